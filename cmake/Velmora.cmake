@@ -1,0 +1,88 @@
+# Shared build helpers.
+
+set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
+
+# Where installed modules live, relative to the prefix.
+set(VELMORA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/velmora)
+
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+endfunction()
+
+# velmora_library(name SOURCES ... [DEPS ...]): a static library of plain C++ code.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_module(name SOURCES ... [DEPS ...]): a loadable plug-in module (name.so in build/lib).
+# Only the four activation entry points are visible.
+function(velmora_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_test(name SOURCES ... [DEPS ...] [LABELS ...] [DEFINES ...] [NEEDS targets...]): a
+# GoogleTest executable. Tests labelled "unit" also run under the sanitizers; "integration" ones
+# start real processes or peers. NEEDS names programs or modules the test runs or loads.
+function(velmora_test name)
+  if(NOT VELMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;DEFINES;NEEDS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(VELMORA_UNIT_TESTS_ONLY AND NOT "unit" IN_LIST ARG_LABELS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                        Threads::Threads)
+  velmora_warnings(${name})
+  if(ARG_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  endif()
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}"
+                       ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                       DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# velmora_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark executable (not run by ctest).
+function(velmora_benchmark name)
+  if(NOT VELMORA_BENCHMARKS OR VELMORA_UNIT_TESTS_ONLY)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_fuzzer(name SOURCES ... [DEPS ...]): a libFuzzer target, built only with VELMORA_FUZZ.
+function(velmora_fuzzer name)
+  if(NOT VELMORA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(fuzzers ${name})
+endfunction()

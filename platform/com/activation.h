@@ -1,0 +1,43 @@
+#pragma once
+// Finding and creating classes by ProgID and CLSID through the registry's class entries, with
+// in-process activation: the class's module is loaded and its exported DllGetClassObject asked
+// for a class factory. Modules stay loaded for the life of the process.
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
+#include "platform/com/unknown.h"
+
+namespace velmora::com {
+
+// ProgID -> CLSID (the ProgID's CLSID sub-key). CO_E_CLASSSTRING when the ProgID is unknown.
+HRESULT CLSIDFromProgID(std::string_view progId, Guid* clsid);
+// CLSID -> its versioned ProgID. REGDB_E_CLASSNOTREG when the class is not registered.
+HRESULT ProgIDFromCLSID(const Guid& clsid, std::string* progId);
+// The module registered for an in-process class.
+HRESULT InprocServerPath(const Guid& clsid, std::string* path);
+
+// The class factory (or other class object interface) of an in-process class.
+HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out);
+// Creates an object of an in-process class and returns its interface `iid`.
+HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out);
+
+template <typename I>
+HRESULT CreateInstance(const Guid& clsid, ComPtr<I>& out) {
+  return CoCreateInstance(clsid, I::kIid, out.PutVoid());
+}
+
+// The signatures every module exports.
+using DllGetClassObjectFn = HRESULT (*)(const Guid& clsid, const Guid& iid, void** out);
+using DllRegisterServerFn = HRESULT (*)();
+using DllUnregisterServerFn = HRESULT (*)();
+using DllCanUnloadNowFn = HRESULT (*)();
+
+// Loads a module (once per process) and looks up one of its exports: CO_E_DLLNOTFOUND when the
+// module cannot be loaded, CO_E_ERRORINDLL when it lacks the symbol; `error` says why.
+HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
+                         std::string* error = nullptr);
+
+}  // namespace velmora::com

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/tests/module/greeter.h"
+#include "platform/registry/registry.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::com {
+namespace {
+
+const std::string kModule = std::string(TEST_MODULE_DIR) + "/ComTest.so";
+const std::string kNoEntryModule = std::string(TEST_MODULE_DIR) + "/ComNoEntry.so";
+
+class Activation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    void* registerServer = nullptr;
+    ASSERT_EQ(LoadModuleSymbol(kModule, "DllRegisterServer", &registerServer), S_OK);
+    ASSERT_EQ(reinterpret_cast<DllRegisterServerFn>(registerServer)(), S_OK);
+  }
+
+  // Registers a class by hand whose InprocServer32 names `module`.
+  void RegisterByHand(const Guid& clsid, const std::string& module) {
+    registry::Key key;
+    ASSERT_TRUE(registry::Key::Create(registry::HiveId::ClassesRoot,
+                                      "CLSID\\" + clsid.ToString() + "\\InprocServer32", key).ok());
+    ASSERT_TRUE(key.SetString("", module).ok());
+  }
+
+  testing::TempMachineRoot root_;
+};
+
+TEST_F(Activation, ProgIdsResolveAndObjectsAnswer) {
+  Guid clsid;
+  ASSERT_EQ(CLSIDFromProgID("ComTest.GreeterTwo", &clsid), S_OK);
+  EXPECT_EQ(clsid, kGreeterTwoClsid);
+  ASSERT_EQ(CLSIDFromProgID("ComTest.GreeterTwo.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, kGreeterTwoClsid);
+  std::string progId;
+  ASSERT_EQ(ProgIDFromCLSID(kGreeterOneClsid, &progId), S_OK);
+  EXPECT_EQ(progId, "ComTest.GreeterOne.1");
+
+  ComPtr<ITestGreeter> greeter;
+  ASSERT_EQ(CreateInstance(clsid, greeter), S_OK);
+  int32_t id = 0;
+  ASSERT_EQ(greeter->GetID(&id), S_OK);
+  EXPECT_EQ(id, 2);
+
+  ComPtr<IUnknown> unknown;
+  EXPECT_EQ(greeter.As(unknown), S_OK);
+  ComPtr<IClassFactory> notThere;
+  EXPECT_EQ(greeter.As(notThere), E_NOINTERFACE);
+  EXPECT_FALSE(notThere);
+}
+
+TEST_F(Activation, RegistrationWritesTheClassEntries) {
+  registry::Key key;
+  std::string text;
+  const std::string clsid = kGreeterTwoClsid.ToString();
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "ComTest.GreeterTwo\\CurVer", key).ok());
+  ASSERT_TRUE(key.GetString("", text).ok());
+  EXPECT_EQ(text, "ComTest.GreeterTwo.1");
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid + "\\InprocServer32", key).ok());
+  ASSERT_TRUE(key.GetString("ThreadingModel", text).ok());
+  EXPECT_EQ(text, "Apartment");
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid, key).ok());
+  ASSERT_TRUE(key.GetString("", text).ok());
+  EXPECT_EQ(text, "GreeterTwo Class");
+  // A view carries the control entries; a worker does not.
+  EXPECT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid + "\\Control", key).ok());
+  EXPECT_FALSE(registry::Key::Open(registry::HiveId::ClassesRoot,
+                                   "CLSID\\" + kGreeterOneClsid.ToString() + "\\Control", key).ok());
+
+  void* unregisterServer = nullptr;
+  ASSERT_EQ(LoadModuleSymbol(kModule, "DllUnregisterServer", &unregisterServer), S_OK);
+  ASSERT_EQ(reinterpret_cast<DllUnregisterServerFn>(unregisterServer)(), S_OK);
+  Guid gone;
+  EXPECT_EQ(CLSIDFromProgID("ComTest.GreeterTwo", &gone), CO_E_CLASSSTRING);
+}
+
+TEST_F(Activation, FailuresAreCodesNotCrashes) {
+  ComPtr<ITestGreeter> greeter;
+  Guid clsid;
+  EXPECT_EQ(CLSIDFromProgID("ComTest.Nothing", &clsid), CO_E_CLASSSTRING);
+  EXPECT_TRUE(clsid.IsNull());
+  EXPECT_EQ(CreateInstance(Guid::Literal("{99999999-0000-0000-0000-000000000000}"), greeter), REGDB_E_CLASSNOTREG);
+
+  const Guid missingModule = Guid::Literal("{99999999-0000-0000-0000-000000000001}");
+  RegisterByHand(missingModule, std::string(TEST_MODULE_DIR) + "/DoesNotExist.so");
+  EXPECT_EQ(CreateInstance(missingModule, greeter), CO_E_DLLNOTFOUND);
+
+  const Guid missingSymbol = Guid::Literal("{99999999-0000-0000-0000-000000000002}");
+  RegisterByHand(missingSymbol, kNoEntryModule);
+  EXPECT_EQ(CreateInstance(missingSymbol, greeter), CO_E_ERRORINDLL);
+
+  EXPECT_EQ(CreateInstance(kThrowingClsid, greeter), E_FAIL);
+  EXPECT_EQ(CreateInstance(kRefusingClsid, greeter), E_OUTOFMEMORY);
+  EXPECT_FALSE(greeter);
+
+  // A class the module does not have, registered against it.
+  const Guid unknownToModule = Guid::Literal("{99999999-0000-0000-0000-000000000003}");
+  RegisterByHand(unknownToModule, kModule);
+  EXPECT_EQ(CreateInstance(unknownToModule, greeter), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST_F(Activation, ModuleCountsLiveObjectsForUnloading) {
+  void* canUnload = nullptr;
+  ASSERT_EQ(LoadModuleSymbol(kModule, "DllCanUnloadNow", &canUnload), S_OK);
+  auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(canUnload);
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  {
+    ComPtr<ITestGreeter> greeter;
+    ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+  }
+  EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+}  // namespace
+}  // namespace velmora::com

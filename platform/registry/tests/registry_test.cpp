@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/registry/registry.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::registry {
+namespace {
+
+using Code = Status::Code;
+
+TEST(Registry, CreateWriteReadEnumerateDelete) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Orrwick Software\\Velmora", key).ok());
+  ASSERT_TRUE(key.SetString("ServerPort", "42555").ok());
+  ASSERT_TRUE(key.SetDword("Count", 3).ok());
+  ASSERT_TRUE(key.SetBinary("Blob", {1, 2}).ok());
+  Key sub;
+  ASSERT_TRUE(key.CreateSubKey("Source", sub).ok());
+
+  Key reopened;
+  ASSERT_TRUE(Key::Open(HiveId::LocalMachine, "SOFTWARE\\orrwick software\\velmora", reopened).ok());
+  std::string text;
+  uint32_t count = 0;
+  std::vector<uint8_t> blob;
+  EXPECT_TRUE(reopened.GetString("serverport", text).ok());
+  EXPECT_EQ(text, "42555");
+  EXPECT_TRUE(reopened.GetDword("Count", count).ok());
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(reopened.GetBinary("Blob", blob).ok());
+  EXPECT_EQ(blob, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(reopened.GetDword("ServerPort", count).code(), Code::WrongType);
+  EXPECT_EQ(reopened.GetString("Missing", text).code(), Code::NotFound);
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(reopened.ValueNames(names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"ServerPort", "Count", "Blob"}));
+  ASSERT_TRUE(reopened.SubKeyNames(names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"Source"}));
+
+  ASSERT_TRUE(reopened.DeleteValue("COUNT").ok());
+  EXPECT_EQ(reopened.GetDword("Count", count).code(), Code::NotFound);
+  EXPECT_EQ(reopened.DeleteValue("Count").code(), Code::NotFound);
+
+  ASSERT_TRUE(Key::DeleteTree(HiveId::LocalMachine, "Software\\Orrwick Software").ok());
+  EXPECT_EQ(Key::Open(HiveId::LocalMachine, "Software\\Orrwick Software\\Velmora\\Source", sub).code(),
+            Code::NotFound);
+}
+
+TEST(Registry, HivesAreSeparateFilesUnderTheMachineRoot) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::ClassesRoot, "Source.RemoteObj", key).ok());
+  EXPECT_EQ(HiveFile(HiveId::ClassesRoot), root.path() + "/etc/velmora/classes.reg");
+  EXPECT_EQ(Key::Open(HiveId::LocalMachine, "Source.RemoteObj", key).code(), Code::NotFound);
+  EXPECT_TRUE(Key::Open(HiveId::ClassesRoot, "Source.RemoteObj", key).ok());
+}
+
+TEST(Registry, MissingKeyAndInvalidPath) {
+  testing::TempMachineRoot root;
+  Key key;
+  EXPECT_EQ(Key::Open(HiveId::LocalMachine, "Nothing\\Here", key).code(), Code::NotFound);
+  EXPECT_EQ(Key::Create(HiveId::LocalMachine, "A\\\\B", key).code(), Code::InvalidName);
+}
+
+TEST(Registry, DamagedFileIsAClearErrorAndIsNotOverwritten) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "A", key).ok());
+  const std::string file = HiveFile(HiveId::LocalMachine);
+  { std::ofstream(file, std::ios::app) << "\"orphan\"=dword:zz\n"; }
+  Key again;
+  const Status read = Key::Open(HiveId::LocalMachine, "A", again);
+  EXPECT_EQ(read.code(), Code::Corrupt);
+  EXPECT_NE(read.message().find(file), std::string::npos) << read.message();
+  EXPECT_NE(read.message().find("line"), std::string::npos) << read.message();
+  EXPECT_EQ(key.SetString("x", "y").code(), Code::Corrupt);
+  std::ifstream in(file);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(content.find("orphan"), std::string::npos);
+}
+
+// Two processes each write their own values many times at once; every value survives.
+TEST(Registry, ConcurrentWritersFromTwoProcessesKeepBothValues) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Shared", key).ok());
+  constexpr int kWrites = 60;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
+        if (!key.SetDword(name, static_cast<uint32_t>(i)).ok()) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> names;
+  ASSERT_TRUE(key.ValueNames(names).ok());
+  EXPECT_EQ(names.size(), 2u * kWrites);
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < kWrites; ++i) {
+      uint32_t v = 0;
+      EXPECT_TRUE(key.GetDword("p" + std::to_string(c) + "_" + std::to_string(i), v).ok());
+      EXPECT_EQ(v, static_cast<uint32_t>(i));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::registry

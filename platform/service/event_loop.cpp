@@ -1,0 +1,116 @@
+#include "platform/service/event_loop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace velmora::service {
+
+EventLoop::EventLoop() { wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+EventLoop::~EventLoop() {
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler) {
+  if (periodMs == 0 || !handler) return 0;
+  const TimerId id = nextTimerId_++;
+  if (nextTimerId_ == 0) nextTimerId_ = 1;
+  const auto period = std::chrono::milliseconds(periodMs);
+  timers_[id] = Timer{period, Clock::now() + period, std::move(handler)};
+  return id;
+}
+
+bool EventLoop::KillTimer(TimerId id) { return timers_.erase(id) > 0; }
+
+void EventLoop::AddReadHandler(int fd, std::function<void()> handler) {
+  readHandlers_.emplace_back(fd, std::move(handler));
+}
+
+void EventLoop::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(task));
+  }
+  Wake();
+}
+
+void EventLoop::Quit() {
+  Post([this] { quit_ = true; });
+}
+
+void EventLoop::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void EventLoop::DrainWake() {
+  uint64_t value = 0;
+  [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &value, sizeof value);
+}
+
+int EventLoop::NextTimeoutMs() const {
+  if (timers_.empty()) return -1;
+  auto due = Clock::time_point::max();
+  for (const auto& [id, timer] : timers_) due = std::min(due, timer.due);
+  const auto now = Clock::now();
+  if (due <= now) return 0;
+  // Round up so that a timer is never found "not yet due" after the wait.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+  return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+}
+
+void EventLoop::RunDueTimers() {
+  const auto now = Clock::now();
+  std::vector<TimerId> due;
+  for (const auto& [id, timer] : timers_) {
+    if (timer.due <= now) due.push_back(id);
+  }
+  for (TimerId id : due) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) continue;  // killed by an earlier handler
+    // The next tick counts from now: a late tick is not repeated to catch up.
+    it->second.due = now + it->second.period;
+    auto handler = it->second.handler;
+    handler();
+    if (quit_) return;
+  }
+}
+
+bool EventLoop::Run() {
+  if (wakeFd_ < 0) return false;
+  quit_ = false;
+  while (!quit_) {
+    std::vector<pollfd> fds;
+    fds.push_back({wakeFd_, POLLIN, 0});
+    for (const auto& [fd, handler] : readHandlers_) fds.push_back({fd, POLLIN, 0});
+    const int ready = ::poll(fds.data(), fds.size(), NextTimeoutMs());
+    ++wakeups_;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (fds[0].revents & POLLIN) DrainWake();
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard<std::mutex> lock(postedMutex_);
+      tasks.swap(posted_);
+    }
+    for (auto& task : tasks) task();
+    if (quit_) break;
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        auto handler = readHandlers_[i - 1].second;
+        handler();
+      }
+    }
+    if (quit_) break;
+    RunDueTimers();
+  }
+  return true;
+}
+
+}  // namespace velmora::service

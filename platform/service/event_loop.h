@@ -1,0 +1,69 @@
+#pragma once
+// The service thread's message loop: periodic timers, tasks posted from other threads, and
+// readable descriptors. The loop sleeps in poll() until the next timer is due or something
+// arrives; it never wakes up on its own in between.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace velmora::service {
+
+class EventLoop {
+ public:
+  using TimerId = uint32_t;
+  using Clock = std::chrono::steady_clock;
+
+  EventLoop();
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  // True when the loop's wake-up descriptor could be created; a loop without it cannot run.
+  bool IsValid() const { return wakeFd_ >= 0; }
+
+  // Starts a periodic timer; returns its identifier (never 0), or 0 when the period is 0.
+  // Call on the loop's thread (before or during Run).
+  TimerId SetTimer(uint32_t periodMs, std::function<void()> handler);
+  // Stops a timer; false when no timer has that identifier.
+  bool KillTimer(TimerId id);
+
+  // Calls `handler` on the loop's thread whenever `fd` is readable. The loop does not own `fd`.
+  void AddReadHandler(int fd, std::function<void()> handler);
+
+  // Thread-safe: runs `task` on the loop's thread.
+  void Post(std::function<void()> task);
+  // Thread-safe: Run returns after the current dispatch.
+  void Quit();
+
+  // Dispatches until Quit. Returns false when the loop cannot wait (poll failed).
+  bool Run();
+
+  // How many times Run came back from waiting; for tests that check the loop does not spin.
+  uint64_t Wakeups() const { return wakeups_; }
+
+ private:
+  struct Timer {
+    std::chrono::milliseconds period;
+    Clock::time_point due;
+    std::function<void()> handler;
+  };
+  void Wake();
+  void DrainWake();
+  void RunDueTimers();
+  int NextTimeoutMs() const;
+
+  int wakeFd_ = -1;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextTimerId_ = 1;
+  std::vector<std::pair<int, std::function<void()>>> readHandlers_;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  bool quit_ = false;
+  uint64_t wakeups_ = 0;
+};
+
+}  // namespace velmora::service

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/service/event_loop.h"
+
+namespace velmora::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EventLoop, TimersFireAtTheirPeriodAndStopWhenKilled) {
+  EventLoop loop;
+  int fast = 0, slow = 0;
+  EventLoop::TimerId fastId = 0;
+  fastId = loop.SetTimer(10, [&] {
+    if (++fast == 5) loop.KillTimer(fastId);
+  });
+  loop.SetTimer(120, [&] {
+    ++slow;
+    loop.Quit();
+  });
+  ASSERT_NE(fastId, 0u);
+  ASSERT_TRUE(loop.Run());
+  EXPECT_EQ(fast, 5);
+  EXPECT_EQ(slow, 1);
+}
+
+TEST(EventLoop, ZeroPeriodIsRefusedAndUnknownKillIsFalse) {
+  EventLoop loop;
+  EXPECT_EQ(loop.SetTimer(0, [] {}), 0u);
+  EXPECT_FALSE(loop.KillTimer(1234));
+}
+
+TEST(EventLoop, PostedTasksRunOnTheLoopThreadInOrder) {
+  EventLoop loop;
+  std::vector<int> order;
+  std::thread::id loopThread;
+  std::thread poster([&] {
+    for (int i = 0; i < 3; ++i) loop.Post([&, i] { order.push_back(i); loopThread = std::this_thread::get_id(); });
+    loop.Quit();
+  });
+  ASSERT_TRUE(loop.Run());
+  poster.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(loopThread, std::this_thread::get_id());
+}
+
+// An idle loop sleeps until its next timer: over a quarter second with one 100 ms timer it
+// wakes a handful of times, not thousands.
+TEST(EventLoop, IdleLoopDoesNotSpin) {
+  EventLoop loop;
+  int ticks = 0;
+  loop.SetTimer(100, [&] { ++ticks; });
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(250ms);
+    loop.Quit();
+  });
+  ASSERT_TRUE(loop.Run());
+  stopper.join();
+  EXPECT_EQ(ticks, 2);
+  EXPECT_LE(loop.Wakeups(), 6u);
+}
+
+TEST(EventLoop, ReadHandlerRunsWhenDescriptorIsReadable) {
+  EventLoop loop;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string got;
+  loop.AddReadHandler(fds[0], [&] {
+    char c;
+    if (::read(fds[0], &c, 1) == 1) got += c;
+    if (got == "ab") loop.Quit();
+  });
+  ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+  ASSERT_TRUE(loop.Run());
+  EXPECT_EQ(got, "ab");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace velmora::service

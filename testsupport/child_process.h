@@ -1,0 +1,48 @@
+#pragma once
+// Runs programs from tests: to completion with their output captured, or in the background
+// (a service under test) with a way to signal and reap them.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+struct CommandResult {
+  int exitCode = -1;  // -1 when it did not exit normally (signal or time-out)
+  std::string out;
+  std::string err;
+  bool timedOut = false;
+};
+
+// Runs argv[0] (a path) with the current environment plus `extraEnv` ("NAME=value").
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+class BackgroundProcess {
+ public:
+  BackgroundProcess() = default;
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  // Starts the program with stdout and stderr going to `logFile` (appended).
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+             const std::string& logFile);
+  bool Signal(int signo);
+  // Waits for the exit; returns the exit code, or -1 on time-out or death by signal.
+  int Wait(std::chrono::milliseconds timeout);
+  bool Running();
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int exitCode_ = -1;  // of a process already reaped
+};
+
+// Polls `condition` every 20 ms until it holds or `timeout` passes.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+}  // namespace velmora::testing

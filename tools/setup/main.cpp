@@ -1,0 +1,105 @@
+// velmora-setup: the installation step. Registers the plug-in modules, writes the plug-in lists
+// of the service and the console, and puts the service's registry values in place where they
+// are missing.
+//
+//   velmora-setup [--modules DIR] [--components DIR] [--unregister]
+//
+// Paths default to the installed layout beside this program: <prefix>/lib/velmora and
+// <prefix>/share/velmora/components. The machine root comes from VELMORA_ROOT.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/machine/machine_root.h"
+#include "platform/registry/registry.h"
+#include "tools/setup/component_lists.h"
+#include "tools/setup/module_registration.h"
+
+namespace {
+
+using namespace velmora;
+
+std::string PrefixOfThisProgram() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "/usr";
+  std::string path(self, static_cast<size_t>(n));
+  path.resize(path.rfind('/'));        // .../bin
+  return path.substr(0, path.rfind('/'));  // prefix
+}
+
+// The service's own values, written only when missing so that an administrator's change stays.
+bool WriteDefaultValues(std::string& error) {
+  const auto status = registry::EditHive(registry::HiveId::LocalMachine, [](registry::Hive& hive, bool& changed) {
+    auto& service = hive.CreateKey(setup::kServiceKey);
+    for (const auto& [name, text] : {std::pair{"ServerPort", "42555"}, std::pair{"ServerIP", "127.0.0.1"}}) {
+      if (!service.Find(name)) {
+        service.values.emplace_back(name, registry::Value::String(text));
+        changed = true;
+      }
+    }
+    for (const char* kind : {"Source", "Update", "Notification"}) {
+      hive.CreateKey(std::string(setup::kServiceKey) + "\\" + kind);
+      hive.CreateKey(std::string(setup::kConsoleKey) + "\\" + kind);
+    }
+    changed = true;
+    return registry::Status();
+  });
+  if (!status.ok()) error = status.message();
+  return status.ok();
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: velmora-setup [--modules DIR] [--components DIR] [--unregister]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string prefix = PrefixOfThisProgram();
+  std::string modules = prefix + "/lib/velmora";
+  std::string components = prefix + "/share/velmora/components";
+  bool unregister = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--modules" && i + 1 < argc) {
+      modules = argv[++i];
+    } else if (arg == "--components" && i + 1 < argc) {
+      components = argv[++i];
+    } else if (arg == "--unregister") {
+      unregister = true;
+    } else {
+      return Usage();
+    }
+  }
+
+  int failures = 0;
+  for (const std::string& path : setup::ListModules(modules)) {
+    const auto result = setup::RegisterModule(path, unregister);
+    std::printf("%s %s: %s\n", unregister ? "unregister" : "register", path.c_str(),
+                result.ok ? "ok" : result.message.c_str());
+    if (!result.ok) ++failures;
+  }
+  if (unregister) return failures ? 1 : 0;
+
+  std::string error;
+  std::vector<setup::ComponentEntry> entries;
+  if (!setup::ReadComponentLists(components, entries, error)) {
+    std::fprintf(stderr, "velmora-setup: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::string> skipped;
+  if (!setup::WriteComponentLists(entries, skipped, error) || !WriteDefaultValues(error)) {
+    std::fprintf(stderr, "velmora-setup: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& progId : skipped) {
+    std::fprintf(stderr, "velmora-setup: %s is not registered; left out of the plug-in lists\n", progId.c_str());
+  }
+  std::printf("registry written under %s\n", machine::RegistryFolder().c_str());
+  return failures ? 1 : 0;
+}

@@ -1,0 +1,113 @@
+// The installation step run as a program: it registers the modules of a folder, writes the
+// plug-in lists from the list files, and a listed class is then created by its ProgID.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/tests/module/greeter.h"
+#include "platform/persist/atomic_file.h"
+#include "platform/registry/registry.h"
+#include "testsupport/build_paths.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::setup {
+namespace {
+
+using registry::HiveId;
+using registry::Key;
+
+struct Folders {
+  std::string modules;
+  std::string components;
+};
+
+Folders MakeFolders(const testing::TempMachineRoot& root, const std::vector<std::string>& modules,
+                    const std::string& list) {
+  Folders f{root.path() + "/modules", root.path() + "/components"};
+  ::mkdir(f.modules.c_str(), 0755);
+  ::mkdir(f.components.c_str(), 0755);
+  for (const auto& m : modules) {
+    const std::string target = std::string(TEST_MODULE_DIR) + "/" + m;
+    EXPECT_EQ(::symlink(target.c_str(), (f.modules + "/" + m).c_str()), 0);
+  }
+  EXPECT_TRUE(persist::WriteFileAtomic(f.components + "/10-test.list", list, 0644));
+  return f;
+}
+
+std::string Component(const std::string& key, int n) {
+  Key k;
+  std::string value;
+  if (!Key::Open(HiveId::LocalMachine, key, k).ok()) return "<no key>";
+  if (!k.GetString("component" + std::to_string(n), value).ok()) return "<none>";
+  return value;
+}
+
+TEST(SetupProcess, RegistersModulesWritesListsAndClassesActivateByProgId) {
+  testing::TempMachineRoot root;
+  const Folders f = MakeFolders(root, {"ComTest.so"},
+                                "service Source ComTest.GreeterTwo\n"
+                                "service Source ComTest.GreeterOne\n"
+                                "console Source ComTest.NotInstalled\n");
+  const auto run = testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules,
+                                        "--components", f.components});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("ComTest.NotInstalled is not registered"), std::string::npos) << run.err;
+
+  const std::string serviceSource = "Software\\Orrwick Software\\Velmora\\Source";
+  EXPECT_EQ(Component(serviceSource, 1), "ComTest.GreeterTwo");
+  EXPECT_EQ(Component(serviceSource, 2), "ComTest.GreeterOne");
+  EXPECT_EQ(Component(serviceSource, 3), "<none>");
+  EXPECT_EQ(Component("Software\\Orrwick Software\\Tessaly\\Source", 1), "<none>");
+
+  // The service's own values are put in place.
+  Key service;
+  std::string port;
+  ASSERT_TRUE(Key::Open(HiveId::LocalMachine, "Software\\Orrwick Software\\Velmora", service).ok());
+  ASSERT_TRUE(service.GetString("ServerPort", port).ok());
+  EXPECT_EQ(port, "42555");
+
+  com::Guid clsid;
+  ASSERT_EQ(com::CLSIDFromProgID(Component(serviceSource, 1), &clsid), com::S_OK);
+  com::ComPtr<ITestGreeter> greeter;
+  ASSERT_EQ(com::CreateInstance(clsid, greeter), com::S_OK);
+  int32_t id = 0;
+  ASSERT_EQ(greeter->GetID(&id), com::S_OK);
+  EXPECT_EQ(id, 2);
+}
+
+TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
+  testing::TempMachineRoot root;
+  Key service;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Orrwick Software\\Velmora", service).ok());
+  ASSERT_TRUE(service.SetString("ServerPort", "50000").ok());
+  Folders f = MakeFolders(root, {"ComTest.so"},
+                          "service Update ComTest.GreeterOne\nservice Update ComTest.GreeterTwo\n");
+  ASSERT_EQ(testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules, "--components",
+                                 f.components}).exitCode, 0);
+  ASSERT_TRUE(persist::WriteFileAtomic(f.components + "/10-test.list",
+                                       std::string("service Update ComTest.GreeterTwo\n"), 0644));
+  ASSERT_EQ(testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules, "--components",
+                                 f.components}).exitCode, 0);
+  const std::string update = "Software\\Orrwick Software\\Velmora\\Update";
+  EXPECT_EQ(Component(update, 1), "ComTest.GreeterTwo");
+  EXPECT_EQ(Component(update, 2), "<none>");
+  std::string port;
+  ASSERT_TRUE(service.GetString("ServerPort", port).ok());
+  EXPECT_EQ(port, "50000");
+}
+
+TEST(SetupProcess, AModuleWithoutEntryPointsIsReportedAndFailsTheStep) {
+  testing::TempMachineRoot root;
+  const Folders f = MakeFolders(root, {"ComNoEntry.so", "ComTest.so"}, "service Source ComTest.GreeterOne\n");
+  const auto run = testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules,
+                                        "--components", f.components});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("ComNoEntry.so: no DllRegisterServer"), std::string::npos) << run.out;
+  // The good module is still registered and listed.
+  EXPECT_EQ(Component("Software\\Orrwick Software\\Velmora\\Source", 1), "ComTest.GreeterOne");
+}
+
+}  // namespace
+}  // namespace velmora::setup
