@@ -6,6 +6,20 @@ set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 # Where installed modules live, relative to the prefix.
 set(VELMORA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/velmora)
 
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt, in name order,
+# so that a new component needs no edit of its parent's list.
+macro(velmora_add_subdirectories)
+  file(GLOB _velmora_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _velmora_children)
+  foreach(_velmora_child IN LISTS _velmora_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_velmora_child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_velmora_child}/CMakeLists.txt)
+      add_subdirectory(${_velmora_child})
+    endif()
+  endforeach()
+endmacro()
+
 function(velmora_warnings target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
