@@ -1,7 +1,7 @@
 # Shared build helpers.
 
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
+    -Wno-missing-field-initializers -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
 
 # Where installed modules live, relative to the prefix.
 set(VELMORA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/velmora)

@@ -1,0 +1,43 @@
+#pragma once
+// Starting programs without a shell. A command line is split into arguments by the quoting rules
+// administrators know from command lines (double quotes group, backslashes escape a quote), the
+// program is looked up on PATH when it has no slash, and it starts with none of our descriptors
+// but standard input, output and error. A start failure (no such program, not executable) is
+// reported synchronously. Every child is reaped: waited for by the caller or by a reaper.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::process {
+
+// Splits a command line into arguments. Whitespace separates arguments outside quotes; "..."
+// groups; 2n backslashes before a quote give n backslashes and the quote toggles grouping;
+// 2n+1 backslashes before a quote give n backslashes and a literal quote; other backslashes are
+// literal.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+struct StartOptions {
+  bool wait = false;                           // wait for the exit
+  std::optional<std::chrono::milliseconds> waitLimit;  // with wait: give up waiting after this
+  std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
+  std::string workingDirectory;                // empty: ours
+  bool newProcessGroup = false;                // the child leads a process group of its own
+};
+
+struct StartResult {
+  bool started = false;
+  int error = 0;       // errno of a failed start
+  int pid = -1;
+  bool exited = false;  // with wait: the child exited normally (exitCode is valid)
+  int exitCode = -1;
+  bool timedOut = false;  // with waitLimit: still running when the limit passed (reaped later)
+  std::string ErrorText() const;
+};
+
+StartResult Start(const std::vector<std::string>& argv, const StartOptions& options = {});
+StartResult StartCommandLine(std::string_view commandLine, const StartOptions& options = {});
+
+}  // namespace velmora::process

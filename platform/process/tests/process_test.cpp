@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/persist/atomic_file.h"
+#include "platform/process/process.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::process {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct SplitCase {
+  const char* line;
+  Args args;
+};
+
+class SplitCommandLineCases : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandLineCases, Splits) { EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().args); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitCommandLineCases,
+    ::testing::Values(SplitCase{"prog a b", {"prog", "a", "b"}},
+                      SplitCase{"  prog   a\tb  ", {"prog", "a", "b"}},
+                      SplitCase{"\"/opt/my tools/run\" \"two words\"", {"/opt/my tools/run", "two words"}},
+                      SplitCase{"a\"b c\"d", {"ab cd"}},
+                      SplitCase{"say \\\"hi\\\"", {"say", "\"hi\""}},
+                      SplitCase{"C:\\dir\\file x", {"C:\\dir\\file", "x"}},
+                      SplitCase{"\"a\\\\\" b", {"a\\", "b"}},
+                      SplitCase{"\"\" x", {"", "x"}},
+                      SplitCase{"a;rm -rf / |b", {"a;rm", "-rf", "/", "|b"}},
+                      SplitCase{"", {}}));
+
+TEST(Process, RunsWithArgumentsWithoutShellAndReturnsExitCode) {
+  testing::TempMachineRoot root;
+  const std::string out = root.path() + "/probe.txt";
+  const auto result = StartCommandLine(std::string("\"") + PROBE + "\" \"" + out + "\" 7 \"a b\" $HOME;x",
+                                       StartOptions{.wait = true});
+  ASSERT_TRUE(result.started) << result.ErrorText();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 7);
+  const auto text = persist::ReadTextFile(out);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("arg:a b\narg:$HOME;x\n"), std::string::npos) << *text;
+}
+
+TEST(Process, NoDescriptorOfOursReachesTheChild) {
+  testing::TempMachineRoot root;
+  const int inheritable = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(inheritable, 0);
+  const std::string out = root.path() + "/fds.txt";
+  const auto result = Start({PROBE, out, "0"}, StartOptions{.wait = true});
+  ::close(inheritable);
+  ASSERT_TRUE(result.exited);
+  const auto text = persist::ReadTextFile(out);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->find("fd:"), std::string::npos) << *text;
+}
+
+TEST(Process, MissingProgramIsAStartFailure) {
+  const auto result = StartCommandLine("/nonexistent/program arg");
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.error, ENOENT);
+  EXPECT_FALSE(StartCommandLine("").started);
+}
+
+TEST(Process, ChildrenNotWaitedForAreReaped) {
+  testing::TempMachineRoot root;
+  const auto result = Start({PROBE, root.path() + "/x", "0"});
+  ASSERT_TRUE(result.started);
+  // Once the reaper has collected it, the pid is no longer our child.
+  EXPECT_TRUE(testing::WaitFor(
+      [&] {
+        int status = 0;
+        return ::waitpid(result.pid, &status, WNOHANG) < 0 && errno == ECHILD;
+      },
+      std::chrono::seconds(5)));
+}
+
+TEST(Process, WaitLimitReportsAChildStillRunning) {
+  const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .waitLimit = std::chrono::milliseconds(50)});
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.exited);
+  ::kill(result.pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace velmora::process
