@@ -1,0 +1,19 @@
+#pragma once
+// The console password as the service keeps it: a salted PBKDF2-SHA256 hash text, so that the
+// settings file never holds the password itself. Values stored by older versions are plain
+// texts; they still verify, and the caller stores them hashed afterwards.
+
+#include <string>
+#include <string_view>
+
+namespace velmora::engine {
+
+inline constexpr std::string_view kPasswordHashPrefix = "$pbkdf2-sha256$";
+
+bool IsPasswordHash(std::string_view stored);
+// A new salted hash of `password`; the empty password is stored as the empty text.
+std::string HashPassword(std::string_view password);
+// Compares in constant time (for a given stored value); works for hash texts and plain values.
+bool VerifyPassword(std::string_view stored, std::string_view candidate);
+
+}  // namespace velmora::engine

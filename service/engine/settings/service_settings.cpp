@@ -1,0 +1,110 @@
+#include "service/engine/settings/service_settings.h"
+
+#include "platform/machine/machine_root.h"
+#include "platform/persist/atomic_file.h"
+#include "platform/registry/registry.h"
+#include "service/engine/settings/password_hash.h"
+
+namespace velmora::engine {
+
+namespace {
+
+std::optional<std::string> RegistryText(const registry::Key& key, const char* name) {
+  std::string value;
+  if (!key.GetString(name, value).ok()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ServiceSettings::ServiceSettings() {
+  std::string base = machine::CommonAppDataFolder();
+  if (!machine::EnsureFolder(base, 0755)) return;
+  base += "/Orrwick Software";
+  if (!machine::EnsureFolder(base, 0700)) return;
+  base += "/Velmora.4.3";
+  if (!machine::EnsureFolder(base, 0700)) return;
+  if (machine::EnsureFolder(base + "/Log", 0700)) logFolder_ = base + "/Log/";
+  if (machine::EnsureFolder(base + "/Data", 0700)) dataFolder_ = base + "/Data/";
+}
+
+std::vector<std::string> ServiceSettings::Load() {
+  ScopedLock lock(mutex_);
+  conf_ = ConfData();
+  if (const auto bytes = persist::ReadFile(dataFolder_ + "Conf.dat")) DecodeConf(*bytes, conf_);
+
+  registry::Key key;
+  const bool opened = registry::Key::Open(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok();
+  EndpointSettings endpoint{port_, conf_.bindAddress, filter_, {}};
+  if (opened) {
+    endpoint = ApplyRegistryValues(endpoint, true, RegistryText(key, "ServerPort"),
+                                   RegistryText(key, "ServerIP"), RegistryText(key, "IPFilter"));
+  } else {
+    endpoint = ApplyRegistryValues(endpoint, false, std::nullopt, std::nullopt, std::nullopt);
+  }
+  port_ = endpoint.port;
+  conf_.bindAddress = endpoint.bindAddress;
+  filter_ = endpoint.filter;
+  return endpoint.notes;
+}
+
+bool ServiceSettings::Save() {
+  ScopedLock lock(mutex_);
+  if (!persist::WriteFileAtomic(dataFolder_ + "Conf.dat", EncodeConf(conf_), 0600)) return false;
+  dirty_ = false;
+  return true;
+}
+
+std::string ServiceSettings::GetProxy() { return Get(conf_.proxy); }
+void ServiceSettings::SetProxy(const std::string& proxy) { Set(conf_.proxy, proxy); }
+
+bool ServiceSettings::CheckConsolePassword(const std::string& candidate) {
+  const std::string stored = Get(conf_.consolePassword);
+  if (!VerifyPassword(stored, candidate)) return false;
+  if (!stored.empty() && !IsPasswordHash(stored)) {
+    ScopedLock lock(mutex_);
+    if (conf_.consolePassword == stored) {
+      conf_.consolePassword = HashPassword(candidate);
+      dirty_ = true;
+    }
+  }
+  return true;
+}
+
+void ServiceSettings::SetConsolePassword(const std::string& password) {
+  Set(conf_.consolePassword, HashPassword(password));
+}
+
+uint32_t ServiceSettings::GetServerPort() { return Get(port_); }
+std::string ServiceSettings::GetServerIP() { return Get(conf_.bindAddress); }
+IpFilter ServiceSettings::GetIpFilter() { return Get(filter_); }
+
+int32_t ServiceSettings::GetLogSizeLimit() { return Get(conf_.logSizeLimit); }
+void ServiceSettings::SetLogSizeLimit(int32_t bytes) { Set(conf_.logSizeLimit, bytes); }
+int32_t ServiceSettings::GetRetryLimit() { return Get(conf_.retryLimit); }
+void ServiceSettings::SetRetryLimit(int32_t count) { Set(conf_.retryLimit, count); }
+int32_t ServiceSettings::GetVersionCheckDays() { return Get(conf_.versionCheckDays); }
+void ServiceSettings::SetVersionCheckDays(int32_t days) { Set(conf_.versionCheckDays, days); }
+int32_t ServiceSettings::GetLastVersionCheck() { return Get(conf_.lastVersionCheck); }
+void ServiceSettings::SetLastVersionCheck(int32_t seconds) { Set(conf_.lastVersionCheck, seconds); }
+int32_t ServiceSettings::GetForcedUpdateDays() { return Get(conf_.forcedUpdateDays); }
+void ServiceSettings::SetForcedUpdateDays(int32_t days) { Set(conf_.forcedUpdateDays, days); }
+int32_t ServiceSettings::GetLastForcedUpdate() { return Get(conf_.lastForcedUpdate); }
+void ServiceSettings::SetLastForcedUpdate(int32_t seconds) { Set(conf_.lastForcedUpdate, seconds); }
+EventMask ServiceSettings::GetEventMask() { return Get(conf_.eventMask); }
+void ServiceSettings::SetEventMask(const EventMask& mask) { Set(conf_.eventMask, mask); }
+
+bool ServiceSettings::IsEventEnabled(uint32_t byteIndex, uint32_t bit) {
+  if (byteIndex >= 10 || bit >= 8) return false;
+  ScopedLock lock(mutex_);
+  return (conf_.eventMask[byteIndex] >> bit) & 1;
+}
+
+uint32_t ServiceSettings::GetHaMode() { return Get(conf_.haMode); }
+void ServiceSettings::SetHaMode(uint32_t mode) { Set(conf_.haMode, mode); }
+std::string ServiceSettings::GetLogFolder() { return Get(logFolder_); }
+std::string ServiceSettings::GetDataFolder() { return Get(dataFolder_); }
+bool ServiceSettings::IsDirty() { return Get(dirty_); }
+ConfData ServiceSettings::Snapshot() { return Get(conf_); }
+
+}  // namespace velmora::engine

@@ -1,0 +1,91 @@
+#pragma once
+// The service's own configuration: where its files live, the outgoing proxy, the console
+// password, the console server's endpoint and client filter, the log limit, the retry limit, the
+// version-check and forced-update schedules, the event mask and the high-availability mode.
+// Most of it lives in Conf.dat in the Data folder; the endpoint and filter come from the
+// registry. Every accessor takes the settings lock for its own duration and copies in or out;
+// setters mark the settings dirty.
+
+#include <string>
+#include <vector>
+
+#include "service/engine/settings/conf_file.h"
+#include "service/engine/settings/registry_values.h"
+#include "service/engine/sync/sync_mutex.h"
+
+namespace velmora::engine {
+
+class ServiceSettings {
+ public:
+  // Builds the data folders below the machine root's common application data folder.
+  ServiceSettings();
+
+  // Conf.dat, then the registry values. Returns lines for the log about values that were not
+  // usable (the log is opened after the settings).
+  std::vector<std::string> Load();
+  // Writes Conf.dat whole and atomically; the dirty flag is cleared only when that worked.
+  bool Save();
+
+  std::string GetProxy();
+  void SetProxy(const std::string& proxy);
+
+  // True when `candidate` is the console password. A password stored by an older version in
+  // plain text is replaced by its hash on the first match.
+  bool CheckConsolePassword(const std::string& candidate);
+  void SetConsolePassword(const std::string& password);
+
+  uint32_t GetServerPort();
+  std::string GetServerIP();
+  IpFilter GetIpFilter();
+
+  int32_t GetLogSizeLimit();
+  void SetLogSizeLimit(int32_t bytes);
+  int32_t GetRetryLimit();
+  void SetRetryLimit(int32_t count);
+  int32_t GetVersionCheckDays();
+  void SetVersionCheckDays(int32_t days);
+  int32_t GetLastVersionCheck();
+  void SetLastVersionCheck(int32_t seconds);
+  int32_t GetForcedUpdateDays();
+  void SetForcedUpdateDays(int32_t days);
+  int32_t GetLastForcedUpdate();
+  void SetLastForcedUpdate(int32_t seconds);
+  EventMask GetEventMask();
+  void SetEventMask(const EventMask& mask);
+  // An event is notified when bit (code & 0xFF) of byte (code >> 8) of the mask is set.
+  bool IsEventEnabled(uint32_t byteIndex, uint32_t bit);
+  uint32_t GetHaMode();
+  void SetHaMode(uint32_t mode);
+
+  // Folder texts, each ending with "/" (empty when the folders could not be made: files are then
+  // opened by their bare names).
+  std::string GetLogFolder();
+  std::string GetDataFolder();
+  bool IsDirty();
+
+  // The Conf.dat fields as they stand (for tests and diagnostics).
+  ConfData Snapshot();
+
+ private:
+  template <typename T>
+  void Set(T& field, const T& value) {
+    ScopedLock lock(mutex_);
+    field = value;
+    dirty_ = true;
+  }
+  template <typename T>
+  T Get(const T& field) {
+    ScopedLock lock(mutex_);
+    return field;
+  }
+
+  SyncMutex mutex_;
+  std::string logFolder_;
+  std::string dataFolder_;
+  ConfData conf_;
+  uint32_t port_ = kDefaultConsolePort;
+  IpFilter filter_;
+  bool dirty_ = false;
+};
+
+}  // namespace velmora::engine
