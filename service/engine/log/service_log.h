@@ -1,0 +1,60 @@
+#pragma once
+// LogFile.txt: one line per message, "MM/DD/YY<TAB>HH:MM:SS<TAB>text" with a CR LF line end, in
+// the Log folder. The file is emptied when it is over the size limit at start-up or when the
+// upkeep task runs. Any thread may write; whole lines never interleave.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "service/engine/sync/sync_mutex.h"
+
+namespace velmora::engine {
+
+class ServiceLog {
+ public:
+  using LimitFn = std::function<int32_t()>;
+  using ClockFn = std::function<std::time_t()>;
+
+  // `limit` gives the current log size limit (the settings' value); `clock` the time of a line.
+  ServiceLog(std::string folder, LimitFn limit, ClockFn clock = [] { return std::time(nullptr); });
+  ~ServiceLog();
+  ServiceLog(const ServiceLog&) = delete;
+  ServiceLog& operator=(const ServiceLog&) = delete;
+
+  // Opens (creating) the file, emptying it when it is longer than the limit.
+  void Open();
+  // Appends one line; false when the log is not open. Control characters in the text (other
+  // than tabs) are replaced, so a line is always one line.
+  bool Write(const std::string& text);
+  // The current length in bytes; 0 when not open.
+  int32_t GetSize();
+  // Empties the log when it is longer than the limit.
+  void Trim();
+  // Empties the log; true when it is open afterwards.
+  bool Clear();
+  // The whole log with single line feeds; nullopt when it is not open, empty or unreadable.
+  std::optional<std::string> ReadAll();
+  void Close();
+
+  std::string Path() const { return path_; }
+
+ private:
+  bool OpenFile(bool truncate);
+  int64_t LengthLocked();
+
+  SyncMutex mutex_;
+  int fd_ = -1;
+  std::string path_;
+  LimitFn limit_;
+  ClockFn clock_;
+};
+
+// "MM/DD/YY\tHH:MM:SS\t" for a local time.
+std::string LogLinePrefix(const std::tm& local);
+// Replaces control characters other than tab with '?'.
+std::string SanitiseLogText(const std::string& text);
+
+}  // namespace velmora::engine

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/persist/atomic_file.h"
+#include "service/engine/log/service_log.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::engine {
+namespace {
+
+class ServiceLogTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return root_.path() + "/"; }
+  std::string File() const { return Folder() + "LogFile.txt"; }
+  std::string Contents() const { return persist::ReadTextFile(File()).value_or("<missing>"); }
+
+  testing::TempMachineRoot root_;
+  int32_t limit_ = 10240;
+  // 2006-07-01 13:05:09 UTC
+  std::time_t now_ = 1151759109;
+};
+
+TEST(LogLine, PrefixIsMonthDayYearThenTime) {
+  std::tm t{};
+  t.tm_year = 106;
+  t.tm_mon = 6;
+  t.tm_mday = 1;
+  t.tm_hour = 3;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  EXPECT_EQ(LogLinePrefix(t), "07/01/06\t03:05:09\t");
+}
+
+TEST_F(ServiceLogTest, WritesLinesWithCrLfAndReadAllGivesLineFeeds) {
+  ::setenv("TZ", "UTC", 1);
+  ServiceLog log(Folder(), [&] { return limit_; }, [&] { return now_; });
+  EXPECT_FALSE(log.Write("lost while closed"));
+  log.Open();
+  ASSERT_TRUE(log.Write("Velmora has started!"));
+  ASSERT_TRUE(log.Write("a\tb"));
+  EXPECT_EQ(Contents(), "07/01/06\t13:05:09\tVelmora has started!\r\n07/01/06\t13:05:09\ta\tb\r\n");
+  const auto all = log.ReadAll();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(*all, "07/01/06\t13:05:09\tVelmora has started!\n07/01/06\t13:05:09\ta\tb\n");
+  EXPECT_EQ(log.GetSize(), static_cast<int32_t>(Contents().size()));
+  struct stat st {};
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::unsetenv("TZ");
+}
+
+TEST_F(ServiceLogTest, ControlCharactersCannotForgeLines) {
+  ServiceLog log(Folder(), [&] { return limit_; });
+  log.Open();
+  log.Write("name\r\n01/01/99\t00:00:00\tforged\x1b[2J");
+  const std::string text = Contents();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_NE(text.find("name??01/01/99\t00:00:00\tforged?[2J"), std::string::npos) << text;
+}
+
+struct TrimCase {
+  const char* name;
+  int32_t limit;
+  size_t size;
+  bool emptied;
+};
+
+class ServiceLogTrim : public ServiceLogTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(ServiceLogTrim, EmptiesOnlyWhenLongerThanTheLimit) {
+  ASSERT_TRUE(persist::WriteFileAtomic(File(), std::string(GetParam().size, 'x')));
+  limit_ = 1 << 30;
+  ServiceLog log(Folder(), [&] { return limit_; });
+  log.Open();
+  limit_ = GetParam().limit;
+  log.Trim();
+  EXPECT_EQ(log.GetSize(), GetParam().emptied ? 0 : static_cast<int32_t>(GetParam().size));
+  EXPECT_TRUE(log.Write("after"));  // still open either way
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ServiceLogTrim,
+                         ::testing::Values(TrimCase{"exactly_the_limit", 100, 100, false},
+                                           TrimCase{"one_byte_more", 100, 101, true},
+                                           TrimCase{"zero_limit_empties_any", 0, 1, true},
+                                           TrimCase{"zero_limit_empty_log", 0, 0, false},
+                                           TrimCase{"negative_limit", -1, 0, true}),
+                         [](const auto& tc) { return tc.param.name; });
+
+TEST_F(ServiceLogTest, OpenEmptiesALogOverTheLimitAndClearEmptiesAlways) {
+  ASSERT_TRUE(persist::WriteFileAtomic(File(), std::string(200, 'x')));
+  limit_ = 100;
+  ServiceLog log(Folder(), [&] { return limit_; });
+  log.Open();
+  EXPECT_EQ(log.GetSize(), 0);
+  log.Write("one");
+  EXPECT_GT(log.GetSize(), 0);
+  EXPECT_TRUE(log.Clear());
+  EXPECT_EQ(log.GetSize(), 0);
+  EXPECT_FALSE(log.ReadAll().has_value());
+}
+
+TEST_F(ServiceLogTest, ClearRecreatesARemovedFile) {
+  ServiceLog log(Folder(), [&] { return limit_; });
+  log.Open();
+  ASSERT_EQ(::unlink(File().c_str()), 0);
+  EXPECT_TRUE(log.Clear());
+  EXPECT_TRUE(log.Write("back"));
+  EXPECT_NE(Contents().find("back"), std::string::npos);
+}
+
+TEST_F(ServiceLogTest, LinesFromManyThreadsNeverInterleave) {
+  ServiceLog log(Folder(), [&] { return limit_; });
+  limit_ = 1 << 30;
+  log.Open();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) log.Write(std::string(50, static_cast<char>('a' + t)));
+    });
+  }
+  for (auto& th : threads) th.join();
+  const auto all = log.ReadAll();
+  ASSERT_TRUE(all);
+  size_t lines = 0, start = 0;
+  while (start < all->size()) {
+    const size_t end = all->find('\n', start);
+    const std::string line = all->substr(start, end - start);
+    const std::string body = line.substr(line.rfind('\t') + 1);
+    EXPECT_EQ(body, std::string(50, body[0]));
+    ++lines;
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, 800u);
+}
+
+}  // namespace
+}  // namespace velmora::engine
