@@ -1,10 +1,14 @@
-// The Velmora service program: runs in the foreground until it is asked to stop.
+// The Velmora service program: runs in the foreground as the service until it is asked to stop.
 #include "platform/service/service_host.h"
+#include "service/engine/core/velmora_service.h"
 
 int main() {
-  using namespace velmora::service;
-  ServiceHost::BlockControlSignals();
-  EventLoop loop;
-  ServiceHost host("Velmora");
-  return host.Run(loop, {});
+  using namespace velmora;
+  // Before any thread starts, so that only the service thread receives the stop request.
+  service::ServiceHost::BlockControlSignals();
+  engine::VelmoraService velmora;
+  service::EventLoop loop;
+  service::ServiceHost host(engine::kServiceName);
+  return host.Run(loop, {[&](service::EventLoop& l) { return velmora.Start(l); },
+                         [&] { velmora.Shutdown(); }});
 }

@@ -1,0 +1,24 @@
+#pragma once
+// What the engine needs of the console server: answers to one console session and pushes to
+// every connected console, as message kind, code and data. The console server implements it;
+// the engine works without one (nothing is sent).
+
+#include <cstdint>
+#include <vector>
+
+namespace velmora::engine {
+
+inline constexpr uint16_t kMessageKindAnswer = 1;
+inline constexpr uint16_t kMessageKindData = 2;
+
+class ConsoleOutlet {
+ public:
+  virtual ~ConsoleOutlet() = default;
+  virtual bool HasSession(uint32_t session) = 0;
+  // Queues a message on one session; false when the session is gone.
+  virtual bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) = 0;
+  // Queues a message on every connected session (nothing when none is connected).
+  virtual void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) = 0;
+};
+
+}  // namespace velmora::engine

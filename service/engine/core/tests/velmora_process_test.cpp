@@ -1,0 +1,108 @@
+// The velmora program end to end under a temporary machine root.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/persist/atomic_file.h"
+#include "platform/service/service_status.h"
+#include "service/engine/settings/conf_file.h"
+#include "testsupport/build_paths.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Running() {
+  const auto s = service::ReadServiceStatus("Velmora");
+  return s && s->state == service::ServiceState::Running;
+}
+
+std::string LogText(const testing::TempMachineRoot& root) {
+  return persist::ReadTextFile(root.LogFolder() + "LogFile.txt").value_or("");
+}
+
+void RunOnce(const testing::TempMachineRoot& root, testing::BackgroundProcess& velmora) {
+  ASSERT_TRUE(velmora.Start({testing::ProgramPath("velmora")}, {}, root.path() + "/out.log"));
+  ASSERT_TRUE(testing::WaitFor(Running, 10s)) << persist::ReadTextFile(root.path() + "/out.log").value_or("");
+}
+
+TEST(VelmoraProcess, StartsLogsStopsAndKeepsItsSettings) {
+  testing::TempMachineRoot root;
+  {
+    testing::BackgroundProcess velmora;
+    RunOnce(root, velmora);
+    EXPECT_NE(LogText(root).find("\tVelmora has started!\r\n"), std::string::npos) << LogText(root);
+    ASSERT_TRUE(velmora.Signal(SIGTERM));
+    ASSERT_EQ(velmora.Wait(20s), 0);
+  }
+  const std::string log = LogText(root);
+  EXPECT_NE(log.find("\tVelmora has shutdown!\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("started!"), log.find("shutdown!"));
+  const std::string confPath = root.DataFolder() + "Conf.dat";
+  const auto written = persist::ReadFile(confPath);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, EncodeConf(ConfData()));  // defaults, written even though nothing changed
+  EXPECT_FALSE(persist::ReadFile(root.DataFolder() + "Cache.ip").has_value());
+
+  // A second start reads the file back: its values survive the next stop unchanged.
+  ConfData custom;
+  custom.proxy = "proxy.example:3128";
+  custom.retryLimit = 3;
+  custom.versionCheckDays = 0;
+  custom.eventMask[1] = 0x05;
+  ASSERT_TRUE(persist::WriteFileAtomic(confPath, EncodeConf(custom)));
+  {
+    testing::BackgroundProcess velmora;
+    RunOnce(root, velmora);
+    ASSERT_TRUE(velmora.Signal(SIGTERM));
+    ASSERT_EQ(velmora.Wait(20s), 0);
+  }
+  const auto rewritten = persist::ReadFile(confPath);
+  ASSERT_TRUE(rewritten.has_value());
+  ConfData back;
+  DecodeConf(*rewritten, back);
+  EXPECT_EQ(back, custom);
+}
+
+// Voluntary context switches of every thread of a process.
+long ContextSwitches(int pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return -1;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+// An idle service sleeps: its threads wait on queues and the loop waits for its next timer.
+TEST(VelmoraProcess, IdleServiceDoesNotPoll) {
+  testing::TempMachineRoot root;
+  testing::BackgroundProcess velmora;
+  RunOnce(root, velmora);
+  std::this_thread::sleep_for(300ms);  // let start-up work (the first tasks) finish
+  const long before = ContextSwitches(velmora.pid());
+  std::this_thread::sleep_for(1500ms);
+  const long after = ContextSwitches(velmora.pid());
+  ASSERT_GE(before, 0);
+  // Polling workers would switch hundreds of times a second; an idle service hardly at all.
+  EXPECT_LT(after - before, 20) << "context switches while idle";
+  velmora.Signal(SIGTERM);
+  EXPECT_EQ(velmora.Wait(20s), 0);
+}
+
+}  // namespace
+}  // namespace velmora::engine

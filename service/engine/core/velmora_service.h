@@ -1,0 +1,68 @@
+#pragma once
+// The service program's objects, built in a fixed order and destroyed in the reverse order, with
+// the start-up and shutdown sequences and the seven timers on the service thread.
+
+#include <array>
+
+#include "platform/com/hresult.h"
+#include "platform/service/event_loop.h"
+#include "service/engine/core/jobs.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/engine/core/os_kind.h"
+#include "service/engine/pools/worker_pool.h"
+
+namespace velmora::engine {
+
+inline constexpr const char* kServiceName = "Velmora";
+
+enum TimerIndex : size_t {
+  TIMER_DETECTION = 0,
+  TIMER_SAVE,
+  TIMER_LIST_UPKEEP,
+  TIMER_DAILY,
+  TIMER_CHECKS,
+  TIMER_HEARTBEAT,
+  TIMER_PENDING_FAILOVER,
+  kTimerCount
+};
+
+// Periods of the seven timers in milliseconds.
+inline constexpr std::array<uint32_t, kTimerCount> kTimerPeriodsMs = {30000, 120000, 60000, 43200000,
+                                                                      60000, 30000, 1000};
+
+class VelmoraService {
+ public:
+  explicit VelmoraService(NowFn now = SystemNow);
+  ~VelmoraService();
+  VelmoraService(const VelmoraService&) = delete;
+  VelmoraService& operator=(const VelmoraService&) = delete;
+
+  // Runs on the service thread before its loop: settings, log, pools, lists, console server,
+  // timers. A failure ends the start.
+  com::HRESULT Start(service::EventLoop& loop);
+  // Stops the timers, the console server and the pools, writes the lists and the settings.
+  void Shutdown();
+
+  ServiceSettings& Settings() { return settings_; }
+  ServiceLog& Log() { return log_; }
+  MonitorEngine& Engine() { return engine_; }
+
+ private:
+  void DispatchTimer(size_t index);
+
+  // The global objects, in their order of construction.
+  ServiceSettings settings_;
+  OsKind osKind_;
+  GuardedFlag listsChanged_;
+  GuardedFlag ddnsRetry_;
+  ServiceLog log_;
+  IpCache ipCache_;
+  MonitorEngine engine_;
+  WorkerPool<ServiceTask> taskPool_;
+  WorkerPool<HaCommand> haPool_;
+
+  service::EventLoop* loop_ = nullptr;
+  std::array<service::EventLoop::TimerId, kTimerCount> timers_{};
+};
+
+}  // namespace velmora::engine
