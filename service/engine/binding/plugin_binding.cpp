@@ -1,0 +1,53 @@
+#include "service/engine/binding/plugin_binding.h"
+
+#include <string>
+
+#include "platform/registry/registry.h"
+
+namespace velmora::engine {
+
+namespace {
+
+template <typename Interface>
+bool ClassAnswers(const com::Guid& clsid, int32_t wanted) {
+  com::ComPtr<Interface> object;
+  if (com::FAILED(com::CreateInstance(clsid, object)) || !object) return false;
+  int32_t id = 0;
+  if (com::FAILED(object->GetID(&id))) id = 0;
+  return id == wanted;
+}
+
+}  // namespace
+
+const char* ComponentListKey(int listType) {
+  switch (listType) {
+    case kListIpDetection: return "Software\\Orrwick Software\\Velmora\\Source";
+    case kListDdns: return "Software\\Orrwick Software\\Velmora\\Update";
+    case kListNotification: return "Software\\Orrwick Software\\Velmora\\Notification";
+    default: return "";
+  }
+}
+
+com::Guid FindPluginClass(int listType, int32_t id) {
+  const std::string keyPath = ComponentListKey(listType);
+  if (keyPath.empty()) return com::GUID_NULL;
+  registry::Key key;
+  if (!registry::Key::Open(registry::HiveId::LocalMachine, keyPath, key).ok()) return com::GUID_NULL;
+  for (int n = 1;; ++n) {
+    std::string progId;
+    // A value must fit a 128-byte buffer with its terminating zero.
+    if (!key.GetString("component" + std::to_string(n), progId).ok() || progId.size() > 127) break;
+    com::Guid clsid;
+    if (com::FAILED(com::CLSIDFromProgID(progId, &clsid))) continue;
+    bool answers = false;
+    switch (listType) {
+      case kListIpDetection: answers = ClassAnswers<plugins::IIPSource>(clsid, id); break;
+      case kListDdns: answers = ClassAnswers<plugins::IIPUpdate>(clsid, id); break;
+      default: answers = ClassAnswers<plugins::INotif>(clsid, id); break;
+    }
+    if (answers) return clsid;
+  }
+  return com::GUID_NULL;
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,70 @@
+#pragma once
+// How the service turns an item's plug-in id into a class, and how its worker threads keep
+// plug-in objects.
+//
+// The plug-ins on offer are listed in the registry, per kind, as values component1,
+// component2, ... under the service's key; the first listed class whose GetID answers the
+// item's id is the item's class.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/guid.h"
+#include "plugins/common/plugin_interfaces.h"
+
+namespace velmora::engine {
+
+// List types of the plug-in items.
+inline constexpr int kListIpDetection = 7;
+inline constexpr int kListDdns = 8;
+inline constexpr int kListNotification = 9;
+
+// The class of list type 7, 8 or 9 whose GetID answers `id`; GUID_NULL when none does.
+com::Guid FindPluginClass(int listType, int32_t id);
+
+// The registry key that lists the worker classes of a list type ("" for other types).
+const char* ComponentListKey(int listType);
+
+// One thread's plug-in objects of one interface, one per class, in the order first used.
+template <typename Interface>
+class PluginInstanceCache {
+ public:
+  ~PluginInstanceCache() { ReleaseAll(); }
+
+  Interface* Find(const com::Guid& clsid) const {
+    for (const auto& [object, id] : entries_) {
+      if (id == clsid && object) return object.Get();
+    }
+    return nullptr;
+  }
+
+  // The cached object of the class, or a new one (cached only when it could be created).
+  Interface* GetOrCreate(const com::Guid& clsid) {
+    if (Interface* found = Find(clsid)) return found;
+    com::ComPtr<Interface> object;
+    if (com::FAILED(com::CreateInstance(clsid, object)) || !object) return nullptr;
+    entries_.emplace_back(std::move(object), clsid);
+    return entries_.back().first.Get();
+  }
+
+  // Releases and forgets the first object of the class; false when there was none.
+  bool Remove(const com::Guid& clsid) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second == clsid) {
+        entries_.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void ReleaseAll() { entries_.clear(); }
+  size_t Size() const { return entries_.size(); }
+
+ private:
+  std::vector<std::pair<com::ComPtr<Interface>, com::Guid>> entries_;
+};
+
+}  // namespace velmora::engine

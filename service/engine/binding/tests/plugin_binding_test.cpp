@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "service/engine/binding/plugin_binding.h"
+#include "testsupport/plugins/test_plugins.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::engine {
+namespace {
+
+const com::Guid kSourceA = com::Guid::Literal("{7E570000-0000-4000-8000-000000000001}");
+const com::Guid kSourceB = com::Guid::Literal("{7E570000-0000-4000-8000-000000000002}");
+const com::Guid kSourceC = com::Guid::Literal("{7E570000-0000-4000-8000-000000000003}");
+const com::Guid kUpdateB = com::Guid::Literal("{7E570000-0000-4000-8000-000000000012}");
+const com::Guid kNotifierA = com::Guid::Literal("{7E570000-0000-4000-8000-000000000021}");
+
+struct FindCase {
+  const char* name;
+  const char* list;
+  int listType;
+  int32_t id;
+  com::Guid expected;
+};
+
+class FindPluginClassCases : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindPluginClassCases, FirstListedClassAnsweringTheIdWins) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins(GetParam().list);
+  EXPECT_EQ(FindPluginClass(GetParam().listType, GetParam().id), GetParam().expected);
+}
+
+const char* kAll =
+    "service Source TestPlugins.SourceA\nservice Source TestPlugins.SourceB\n"
+    "service Source TestPlugins.SourceC\nservice Update TestPlugins.UpdateA\n"
+    "service Update TestPlugins.UpdateB\nservice Notification TestPlugins.NotifierA\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindPluginClassCases,
+    ::testing::Values(
+        FindCase{"first_of_two_with_one_id", kAll, 7, 1, kSourceA},
+        FindCase{"order_decides", "service Source TestPlugins.SourceB\nservice Source TestPlugins.SourceA\n", 7, 1,
+                 kSourceB},
+        FindCase{"later_class", kAll, 7, 2, kSourceC},
+        FindCase{"unknown_id", kAll, 7, 9, com::GUID_NULL},
+        FindCase{"update_kind", kAll, 8, 2, kUpdateB},
+        FindCase{"notifier_kind", kAll, 9, 1, kNotifierA},
+        FindCase{"kind_is_checked", "service Source TestPlugins.UpdateB\n", 7, 2, com::GUID_NULL},
+        FindCase{"not_a_plugin_list", kAll, 1, 1, com::GUID_NULL}),
+    [](const auto& tc) { return tc.param.name; });
+
+TEST(FindPluginClass, AGapInTheNumberingEndsTheList) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins(kAll);
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(7), key).ok());
+  ASSERT_TRUE(key.DeleteValue("component1").ok());
+  // component2 (SourceB, id 1) is still there but is never reached.
+  EXPECT_EQ(FindPluginClass(7, 1), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(7, 2), com::GUID_NULL);
+}
+
+TEST(FindPluginClass, AnUnregisteredProgIdIsSkipped) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins(kAll);
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(7), key).ok());
+  ASSERT_TRUE(key.SetString("component1", "TestPlugins.Missing").ok());
+  EXPECT_EQ(FindPluginClass(7, 1), kSourceB);
+}
+
+TEST(FindPluginClass, NoKeyFindsNothing) {
+  testing::TempMachineRoot root;
+  EXPECT_EQ(FindPluginClass(8, 1), com::GUID_NULL);
+}
+
+TEST(PluginInstanceCache, KeepsOneObjectPerClassUntilRemoved) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins(kAll);
+  PluginInstanceCache<plugins::IIPSource> cache;
+  EXPECT_EQ(cache.Find(kSourceA), nullptr);
+  plugins::IIPSource* first = cache.GetOrCreate(kSourceA);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(cache.GetOrCreate(kSourceA), first);
+  EXPECT_EQ(cache.Find(kSourceA), first);
+  ASSERT_NE(cache.GetOrCreate(kSourceC), nullptr);
+  EXPECT_EQ(cache.Size(), 2u);
+  EXPECT_EQ(cache.GetOrCreate(com::Guid::Literal("{7E570000-0000-4000-8000-0000000000FF}")), nullptr);
+  EXPECT_EQ(cache.Size(), 2u);  // a failed creation caches nothing
+  EXPECT_TRUE(cache.Remove(kSourceA));
+  EXPECT_FALSE(cache.Remove(kSourceA));
+  EXPECT_EQ(cache.Find(kSourceA), nullptr);
+  cache.ReleaseAll();
+  EXPECT_EQ(cache.Size(), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::engine
