@@ -160,8 +160,9 @@ TEST(Requests, AddressChangeCarriesIndexAddressAndPrefix) {
 
 TEST(Requests, LinkAdminChangesOnlyTheUpFlag) {
   for (const bool up : {true, false}) {
+    const auto request = LinkAdminRequest(5, up);
     std::vector<Message> messages;
-    ASSERT_TRUE(SplitDatagram(LinkAdminRequest(5, up), messages));
+    ASSERT_TRUE(SplitDatagram(request, messages));
     ASSERT_EQ(messages.size(), 1u);
     ifinfomsg body;
     ASSERT_GE(messages[0].payload.size(), sizeof body);

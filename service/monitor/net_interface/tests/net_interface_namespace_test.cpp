@@ -16,7 +16,6 @@ namespace {
 using velmora::testing::NetworkNamespace;
 
 constexpr const char* kMacA = "0200000A0001";
-constexpr const char* kMacB = "0200000B0001";
 
 uint32_t Dotted(const char* text) {
   in_addr address{};
