@@ -1,16 +1,12 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include "platform/netif/ipv4_mask.h"
+#include "testsupport/ipv4.h"
 
 namespace velmora::netif {
 namespace {
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 struct MaskCase {
   const char* mask;
@@ -21,7 +17,7 @@ class MaskCases : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(MaskCases, ConvertsBothWays) {
   uint8_t prefix = 99;
-  const bool contiguous = MaskToPrefix(Dotted(GetParam().mask), prefix);
+  const bool contiguous = MaskToPrefix(Ipv4(GetParam().mask), prefix);
   if (GetParam().prefix < 0) {
     EXPECT_FALSE(contiguous);
     EXPECT_EQ(prefix, 99) << "left alone on failure";
@@ -29,7 +25,7 @@ TEST_P(MaskCases, ConvertsBothWays) {
   }
   ASSERT_TRUE(contiguous);
   EXPECT_EQ(prefix, GetParam().prefix);
-  EXPECT_EQ(PrefixToMask(prefix), Dotted(GetParam().mask));
+  EXPECT_EQ(PrefixToMask(prefix), Ipv4(GetParam().mask));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MaskCases,

@@ -1,11 +1,11 @@
 // The rtnetlink layer against the kernel, inside network namespaces made by the test.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/netif/netif.h"
+#include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 
 namespace velmora::netif {
@@ -13,11 +13,7 @@ namespace {
 
 using velmora::testing::NetworkNamespace;
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 class NetifInNamespace : public ::testing::Test {
  protected:
@@ -96,7 +92,7 @@ TEST_F(NetifInNamespace, OperationalOnlyWhileThePeerIsUp) {
 }
 
 TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
-  const uint32_t address = Dotted("192.0.2.77");
+  const uint32_t address = Ipv4("192.0.2.77");
   bool added = false;
   ns.Run([&] { added = SystemNetif().AddAddress(indexA, address, 24); });
   ASSERT_TRUE(added);
@@ -124,7 +120,7 @@ TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
 
 TEST_F(NetifInNamespace, ChangesOfUnknownInterfacesFail) {
   bool result = true;
-  ns.Run([&] { result = SystemNetif().AddAddress(9999, Dotted("192.0.2.1"), 24); });
+  ns.Run([&] { result = SystemNetif().AddAddress(9999, Ipv4("192.0.2.1"), 24); });
   EXPECT_FALSE(result);
   ns.Run([&] { result = SystemNetif().SetAdminUp(9999, true); });
   EXPECT_FALSE(result);

@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if.h>
 #include <linux/if_addr.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/netif/rtnetlink_messages.h"
+#include "testsupport/ipv4.h"
 
 namespace velmora::netif::rtnl {
 namespace {
@@ -47,11 +47,7 @@ ifinfomsg Link(int index, uint16_t hardwareType, uint32_t flags) {
   return link;
 }
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 TEST(ParseLink, ReadsNameHardwareAddressTypeAndState) {
   const uint8_t mac[6] = {0x02, 0, 0, 0, 0xAB, 0x01};
@@ -108,7 +104,7 @@ TEST(ParseLink, RefusesTruncatedInput) {
 
 TEST(ParseAddress, TakesTheLocalAddressOverThePeerAddress) {
   ifaddrmsg fixed{AF_INET, 32, 0, RT_SCOPE_UNIVERSE, 12};
-  const uint32_t local = Dotted("198.51.100.7"), peer = Dotted("198.51.100.1");
+  const uint32_t local = Ipv4("198.51.100.7"), peer = Ipv4("198.51.100.1");
   PayloadBuilder ptp(fixed);
   ptp.Attribute(IFA_ADDRESS, &peer, 4).Attribute(IFA_LOCAL, &local, 4);
   Address row;
@@ -122,7 +118,7 @@ TEST(ParseAddress, TakesTheLocalAddressOverThePeerAddress) {
   plain.Attribute(IFA_ADDRESS, &peer, 4);
   ASSERT_TRUE(ParseAddress(plain.bytes, row));
   EXPECT_EQ(row.address, peer);
-  EXPECT_EQ(row.Mask(), Dotted("255.255.255.0"));
+  EXPECT_EQ(row.Mask(), Ipv4("255.255.255.0"));
 }
 
 TEST(ParseAddress, RefusesOtherFamiliesAndMissingAddresses) {
@@ -133,14 +129,14 @@ TEST(ParseAddress, RefusesOtherFamiliesAndMissingAddresses) {
   EXPECT_FALSE(ParseAddress(inet6.bytes, row));
   PayloadBuilder empty(ifaddrmsg{AF_INET, 24, 0, 0, 2});
   EXPECT_FALSE(ParseAddress(empty.bytes, row));
-  const uint32_t address = Dotted("10.0.0.1");
+  const uint32_t address = Ipv4("10.0.0.1");
   PayloadBuilder badPrefix(ifaddrmsg{AF_INET, 33, 0, 0, 2});
   badPrefix.Attribute(IFA_LOCAL, &address, 4);
   EXPECT_FALSE(ParseAddress(badPrefix.bytes, row));
 }
 
 TEST(Requests, AddressChangeCarriesIndexAddressAndPrefix) {
-  const uint32_t address = Dotted("192.0.2.10");
+  const uint32_t address = Ipv4("192.0.2.10");
   for (const bool add : {true, false}) {
     const auto request = add ? AddressAddRequest(4, address, 24) : AddressDeleteRequest(4, address, 24);
     std::vector<Message> messages;

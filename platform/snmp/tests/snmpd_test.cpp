@@ -1,13 +1,13 @@
 // The manager against Debian's snmpd, started by the test: on this machine's loopback, and inside
 // a network namespace whose interfaces and addresses the test made.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "platform/netif/netif.h"
 #include "platform/snmp/snmp_client.h"
+#include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 #include "testsupport/snmpd/snmpd_server.h"
 
@@ -26,14 +26,10 @@ const Oid kIpAdEntIfIndex{1, 3, 6, 1, 2, 1, 4, 20, 1, 2};
 
 constexpr const char* kCommunity = "velmora-ro";
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 Oid WithAddress(Oid base, const char* address) {
-  const uint32_t value = ntohl(Dotted(address));
+  const uint32_t value = ntohl(Ipv4(address));
   for (int shift = 24; shift >= 0; shift -= 8) base.push_back((value >> shift) & 0xFF);
   return base;
 }
@@ -46,7 +42,7 @@ TEST(Snmpd, GetsTheLoopbackAddressOnThisMachine) {
   ASSERT_EQ(agent.Get({WithAddress(kIpAdEntAddr, "127.0.0.1")}, response), Status::Ok);
   uint32_t address = 0;
   ASSERT_TRUE(response.bindings[0].value.AsIpv4(address));
-  EXPECT_EQ(address, Dotted("127.0.0.1"));
+  EXPECT_EQ(address, Ipv4("127.0.0.1"));
 
   const Agent stranger(snmpd.address(), "not-the-community", AgentOptions{std::chrono::milliseconds(200), 1});
   EXPECT_EQ(stranger.Get({kIfNumber}, response), Status::NoAnswer) << "a wrong community gets no answer";
@@ -79,7 +75,7 @@ TEST_F(SnmpdInNamespace, GetsAnIpAddressAndTheInterfaceCount) {
     ASSERT_EQ(agent.Get({WithAddress(kIpAdEntAddr, "203.0.113.66"), kIfNumber}, response), Status::Ok);
     uint32_t address = 0;
     ASSERT_TRUE(response.bindings[0].value.AsIpv4(address));
-    EXPECT_EQ(address, Dotted("203.0.113.66"));
+    EXPECT_EQ(address, Ipv4("203.0.113.66"));
     EXPECT_EQ(response.bindings[1].value.type, asn::kInteger);
     EXPECT_EQ(response.bindings[1].value.integer, 3) << "lo, wan0, lan0";
     EXPECT_FALSE(response.bindings[1].value.AsIpv4(address));
@@ -95,7 +91,7 @@ TEST_F(SnmpdInNamespace, GetNextOnTheAddressColumnGivesTheFirstAddress) {
     ASSERT_EQ(agent.GetNext({kIpAdEntAddr}, response), Status::Ok);
     uint32_t address = 0;
     ASSERT_TRUE(response.bindings[0].value.AsIpv4(address));
-    EXPECT_EQ(address, Dotted("10.9.0.1")) << "the table is ordered by address";
+    EXPECT_EQ(address, Ipv4("10.9.0.1")) << "the table is ordered by address";
   });
 }
 

@@ -1,13 +1,13 @@
 // NetInterface on real interfaces: veth pairs in a network namespace made by the test. Every
 // change is checked by a separate read of the kernel's tables.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/netif/netif.h"
 #include "service/monitor/net_interface/net_interface.h"
+#include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 
 namespace velmora::monitor {
@@ -17,11 +17,7 @@ using velmora::testing::NetworkNamespace;
 
 constexpr const char* kMacA = "0200000A0001";
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 class NetInterfaceInNamespace : public ::testing::Test {
  protected:
@@ -38,7 +34,7 @@ class NetInterfaceInNamespace : public ::testing::Test {
     std::vector<netif::Address> rows;
     ns.Run([&] { netif::SystemNetif().ListAddresses(rows); });
     return std::any_of(rows.begin(), rows.end(), [&](const netif::Address& row) {
-      return row.index == index && row.address == Dotted(address) && row.prefixLength == prefixLength;
+      return row.index == index && row.address == Ipv4(address) && row.prefixLength == prefixLength;
     });
   }
 
@@ -91,9 +87,9 @@ TEST_F(NetInterfaceInNamespace, AddsFindsAndDeletesTheProductionAddress) {
   ns.Run([&] {
     NetInterface object;
     ASSERT_TRUE(object.SelectByMac(kMacA, false));
-    had = object.HasAddress(Dotted("192.0.2.50"), Dotted("255.255.255.0"));
-    added = object.AddAddress(Dotted("192.0.2.50"), Dotted("255.255.255.0"));
-    has = object.HasAddress(Dotted("192.0.2.50"), Dotted("255.255.255.0"));
+    had = object.HasAddress(Ipv4("192.0.2.50"), Ipv4("255.255.255.0"));
+    added = object.AddAddress(Ipv4("192.0.2.50"), Ipv4("255.255.255.0"));
+    has = object.HasAddress(Ipv4("192.0.2.50"), Ipv4("255.255.255.0"));
     object.GetFirstAddress(first, firstMask);
     context = object.context();
   });
@@ -102,8 +98,8 @@ TEST_F(NetInterfaceInNamespace, AddsFindsAndDeletesTheProductionAddress) {
   EXPECT_TRUE(has);
   EXPECT_NE(context, 0u);
   EXPECT_TRUE(KernelHas(indexA, "192.0.2.50", 24));
-  EXPECT_EQ(first, Dotted("10.20.0.9")) << "the lowest address";
-  EXPECT_EQ(firstMask, Dotted("255.255.0.0"));
+  EXPECT_EQ(first, Ipv4("10.20.0.9")) << "the lowest address";
+  EXPECT_EQ(firstMask, Ipv4("255.255.0.0"));
 
   bool deleted = false;
   ns.Run([&] { deleted = NetInterface::FromContext(context).DeleteAddedAddress(); });
@@ -118,7 +114,7 @@ TEST_F(NetInterfaceInNamespace, TheLoopbackInterfaceTakesNoAddressAndStaysUp) {
   ns.Run([&] {
     NetInterface object;
     ASSERT_TRUE(object.SelectByMac("00", false));
-    added = object.AddAddress(Dotted("192.0.2.51"), Dotted("255.255.255.0"));
+    added = object.AddAddress(Ipv4("192.0.2.51"), Ipv4("255.255.255.0"));
     down = object.SetInterfaceUp(lo, false);
   });
   EXPECT_FALSE(added);

@@ -2,10 +2,10 @@
 
 #include "service/monitor/net_interface/net_interface.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include "platform/netif/fake_netif.h"
+#include "testsupport/ipv4.h"
 
 namespace velmora::monitor {
 namespace {
@@ -13,11 +13,7 @@ namespace {
 using netif::OperStatus;
 using Strings = std::vector<std::string>;
 
-uint32_t Dotted(const char* text) {
-  in_addr address{};
-  inet_pton(AF_INET, text, &address);
-  return address.s_addr;
-}
+using velmora::testing::Ipv4;
 
 constexpr uint32_t kLo = 1, kEth = 2, kWifi = 3, kPpp = 4;
 
@@ -30,11 +26,11 @@ class NetInterfaceTest : public ::testing::Test {
     Add(kEth, netif::iftype::kEthernet, "eth0", {0x02, 0, 0, 0, 0, 0xA1}, OperStatus::Operational);
     Add(kWifi, netif::iftype::kEthernet, "eth1", {0x02, 0, 0, 0, 0, 0xB2}, OperStatus::Disconnected);
     Add(kPpp, netif::iftype::kPpp, "ppp0", {}, OperStatus::Operational);
-    fake.AddAddressRow({kLo, Dotted("127.0.0.1"), 8});
+    fake.AddAddressRow({kLo, Ipv4("127.0.0.1"), 8});
     // Kernel order is not address order.
-    fake.AddAddressRow({kEth, Dotted("192.168.1.20"), 24});
-    fake.AddAddressRow({kEth, Dotted("10.0.0.5"), 8});
-    fake.AddAddressRow({kPpp, Dotted("198.51.100.9"), 32});
+    fake.AddAddressRow({kEth, Ipv4("192.168.1.20"), 24});
+    fake.AddAddressRow({kEth, Ipv4("10.0.0.5"), 8});
+    fake.AddAddressRow({kPpp, Ipv4("198.51.100.9"), 32});
   }
 
   void Add(uint32_t index, uint32_t type, const char* name, std::vector<uint8_t> mac, OperStatus status,
@@ -100,8 +96,8 @@ TEST_F(NetInterfaceTest, FirstAddressIsTheLowest) {
   NetInterface object = Bound("0200000000A1");
   uint32_t address = 0, mask = 0;
   ASSERT_TRUE(object.GetFirstAddress(address, mask));
-  EXPECT_EQ(address, Dotted("10.0.0.5"));
-  EXPECT_EQ(mask, Dotted("255.0.0.0"));
+  EXPECT_EQ(address, Ipv4("10.0.0.5"));
+  EXPECT_EQ(mask, Ipv4("255.0.0.0"));
 
   NetInterface none(fake);
   EXPECT_FALSE(none.GetFirstAddress(address, mask)) << "not bound";
@@ -123,7 +119,7 @@ TEST_P(FilterCases, FindsTheFirstMatch) {
   const bool found = object.GetAddressByFilter(GetParam().value, GetParam().mask, address, mask);
   ASSERT_EQ(found, GetParam().expected != nullptr);
   if (found) {
-    EXPECT_EQ(address, Dotted(GetParam().expected));
+    EXPECT_EQ(address, Ipv4(GetParam().expected));
   }
 }
 
@@ -137,26 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NetInterfaceTest, HasAddressNeedsAddressAndMask) {
   NetInterface object = Bound("0200000000A1");
-  EXPECT_TRUE(object.HasAddress(Dotted("192.168.1.20"), Dotted("255.255.255.0")));
-  EXPECT_FALSE(object.HasAddress(Dotted("192.168.1.20"), Dotted("255.255.0.0")));
-  EXPECT_FALSE(object.HasAddress(Dotted("198.51.100.9"), Dotted("255.255.255.255"))) << "another interface's";
+  EXPECT_TRUE(object.HasAddress(Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));
+  EXPECT_FALSE(object.HasAddress(Ipv4("192.168.1.20"), Ipv4("255.255.0.0")));
+  EXPECT_FALSE(object.HasAddress(Ipv4("198.51.100.9"), Ipv4("255.255.255.255"))) << "another interface's";
   NetInterface none(fake);
-  EXPECT_FALSE(none.HasAddress(Dotted("192.168.1.20"), Dotted("255.255.255.0")));
+  EXPECT_FALSE(none.HasAddress(Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));
 }
 
 TEST_F(NetInterfaceTest, AddsAnAddressAndDeletesItByItsContext) {
   NetInterface object = Bound("0200000000A1");
-  ASSERT_TRUE(object.AddAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
+  ASSERT_TRUE(object.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
   const uint32_t context = object.context();
   EXPECT_NE(context, 0u);
-  EXPECT_TRUE(object.HasAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
+  EXPECT_TRUE(object.HasAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
 
   // Another object, as the fail-over code keeps only the number.
   NetInterface releaser = NetInterface::FromContext(context, fake);
   EXPECT_EQ(releaser.index(), 0u);
   ASSERT_TRUE(releaser.DeleteAddedAddress());
   EXPECT_EQ(releaser.context(), 0u);
-  EXPECT_FALSE(object.HasAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
+  EXPECT_FALSE(object.HasAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
   EXPECT_EQ(fake.Changes(), (Strings{"add 2 203.0.113.10/24", "del 2 203.0.113.10/24"}));
 
   EXPECT_FALSE(object.DeleteAddress(context)) << "a context is used once";
@@ -167,8 +163,8 @@ TEST_F(NetInterfaceTest, AddsAnAddressAndDeletesItByItsContext) {
 TEST_F(NetInterfaceTest, EveryAddedAddressGetsItsOwnContext) {
   NetInterface first = Bound("0200000000A1");
   NetInterface second = Bound("0200000000A1");
-  ASSERT_TRUE(first.AddAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
-  ASSERT_TRUE(second.AddAddress(Dotted("203.0.113.11"), Dotted("255.255.255.0")));
+  ASSERT_TRUE(first.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
+  ASSERT_TRUE(second.AddAddress(Ipv4("203.0.113.11"), Ipv4("255.255.255.0")));
   EXPECT_NE(first.context(), second.context());
   ASSERT_TRUE(first.DeleteAddress(second.context()));
   EXPECT_EQ(fake.Changes().back(), "del 2 203.0.113.11/24");
@@ -176,7 +172,7 @@ TEST_F(NetInterfaceTest, EveryAddedAddressGetsItsOwnContext) {
 
 TEST_F(NetInterfaceTest, AFailedDeleteKeepsTheContext) {
   NetInterface object = Bound("0200000000A1");
-  ASSERT_TRUE(object.AddAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
+  ASSERT_TRUE(object.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
   fake.FailChanges(true);
   EXPECT_FALSE(object.DeleteAddedAddress());
   EXPECT_NE(object.context(), 0u);
@@ -197,7 +193,7 @@ TEST_P(RefusedAdds, NeverReachTheSystem) {
   if (GetParam().mac != nullptr) {
     ASSERT_TRUE(object.SelectByMac(GetParam().mac, false));
   }
-  EXPECT_FALSE(object.AddAddress(Dotted(GetParam().address), Dotted(GetParam().mask)));
+  EXPECT_FALSE(object.AddAddress(Ipv4(GetParam().address), Ipv4(GetParam().mask)));
   EXPECT_EQ(object.context(), 0u);
   EXPECT_TRUE(fake.Changes().empty());
 }
@@ -220,7 +216,7 @@ TEST_F(NetInterfaceTest, PointToPointLinksTakeNoAddress) {
   pppOnly.AddInterface(ppp);
   NetInterface dialUp(pppOnly);
   ASSERT_TRUE(dialUp.SelectByMac("00", true));
-  EXPECT_FALSE(dialUp.AddAddress(Dotted("203.0.113.10"), Dotted("255.255.255.0")));
+  EXPECT_FALSE(dialUp.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
   EXPECT_TRUE(pppOnly.Changes().empty());
   EXPECT_FALSE(dialUp.SetInterfaceUp(kPpp, false));
   EXPECT_TRUE(pppOnly.Changes().empty());
@@ -228,7 +224,7 @@ TEST_F(NetInterfaceTest, PointToPointLinksTakeNoAddress) {
 
 TEST_F(NetInterfaceTest, AddFailsWhenTheSystemRefuses) {
   NetInterface object = Bound("0200000000A1");
-  EXPECT_FALSE(object.AddAddress(Dotted("192.168.1.20"), Dotted("255.255.255.0"))) << "already there";
+  EXPECT_FALSE(object.AddAddress(Ipv4("192.168.1.20"), Ipv4("255.255.255.0"))) << "already there";
   EXPECT_EQ(object.context(), 0u);
 }
 
