@@ -1,0 +1,83 @@
+#pragma once
+// The machine's network interfaces and their IPv4 addresses: reading the interface and address
+// tables, adding and deleting an address, switching an interface up and down.
+//
+// `Netif` is the small interface the rest of the system uses; `SystemNetif()` is the real one
+// over rtnetlink, and `FakeNetif` (fake_netif.h) stands in for it where logic is tested without
+// root or network. Every call works on the network namespace of the calling thread at the time
+// of the call (each call opens a socket of its own), and never throws.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora::netif {
+
+// Interface types, as the IANA ifType numbers that management tools and the interface list show.
+namespace iftype {
+inline constexpr uint32_t kOther = 1;
+inline constexpr uint32_t kEthernet = 6;
+inline constexpr uint32_t kTokenRing = 9;
+inline constexpr uint32_t kFddi = 15;
+inline constexpr uint32_t kPpp = 23;
+inline constexpr uint32_t kLoopback = 24;
+inline constexpr uint32_t kSlip = 28;
+inline constexpr uint32_t kTunnel = 131;
+inline constexpr uint32_t kInfiniband = 199;
+}  // namespace iftype
+
+// Operational state, in the order of the classic interface table's values (0 to 5).
+enum class OperStatus : uint32_t {
+  NonOperational = 0,  // switched off by the administrator
+  Unreachable = 1,     // the device is not present
+  Disconnected = 2,    // no carrier, or a lower layer is down
+  Connecting = 3,      // dormant or testing
+  Connected = 4,
+  Operational = 5,
+};
+
+// Whether traffic can pass (Connected or Operational).
+bool IsOperational(OperStatus status);
+
+struct Interface {
+  uint32_t index = 0;
+  std::string name;                      // the kernel's name, such as "eth0"
+  std::string description;               // what the interface list shows for it
+  std::vector<uint8_t> hardwareAddress;  // as the kernel reports it; empty when there is none
+  uint32_t type = iftype::kOther;        // an iftype value
+  OperStatus operStatus = OperStatus::NonOperational;
+  bool adminUp = false;
+  bool loopback = false;
+  bool pointToPoint = false;
+};
+
+// One IPv4 address of an interface. Address and mask are in network byte order.
+struct Address {
+  uint32_t index = 0;  // the interface's index
+  uint32_t address = 0;
+  uint8_t prefixLength = 0;
+  uint32_t Mask() const;
+};
+
+class Netif {
+ public:
+  virtual ~Netif() = default;
+
+  // Every interface, in the kernel's order (ascending index).
+  virtual bool ListInterfaces(std::vector<Interface>& out) = 0;
+  // One interface by index; false when there is none.
+  virtual bool GetInterface(uint32_t index, Interface& out) = 0;
+  // Every IPv4 address of every interface, in the kernel's order.
+  virtual bool ListAddresses(std::vector<Address>& out) = 0;
+  // Adds an address with its prefix length; fails when the interface already holds it.
+  virtual bool AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
+  // Deletes that address with that prefix length from the interface.
+  virtual bool DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
+  // Switches the administrative state.
+  virtual bool SetAdminUp(uint32_t index, bool up) = 0;
+};
+
+// The machine's own interfaces, over rtnetlink. Safe to use from any thread.
+Netif& SystemNetif();
+
+}  // namespace velmora::netif

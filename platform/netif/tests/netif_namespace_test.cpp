@@ -1,0 +1,148 @@
+// The rtnetlink layer against the kernel, inside network namespaces made by the test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/netif/netif.h"
+#include "testsupport/ipv4.h"
+#include "testsupport/netns/network_namespace.h"
+
+namespace velmora::netif {
+namespace {
+
+using velmora::testing::NetworkNamespace;
+
+using velmora::testing::Ipv4;
+
+class NetifInNamespace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ns.ok()) GTEST_SKIP() << ns.error();
+    ASSERT_TRUE(ns.AddVethPair("va", "02:00:00:00:0a:01", "vb", "02:00:00:00:0b:01")) << ns.error();
+    indexA = ns.IndexOf("va");
+    indexB = ns.IndexOf("vb");
+    ASSERT_NE(indexA, 0u);
+    ASSERT_NE(indexB, 0u);
+  }
+
+  std::vector<Interface> Interfaces() {
+    std::vector<Interface> rows;
+    bool ok = false;
+    ns.Run([&] { ok = SystemNetif().ListInterfaces(rows); });
+    EXPECT_TRUE(ok);
+    return rows;
+  }
+
+  Interface Row(uint32_t index) {
+    Interface row;
+    bool ok = false;
+    ns.Run([&] { ok = SystemNetif().GetInterface(index, row); });
+    EXPECT_TRUE(ok) << "interface " << index;
+    return row;
+  }
+
+  std::vector<Address> AddressesOf(uint32_t index) {
+    std::vector<Address> rows;
+    bool ok = false;
+    ns.Run([&] { ok = SystemNetif().ListAddresses(rows); });
+    EXPECT_TRUE(ok);
+    std::erase_if(rows, [index](const Address& row) { return row.index != index; });
+    return rows;
+  }
+
+  NetworkNamespace ns;
+  uint32_t indexA = 0;
+  uint32_t indexB = 0;
+};
+
+TEST_F(NetifInNamespace, ListsTheNamespacesInterfacesWithTheirAddressesAndTypes) {
+  const auto rows = Interfaces();
+  ASSERT_EQ(rows.size(), 3u) << "lo and the veth pair, nothing of the host";
+  EXPECT_EQ(rows[0].name, "lo");
+  EXPECT_EQ(rows[0].type, iftype::kLoopback);
+  EXPECT_TRUE(rows[0].loopback);
+  EXPECT_EQ(rows[0].hardwareAddress, std::vector<uint8_t>(6, 0));
+  EXPECT_EQ(rows[0].operStatus, OperStatus::Operational);
+
+  const auto a = std::find_if(rows.begin(), rows.end(), [](const Interface& r) { return r.name == "va"; });
+  ASSERT_NE(a, rows.end());
+  EXPECT_EQ(a->index, indexA);
+  EXPECT_EQ(a->type, iftype::kEthernet);
+  EXPECT_EQ(a->hardwareAddress, (std::vector<uint8_t>{0x02, 0, 0, 0, 0x0A, 0x01}));
+  EXPECT_FALSE(a->adminUp);
+  EXPECT_EQ(a->operStatus, OperStatus::NonOperational);
+
+  Interface none;
+  bool found = true;
+  ns.Run([&] { found = SystemNetif().GetInterface(9999, none); });
+  EXPECT_FALSE(found);
+}
+
+TEST_F(NetifInNamespace, OperationalOnlyWhileThePeerIsUp) {
+  ASSERT_TRUE(ns.SetLinkUp("va", true)) << ns.error();
+  EXPECT_TRUE(Row(indexA).adminUp);
+  EXPECT_EQ(Row(indexA).operStatus, OperStatus::Disconnected) << "peer down: no carrier";
+
+  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  EXPECT_EQ(Row(indexA).operStatus, OperStatus::Operational);
+
+  ASSERT_TRUE(ns.SetLinkUp("vb", false)) << ns.error();
+  EXPECT_EQ(Row(indexA).operStatus, OperStatus::Disconnected);
+}
+
+TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
+  const uint32_t address = Ipv4("192.0.2.77");
+  bool added = false;
+  ns.Run([&] { added = SystemNetif().AddAddress(indexA, address, 24); });
+  ASSERT_TRUE(added);
+  auto rows = AddressesOf(indexA);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].address, address);
+  EXPECT_EQ(rows[0].prefixLength, 24);
+  EXPECT_TRUE(AddressesOf(indexB).empty());
+  const auto shown = ns.RunProgram({velmora::testing::IpProgram(), "-4", "-o", "address", "show", "dev", "va"});
+  EXPECT_NE(shown.out.find("inet 192.0.2.77/24 brd 192.0.2.255"), std::string::npos) << shown.out;
+
+  bool again = true;
+  ns.Run([&] { again = SystemNetif().AddAddress(indexA, address, 24); });
+  EXPECT_FALSE(again) << "an address already there is not added (or replaced) again";
+
+  bool deleted = false;
+  ns.Run([&] { deleted = SystemNetif().DeleteAddress(indexA, address, 24); });
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(AddressesOf(indexA).empty());
+
+  bool deletedTwice = true;
+  ns.Run([&] { deletedTwice = SystemNetif().DeleteAddress(indexA, address, 24); });
+  EXPECT_FALSE(deletedTwice);
+}
+
+TEST_F(NetifInNamespace, ChangesOfUnknownInterfacesFail) {
+  bool result = true;
+  ns.Run([&] { result = SystemNetif().AddAddress(9999, Ipv4("192.0.2.1"), 24); });
+  EXPECT_FALSE(result);
+  ns.Run([&] { result = SystemNetif().SetAdminUp(9999, true); });
+  EXPECT_FALSE(result);
+  ns.Run([&] { result = SystemNetif().SetAdminUp(0, true); });
+  EXPECT_FALSE(result);
+}
+
+TEST_F(NetifInNamespace, SwitchesAnInterfaceDownAndUp) {
+  bool done = false;
+  ns.Run([&] { done = SystemNetif().SetAdminUp(indexB, true); });
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(Row(indexB).adminUp);
+  auto shown = ns.RunProgram({velmora::testing::IpProgram(), "-o", "link", "show", "dev", "vb"});
+  EXPECT_NE(shown.out.find("MULTICAST,UP"), std::string::npos) << shown.out;
+
+  ns.Run([&] { done = SystemNetif().SetAdminUp(indexB, false); });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(Row(indexB).adminUp);
+  EXPECT_EQ(Row(indexB).operStatus, OperStatus::NonOperational);
+  shown = ns.RunProgram({velmora::testing::IpProgram(), "-o", "link", "show", "dev", "vb"});
+  EXPECT_NE(shown.out.find("state DOWN"), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace velmora::netif

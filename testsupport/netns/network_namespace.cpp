@@ -1,0 +1,128 @@
+#include "testsupport/netns/network_namespace.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+namespace velmora::testing {
+
+namespace {
+
+constexpr const char* kPrefix = "velmora-test-";
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Removes namespaces that test processes which no longer run left behind (a crash, a kill).
+void RemoveAbandoned() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(kPrefix, 0) != 0) continue;
+    const std::string rest = file.substr(std::string(kPrefix).size());
+    const int pid = std::atoi(rest.substr(0, rest.find('-')).c_str());
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    RunCommand({IpProgram(), "netns", "delete", file});
+  }
+}
+
+}  // namespace
+
+std::string IpProgram() {
+  for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+    if (::access(path, X_OK) == 0) return path;
+  return "/usr/sbin/ip";
+}
+
+NetworkNamespace::NetworkNamespace() {
+  if (::geteuid() != 0) {
+    error_ = "needs root: network namespaces can only be made by root";
+    return;
+  }
+  if (::access(IpProgram().c_str(), X_OK) != 0) {
+    error_ = "needs iproute2 (" + IpProgram() + ") to make network namespaces";
+    return;
+  }
+  RemoveAbandoned();
+  static std::atomic<int> counter{0};
+  name_ = kPrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  const auto made = RunCommand({IpProgram(), "netns", "add", name_});
+  if (made.exitCode != 0) {
+    error_ = "cannot make a network namespace here: " + Trimmed(made.err);
+    return;
+  }
+  ok_ = true;
+  if (!SetLinkUp("lo", true)) {
+    ok_ = false;
+    RunCommand({IpProgram(), "netns", "delete", name_});
+  }
+}
+
+NetworkNamespace::~NetworkNamespace() {
+  if (ok_) RunCommand({IpProgram(), "netns", "delete", name_});
+}
+
+bool NetworkNamespace::Ip(const std::vector<std::string>& args) {
+  if (!ok_) return false;
+  std::vector<std::string> argv{IpProgram(), "-n", name_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto result = RunCommand(argv);
+  if (result.exitCode == 0) return true;
+  std::string command;
+  for (const auto& arg : args) command += " " + arg;
+  error_ = "ip" + command + ": " + Trimmed(result.err);
+  return false;
+}
+
+bool NetworkNamespace::AddVethPair(const std::string& name, const std::string& mac, const std::string& peerName,
+                                   const std::string& peerMac) {
+  return Ip({"link", "add", name, "address", mac, "type", "veth", "peer", "name", peerName, "address", peerMac});
+}
+
+bool NetworkNamespace::SetLinkUp(const std::string& interface, bool up) {
+  return Ip({"link", "set", "dev", interface, up ? "up" : "down"});
+}
+
+bool NetworkNamespace::AddAddress(const std::string& interface, const std::string& cidr) {
+  return Ip({"address", "add", cidr, "dev", interface});
+}
+
+uint32_t NetworkNamespace::IndexOf(const std::string& interface) {
+  uint32_t index = 0;
+  Run([&] { index = ::if_nametoindex(interface.c_str()); });
+  return index;
+}
+
+bool NetworkNamespace::Run(const std::function<void()>& code) {
+  if (!ok_) return false;
+  bool joined = false;
+  std::thread worker([&] {
+    const int fd = ::open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    joined = ::setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    if (joined) code();
+  });
+  worker.join();
+  if (!joined) error_ = "cannot join network namespace " + name_;
+  return joined;
+}
+
+CommandResult NetworkNamespace::RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+  std::vector<std::string> full = ExecPrefix();
+  full.insert(full.end(), argv.begin(), argv.end());
+  return RunCommand(full, {}, timeout);
+}
+
+std::vector<std::string> NetworkNamespace::ExecPrefix() const { return {IpProgram(), "netns", "exec", name_}; }
+
+}  // namespace velmora::testing

@@ -1,0 +1,127 @@
+#include "testsupport/snmpd/snmpd_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "testsupport/netns/network_namespace.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::testing {
+
+namespace {
+
+// A UDP port of 127.0.0.1 that nothing uses at the moment, in the calling thread's namespace.
+uint16_t FreeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof local;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+    port = ntohs(local.sin_port);
+  ::close(fd);
+  return port;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string SnmpdProgram() {
+  for (const char* path : {"/usr/sbin/snmpd", "/sbin/snmpd"})
+    if (::access(path, X_OK) == 0) return path;
+  return {};
+}
+
+SnmpdServer::~SnmpdServer() { Stop(); }
+
+bool SnmpdServer::Start(const std::string& community, NetworkNamespace* ns) {
+  if (SnmpdProgram().empty()) {
+    error_ = "snmpd is not installed";
+    return false;
+  }
+  // Another process may take the port between our choosing it and snmpd binding it: choose again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (StartOnce(community, ns)) return true;
+    Stop();
+  }
+  return false;
+}
+
+bool SnmpdServer::StartOnce(const std::string& community, NetworkNamespace* ns) {
+  char folder[] = "/tmp/velmora-snmpd-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    error_ = "cannot make a temporary folder";
+    return false;
+  }
+  folder_ = folder;
+  port_ = 0;
+  if (ns != nullptr) {
+    ns->Run([&] { port_ = FreeUdpPort(); });
+  } else {
+    port_ = FreeUdpPort();
+  }
+  if (port_ == 0) {
+    error_ = "no free UDP port";
+    return false;
+  }
+  const std::string config = folder_ + "/snmpd.conf";
+  const std::string log = folder_ + "/snmpd.log";
+  {
+    std::ofstream out(config);
+    out << "agentaddress udp:127.0.0.1:" << port_ << "\n"
+        << "rocommunity " << community << " 127.0.0.1\n";
+  }
+  std::vector<std::string> argv = ns != nullptr ? ns->ExecPrefix() : std::vector<std::string>{};
+  // -f: stay in the foreground (our child), -C: no system configuration, -Lf: log to our file.
+  for (const std::string& arg : {SnmpdProgram(), std::string("-f"), std::string("-C"), std::string("-c"), config,
+                                 std::string("-Lf"), log})
+    argv.push_back(arg);
+  if (!process_.Start(argv, {"SNMP_PERSISTENT_DIR=" + folder_, "MIBS="}, folder_ + "/output.log")) {
+    error_ = "cannot start snmpd";
+    return false;
+  }
+  bool died = false;
+  const bool ready = WaitFor(
+      [&] {
+        if (!process_.Running()) {
+          died = true;
+          return true;
+        }
+        return ReadAll(log).find("NET-SNMP version") != std::string::npos;
+      },
+      std::chrono::seconds(10));
+  if (ready && !died) return true;
+  error_ = std::string(died ? "snmpd stopped at start-up" : "snmpd did not start in time") + "; its log:\n" +
+           ReadAll(log) + ReadAll(folder_ + "/output.log");
+  return false;
+}
+
+void SnmpdServer::Stop() {
+  if (process_.Running()) {
+    process_.Signal(SIGTERM);
+    if (process_.Wait(std::chrono::seconds(5)) < 0 && process_.Running()) {
+      process_.Signal(SIGKILL);
+      process_.Wait(std::chrono::seconds(5));
+    }
+  }
+  if (!folder_.empty()) RemoveTree(folder_);
+  folder_.clear();
+}
+
+}  // namespace velmora::testing
