@@ -22,6 +22,11 @@ enum class ListType : uint32_t {
 inline constexpr uint32_t kFirstListType = 1;
 inline constexpr uint32_t kLastListType = 9;
 
+// True for the lists 1 to 6, whose items are checks.
+constexpr bool IsCheckList(ListType list) {
+  return list >= ListType::kIcmp && list <= ListType::kSmtp;
+}
+
 // The file of the list in the service's data folder ("icmp.mon" ... "notif.dat"); empty for a
 // number outside 1 to 9.
 std::string_view ListFileName(ListType list);

@@ -38,14 +38,17 @@ std::vector<typename Record::Fields> Snapshots(const std::vector<std::shared_ptr
   return fields;
 }
 
-TEST(ListFileName, NamesTheFileOfEachList) {
+TEST(ListType, NamesTheFileOfEachListAndTellsTheCheckLists) {
   const char* names[] = {"icmp.mon", "http.mon",  "ftp.mon",  "pop3.mon", "imap.mon",
                          "smtp.mon", "ipdet.dat", "ddns.dat", "notif.dat"};
   for (uint32_t list = 1; list <= 9; ++list) {
     EXPECT_EQ(ListFileName(static_cast<ListType>(list)), names[list - 1]);
+    EXPECT_EQ(IsCheckList(static_cast<ListType>(list)), list <= 6) << list;
   }
-  EXPECT_EQ(ListFileName(static_cast<ListType>(0)), "");
-  EXPECT_EQ(ListFileName(static_cast<ListType>(10)), "");
+  for (const uint32_t outside : {0u, 10u}) {
+    EXPECT_EQ(ListFileName(static_cast<ListType>(outside)), "");
+    EXPECT_FALSE(IsCheckList(static_cast<ListType>(outside)));
+  }
 }
 
 TEST(ListCodec, WritesTheCountThenTheRecordsAndReadsThemBack) {
