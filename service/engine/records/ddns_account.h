@@ -1,0 +1,60 @@
+#pragma once
+// An account of list 8 at a dynamic-DNS provider, updated through an update plug-in.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/persist/le_reader.h"
+#include "platform/persist/le_writer.h"
+#include "service/engine/records/byte_string.h"
+#include "service/engine/records/plugin_item_record.h"
+#include "service/engine/records/record_ids.h"
+
+namespace velmora::records {
+
+// Layout: reserved u32, plug-in id u32, detection method u32, id u32, update enabled u8,
+// status u32, settings record, name text, account type text (33 bytes when new).
+struct DdnsAccountFields {
+  uint32_t reserved = 0;  // carried unchanged
+  uint32_t pluginId = kNoId;
+  uint32_t methodId = kNoId;  // plug-in id of the IP detection method whose address it publishes
+  uint32_t id = kNoId;        // given by the list
+  uint8_t updateEnabled = 1;  // 0: never updated
+  // The update status of the last update: 1 unknown, 2 OK, 3 error, 4 critical.
+  uint32_t status = 1;
+  ByteString settings;
+  ByteString name;
+  ByteString accountType;  // the provider's name as the console shows it
+
+  bool operator==(const DdnsAccountFields&) const = default;
+};
+
+bool ReadFields(persist::LeReader& reader, DdnsAccountFields& fields);
+void WriteFields(persist::LeWriter& writer, const DdnsAccountFields& fields);
+
+class DdnsAccount : public PluginItemRecord<DdnsAccountFields> {
+ public:
+  explicit DdnsAccount(Fields fields = {}) : PluginItemRecord(std::move(fields)) {}
+
+  uint32_t GetId() const;
+  void SetId(uint32_t id);
+  uint32_t GetMethodId() const;
+  uint32_t GetStatus() const;
+  void SetStatus(uint32_t status);
+  bool IsUpdateEnabled() const;
+  void SetUpdateEnabled(bool enabled);
+
+  // When `limit` is above 0 and the retry counter below it, counts one more retry and answers
+  // true; otherwise changes nothing and answers false. The counter lives only in memory.
+  bool IncrementRetry(int32_t limit);
+  void ResetRetry();
+
+  // True when the name holds bytes and they are exactly `text` and a terminating zero (case
+  // counts).
+  bool NameEquals(std::string_view text) const;
+
+ private:
+  uint32_t retryCount_ = 0;  // guarded by the record's lock
+};
+
+}  // namespace velmora::records

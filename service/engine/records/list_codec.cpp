@@ -1,0 +1,24 @@
+#include "service/engine/records/list_codec.h"
+
+#include <algorithm>
+
+namespace velmora::records {
+
+size_t ReadListCount(persist::LeReader& reader) {
+  int32_t count = 0;
+  if (!reader.ReadI32(count) || count < 1) return 0;
+  return std::min(static_cast<size_t>(count), reader.Remaining());
+}
+
+ListEncoder::ListEncoder() { file_.WriteU32(0); }
+
+std::vector<uint8_t> ListEncoder::Finish() && {
+  // The count goes in front of the records once they are all written, as the file's first bytes.
+  persist::LeWriter count;
+  count.WriteU32(count_);
+  std::vector<uint8_t> file = file_.Take();
+  std::copy(count.Bytes().begin(), count.Bytes().end(), file.begin());
+  return file;
+}
+
+}  // namespace velmora::records
