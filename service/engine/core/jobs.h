@@ -1,9 +1,42 @@
 #pragma once
-// Job records of the service-task and high-availability pools.
+// Job records of the worker pools: copies of list entries for the check, detection and update
+// pools, notification jobs, service tasks and high-availability commands.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "service/engine/lists/item_entry.h"
+#include "service/engine/records/ddns_account.h"
+#include "service/engine/records/greeting_check.h"
+#include "service/engine/records/http_check.h"
+#include "service/engine/records/icmp_check.h"
+#include "service/engine/records/ip_detection_method.h"
+#include "service/engine/records/notification_method.h"
 
 namespace velmora::engine {
+
+using IcmpJob = ItemEntry<records::IcmpCheck>;
+using HttpJob = ItemEntry<records::HttpCheck>;
+using GreetingJob = ItemEntry<records::GreetingCheck>;
+using DetectionJob = ItemEntry<records::IpDetectionMethod>;
+using UpdateJob = ItemEntry<records::DdnsAccount>;
+using NotifierEntry = ItemEntry<records::NotificationMethod>;
+
+// The two texts that travel with an event: the item's name and the event's datum (for example
+// the new address). Either may be empty.
+struct NotifyDetail {
+  std::string host;
+  std::string data;
+};
+
+// A job of the notification pool: the event and the notification method to run it through.
+struct NotificationJob {
+  uint32_t group = 0;
+  uint16_t code = 0;
+  std::optional<NotifyDetail> detail;
+  NotifierEntry method;
+};
 
 enum ServiceTaskType : uint32_t {
   TASK_VERSION_CHECK = 1,

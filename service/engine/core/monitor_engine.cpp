@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "service/engine/binding/plugin_binding.h"
 #include "service/engine/pools/worker_pool.h"
 
 namespace velmora::engine {
@@ -20,12 +21,40 @@ bool IntervalPassed(int64_t now, int32_t last, int32_t days) {
 
 }  // namespace
 
-MonitorEngine::MonitorEngine(EngineContext context) : ctx_(std::move(context)) {}
+MonitorEngine::MonitorEngine(EngineContext context) : ctx_(std::move(context)) {
+  if (!ctx_.findClass) ctx_.findClass = FindPluginClass;
+}
 
+ItemList<records::GreetingCheck>& MonitorEngine::GreetingChecks(ListType list) {
+  switch (list) {
+    case ListType::kPop3: return pop3_;
+    case ListType::kImap: return imap_;
+    case ListType::kSmtp: return smtp_;
+    default: return ftp_;
+  }
+}
+
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<IcmpJob>* queue) {
+  if (queue && pool == kPoolIcmp) icmpQueue_ = queue;
+}
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<HttpJob>* queue) {
+  if (queue && pool == kPoolHttp) httpQueue_ = queue;
+}
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<GreetingJob>* queue) {
+  if (queue && pool >= kPoolFtp && pool <= kPoolSmtp) greetingQueues_[pool - kPoolFtp] = queue;
+}
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<DetectionJob>* queue) {
+  if (queue && pool == kPoolIpDetection) detectionQueue_ = queue;
+}
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<UpdateJob>* queue) {
+  if (queue && pool == kPoolDdns) ddnsQueue_ = queue;
+}
+void MonitorEngine::RegisterQueue(int pool, RecordQueue<NotificationJob>* queue) {
+  if (queue && pool == kPoolNotification) notificationQueue_ = queue;
+}
 void MonitorEngine::RegisterQueue(int pool, RecordQueue<ServiceTask>* queue) {
   if (queue && pool == kPoolServiceTasks) taskQueue_ = queue;
 }
-
 void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
   if (queue && pool == kPoolHaLink) haQueue_ = queue;
 }
@@ -38,18 +67,18 @@ void MonitorEngine::PushHa(uint32_t command) {
   if (haQueue_) haQueue_->Push(HaCommand{command, 0});
 }
 
-void MonitorEngine::LogSaveFailure(const char* what) {
-  ctx_.log.Write(std::string("Failed to save ") + what);
+com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
+  return ctx_.findClass(static_cast<int>(list), static_cast<int32_t>(pluginId));
 }
 
 void MonitorEngine::LoadAll() {
   ScopedLock lock(lock_);
   ctx_.ipCache.Load();
+  for (ListType list : kListOrder) LoadList(list);
   PushHa(HA_CMD_ATTACH);
   PushTask(TASK_OS_VERSION);
+  ApplyHaMode(true);
 }
-
-void MonitorEngine::SaveLists() {}
 
 void MonitorEngine::SaveAll() {
   ScopedLock lock(lock_);
@@ -61,22 +90,43 @@ void MonitorEngine::SaveAll() {
     PushHa(HA_CMD_STOP_LISTEN);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  SaveLists();
+  for (ListType list : kListOrder) SaveList(list);
 }
 
-void MonitorEngine::OnDetectionTimer() { ScopedLock lock(lock_); }
+void MonitorEngine::ApplyHaMode(bool /*startup*/) {
+  ScopedLock lock(lock_);
+  const uint32_t mode = ctx_.settings.GetHaMode();
+  const bool standby = mode == 2 || mode == 4;
+  AccountUpdateFlag(1, 0, !standby, true);
+}
+
+void MonitorEngine::OnDetectionTimer() {
+  ScopedLock lock(lock_);
+  ScheduleDetection();
+  if (ctx_.ddnsRetry.Get()) ScheduleDdnsRetries();
+}
 
 void MonitorEngine::OnSaveTimer() {
   ScopedLock lock(lock_);
   // Tested and cleared before the write: a change made while the lists are written sets the
   // flag again and is saved at the next tick.
-  if (ctx_.listsChanged.TestAndClear()) SaveLists();
-  if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) LogSaveFailure("Cache.ip");
-  if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) LogSaveFailure("Conf.dat");
+  if (ctx_.listsChanged.TestAndClear()) {
+    for (ListType list : kListOrder) SaveList(list);
+  }
+  if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
+  if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");
   PushTask(TASK_LOG_TRIM);
 }
 
-void MonitorEngine::OnListUpkeepTimer() { ScopedLock lock(lock_); }
+void MonitorEngine::OnListUpkeepTimer() {
+  ScopedLock lock(lock_);
+  const int64_t now = ctx_.now();
+  if (PurgeDetectionMethods(now)) SaveList(ListType::kIpDetection);
+  for (ListType list : {ListType::kDdns, ListType::kNotification, ListType::kIcmp, ListType::kHttp,
+                        ListType::kFtp, ListType::kPop3, ListType::kImap, ListType::kSmtp}) {
+    if (PurgeDeletedItems(list, now)) SaveList(list);
+  }
+}
 
 void MonitorEngine::OnDailyTimer(std::optional<ServiceTask> task) {
   ScopedLock lock(lock_);
@@ -91,16 +141,29 @@ void MonitorEngine::OnDailyTimer(std::optional<ServiceTask> task) {
   }
   if (IntervalPassed(now, ctx_.settings.GetLastForcedUpdate(), ctx_.settings.GetForcedUpdateDays())) {
     ctx_.settings.SetLastForcedUpdate(static_cast<int32_t>(now));
+    ForcedUpdate();
   }
 }
 
-void MonitorEngine::OnCheckTimer() { ScopedLock lock(lock_); }
+void MonitorEngine::ForcedUpdate() {
+  // Whether updating is switched on is the update worker's test.
+  for (const auto& entry : accounts_.Entries()) {
+    if (!entry.deleted && entry.record->GetStatus() != 4 && ddnsQueue_) ddnsQueue_->Push(entry);
+  }
+}
+
+void MonitorEngine::OnCheckTimer() {
+  ScopedLock lock(lock_);
+  const int64_t now = ctx_.now();
+  for (ListType list : {ListType::kIcmp, ListType::kHttp, ListType::kFtp, ListType::kPop3, ListType::kImap,
+                        ListType::kSmtp}) {
+    ScheduleDueItems(list, now);
+  }
+}
 
 void MonitorEngine::OnHeartbeatTimer() {
   ScopedLock lock(lock_);
   if (ctx_.settings.GetHaMode() != 0) PushHa(HA_CMD_HEARTBEAT);
 }
-
-void MonitorEngine::OnPendingFailoverTimer() { ScopedLock lock(lock_); }
 
 }  // namespace velmora::engine

@@ -1,17 +1,21 @@
 #pragma once
-// The central object of the service: it owns the item lists, holds the engine lock, and runs
-// the timer handlers that schedule work onto the worker pools. Console connection threads call
-// the same operations under the same lock, so console commands and timer work never interleave
-// inside the engine. Handlers only read and mark items and push jobs; slow work runs in the
-// workers without the engine lock.
+// The central object of the service: it owns the nine item lists, holds the engine lock, and
+// runs the timer handlers that schedule work onto the worker pools. Console connection threads
+// call the same operations under the same lock, so console commands and timer work never
+// interleave inside the engine. The engine only reads and marks items and pushes jobs; slow
+// work runs in the workers without the engine lock.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "service/engine/core/console_outlet.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/ipcache/ip_cache.h"
+#include "service/engine/lists/item_list.h"
 #include "service/engine/log/service_log.h"
 #include "service/engine/settings/service_settings.h"
 #include "service/engine/sync/guarded_flag.h"
@@ -20,9 +24,14 @@
 
 namespace velmora::engine {
 
+using records::ListType;
+
 // Seconds since 1970-01-01 UTC; injectable so that timer logic is tested without waiting.
 using NowFn = std::function<int64_t()>;
 int64_t SystemNow();
+
+// Finds the plug-in class of a plug-in item (list type, plug-in id); injectable for tests.
+using ClassFinder = std::function<com::Guid(int listType, int32_t pluginId)>;
 
 // The shared objects the engine and its workers use.
 struct EngineContext {
@@ -32,6 +41,7 @@ struct EngineContext {
   GuardedFlag& listsChanged;
   GuardedFlag& ddnsRetry;
   NowFn now = SystemNow;
+  ClassFinder findClass;  // FindPluginClass when empty
 };
 
 class MonitorEngine {
@@ -45,13 +55,20 @@ class MonitorEngine {
 
   // Stores the queue of a pool; a null queue or a number that is not that queue's pool changes
   // nothing.
+  void RegisterQueue(int pool, RecordQueue<IcmpJob>* queue);
+  void RegisterQueue(int pool, RecordQueue<HttpJob>* queue);
+  void RegisterQueue(int pool, RecordQueue<GreetingJob>* queue);
+  void RegisterQueue(int pool, RecordQueue<DetectionJob>* queue);
+  void RegisterQueue(int pool, RecordQueue<UpdateJob>* queue);
+  void RegisterQueue(int pool, RecordQueue<NotificationJob>* queue);
   void RegisterQueue(int pool, RecordQueue<ServiceTask>* queue);
   void RegisterQueue(int pool, RecordQueue<HaCommand>* queue);
 
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
   ConsoleOutlet* Outlet() { return outlet_; }
 
-  // Start-up load and shutdown save, each under the engine lock.
+  // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
+  // whatever changed), each under the engine lock.
   void LoadAll();
   void SaveAll();
 
@@ -63,19 +80,110 @@ class MonitorEngine {
   void OnDailyTimer(std::optional<ServiceTask> task = std::nullopt);
   void OnCheckTimer();
   void OnHeartbeatTimer();
-  void OnPendingFailoverTimer();
+
+  // The high-availability mode's effect on the accounts: updating on for a standalone or active
+  // node, off for a standby.
+  void ApplyHaMode(bool startup);
+
+  // --- list operations (each under the engine lock) ---
+  void LoadList(ListType list);
+  void SaveList(ListType list);
+  bool PurgeDeletedItems(ListType list, int64_t now);
+  void ScheduleDueItems(ListType list, int64_t now);
+  // The stored record's bytes, as the console is answered; nothing when the data is not a record
+  // of the list.
+  std::optional<std::vector<uint8_t>> AddListItem(ListType list, std::span<const uint8_t> data);
+  bool ModifyListItem(ListType list, std::span<const uint8_t> data);
+  bool DeleteListItem(ListType list, uint32_t id);
+  // The record of the item at `cursor`, skipping deleted items (the cursor moves past them);
+  // false at the end of the list.
+  bool GetListItem(ListType list, size_t& cursor, std::vector<uint8_t>& data);
+  void RunCheckNow(ListType list, uint32_t id);
+  void RunDetectionNow(uint32_t id);
+  void RunDdnsNow(uint32_t id);
+  bool GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std::string& address);
+
+  // --- detection and updates ---
+  void ScheduleDetection();
+  bool PurgeDetectionMethods(int64_t now);
+  // Queues the live accounts of a method (-1: of every method) that are enabled and not Critical.
+  void QueueUpdatesForMethod(uint32_t methodId);
+  void ScheduleDdnsRetries();
+  void QueueDdnsUpdate(uint32_t accountId);
+  // operation 1 sets the update flag of the first matching account (every one with `all`), 2
+  // reports it; false when no live account matched.
+  bool AccountUpdateFlag(int operation, uint32_t accountId, bool value, bool all);
+  bool FailoverAccounts(const std::string& accountName, bool value);
+
+  // --- events ---
+  // Queues one notification job per live notification method when the event is enabled in the
+  // mask. The caller holds the engine lock.
+  void RaiseEvent(uint32_t group, uint16_t code, const std::optional<NotifyDetail>& detail);
+  // The same, taking the engine lock; used by the workers.
+  void PostEvent(uint32_t group, uint16_t code, const std::optional<NotifyDetail>& detail);
+
+  // Lists, for the console protocol and tests (use under the engine lock).
+  ItemList<records::IcmpCheck>& IcmpChecks() { return icmp_; }
+  ItemList<records::HttpCheck>& HttpChecks() { return http_; }
+  ItemList<records::GreetingCheck>& GreetingChecks(ListType list);
+  ItemList<records::IpDetectionMethod>& Methods() { return methods_; }
+  ItemList<records::DdnsAccount>& Accounts() { return accounts_; }
+  ItemList<records::NotificationMethod>& Notifiers() { return notifiers_; }
+
+  // Calls `fn` with the list of `type` (lists 1 to 9).
+  template <typename Fn>
+  void WithList(ListType type, Fn&& fn) {
+    switch (type) {
+      case ListType::kIcmp: fn(icmp_); break;
+      case ListType::kHttp: fn(http_); break;
+      case ListType::kFtp:
+      case ListType::kPop3:
+      case ListType::kImap:
+      case ListType::kSmtp: fn(GreetingChecks(type)); break;
+      case ListType::kIpDetection: fn(methods_); break;
+      case ListType::kDdns: fn(accounts_); break;
+      case ListType::kNotification: fn(notifiers_); break;
+    }
+  }
 
  private:
   void PushTask(uint32_t type, uint32_t requester = 0);
   void PushHa(uint32_t command);
-  void SaveLists();
-  void LogSaveFailure(const char* what);
+  void ForcedUpdate();
+  template <typename Record>
+  void PushCheck(ListType list, const ItemEntry<Record>& entry);
+  template <typename Record>
+  void AfterAdd(ItemEntry<Record>& entry);
+  com::Guid FindClass(ListType list, uint32_t pluginId);
+  std::string ListPath(ListType list);
 
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
+
+  ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
+  ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};
+  ItemList<records::NotificationMethod> notifiers_{ListType::kNotification};
+  ItemList<records::IcmpCheck> icmp_{ListType::kIcmp};
+  ItemList<records::HttpCheck> http_{ListType::kHttp};
+  ItemList<records::GreetingCheck> ftp_{ListType::kFtp};
+  ItemList<records::GreetingCheck> pop3_{ListType::kPop3};
+  ItemList<records::GreetingCheck> imap_{ListType::kImap};
+  ItemList<records::GreetingCheck> smtp_{ListType::kSmtp};
+
+  RecordQueue<IcmpJob>* icmpQueue_ = nullptr;
+  RecordQueue<HttpJob>* httpQueue_ = nullptr;
+  RecordQueue<GreetingJob>* greetingQueues_[4] = {};
+  RecordQueue<DetectionJob>* detectionQueue_ = nullptr;
+  RecordQueue<UpdateJob>* ddnsQueue_ = nullptr;
+  RecordQueue<NotificationJob>* notificationQueue_ = nullptr;
   RecordQueue<ServiceTask>* taskQueue_ = nullptr;
   RecordQueue<HaCommand>* haQueue_ = nullptr;
 };
+
+// The order in which the lists are loaded and saved.
+inline constexpr ListType kListOrder[] = {ListType::kIpDetection, ListType::kDdns, ListType::kNotification,
+                                          ListType::kIcmp,        ListType::kHttp, ListType::kFtp,
+                                          ListType::kPop3,        ListType::kImap, ListType::kSmtp};
 
 }  // namespace velmora::engine

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "service/engine/core/ip_detect_worker.h"
+#include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
 
 namespace velmora::engine {
@@ -12,27 +14,60 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Commands for the high-availability link are taken from the queue; the link itself is not part
-// of this build, so they have no effect.
-class HaLinkWorker : public JobWorker<HaCommand> {
+// The service's probes of monitored servers and its high-availability link are not part of this
+// build: their jobs are taken from their queues so that scheduling them costs nothing, and have
+// no effect.
+template <typename Job>
+class IdleWorker : public JobWorker<Job> {
  public:
-  void Handle(HaCommand&) override {}
+  void Handle(Job&) override {}
 };
+
+template <typename Job>
+std::unique_ptr<JobWorker<Job>> MakeIdle() {
+  return std::make_unique<IdleWorker<Job>>();
+}
 
 }  // namespace
 
 VelmoraService::VelmoraService(NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
-      engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now)}),
+      engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
+      icmpPool_(MakeIdle<IcmpJob>),
+      httpPool_(MakeIdle<HttpJob>),
+      ftpPool_(MakeIdle<GreetingJob>),
+      pop3Pool_(MakeIdle<GreetingJob>),
+      imapPool_(MakeIdle<GreetingJob>),
+      smtpPool_(MakeIdle<GreetingJob>),
+      detectionPool_([this] { return std::make_unique<IpDetectWorker>(engine_); },
+                     [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
+      ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
+                [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
-      haPool_([] { return std::make_unique<HaLinkWorker>(); }) {}
+      haPool_(MakeIdle<HaCommand>),
+      notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
+                        [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
 
 VelmoraService::~VelmoraService() {
   // Pools stop (and join) before the objects their workers use are destroyed.
-  taskPool_.Stop();
+  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
   haPool_.Stop();
+}
+
+template <typename Fn>
+void VelmoraService::ForEachStoppingPool(Fn&& fn) {
+  fn(taskPool_);
+  fn(ddnsPool_);
+  fn(detectionPool_);
+  fn(icmpPool_);
+  fn(httpPool_);
+  fn(ftpPool_);
+  fn(pop3Pool_);
+  fn(imapPool_);
+  fn(smtpPool_);
+  fn(notificationPool_);
 }
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
@@ -43,11 +78,29 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   for (const auto& note : notes) log_.Write(note);
   listsChanged_.Clear();
 
+  engine_.RegisterQueue(kPoolIcmp, &icmpPool_.Queue());
+  engine_.RegisterQueue(kPoolHttp, &httpPool_.Queue());
+  engine_.RegisterQueue(kPoolFtp, &ftpPool_.Queue());
+  engine_.RegisterQueue(kPoolPop3, &pop3Pool_.Queue());
+  engine_.RegisterQueue(kPoolImap, &imapPool_.Queue());
+  engine_.RegisterQueue(kPoolSmtp, &smtpPool_.Queue());
+  engine_.RegisterQueue(kPoolIpDetection, &detectionPool_.Queue());
+  engine_.RegisterQueue(kPoolDdns, &ddnsPool_.Queue());
+  engine_.RegisterQueue(kPoolNotification, &notificationPool_.Queue());
   engine_.RegisterQueue(kPoolHaLink, &haPool_.Queue());
   engine_.RegisterQueue(kPoolServiceTasks, &taskPool_.Queue());
 
+  notificationPool_.Start(1);
   haPool_.Start(1);
   taskPool_.Start(1);
+  ddnsPool_.Start(2);
+  detectionPool_.Start(1);
+  icmpPool_.Start(1);
+  httpPool_.Start(1);
+  ftpPool_.Start(1);
+  pop3Pool_.Start(1);
+  imapPool_.Start(1);
+  smtpPool_.Start(1);
 
   engine_.LoadAll();
 
@@ -85,9 +138,9 @@ void VelmoraService::Shutdown() {
   }
   listsChanged_.Clear();
 
-  taskPool_.RequestStop();
+  ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
   Pause(100);
-  taskPool_.Stop();
+  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
 
   engine_.SaveAll();
 

@@ -6,6 +6,7 @@
 
 #include "platform/com/hresult.h"
 #include "platform/service/event_loop.h"
+#include "service/engine/core/ddns_update_worker.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/core/os_kind.h"
@@ -49,6 +50,9 @@ class VelmoraService {
 
  private:
   void DispatchTimer(size_t index);
+  // The pools other than the high-availability link, in their stopping order.
+  template <typename Fn>
+  void ForEachStoppingPool(Fn&& fn);
 
   // The global objects, in their order of construction.
   ServiceSettings settings_;
@@ -58,8 +62,18 @@ class VelmoraService {
   ServiceLog log_;
   IpCache ipCache_;
   MonitorEngine engine_;
+  AccountUpdateLocks accountLocks_;
+  WorkerPool<IcmpJob> icmpPool_;
+  WorkerPool<HttpJob> httpPool_;
+  WorkerPool<GreetingJob> ftpPool_;
+  WorkerPool<GreetingJob> pop3Pool_;
+  WorkerPool<GreetingJob> imapPool_;
+  WorkerPool<GreetingJob> smtpPool_;
+  WorkerPool<DetectionJob> detectionPool_;
+  WorkerPool<UpdateJob> ddnsPool_;
   WorkerPool<ServiceTask> taskPool_;
   WorkerPool<HaCommand> haPool_;
+  WorkerPool<NotificationJob> notificationPool_;
 
   service::EventLoop* loop_ = nullptr;
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

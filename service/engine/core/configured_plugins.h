@@ -1,0 +1,62 @@
+#pragma once
+// A worker thread's cached plug-in objects (one per class) together with the rule that decides
+// when an object gets its item's settings: when the item changed since its worker last saw it,
+// and also whenever the object last served another item of the same class or is new. So two
+// items of one plug-in class never run with each other's settings, and an object created again
+// after a reset is always configured.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "plugins/common/settings_record.h"
+#include "service/engine/binding/plugin_binding.h"
+#include "service/engine/lists/item_entry.h"
+
+namespace velmora::engine {
+
+template <typename Interface, typename Record>
+class ConfiguredPlugins {
+ public:
+  // The class's object, configured for the entry's item; null when the object cannot be made.
+  Interface* Get(const ItemEntry<Record>& entry, const std::string& proxy) {
+    Interface* plugin = cache_.GetOrCreate(entry.clsid);
+    if (!plugin || !entry.record) return plugin;
+    auto& last = lastItem_[entry.clsid];
+    const bool sameItem = !last.expired() && !last.owner_before(entry.record) && !entry.record.owner_before(last);
+    if (entry.record->IsChanged() || !sameItem) {
+      plugin->InitData();
+      if (!proxy.empty()) plugin->SetProxy(proxy);
+      if (auto settings = entry.record->GetSettings()) plugin->SetData(plugins::SettingsToVariant(std::move(*settings)));
+      entry.record->SetChanged(false);
+      last = entry.record;
+    }
+    return plugin;
+  }
+
+  // The class's object is told to forget its settings and is released.
+  void Reset(const com::Guid& clsid) {
+    if (Interface* plugin = cache_.Find(clsid)) {
+      plugin->InitData();
+      cache_.Remove(clsid);
+    }
+    lastItem_.erase(clsid);
+  }
+
+  // Releases the class's object, after a call that went wrong, so the next job starts afresh.
+  void Drop(const com::Guid& clsid) {
+    cache_.Remove(clsid);
+    lastItem_.erase(clsid);
+  }
+
+  void ReleaseAll() {
+    cache_.ReleaseAll();
+    lastItem_.clear();
+  }
+
+ private:
+  PluginInstanceCache<Interface> cache_;
+  std::map<com::Guid, std::weak_ptr<Record>> lastItem_;
+};
+
+}  // namespace velmora::engine

@@ -1,0 +1,104 @@
+#include "service/engine/core/ddns_update_worker.h"
+
+#include <exception>
+
+#include "platform/com/activation.h"
+#include "platform/persist/le_writer.h"
+#include "plugins/common/event_table.h"
+#include "plugins/common/plugin_ids.h"
+#include "plugins/common/settings_record.h"
+
+namespace velmora::engine {
+
+using plugins::kStatusCritical;
+using plugins::kStatusError;
+using plugins::kStatusOk;
+using plugins::kStatusUnknown;
+
+std::unique_lock<std::mutex> AccountUpdateLocks::Acquire(const std::shared_ptr<records::DdnsAccount>& account) {
+  std::shared_ptr<std::mutex> lock;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Forget the locks of accounts that are gone, so the map does not grow without end.
+    std::erase_if(locks_, [](const auto& item) { return item.second.first.expired(); });
+    auto& slot = locks_[account.get()];
+    if (!slot.second) slot = {account, std::make_shared<std::mutex>()};
+    lock = slot.second;
+  }
+  // The map entry keeps the mutex alive while the account lives, and the account outlives the job.
+  return std::unique_lock<std::mutex>(*lock);
+}
+
+void DdnsUpdateWorker::Handle(UpdateJob& job) {
+  if (!job.record || !job.record->IsUpdateEnabled()) return;
+  com::ComPtr<plugins::IIPUpdate> update;
+  if (com::FAILED(com::CreateInstance(job.clsid, update)) || !update) return;
+
+  auto serial = locks_.Acquire(job.record);
+  EngineContext& ctx = engine_.Context();
+  auto& account = *job.record;
+  const std::string name = account.GetName().value_or("");
+  const auto oldStatus = static_cast<int16_t>(account.GetStatus());
+  const std::string address = ctx.ipCache.Lookup(account.GetMethodId());
+
+  int16_t status = kStatusUnknown;
+  std::string message;
+  try {
+    if (!address.empty()) {
+      const std::string proxy = ctx.settings.GetProxy();
+      if (!proxy.empty()) update->SetProxy(proxy);
+      if (auto settings = account.GetSettings()) update->SetData(plugins::SettingsToVariant(std::move(*settings)));
+      update->DoEntryPoint(address);
+    }
+    if (com::FAILED(update->GetErrorStatus(&status))) {
+      // The provider's worker could not say how the update went: count it as an error, never as
+      // the status the account had.
+      status = kStatusError;
+      message = "the update plug-in did not report a status";
+    } else if (!address.empty()) {
+      com::BSTR text;
+      if (com::SUCCEEDED(update->GetErrorMessage(&text))) message = text;
+    } else {
+      message = kNoAddressMessage;
+    }
+  } catch (const std::exception& e) {
+    status = kStatusError;
+    message = std::string("the update failed: ") + e.what();
+  }
+  Finish(job, oldStatus, status, name, address, message);
+}
+
+void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t newStatus, const std::string& name,
+                              const std::string& address, const std::string& message) {
+  EngineContext& ctx = engine_.Context();
+  auto& account = *job.record;
+  if (!name.empty()) {
+    if (!address.empty()) {
+      const NotifyDetail detail{name, address};
+      const bool wasGood = oldStatus == kStatusUnknown || oldStatus == kStatusOk;
+      const bool isBad = newStatus == kStatusError || newStatus == kStatusCritical;
+      if (wasGood && isBad) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_SWITCHED_TO_FAILED, detail);
+      if (!wasGood && newStatus == kStatusOk)
+        engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_SWITCHED_TO_OK, detail);
+      if (isBad) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_FAILED, detail);
+      if (newStatus == kStatusOk) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_OK, detail);
+    }
+    ctx.log.Write("Account name: " + name + "\tUpdate status: " + std::string(plugins::UpdateStatusWord(newStatus)) +
+                  "\tMessage: " + message);
+  }
+  account.SetStatus(static_cast<uint32_t>(newStatus));
+  ctx.listsChanged.Set();
+  if (newStatus == kStatusError || newStatus == kStatusUnknown) {
+    ctx.ddnsRetry.Set();
+  } else {
+    account.ResetRetry();
+  }
+  if (ConsoleOutlet* outlet = engine_.Outlet()) {
+    persist::LeWriter statusMessage;
+    statusMessage.WriteU32(job.id);
+    statusMessage.WriteU32(static_cast<uint32_t>(newStatus));
+    outlet->SendToAll(kMessageKindData, MSG_DDNS_STATUS, statusMessage.Take());
+  }
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,220 @@
+// The engine's list operations: load, save, purge, scheduling of due checks, and the console's
+// add, modify, delete, enumerate and run requests.
+#include "platform/persist/atomic_file.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/engine/pools/worker_pool.h"
+#include "service/engine/records/record_factory.h"
+
+namespace velmora::engine {
+
+std::string MonitorEngine::ListPath(ListType list) {
+  return ctx_.settings.GetDataFolder() + std::string(records::ListFileName(list));
+}
+
+template <typename Record>
+void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
+  if constexpr (std::is_same_v<Record, records::IcmpCheck>) {
+    if (icmpQueue_) icmpQueue_->Push(entry);
+  } else if constexpr (std::is_same_v<Record, records::HttpCheck>) {
+    if (httpQueue_) httpQueue_->Push(entry);
+  } else if constexpr (std::is_same_v<Record, records::GreetingCheck>) {
+    auto* queue = greetingQueues_[static_cast<int>(list) - kPoolFtp];
+    if (queue) queue->Push(entry);
+  }
+}
+
+void MonitorEngine::LoadList(ListType list) {
+  ScopedLock lock(lock_);
+  const auto bytes = persist::ReadFile(ListPath(list));
+  if (!bytes) return;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    items.Decode(*bytes);
+    if constexpr (!kIsCheck<Record>) {
+      for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
+    }
+  });
+}
+
+void MonitorEngine::SaveList(ListType list) {
+  ScopedLock lock(lock_);
+  std::vector<uint8_t> bytes;
+  WithList(list, [&](auto& items) { bytes = items.Encode(); });
+  std::string error;
+  if (!persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) {
+    ctx_.log.Write("Failed to save " + std::string(records::ListFileName(list)) + ": " + error);
+    // Kept set, so the next save tick tries again.
+    ctx_.listsChanged.Set();
+  }
+}
+
+bool MonitorEngine::PurgeDeletedItems(ListType list, int64_t now) {
+  ScopedLock lock(lock_);
+  bool removed = false;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    removed = items.Purge(now, [&](const auto& entry) {
+      if constexpr (std::is_same_v<Record, records::NotificationMethod>) {
+        NotificationJob reset;
+        reset.method = entry;
+        reset.method.jobKind = JOB_RESET;
+        if (notificationQueue_) notificationQueue_->Push(std::move(reset));
+      }
+    });
+  });
+  return removed;
+}
+
+void MonitorEngine::ScheduleDueItems(ListType list, int64_t now) {
+  ScopedLock lock(lock_);
+  if (!records::IsCheckList(list)) return;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    if constexpr (kIsCheck<Record>) {
+      for (auto& entry : items.Entries()) {
+        if (entry.deleted || entry.record->IsPaused()) continue;
+        if (static_cast<double>(now - entry.lastRun) >= entry.interval) {
+          entry.lastRun = now;
+          PushCheck(list, entry);
+        }
+      }
+    }
+  });
+}
+
+template <typename Record>
+void MonitorEngine::AfterAdd(ItemEntry<Record>& entry) {
+  if constexpr (kIsAccount<Record>) {
+    // Updated at once; the worker tests the update flag.
+    if (ddnsQueue_) ddnsQueue_->Push(entry);
+  } else if constexpr (kIsCheck<Record>) {
+    if (!entry.record->IsPaused()) PushCheck(entry.record->List(), entry);
+  }
+}
+
+std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, std::span<const uint8_t> data) {
+  ScopedLock lock(lock_);
+  std::optional<std::vector<uint8_t>> stored;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    persist::LeReader reader(data);
+    auto& entry = items.Append(records::ReadRecord<Record>(reader, list));
+    if constexpr (kIsCheck<Record>) {
+      entry.record->ComputeFailoverKey();
+    } else {
+      entry.clsid = FindClass(list, entry.record->GetProviderId());
+    }
+    SaveList(list);
+    AfterAdd(entry);
+    persist::LeWriter writer;
+    entry.record->Write(writer);
+    stored = writer.Take();
+  });
+  return stored;
+}
+
+bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data) {
+  ScopedLock lock(lock_);
+  bool modified = false;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    persist::LeReader reader(data);
+    auto fields = records::ParseRecord<Record>(reader, list);
+    auto* entry = items.FindLive(ConsoleIdentifier<Record>(fields));
+    if (!entry) return;
+    bool runNow = false;
+    if constexpr (kIsCheck<Record>) {
+      const uint32_t status = entry->record->GetStatus();
+      runNow = status == 4 || status == 3 || entry->record->CopyTarget() != fields.Target().CopyText();
+    }
+    // The whole record is replaced in one step by the parsed fields, so it is never seen half
+    // read; what lives only in memory (an account's retry counter) stays.
+    entry->record->Replace(std::move(fields));
+    if constexpr (!kIsAccount<Record>) entry->interval = EntryInterval(*entry->record);
+    if constexpr (kIsAccount<Record>) {
+      entry->clsid = FindClass(list, entry->record->GetProviderId());
+    } else if constexpr (kIsCheck<Record>) {
+      entry->record->ComputeFailoverKey();
+    }
+    SaveList(list);
+    if constexpr (kIsAccount<Record>) {
+      if (entry->record->IsUpdateEnabled() && ddnsQueue_) ddnsQueue_->Push(*entry);
+    } else if constexpr (kIsCheck<Record>) {
+      if (runNow && !entry->record->IsPaused()) PushCheck(list, *entry);
+    }
+    modified = true;
+  });
+  return modified;
+}
+
+bool MonitorEngine::DeleteListItem(ListType list, uint32_t id) {
+  ScopedLock lock(lock_);
+  bool deleted = false;
+  WithList(list, [&](auto& items) {
+    if (auto* entry = items.FindLive(id)) {
+      entry->deleted = true;
+      entry->deletedAt = ctx_.now();
+      deleted = true;
+    }
+  });
+  return deleted;
+}
+
+bool MonitorEngine::GetListItem(ListType list, size_t& cursor, std::vector<uint8_t>& data) {
+  ScopedLock lock(lock_);
+  bool found = false;
+  WithList(list, [&](auto& items) {
+    auto& entries = items.Entries();
+    while (cursor < entries.size() && entries[cursor].deleted) ++cursor;
+    if (cursor >= entries.size()) return;
+    persist::LeWriter writer;
+    entries[cursor].record->Write(writer);
+    data = writer.Take();
+    found = true;
+  });
+  return found;
+}
+
+void MonitorEngine::RunCheckNow(ListType list, uint32_t id) {
+  ScopedLock lock(lock_);
+  if (!records::IsCheckList(list)) return;
+  WithList(list, [&](auto& items) {
+    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
+    if constexpr (kIsCheck<Record>) {
+      for (auto& entry : items.Entries()) {
+        if (entry.deleted || entry.record->IsPaused()) continue;
+        if (id != records::kNoId && entry.id != id) continue;
+        PushCheck(list, entry);
+        if (id != records::kNoId) return;
+      }
+    }
+  });
+}
+
+void MonitorEngine::RunDetectionNow(uint32_t id) {
+  ScopedLock lock(lock_);
+  for (const auto& entry : methods_.Entries()) {
+    if (entry.deleted || (id != records::kNoId && entry.record->GetProviderId() != id)) continue;
+    DetectionJob job = entry;
+    job.jobKind = JOB_RUN;
+    if (detectionQueue_) detectionQueue_->Push(std::move(job));
+    if (id != records::kNoId) return;
+  }
+}
+
+void MonitorEngine::RunDdnsNow(uint32_t id) {
+  ScopedLock lock(lock_);
+  QueueDdnsUpdate(id);
+}
+
+bool MonitorEngine::GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std::string& address) {
+  ScopedLock lock(lock_);
+  const auto& entries = methods_.Entries();
+  while (cursor < entries.size() && entries[cursor].deleted) ++cursor;
+  if (cursor >= entries.size()) return false;
+  methodId = entries[cursor].record->GetProviderId();
+  address = ctx_.ipCache.Lookup(methodId);
+  return true;
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,76 @@
+#include "service/engine/core/ip_detect_worker.h"
+
+#include "platform/persist/le_writer.h"
+#include "plugins/common/event_table.h"
+
+namespace velmora::engine {
+
+bool IsDottedQuad(const std::string& text) {
+  size_t pos = 0;
+  for (int octet = 0; octet < 4; ++octet) {
+    if (octet > 0) {
+      if (pos >= text.size() || text[pos] != '.') return false;
+      ++pos;
+    }
+    const size_t start = pos;
+    int value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+      value = value * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    const size_t digits = pos - start;
+    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return false;
+  }
+  return pos == text.size();
+}
+
+void IpDetectWorker::Handle(DetectionJob& job) {
+  if (job.jobKind == JOB_RESET) {
+    plugins_.Reset(job.clsid);
+    return;
+  }
+  try {
+    Run(job);
+  } catch (...) {
+    // Something went wrong around a plug-in call: start with a fresh object next time.
+    plugins_.Drop(job.clsid);
+    throw;
+  }
+}
+
+void IpDetectWorker::Run(DetectionJob& job) {
+  if (job.jobKind != JOB_RUN || !job.record) return;
+  EngineContext& ctx = engine_.Context();
+  plugins::IIPSource* source = plugins_.Get(job, ctx.settings.GetProxy());
+  if (!source) return;
+
+  const auto& method = *job.record;
+  const std::string name = method.GetName().value_or("");
+  const uint32_t methodId = method.GetProviderId();
+
+  com::BSTR address;
+  const bool found = com::SUCCEEDED(source->DoEntryPoint(&address)) && IsDottedQuad(address);
+  const std::string shown = found ? address : "Error";
+
+  if (found) {
+    if (ctx.ipCache.Lookup(methodId) != address) {
+      ctx.ipCache.Set(methodId, address);
+      engine_.QueueUpdatesForMethod(methodId);
+      engine_.PostEvent(plugins::EVG_IP_DETECTION, plugins::EVT_NEW_IP_DETECTED, NotifyDetail{name, address});
+      ctx.log.Write(name + "\tIP: " + address);
+    }
+  } else {
+    engine_.PostEvent(plugins::EVG_IP_DETECTION, plugins::EVT_IP_DETECTION_FAILED, NotifyDetail{name, ""});
+    ctx.log.Write(name + "\tIP: Error");
+  }
+
+  if (ConsoleOutlet* outlet = engine_.Outlet()) {
+    persist::LeWriter message;
+    message.WriteU32(methodId);
+    message.WriteRaw(shown.data(), shown.size());
+    message.WriteU8(0);
+    outlet->SendToAll(kMessageKindData, MSG_LAST_IP, message.Take());
+  }
+}
+
+}  // namespace velmora::engine

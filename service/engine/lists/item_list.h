@@ -1,0 +1,94 @@
+#pragma once
+// One of the engine's nine ordered item lists. Items keep the order in which they were loaded
+// and then added; a deleted item keeps its place, invisible to every operation, until it is
+// purged. All use happens under the engine lock.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "service/engine/lists/item_entry.h"
+#include "service/engine/lists/list_traits.h"
+#include "service/engine/records/list_codec.h"
+#include "service/engine/records/list_type.h"
+
+namespace velmora::engine {
+
+template <typename Record>
+class ItemList {
+ public:
+  using Entry = ItemEntry<Record>;
+
+  explicit ItemList(records::ListType type) : type_(type) {}
+
+  records::ListType Type() const { return type_; }
+  std::vector<Entry>& Entries() { return entries_; }
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+  // Appends an entry for `record` with the next id (given to the record too, where the record
+  // keeps it) and the record's interval; returns the entry.
+  Entry& Append(std::shared_ptr<Record> record) {
+    Entry entry;
+    entry.record = std::move(record);
+    entry.id = NextId();
+    entry.interval = EntryInterval(*entry.record);
+    if constexpr (!kIsMethod<Record>) entry.record->SetId(entry.id);
+    entries_.push_back(std::move(entry));
+    return entries_.back();
+  }
+
+  // The first live entry the console's identifier names; null when none does.
+  Entry* FindLive(uint32_t identifier) {
+    for (Entry& entry : entries_) {
+      if (!entry.deleted && ConsoleIdentifier(entry) == identifier) return &entry;
+    }
+    return nullptr;
+  }
+
+  // The list file's bytes: the count and the records of the live items, in list order.
+  std::vector<uint8_t> Encode() const {
+    records::ListEncoder encoder;
+    for (const Entry& entry : entries_) {
+      if (!entry.deleted) encoder.Append(*entry.record);
+    }
+    return std::move(encoder).Finish();
+  }
+
+  // Fills an empty list from a list file's bytes; ids are 1, 2, 3 ... in file order.
+  void Decode(std::span<const uint8_t> bytes) {
+    for (auto& record : records::DecodeList<Record>(bytes, type_)) Append(std::move(record));
+  }
+
+  // Removes the entries marked deleted at least 60 s before `now`, calling `onPurged` with each
+  // first. Returns whether any was removed.
+  template <typename OnPurged>
+  bool Purge(int64_t now, OnPurged&& onPurged) {
+    bool removed = false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->deleted && static_cast<double>(now - it->deletedAt) >= 60.0) {
+        onPurged(*it);
+        it = entries_.erase(it);
+        removed = true;
+      } else {
+        ++it;
+      }
+    }
+    return removed;
+  }
+
+ private:
+  // The number of entries plus one, as the lists number their items, but never an id given
+  // before in this process: after a purge the count plus one could name a live item.
+  uint32_t NextId() {
+    const uint32_t byCount = static_cast<uint32_t>(entries_.size()) + 1;
+    lastId_ = byCount > lastId_ ? byCount : lastId_ + 1;
+    return lastId_;
+  }
+
+  records::ListType type_;
+  std::vector<Entry> entries_;
+  uint32_t lastId_ = 0;
+};
+
+}  // namespace velmora::engine
