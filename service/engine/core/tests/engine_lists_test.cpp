@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/persist/atomic_file.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/records/list_codec.h"
+
+namespace velmora::engine {
+namespace {
+
+using records::ListType;
+
+std::vector<std::string> AccountNames(MonitorEngine& engine) {
+  std::vector<std::string> names;
+  size_t cursor = 0;
+  std::vector<uint8_t> data;
+  while (engine.GetListItem(ListType::kDdns, cursor, data)) {
+    persist::LeReader r(data);
+    records::DdnsAccountFields f;
+    records::ReadFields(r, f);
+    names.push_back(f.name.CopyText().value_or("?") + "#" + std::to_string(f.id));
+    ++cursor;
+  }
+  return names;
+}
+
+// Three accounts loaded; account 2 deleted; one added before the purge; saved; loaded again.
+TEST(EngineLists, IdsThroughDeleteAddSaveAndReload) {
+  EngineFixture f;
+  records::ListEncoder file;
+  for (const char* name : {"a", "b", "c"}) file.Append(records::DdnsAccount(Account(1, 1, name)));
+  ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + "ddns.dat", std::move(file).Finish()));
+  f.engine.LoadList(ListType::kDdns);
+  EXPECT_EQ(AccountNames(f.engine), (std::vector<std::string>{"a#1", "b#2", "c#3"}));
+
+  EXPECT_TRUE(f.engine.DeleteListItem(ListType::kDdns, 2));
+  EXPECT_FALSE(f.engine.DeleteListItem(ListType::kDdns, 2));  // already gone for every operation
+  const auto stored = f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "d")));
+  ASSERT_TRUE(stored.has_value());
+  persist::LeReader r(*stored);
+  records::DdnsAccountFields added;
+  records::ReadFields(r, added);
+  EXPECT_EQ(added.id, 4u);  // entries (deleted ones included) + 1
+  EXPECT_EQ(AccountNames(f.engine), (std::vector<std::string>{"a#1", "c#3", "d#4"}));
+
+  // The add saved the list without the deleted account; the next start numbers them anew.
+  EngineFixture g;
+  ASSERT_TRUE(persist::WriteFileAtomic(g.settings.GetDataFolder() + "ddns.dat",
+                                       *persist::ReadFile(f.settings.GetDataFolder() + "ddns.dat")));
+  g.engine.LoadList(ListType::kDdns);
+  EXPECT_EQ(AccountNames(g.engine), (std::vector<std::string>{"a#1", "c#2", "d#3"}));
+}
+
+TEST(EngineLists, AListFilePromisingMoreRecordsLoadsDefaults) {
+  EngineFixture f;
+  persist::LeWriter file;
+  file.WriteU32(2);
+  records::IcmpCheck(Icmp("host.example")).Write(file);
+  ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + "icmp.mon", file.Take()));
+  f.engine.LoadList(ListType::kIcmp);
+  const auto& entries = f.engine.IcmpChecks().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].id, 2u);
+  EXPECT_EQ(entries[1].record->GetId(), 2u);
+  EXPECT_FALSE(entries[1].record->CopyHost().has_value());
+  EXPECT_EQ(entries[0].interval, 60.0);
+}
+
+// Ids stay unique while the process runs, also after a purge shortened the list.
+TEST(EngineLists, IdsAreNotReusedAfterAPurge) {
+  EngineFixture f;
+  for (const char* t : {"a", "b", "c"}) f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp(t)));
+  ASSERT_TRUE(f.engine.DeleteListItem(ListType::kIcmp, 1));
+  f.now += 60;
+  ASSERT_TRUE(f.engine.PurgeDeletedItems(ListType::kIcmp, f.now));
+  const auto stored = f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("d")));
+  ASSERT_TRUE(stored);
+  std::vector<uint32_t> ids;
+  for (const auto& e : f.engine.IcmpChecks().Entries()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{2, 3, 4}));
+}
+
+TEST(EngineLists, PurgeRemovesItemsAtLeastSixtySecondsAfterTheirDelete) {
+  EngineFixture f;
+  for (const char* t : {"a", "b", "c"}) f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp(t)));
+  f.engine.DeleteListItem(ListType::kIcmp, 1);
+  f.engine.DeleteListItem(ListType::kIcmp, 2);
+  // A queued job keeps its record alive past the purge.
+  const IcmpJob job = f.engine.IcmpChecks().Entries()[0];
+  f.now += 59;
+  EXPECT_FALSE(f.engine.PurgeDeletedItems(ListType::kIcmp, f.now));
+  f.now += 1;
+  EXPECT_TRUE(f.engine.PurgeDeletedItems(ListType::kIcmp, f.now));
+  ASSERT_EQ(f.engine.IcmpChecks().Entries().size(), 1u);
+  EXPECT_EQ(f.engine.IcmpChecks().Entries()[0].id, 3u);
+  EXPECT_EQ(job.record->CopyHost(), "a");
+}
+
+TEST(EngineLists, PurgingMethodsResetsTheirPluginsAndForgetsTheirAddresses) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(3, "router")));
+  f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(2, "command")));
+  f.ipCache.Set(3, "198.51.100.1");
+  f.engine.DeleteListItem(ListType::kIpDetection, 3);
+  f.engine.DeleteListItem(ListType::kNotification, 2);
+  f.now += 60;
+  f.engine.OnListUpkeepTimer();
+  const auto resets = EngineFixture::Drain(f.detection);
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].jobKind, static_cast<uint32_t>(JOB_RESET));
+  EXPECT_EQ(f.ipCache.Lookup(3), "");
+  const auto notifierResets = EngineFixture::Drain(f.notifications);
+  ASSERT_EQ(notifierResets.size(), 1u);
+  EXPECT_EQ(notifierResets[0].method.jobKind, static_cast<uint32_t>(JOB_RESET));
+  EXPECT_EQ(notifierResets[0].code, 0);
+  EXPECT_TRUE(f.engine.Methods().Entries().empty());
+  EXPECT_TRUE(f.engine.Notifiers().Entries().empty());
+  // The upkeep saved both lists without them.
+  EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + "ipdet.dat"), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+struct ModifyCase {
+  const char* name;
+  uint32_t storedStatus;
+  bool targetChanged;
+  bool paused;
+  bool runs;
+};
+
+class EngineListsModifyCheck : public ::testing::TestWithParam<ModifyCase> {};
+
+TEST_P(EngineListsModifyCheck, RunsAtOnceOnlyWhenFailedOrRetargetedAndNotPaused) {
+  EngineFixture f;
+  ASSERT_TRUE(f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("a"))));
+  EngineFixture::Drain(f.icmp);
+  f.engine.IcmpChecks().Entries()[0].record->SetStatus(GetParam().storedStatus);
+  auto changed = Icmp(GetParam().targetChanged ? "b" : "a", 5, GetParam().paused, GetParam().storedStatus);
+  changed.check.id = 1;
+  ASSERT_TRUE(f.engine.ModifyListItem(ListType::kIcmp, Bytes(changed)));
+  EXPECT_EQ(EngineFixture::Drain(f.icmp).size(), GetParam().runs ? 1u : 0u);
+  const auto& entry = f.engine.IcmpChecks().Entries()[0];
+  EXPECT_EQ(entry.interval, 300.0);
+  EXPECT_EQ(entry.record->GetFailoverKey(), records::FailoverKeyFor(changed.target, ListType::kIcmp));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineListsModifyCheck,
+    ::testing::Values(ModifyCase{"ok_same_target", 2, false, false, false},
+                      ModifyCase{"ok_new_target", 2, true, false, true},
+                      ModifyCase{"ok_new_target_paused", 2, true, true, false},
+                      ModifyCase{"failed_same_target", 4, false, false, true},
+                      ModifyCase{"failed_paused", 4, false, true, false},
+                      ModifyCase{"error_same_target", 3, false, false, true},
+                      ModifyCase{"no_result_same_target", 1, false, false, false}),
+    [](const auto& tc) { return tc.param.name; });
+
+TEST(EngineLists, ModifyOfAnEnabledAccountUpdatesItEvenWhenUnchanged) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "on")));
+  f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "off", {}, false)));
+  EXPECT_EQ(EngineFixture::Drain(f.ddns).size(), 2u);  // an add always queues, the worker tests the flag
+  auto on = Account(1, 1, "on");
+  on.id = 1;
+  auto off = Account(1, 1, "off", {}, false);
+  off.id = 2;
+  EXPECT_TRUE(f.engine.ModifyListItem(ListType::kDdns, Bytes(on)));
+  EXPECT_TRUE(f.engine.ModifyListItem(ListType::kDdns, Bytes(off)));
+  const auto jobs = EngineFixture::Drain(f.ddns);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, 1u);
+  auto nobody = Account(1, 1, "x");
+  nobody.id = 9;
+  EXPECT_FALSE(f.engine.ModifyListItem(ListType::kDdns, Bytes(nobody)));
+}
+
+TEST(EngineLists, ModifyOfAMethodMarksItChangedAndKeepsItsClass) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(2, "local", {}, 30)));
+  auto& entry = f.engine.Methods().Entries()[0];
+  entry.record->SetChanged(false);
+  EXPECT_TRUE(f.engine.ModifyListItem(ListType::kIpDetection, Bytes(Method(2, "renamed", {1, 2}, 600))));
+  EXPECT_TRUE(entry.record->IsChanged());
+  EXPECT_EQ(entry.record->GetName(), "renamed");
+  EXPECT_EQ(entry.interval, 600.0);
+  EXPECT_FALSE(f.engine.ModifyListItem(ListType::kIpDetection, Bytes(Method(3, "other"))));
+}
+
+TEST(EngineLists, PausedChecksAreStoredButNeverRun) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("a")));
+  f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("b", 1, true)));
+  f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("c")));
+  EXPECT_EQ(EngineFixture::Drain(f.icmp).size(), 2u);  // the paused add queues nothing
+  f.engine.RunCheckNow(ListType::kIcmp, 2);
+  EXPECT_TRUE(EngineFixture::Drain(f.icmp).empty());
+  f.engine.RunCheckNow(ListType::kIcmp, 0xFFFFFFFF);
+  EXPECT_EQ(EngineFixture::Drain(f.icmp).size(), 2u);
+  f.engine.RunCheckNow(ListType::kIcmp, 3);
+  const auto one = EngineFixture::Drain(f.icmp);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].id, 3u);
+  EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + "icmp.mon")->at(0), 3);
+}
+
+TEST(EngineLists, DueChecksAreScheduledByTheirInterval) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kFtp, Bytes([] {
+                         records::GreetingCheckFields g = records::GreetingCheck::NewFields(ListType::kFtp);
+                         g.host = records::ByteString::FromText("ftp.example");
+                         g.check.interval = 2;
+                         return g;
+                       }()));
+  f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("every-tick", 0)));
+  EngineFixture::Drain(f.greeting[0]);
+  EngineFixture::Drain(f.icmp);
+  auto tick = [&] {
+    f.engine.OnCheckTimer();
+    return std::make_pair(EngineFixture::Drain(f.greeting[0]).size(), EngineFixture::Drain(f.icmp).size());
+  };
+  EXPECT_EQ(tick(), std::make_pair(size_t{1}, size_t{1}));  // last run 0: due at the first tick
+  f.now += 60;
+  EXPECT_EQ(tick(), std::make_pair(size_t{0}, size_t{1}));
+  f.now += 60;
+  EXPECT_EQ(tick(), std::make_pair(size_t{1}, size_t{1}));
+}
+
+TEST(EngineLists, EnumerationSkipsDeletedItemsAndEmptyListsYieldNothing) {
+  EngineFixture f;
+  size_t cursor = 0;
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(f.engine.GetListItem(ListType::kSmtp, cursor, data));
+  f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(1, "mail")));
+  f.engine.DeleteListItem(ListType::kNotification, 1);
+  cursor = 0;
+  EXPECT_FALSE(f.engine.GetListItem(ListType::kNotification, cursor, data));
+}
+
+TEST(EngineLists, AFailedSaveIsLoggedAndKeepsTheChangedFlag) {
+  EngineFixture f;
+  ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "http.mon").c_str(), 0700), 0);
+  f.engine.SaveList(ListType::kHttp);
+  EXPECT_TRUE(f.listsChanged.Get());
+  EXPECT_NE(f.LogText().find("Failed to save http.mon"), std::string::npos) << f.LogText();
+}
+
+TEST(EngineLists, LastAddressesSkipDeletedMethods) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(1, "web")));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(2, "local")));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(3, "snmp")));
+  f.engine.DeleteListItem(ListType::kIpDetection, 2);
+  f.ipCache.Set(3, "192.0.2.3");
+  std::vector<std::pair<uint32_t, std::string>> seen;
+  size_t cursor = 0;
+  uint32_t id = 0;
+  std::string address;
+  while (f.engine.GetNextMethodAddress(cursor, id, address)) {
+    seen.emplace_back(id, address);
+    ++cursor;
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{{1, ""}, {3, "192.0.2.3"}}));
+}
+
+}  // namespace
+}  // namespace velmora::engine
