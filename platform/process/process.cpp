@@ -85,16 +85,15 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-// Waits for a child nobody else waits for, so that it never lingers as a zombie.
-void ReapInBackground(pid_t pid) {
+}  // namespace
+
+void ReapInBackground(int pid) {
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
 }
-
-}  // namespace
 
 StartResult Start(const std::vector<std::string>& argv, const StartOptions& options) {
   StartResult result;

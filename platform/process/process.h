@@ -40,4 +40,8 @@ struct StartResult {
 StartResult Start(const std::vector<std::string>& argv, const StartOptions& options = {});
 StartResult StartCommandLine(std::string_view commandLine, const StartOptions& options = {});
 
+// Waits for child `pid` on a thread of its own, so that a child nobody waits for never lingers
+// as a zombie.
+void ReapInBackground(int pid);
+
 }  // namespace velmora::process
