@@ -14,7 +14,6 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/process/process.h"
-#include "platform/service/detached_launch.h"
 #include "platform/service/pid_file.h"
 #include "platform/service/systemd_unit.h"
 
@@ -75,6 +74,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     std::this_thread::sleep_for(kPollInterval);
   }
   return true;
+}
+
+// A service's program starts the way a daemon starts: in a session of its own (no terminal, not
+// in our process group), its output in a file, in the folder "/" and with our environment, a
+// machine root given relative to our folder made absolute. We wait for it until it has started.
+process::StartOptions DaemonStart(const std::string& name) {
+  process::StartOptions options;
+  options.newSession = true;
+  options.outputFile = ServiceOutputPath(name);
+  options.workingDirectory = "/";
+  options.reapInBackground = false;
+  const std::string root = machine::Root();
+  char cwd[4096];
+  if (!root.empty() && root.front() != '/' && ::getcwd(cwd, sizeof cwd))
+    options.extraEnv.push_back("VELMORA_ROOT=" + machine::JoinPath(cwd, root));
+  return options;
 }
 
 // Sends SIGTERM to the service's process. The signal goes through a pidfd taken while the
@@ -158,10 +173,10 @@ ControlStatus LocalServiceManager::StartService(const std::string& name) {
   ControlStatus why;
   const int sharedLock = TakeDatabaseLock(LOCK_SH, why);
   if (sharedLock < 0) return why;
-  const LaunchResult launch = LaunchDetached(argv, ServiceOutputPath(name));
-  ControlStatus result = launch.pid > 0 ? WaitForStart(name, launch.pid)
-                                        : ControlStatus(Code::StartFailed, "cannot start " + argv[0] + ": " +
-                                                                               std::strerror(launch.error));
+  const process::StartResult launch = process::Start(argv, DaemonStart(name));
+  ControlStatus result = launch.started
+                             ? WaitForStart(name, launch.pid)
+                             : ControlStatus(Code::StartFailed, "cannot start " + argv[0] + ": " + launch.ErrorText());
   ::close(sharedLock);
   return result;
 }

@@ -2,7 +2,7 @@
 // The service control manager of this machine, over the service database in the registry and
 // the pid and status files that a running service keeps.
 //
-// Start spawns the service's program detached (see detached_launch.h), its output going to
+// Start spawns the service's program detached, in a session of its own with its output going to
 // <root>/run/velmora/<name>.log, and waits until the program has taken its pid file. Stop sends
 // SIGTERM and waits until the service says it is stopping. A service counts as running exactly
 // while a process holds its pid file; its own status file says how far a start or stop has got.

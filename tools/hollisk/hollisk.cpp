@@ -27,21 +27,11 @@ class Tool {
   void Stop(ServiceManager& manager) {
     Begin("Stoping NT Service...");
     manager.LockDatabase();  // held when it could be taken; the stop goes ahead either way
-    std::string failure;
     const ControlStatus opened = manager.OpenService(name_);
-    if (!opened.ok()) {
-      failure = opened.message();
-    } else {
-      const ControlStatus stop = manager.StopService(name_);
-      ServiceStatus status;
-      const ControlStatus query = manager.QueryStatus(name_, status);
-      if (!query.ok()) {
-        failure = query.message();
-      } else if (WaitWhile(manager, ServiceState::StopPending, status, failure) &&
-                 status.state != ServiceState::Stopped) {
-        failure = stop.ok() ? NotInState(status.state, "stopped") : stop.message();
-      }
-    }
+    // The stop request's own result does not decide: a service that was not running is stopped.
+    const std::string failure =
+        opened.ok() ? Await(manager, ServiceState::StopPending, ServiceState::Stopped, manager.StopService(name_))
+                    : opened.message();
     manager.UnlockDatabase();
     system_.Sleep(500);
     End(failure);
@@ -49,26 +39,10 @@ class Tool {
 
   void Start(ServiceManager& manager) {
     Begin("Starting NT Service...");
-    std::string failure;
-    const ControlStatus opened = manager.OpenService(name_);
-    if (!opened.ok()) {
-      failure = opened.message();
-    } else {
-      const ControlStatus start = manager.StartService(name_);
-      if (start.ok()) {
-        ServiceStatus status;
-        const ControlStatus query = manager.QueryStatus(name_, status);
-        if (!query.ok()) {
-          failure = query.message();
-        } else if (WaitWhile(manager, ServiceState::StartPending, status, failure) &&
-                   status.state != ServiceState::Running) {
-          failure = NotInState(status.state, "running");
-        }
-      } else if (start.code() != ControlStatus::Code::AlreadyRunning) {
-        failure = start.message();
-      }
-    }
-    End(failure);
+    ControlStatus result = manager.OpenService(name_);
+    if (result.ok()) result = manager.StartService(name_);
+    if (result.code() == ControlStatus::Code::AlreadyRunning) return End({});
+    End(result.ok() ? Await(manager, ServiceState::StartPending, ServiceState::Running, result) : result.message());
   }
 
   void SetAutomatic(ServiceManager& manager) {
@@ -116,8 +90,16 @@ class Tool {
     exitCode_ = -1;
   }
 
-  std::string NotInState(ServiceState state, const char* wanted) const {
-    return name_ + " is " + service::StateName(state) + ", not " + wanted;
+  // After a start or stop request: follows the service while it is `pending` and returns why it
+  // did not end `wanted` ("" when it did); the request's failure is the likely reason.
+  std::string Await(ServiceManager& manager, ServiceState pending, ServiceState wanted, const ControlStatus& request) {
+    ServiceStatus status;
+    if (const ControlStatus query = manager.QueryStatus(name_, status); !query.ok()) return query.message();
+    std::string failure;
+    if (!WaitWhile(manager, pending, status, failure)) return failure;
+    if (status.state == wanted) return {};
+    if (!request.ok()) return request.message();
+    return name_ + " is " + service::StateName(status.state) + ", not " + service::StateName(wanted);
   }
 
   // Waits while the service reports `pending`: sleeps a tenth of its wait hint (1 s to 10 s)
