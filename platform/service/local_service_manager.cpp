@@ -150,7 +150,6 @@ void LocalServiceManager::UnlockDatabase() {
 }
 
 ControlStatus LocalServiceManager::Lookup(const std::string& name, ServiceConfig& config) {
-  if (!IsValidServiceName(name)) return {Code::InvalidName, "invalid service name"};
   RemoveIfMarkedForDeletion(name);
   return FromRegistry(ReadServiceConfig(name, config));
 }
@@ -194,7 +193,7 @@ ControlStatus LocalServiceManager::WaitForStart(const std::string& name, int pid
       },
       options_.startTimeout);
   if (!settled) {
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);  // the program leads a session and process group of its own
     ::waitpid(pid, &status, 0);
     return {Code::Timeout, name + " did not report within " + std::to_string(options_.startTimeout.count()) +
                                " ms and was ended; its output is in " + ServiceOutputPath(name)};

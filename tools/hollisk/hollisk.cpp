@@ -1,7 +1,8 @@
 #include "tools/hollisk/hollisk.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 namespace velmora::hollisk {
 

@@ -22,6 +22,14 @@ namespace {
 using namespace std::chrono_literals;
 using Code = ControlStatus::Code;
 
+// A process that has ended, whether or not its parent has reaped it yet.
+bool Gone(int pid) {
+  const auto stat = persist::ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const size_t end = stat->rfind(')');
+  return end != std::string::npos && end + 2 < stat->size() && (*stat)[end + 2] == 'Z';
+}
+
 class ServiceControlProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,14 +127,15 @@ TEST_F(ServiceControlProcess, AProgramThatCannotRunIsAFailedStart) {
 }
 
 TEST_F(ServiceControlProcess, AProgramThatNeverTakesItsPidFileIsEndedAfterTheStartTimeOut) {
+  // A script whose own child would outlive it if only the script were ended.
   const std::string pidPath = root_.path() + "/silent.pid";
-  Install(Script("silent", "echo $$ > '" + pidPath + "'\nexec sleep 30\n"));
+  Install(Script("silent", "sleep 30 &\necho $! > '" + pidPath + "'\nwait\n"));
   options_.startTimeout = 300ms;
   const ControlStatus start = Manager()->StartService("Velmora");
   EXPECT_EQ(start.code(), Code::Timeout) << start.message();
   const auto pid = persist::ReadTextFile(pidPath);
   ASSERT_TRUE(pid.has_value());
-  EXPECT_NE(::kill(std::stoi(*pid), 0), 0) << "the program was left running";
+  EXPECT_TRUE(testing::WaitFor([&] { return Gone(std::stoi(*pid)); }, 5s)) << "its child was left running";
 }
 
 TEST_F(ServiceControlProcess, AServiceThatIgnoresTheStopRequestIsReportedAfterTheControlTimeOut) {
