@@ -85,16 +85,15 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-// Waits for a child nobody else waits for, so that it never lingers as a zombie.
-void ReapInBackground(pid_t pid) {
+}  // namespace
+
+void ReapInBackground(int pid) {
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
 }
-
-}  // namespace
 
 StartResult Start(const std::vector<std::string>& argv, const StartOptions& options) {
   StartResult result;
@@ -106,6 +105,12 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
+  if (!options.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0640);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
   // Only standard input, output and error reach the child.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!options.workingDirectory.empty())
@@ -116,7 +121,9 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);  // the service blocks its control signals
   posix_spawnattr_setsigdefault(&attributes, &all);
-  if (options.newProcessGroup) {
+  if (options.newSession) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else if (options.newProcessGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attributes, 0);
   }
@@ -137,7 +144,7 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
   result.started = true;
   result.pid = pid;
   if (!options.wait) {
-    ReapInBackground(pid);
+    if (options.reapInBackground) ReapInBackground(pid);
     return result;
   }
   int status = 0;

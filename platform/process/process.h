@@ -25,6 +25,10 @@ struct StartOptions {
   std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
   std::string workingDirectory;                // empty: ours
   bool newProcessGroup = false;                // the child leads a process group of its own
+  bool newSession = false;      // the child leads a session (and group) of its own, without a terminal
+  std::string outputFile;       // set: standard input from /dev/null, standard output and error into
+                                // this file (created 0640, or emptied)
+  bool reapInBackground = true;  // without wait: false leaves waiting for the child to the caller
 };
 
 struct StartResult {
@@ -39,5 +43,9 @@ struct StartResult {
 
 StartResult Start(const std::vector<std::string>& argv, const StartOptions& options = {});
 StartResult StartCommandLine(std::string_view commandLine, const StartOptions& options = {});
+
+// Waits for child `pid` on a thread of its own, so that a child nobody waits for never lingers
+// as a zombie.
+void ReapInBackground(int pid);
 
 }  // namespace velmora::process

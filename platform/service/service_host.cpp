@@ -1,8 +1,6 @@
 #include "platform/service/service_host.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <cstring>
 
 #include "platform/machine/machine_root.h"
+#include "platform/service/pid_file.h"
+#include "platform/service/service_database.h"
 
 namespace velmora::service {
 
@@ -23,38 +23,6 @@ sigset_t ControlSignals() {
   for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, s);
   return set;
 }
-
-// Holds the pid file locked for the life of the process; a second instance finds it locked.
-class PidFile {
- public:
-  ~PidFile() {
-    if (fd_ >= 0) {
-      ::unlink(path_.c_str());
-      ::close(fd_);
-    }
-  }
-  // Returns 0 on success, the pid of the running instance when one holds the lock, -1 on error.
-  int Acquire(const std::string& path) {
-    path_ = path;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return -1;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      char text[32] = {};
-      [[maybe_unused]] const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
-      ::close(fd_);
-      fd_ = -1;
-      const int other = std::atoi(text);
-      return other > 0 ? other : -1;
-    }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) return -1;
-    return 0;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -98,6 +66,8 @@ int ServiceHost::Run(EventLoop& loop, const Handlers& handlers) {
   if (other != 0) {
     if (other > 0) {
       std::fprintf(stderr, "%s is already running (pid %d)\n", name_.c_str(), other);
+    } else if (errno == EAGAIN) {
+      std::fprintf(stderr, "%s is already running\n", name_.c_str());
     } else {
       std::fprintf(stderr, "%s: cannot take %s: %s\n", name_.c_str(), PidFilePath(name_).c_str(),
                    std::strerror(errno));
@@ -120,7 +90,7 @@ int ServiceHost::Run(EventLoop& loop, const Handlers& handlers) {
       if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) {
         if (stopping) continue;
         stopping = true;
-        Report(ServiceState::StopPending, 15000);
+        Report(ServiceState::StopPending, kStopWaitHintMs);
         if (handlers.stop) handlers.stop();
         loop.Quit();
       } else {
@@ -129,7 +99,7 @@ int ServiceHost::Run(EventLoop& loop, const Handlers& handlers) {
     }
   });
 
-  Report(ServiceState::StartPending, 10000);
+  Report(ServiceState::StartPending, kStartWaitHintMs);
   const com::HRESULT started = handlers.start ? handlers.start(loop) : com::S_OK;
   int exitCode = 0;
   if (com::FAILED(started)) {
@@ -140,7 +110,11 @@ int ServiceHost::Run(EventLoop& loop, const Handlers& handlers) {
     WriteEventLog(name_, kEventServiceStarted);
     if (!loop.Run()) exitCode = 1;
   }
+  // The pid file goes first: once the status says stopped, a new instance can take it at once.
+  pidFile.Release();
   Report(ServiceState::Stopped, 0);
+  // A service deleted while it ran leaves the service database now.
+  RemoveIfMarkedForDeletion(name_);
   WriteEventLog(name_, kEventServiceStopped);
   ::close(signals);
   return exitCode;

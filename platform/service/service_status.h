@@ -16,6 +16,10 @@ enum class ServiceState : uint32_t {
   Running = 4,
 };
 
+// How long a service may take to start, and to stop, before it reports progress.
+inline constexpr uint32_t kStartWaitHintMs = 10000;
+inline constexpr uint32_t kStopWaitHintMs = 15000;
+
 struct ServiceStatus {
   ServiceState state = ServiceState::Stopped;
   uint32_t checkPoint = 0;

@@ -1,6 +1,6 @@
 // velmora-setup: the installation step. Registers the plug-in modules, writes the plug-in lists
-// of the service and the console, and puts the service's registry values in place where they
-// are missing.
+// of the service and the console, and puts the service's registry values and its entry in the
+// service database in place where they are missing.
 //
 //   velmora-setup [--modules DIR] [--components DIR] [--unregister]
 //
@@ -15,6 +15,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_database.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
 
@@ -48,6 +49,18 @@ bool WriteDefaultValues(std::string& error) {
     changed = true;
     return registry::Status();
   });
+  if (!status.ok()) error = status.message();
+  return status.ok();
+}
+
+// The Velmora service in the service database, started on demand from the installed program,
+// so that hollisk can start, stop and delete it. An existing entry is the administrator's.
+bool RegisterService(const std::string& prefix, std::string& error) {
+  std::string image = prefix + "/bin/velmora";
+  if (image.find_first_of(" \t") != std::string::npos) image = "\"" + image + "\"";
+  bool created = false;
+  const auto status =
+      service::CreateServiceEntry("Velmora", {image, service::StartType::Demand, false}, created);
   if (!status.ok()) error = status.message();
   return status.ok();
 }
@@ -93,7 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> skipped;
-  if (!setup::WriteComponentLists(entries, skipped, error) || !WriteDefaultValues(error)) {
+  if (!setup::WriteComponentLists(entries, skipped, error) || !WriteDefaultValues(error) ||
+      !RegisterService(prefix, error)) {
     std::fprintf(stderr, "velmora-setup: %s\n", error.c_str());
     return 1;
   }

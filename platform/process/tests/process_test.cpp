@@ -81,6 +81,27 @@ TEST(Process, ChildrenNotWaitedForAreReaped) {
       std::chrono::seconds(5)));
 }
 
+TEST(Process, ADetachedChildHasASessionAndAnOutputFileOfItsOwnAndIsLeftToTheCaller) {
+  testing::TempMachineRoot root;
+  StartOptions options;
+  options.newSession = true;
+  options.outputFile = root.path() + "/output";
+  options.workingDirectory = "/";
+  options.reapInBackground = false;
+  ASSERT_TRUE(persist::WriteFileAtomic(options.outputFile, std::string("left from before\n"), 0644));
+  // Standard input is empty, so cat ends at once; the child then waits to be looked at.
+  const auto result = Start({"/bin/sh", "-c", "pwd; echo problem >&2; cat; exec sleep 5"}, options);
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(testing::WaitFor([&] { return persist::ReadTextFile(options.outputFile) == "/\nproblem\n"; },
+                               std::chrono::seconds(5)))
+      << persist::ReadTextFile(options.outputFile).value_or("");
+  EXPECT_EQ(::getsid(result.pid), result.pid);
+  EXPECT_NE(::getsid(result.pid), ::getsid(0));
+  ::kill(result.pid, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(result.pid, &status, 0), result.pid);
+}
+
 TEST(Process, WaitLimitReportsAChildStillRunning) {
   const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .waitLimit = std::chrono::milliseconds(50)});
   ASSERT_TRUE(result.started);

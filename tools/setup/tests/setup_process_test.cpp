@@ -8,6 +8,7 @@
 #include "platform/com/tests/module/greeter.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_database.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
@@ -68,6 +69,12 @@ TEST(SetupProcess, RegistersModulesWritesListsAndClassesActivateByProgId) {
   ASSERT_TRUE(service.GetString("ServerPort", port).ok());
   EXPECT_EQ(port, "42555");
 
+  // The service is in the service database, started on demand from the program beside setup.
+  service::ServiceConfig config;
+  ASSERT_TRUE(service::ReadServiceConfig("Velmora", config).ok());
+  EXPECT_EQ(config.imagePath, testing::ProgramPath("velmora"));
+  EXPECT_EQ(config.startType, service::StartType::Demand);
+
   com::Guid clsid;
   ASSERT_EQ(com::CLSIDFromProgID(Component(serviceSource, 1), &clsid), com::S_OK);
   com::ComPtr<ITestGreeter> greeter;
@@ -86,6 +93,7 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
                           "service Update ComTest.GreeterOne\nservice Update ComTest.GreeterTwo\n");
   ASSERT_EQ(testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules, "--components",
                                  f.components}).exitCode, 0);
+  ASSERT_TRUE(service::SetServiceStartType("Velmora", service::StartType::Automatic).ok());
   ASSERT_TRUE(persist::WriteFileAtomic(f.components + "/10-test.list",
                                        std::string("service Update ComTest.GreeterTwo\n"), 0644));
   ASSERT_EQ(testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules, "--components",
@@ -96,6 +104,9 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   std::string port;
   ASSERT_TRUE(service.GetString("ServerPort", port).ok());
   EXPECT_EQ(port, "50000");
+  service::ServiceConfig config;
+  ASSERT_TRUE(service::ReadServiceConfig("Velmora", config).ok());
+  EXPECT_EQ(config.startType, service::StartType::Automatic);
 }
 
 TEST(SetupProcess, AModuleWithoutEntryPointsIsReportedAndFailsTheStep) {
