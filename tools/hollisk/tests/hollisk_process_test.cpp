@@ -70,6 +70,8 @@ TEST_F(HolliskProcess, StartsTheServiceAndStopsIt) {
   EXPECT_EQ(status->pid, pid);
   EXPECT_EQ(persist::ReadTextFile(service::PidFilePath("Velmora")), std::to_string(pid) + "\n");
   EXPECT_EQ(::getsid(pid), pid) << "the service runs in a session of its own";
+  const std::string logFile = root_.LogFolder() + "LogFile.txt";
+  EXPECT_NE(persist::ReadTextFile(logFile).value_or("").find("\tVelmora has started!\r\n"), std::string::npos);
 
   const auto stop = Hollisk({"Velmora", "-cstop"});
   EXPECT_EQ(stop.out, "Stoping NT Service...OK!\n");
@@ -80,6 +82,8 @@ TEST_F(HolliskProcess, StartsTheServiceAndStopsIt) {
   EXPECT_EQ(status->state, ServiceState::Stopped);
   EXPECT_FALSE(persist::ReadTextFile(service::PidFilePath("Velmora")).has_value());
   EXPECT_EQ(ExitCodeOf(pid), 0);
+  EXPECT_NE(persist::ReadTextFile(logFile).value_or("").find("\tVelmora has shutdown!\r\n"), std::string::npos);
+  EXPECT_TRUE(persist::ReadFile(root_.DataFolder() + "Conf.dat").has_value());
   ASSERT_TRUE(Config().has_value());
   EXPECT_EQ(Config()->startType, service::StartType::Demand);
 }
