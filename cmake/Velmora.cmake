@@ -47,7 +47,8 @@ endfunction()
 
 # velmora_test(name SOURCES ... [DEPS ...] [LABELS ...] [DEFINES ...] [NEEDS targets...]): a
 # GoogleTest executable. Tests labelled "unit" also run under the sanitizers; "integration" ones
-# start real processes or peers. NEEDS names programs or modules the test runs or loads.
+# start real processes or peers; "concurrency" ones also run under ThreadSanitizer. NEEDS names
+# programs or modules the test runs or loads.
 function(velmora_test name)
   if(NOT VELMORA_TESTS)
     return()
@@ -70,7 +71,13 @@ function(velmora_test name)
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}"
+  if("concurrency" IN_LIST ARG_LABELS)
+    add_dependencies(concurrency_tests ${name} ${ARG_NEEDS})
+  endif()
+  # Discovered tests take one label: several are joined with "+", and ctest's label filters
+  # (regular expressions) still select each of them.
+  string(REPLACE ";" "+" labels "${ARG_LABELS}")
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}"
                        ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()

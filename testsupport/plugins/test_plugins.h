@@ -6,7 +6,8 @@
 //   sources  (SourceA and SourceB answer id 1, SourceC id 2): text without zero = the address to
 //            return; empty or missing = fail
 //   updates  (UpdateA answers id 1, UpdateB id 2): i16 status to report, text without zero = the
-//            message, i32 milliseconds to take, i32 1 = GetErrorStatus fails
+//            message, i32 milliseconds to take, i32 1 = GetErrorStatus fails; DoEntryPoint records
+//            "<class> DoEntryPoint <address> begin <message>" and "... end <message>"
 //   notifier (NotifierA answers id 1): i32 1 = fail with the message "notifier refused"
 //
 // Helpers build those records.

@@ -102,10 +102,10 @@ class FakeUpdate final : public com::ComObject<plugins::IIPUpdate> {
     return com::S_OK;
   }
   HRESULT DoEntryPoint(const BSTR& address) override {
-    Record(std::string(Name) + " DoEntryPoint " + address + " begin");
+    Record(std::string(Name) + " DoEntryPoint " + address + " begin " + message_);
     if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
     current_ = status_;
-    Record(std::string(Name) + " DoEntryPoint " + address + " end");
+    Record(std::string(Name) + " DoEntryPoint " + address + " end " + message_);
     return com::S_OK;
   }
   HRESULT InitData() override { return com::S_OK; }

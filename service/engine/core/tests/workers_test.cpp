@@ -64,7 +64,7 @@ TEST(Workers, NewAddressFromDetectionToProviderToNotifier) {
   ASSERT_EQ(jobs.size(), 2u);
   for (auto& job : jobs) notify.Handle(job);
   const std::string calls = f.PluginCalls();
-  EXPECT_NE(calls.find("UpdateA DoEntryPoint 203.0.113.7 end"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("UpdateA DoEntryPoint 203.0.113.7 end good"), std::string::npos) << calls;
   EXPECT_NE(calls.find("NotifierA DoEntryPoint 256 host=Home data=203.0.113.7"), std::string::npos) << calls;
   EXPECT_NE(calls.find("NotifierA DoEntryPoint 262 host=enabled data=203.0.113.7"), std::string::npos) << calls;
 
