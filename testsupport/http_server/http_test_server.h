@@ -69,6 +69,9 @@ class HttpTestServer {
   struct Options {
     std::optional<ServerIdentity> tls;  // serve HTTPS with this certificate
     bool proxy = false;                 // forward-proxy mode (plain HTTP only)
+
+    static Options Https(ServerIdentity identity) { return {std::move(identity), false}; }
+    static Options ForwardProxy() { return {std::nullopt, true}; }
   };
   using Handler = std::function<ScriptedResponse(const ReceivedRequest&)>;
 

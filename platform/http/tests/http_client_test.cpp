@@ -27,18 +27,6 @@ Request Get(std::string url, std::string extraHeader = {}) {
   return request;
 }
 
-HttpTestServer::Options Tls(testing::ServerIdentity identity) {
-  HttpTestServer::Options options;
-  options.tls = std::move(identity);
-  return options;
-}
-
-HttpTestServer::Options ProxyMode() {
-  HttpTestServer::Options options;
-  options.proxy = true;
-  return options;
-}
-
 TEST(HttpClient, SendsAnHttp10RequestWithHostUserAgentAndTheExtraHeader) {
   HttpTestServer server;
   server.Enqueue(ScriptedResponse::WithLength(200, "good 203.0.113.7", {{"X-Reply", "yes"}}));
@@ -139,7 +127,7 @@ TEST(HttpClient, NeverSendsTheExtraHeaderToAnotherHost) {
 TEST(HttpClient, KeepsTheExtraHeaderFromHttpUpToHttpsButNeverDown) {
   TestCertificateAuthority ca;
   ScopedCaTrust trust(ca);
-  HttpTestServer secure(Tls(ca.Issue()));
+  HttpTestServer secure(HttpTestServer::Options::Https(ca.Issue()));
   HttpTestServer plain;
   plain.Enqueue(ScriptedResponse::Redirect(302, secure.Url("/secure", "localhost")));
   plain.Enqueue(ScriptedResponse::WithLength(200, "plain again"));
@@ -182,7 +170,7 @@ TEST(HttpClient, ARedirectWithoutLocationIsTheFinalReply) {
 }
 
 TEST(HttpClient, PlainRequestsGoToTheProxyInAbsoluteForm) {
-  HttpTestServer proxy(ProxyMode());
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
   proxy.Enqueue(ScriptedResponse::WithLength(200, "Current IP Address: 198.51.100.20"));
   Request request = Get("http://checkip.example.net/", kAuthorization);
   request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
@@ -199,9 +187,9 @@ TEST(HttpClient, PlainRequestsGoToTheProxyInAbsoluteForm) {
 TEST(HttpClient, HttpsGoesThroughAConnectTunnelThatNeverSeesTheCredentials) {
   TestCertificateAuthority ca;
   ScopedCaTrust trust(ca);
-  HttpTestServer provider(Tls(ca.Issue({"members.example.org"})));
+  HttpTestServer provider(HttpTestServer::Options::Https(ca.Issue({"members.example.org"})));
   provider.Enqueue(ScriptedResponse::Chunked(200, {"good ", "203.0.113.7"}));
-  HttpTestServer proxy(ProxyMode());
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
   proxy.RouteConnect("members.example.org:443", provider.port());
 
   Request request = Get("https://members.example.org/nic/update?myip=203.0.113.7", kAuthorization);
@@ -224,7 +212,7 @@ TEST(HttpClient, HttpsGoesThroughAConnectTunnelThatNeverSeesTheCredentials) {
 }
 
 TEST(HttpClient, ATunnelTheProxyRefusesFailsTheRequest) {
-  HttpTestServer proxy(ProxyMode());
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
   Request request = Get("https://members.example.org/nic/update");
   request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
   const Response response = Fetch(request);
@@ -235,13 +223,13 @@ TEST(HttpClient, ATunnelTheProxyRefusesFailsTheRequest) {
 TEST(HttpClient, HttpsIsVerified) {
   TestCertificateAuthority ca;
   ScopedCaTrust trust(ca);
-  HttpTestServer trusted(Tls(ca.Issue()));
+  HttpTestServer trusted(HttpTestServer::Options::Https(ca.Issue()));
   trusted.Enqueue(ScriptedResponse::WithLength(200, "secure"));
   const Response good = Fetch(Get(trusted.Url("/", "localhost")));
   ASSERT_TRUE(good.completed) << good.error;
   EXPECT_EQ(good.body, "secure");
 
-  HttpTestServer untrusted(Tls(testing::SelfSignedIdentity()));
+  HttpTestServer untrusted(HttpTestServer::Options::Https(testing::SelfSignedIdentity()));
   const Response bad = Fetch(Get(untrusted.Url("/", "localhost")));
   EXPECT_FALSE(bad.completed);
   EXPECT_EQ(bad.status, -1);
@@ -252,7 +240,7 @@ TEST(HttpClient, HttpsIsVerified) {
 TEST(HttpClient, ATlsBodyCutShortWithoutCloseNotifyFails) {
   TestCertificateAuthority ca;
   ScopedCaTrust trust(ca);
-  HttpTestServer server(Tls(ca.Issue()));
+  HttpTestServer server(HttpTestServer::Options::Https(ca.Issue()));
   ScriptedResponse cut = ScriptedResponse::CloseDelimited(200, "good 203.0.");
   cut.closeWithoutNotify = true;
   server.Enqueue(cut);

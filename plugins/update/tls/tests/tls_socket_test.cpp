@@ -1,6 +1,9 @@
 #include "plugins/update/tls/tls_socket.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -45,12 +48,6 @@ ReadOutcome ReadToEnd(TlsSocket& socket, size_t block = 4096) {
   }
 }
 
-HttpTestServer::Options Tls(ServerIdentity identity) {
-  HttpTestServer::Options options;
-  options.tls = std::move(identity);
-  return options;
-}
-
 class TlsSocketTest : public ::testing::Test {
  protected:
   TestCertificateAuthority ca_;
@@ -60,7 +57,7 @@ class TlsSocketTest : public ::testing::Test {
 class VerifiedHost : public TlsSocketTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(VerifiedHost, HandshakeVerifiesAndCarriesTheExchange) {
-  HttpTestServer server(Tls(ca_.Issue({"localhost", "127.0.0.1"})));
+  HttpTestServer server(HttpTestServer::Options::Https(ca_.Issue({"localhost", "127.0.0.1"})));
   server.Enqueue(ScriptedResponse::WithLength(200, "hello over tls"));
 
   TlsSocket socket;
@@ -91,7 +88,7 @@ std::string CaseName(const ::testing::TestParamInfo<RefusedCase>& info) { return
 class RefusedCertificate : public TlsSocketTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedCertificate, HandshakeFailsWithACertificateError) {
-  HttpTestServer server(Tls(GetParam().identity(ca_)));
+  HttpTestServer server(HttpTestServer::Options::Https(GetParam().identity(ca_)));
   TlsSocket socket;
   EXPECT_FALSE(socket.Connect(GetParam().connectTo, server.port(), Transport::kTls));
   EXPECT_EQ(socket.LastError().kind, ErrorKind::kCertificate) << socket.LastError().text;
@@ -135,7 +132,7 @@ TEST_F(TlsSocketTest, SilentPeerTimesOutDuringTheHandshake) {
 }
 
 TEST_F(TlsSocketTest, ReadTimesOutWhenTheServerStaysSilent) {
-  HttpTestServer server(Tls(ca_.Issue()));
+  HttpTestServer server(HttpTestServer::Options::Https(ca_.Issue()));
   server.Enqueue(ScriptedResponse::Silent());
   TlsSocket socket;
   socket.SetTimeout(300ms);
@@ -152,7 +149,7 @@ TEST_F(TlsSocketTest, FullSizeRecordsAreReadWhateverTheReadSize) {
   std::string body(200 * 1024, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
   for (const size_t block : {size_t{100}, size_t{4096}, size_t{64 * 1024}}) {
-    HttpTestServer server(Tls(ca_.Issue()));
+    HttpTestServer server(HttpTestServer::Options::Https(ca_.Issue()));
     // One write of 200 KiB goes out as a run of full 16 KiB records.
     server.Enqueue(ScriptedResponse::Raw(body));
     TlsSocket socket;
@@ -165,7 +162,7 @@ TEST_F(TlsSocketTest, FullSizeRecordsAreReadWhateverTheReadSize) {
 }
 
 TEST_F(TlsSocketTest, EndWithoutCloseNotifyIsReportedAsTruncation) {
-  HttpTestServer server(Tls(ca_.Issue()));
+  HttpTestServer server(HttpTestServer::Options::Https(ca_.Issue()));
   ScriptedResponse response = ScriptedResponse::Raw("partial data");
   response.closeWithoutNotify = true;
   server.Enqueue(response);
@@ -197,7 +194,7 @@ TEST_F(TlsSocketTest, PlainTransportSendsEveryBufferAndReadsToTheEnd) {
 }
 
 TEST_F(TlsSocketTest, StartTlsRunsOverAnOpenPlainConnection) {
-  HttpTestServer server(Tls(ca_.Issue({"update.example"})));
+  HttpTestServer server(HttpTestServer::Options::Https(ca_.Issue({"update.example"})));
   server.Enqueue(ScriptedResponse::WithLength(200, "tunnelled"));
   TlsSocket socket;
   ASSERT_TRUE(socket.Connect("127.0.0.1", server.port(), Transport::kPlain));
@@ -221,6 +218,29 @@ TEST_F(TlsSocketTest, ConnectFailuresNameTheirCause) {
 
   EXPECT_FALSE(socket.Connect("", 80, Transport::kPlain));
   EXPECT_EQ(socket.LastError().kind, ErrorKind::kResolve);
+}
+
+TEST_F(TlsSocketTest, ConnectsOverIpv6) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  TlsSocket socket;
+  ASSERT_TRUE(socket.Connect("::1", ntohs(address.sin6_port), Transport::kPlain)) << socket.LastError().text;
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(::send(peer, "v6", 2, MSG_NOSIGNAL), 2);
+  ::close(peer);
+  const ReadOutcome reply = ReadToEnd(socket);
+  EXPECT_EQ(reply.data, "v6");
+  EXPECT_TRUE(reply.ended);
+  ::close(listener);
 }
 
 TEST_F(TlsSocketTest, UseWithoutAConnectionFailsAndCloseIsIdempotent) {
