@@ -111,6 +111,23 @@ void Relay(int a, int b) {
   }
 }
 
+// A socket listening on 127.0.0.1 at a port of the system's choice.
+int ListenOnLoopback(uint16_t& port, const char* who) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 64) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error(std::string(who) + ": cannot listen: " + std::strerror(error));
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 bool IsLoopbackHost(std::string_view host) {
   return host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
@@ -238,17 +255,7 @@ HttpTestServer::HttpTestServer(Options options) : options_(std::move(options)) {
     BIO_free(keyBio);
     if (!ok) throw std::runtime_error("test server: unusable TLS identity");
   }
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 64) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error(std::string("test server: cannot listen: ") + std::strerror(errno));
-  }
-  port_ = ntohs(address.sin_port);
+  listenFd_ = ListenOnLoopback(port_, "test server");
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
@@ -438,18 +445,7 @@ void HttpTestServer::Tunnel(Connection& connection, const ReceivedRequest& reque
   Untrack(upstream);
 }
 
-SilentListener::SilentListener() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error(std::string("silent listener: ") + std::strerror(errno));
-  }
-  port_ = ntohs(address.sin_port);
-}
+SilentListener::SilentListener() : fd_(ListenOnLoopback(port_, "silent listener")) {}
 
 SilentListener::~SilentListener() { ::close(fd_); }
 

@@ -142,8 +142,8 @@ class SilentListener {
   uint16_t port() const { return port_; }
 
  private:
+  uint16_t port_ = 0;  // before fd_: set while fd_ is made
   int fd_ = -1;
-  uint16_t port_ = 0;
 };
 
 }  // namespace velmora::testing
