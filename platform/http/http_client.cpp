@@ -1,0 +1,225 @@
+#include "platform/http/http_client.h"
+
+#include "platform/http/url.h"
+#include "plugins/update/tls/tls_socket.h"
+
+namespace velmora::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tls::TlsSocket;
+using tls::Transport;
+
+constexpr size_t kBlockSize = 4096;
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The extra header as one line without its line end; nullopt when it is not a single header line.
+std::optional<std::string> HeaderLine(std::string_view text) {
+  if (text.ends_with("\r\n")) {
+    text.remove_suffix(2);
+  } else if (text.ends_with('\n')) {
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return std::string();
+  const size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos ||
+      text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos ||
+      text.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+// One request and its reply over a connection of its own.
+class Exchange {
+ public:
+  Exchange(const Request& request, Clock::time_point deadline) : request_(request), deadline_(deadline) {}
+
+  Response Run(const Url& url, const std::string& extraHeader) {
+    response_ = Response{};
+    response_.url = url.ToString();
+    const bool viaProxy = request_.proxy.has_value();
+    if (!NextStep()) return Finish();
+    if (!viaProxy) {
+      if (!socket_.Connect(url.host, url.port, url.IsHttps() ? Transport::kTls : Transport::kPlain)) {
+        return SocketFailure();
+      }
+    } else {
+      if (!socket_.Connect(request_.proxy->host, request_.proxy->port, Transport::kPlain)) {
+        return SocketFailure("proxy: ");
+      }
+      if (url.IsHttps() && !OpenTunnel(url)) return Finish();
+    }
+
+    std::string head = request_.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
+                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n" + std::string(kUserAgentLine);
+    if (!extraHeader.empty()) head += extraHeader + "\r\n";
+    head += "\r\n";
+    if (!NextStep()) return Finish();
+    if (!socket_.Write(head)) return SocketFailure();
+
+    ResponseParser parser(request_.method != "HEAD", request_.maxBodyBytes);
+    if (!ReadReply(parser, nullptr)) return Finish();
+    response_.completed = true;
+    response_.body = parser.TakeBody();
+    return Finish();
+  }
+
+ private:
+  // Sets the socket's time-out for the next step: the step time-out, cut to what is left of
+  // the exchange.
+  bool NextStep() {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    if (left.count() <= 0) {
+      response_.error = ExchangeTimeoutText();
+      return false;
+    }
+    socket_.SetTimeout(std::min(request_.stepTimeout, left));
+    return true;
+  }
+
+  std::string ExchangeTimeoutText() const {
+    return "the exchange did not finish within " + std::to_string(request_.exchangeTimeout.count()) + " ms";
+  }
+
+  // The socket's reason for a failure; a time-out cut short by the exchange's deadline says so.
+  std::string SocketErrorText() const {
+    const tls::SocketError& error = socket_.LastError();
+    if (error.kind == tls::ErrorKind::kTimeout && Clock::now() >= deadline_) return ExchangeTimeoutText();
+    return error.text;
+  }
+
+  Response SocketFailure(const std::string& prefix = {}) {
+    response_.error = prefix + SocketErrorText();
+    return Finish();
+  }
+
+  Response Finish() {
+    socket_.Close();
+    return std::move(response_);
+  }
+
+  // Reads until the parser has the whole reply. `rest` (when given) receives how many bytes of
+  // the last block came after the reply.
+  bool ReadReply(ResponseParser& parser, size_t* rest) {
+    char block[kBlockSize];
+    for (;;) {
+      if (!NextStep()) return false;
+      size_t length = sizeof block;
+      if (!socket_.Read(block, length)) {
+        response_.status = parser.status();
+        response_.error = SocketErrorText();
+        return false;
+      }
+      size_t consumed = 0;
+      const auto state = length == 0 ? parser.FeedEnd() : parser.Feed({block, length}, &consumed);
+      response_.status = parser.status();
+      if (state == ResponseParser::State::kError) {
+        response_.error = parser.error();
+        return false;
+      }
+      if (state == ResponseParser::State::kDone) {
+        response_.headers = parser.headers();
+        if (rest) *rest = length - consumed;
+        return true;
+      }
+    }
+  }
+
+  // Asks the proxy for a tunnel to the URL's host and runs TLS through it. The extra header
+  // stays inside the tunnel: the proxy never sees it.
+  bool OpenTunnel(const Url& url) {
+    const std::string connect = "CONNECT " + url.HostAndPort() + " HTTP/1.0\r\nHost: " + url.HostAndPort() +
+                                "\r\n" + std::string(kUserAgentLine) + "\r\n";
+    if (!NextStep()) return false;
+    if (!socket_.Write(connect)) {
+      response_.error = "proxy: " + SocketErrorText();
+      return false;
+    }
+    ResponseParser parser(false, 0);
+    size_t rest = 0;
+    if (!ReadReply(parser, &rest)) {
+      response_.error = "proxy: " + response_.error;
+      return false;
+    }
+    if (parser.status() / 100 != 2) {
+      response_.error = "the proxy refused the tunnel to " + url.HostAndPort() + " with status " +
+                        std::to_string(parser.status());
+      return false;
+    }
+    if (rest != 0) {
+      response_.error = "the proxy sent data before the TLS handshake";
+      return false;
+    }
+    response_.status = -1;
+    response_.headers.clear();
+    if (!NextStep()) return false;
+    if (!socket_.StartTls(url.host)) {
+      response_.error = SocketErrorText();
+      return false;
+    }
+    return true;
+  }
+
+  const Request& request_;
+  const Clock::time_point deadline_;
+  TlsSocket socket_;
+  Response response_;
+};
+
+}  // namespace
+
+Response Fetch(const Request& request) {
+  Response response;
+  response.url = request.url;
+  std::string error;
+  std::optional<Url> url = ParseUrl(request.url, error);
+  if (!url) {
+    response.error = "cannot request the URL: " + error;
+    return response;
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    response.error = "the method " + request.method + " is not supported";
+    return response;
+  }
+  const std::optional<std::string> extraHeader = HeaderLine(request.extraHeader);
+  if (!extraHeader) {
+    response.error = "the extra header is not a single header line";
+    return response;
+  }
+  if (request.proxy && (request.proxy->host.empty() || request.proxy->port == 0)) {
+    response.error = "the proxy has no host or no port";
+    return response;
+  }
+
+  Exchange exchange(request, Clock::now() + request.exchangeTimeout);
+  bool sendExtraHeader = !extraHeader->empty();
+  for (int redirects = 0;; ++redirects) {
+    response = exchange.Run(*url, sendExtraHeader ? *extraHeader : std::string());
+    if (!response.completed || !IsRedirect(response.status)) return response;
+    const std::string_view location = FindHeader(response.headers, "Location");
+    if (location.empty()) return response;  // nowhere to go: this is the final reply
+    if (redirects == request.maxRedirects) {
+      response.completed = false;
+      response.error = "more than " + std::to_string(request.maxRedirects) + " redirects";
+      return response;
+    }
+    std::optional<Url> next = ResolveReference(*url, location, error);
+    if (!next) {
+      response.completed = false;
+      response.error = "cannot follow the redirect: " + error;
+      return response;
+    }
+    // Credentials go to no other host, and never from https down to plain http.
+    if (next->host != url->host || (url->IsHttps() && !next->IsHttps())) sendExtraHeader = false;
+    url = std::move(next);
+  }
+}
+
+Response NetworkClient::Fetch(const Request& request) { return http::Fetch(request); }
+
+}  // namespace velmora::http

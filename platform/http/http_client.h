@@ -1,0 +1,68 @@
+#pragma once
+// The HTTP/1.0 client under every web request of the system: GET or HEAD of an absolute http or
+// https URL, directly or through a proxy (plain requests in absolute form, https through a
+// CONNECT tunnel), redirects followed, bodies framed by chunked coding, Content-Length or the end
+// of the connection. TLS is chosen by the URL's scheme and always verified (see TlsSocket). Every
+// step has a deadline, and so has the whole exchange. One connection per request.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http/response_parser.h"
+
+namespace velmora::http {
+
+// The system's User-Agent line, sent with every request.
+inline constexpr std::string_view kUserAgentLine =
+    "User-Agent: Velmora/4.3.1 support@orrwicksoftware.com\r\n";
+
+struct ProxyServer {
+  std::string host;
+  uint16_t port = 0;
+};
+
+struct Request {
+  std::string method = "GET";  // "GET" or "HEAD"
+  std::string url;             // absolute, http:// or https://
+  // One header line sent with the request, such as "Authorization: Basic ...\r\n" (the line end
+  // is optional); empty for none. It is not sent on after a redirect to another host or from
+  // https to http, nor to a proxy.
+  std::string extraHeader;
+  std::optional<ProxyServer> proxy;
+  // Resolving, connecting (to each address), the TLS handshake, each send and each receive.
+  std::chrono::milliseconds stepTimeout{10000};
+  // The whole exchange, redirects included.
+  std::chrono::milliseconds exchangeTimeout{60000};
+  int maxRedirects = 5;
+  size_t maxBodyBytes = 1024 * 1024;
+};
+
+struct Response {
+  bool completed = false;  // a whole reply arrived: status line, header fields and body
+  int status = -1;         // -1 without a status line
+  HeaderFields headers;
+  std::string body;        // empty for HEAD and for replies without a body
+  std::string url;         // the URL that gave this reply (the last one after redirects)
+  std::string error;       // why the exchange did not complete; empty when it did
+};
+
+// What callers hold, so that tests can put a fake in its place.
+class Client {
+ public:
+  virtual ~Client() = default;
+  virtual Response Fetch(const Request& request) = 0;
+};
+
+class NetworkClient final : public Client {
+ public:
+  Response Fetch(const Request& request) override;
+};
+
+// The network client's exchange.
+Response Fetch(const Request& request);
+
+}  // namespace velmora::http

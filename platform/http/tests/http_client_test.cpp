@@ -1,0 +1,331 @@
+#include "platform/http/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "testsupport/http_server/http_test_server.h"
+#include "testsupport/http_server/test_certificates.h"
+
+namespace velmora::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpTestServer;
+using testing::ReceivedRequest;
+using testing::ScopedCaTrust;
+using testing::ScriptedResponse;
+using testing::TestCertificateAuthority;
+
+constexpr char kAuthorization[] = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";
+
+Request Get(std::string url, std::string extraHeader = {}) {
+  Request request;
+  request.url = std::move(url);
+  request.extraHeader = std::move(extraHeader);
+  return request;
+}
+
+TEST(HttpClient, SendsAnHttp10RequestWithHostUserAgentAndTheExtraHeader) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::WithLength(200, "good 203.0.113.7", {{"X-Reply", "yes"}}));
+  const Response response = Fetch(Get(server.Url("/nic/update?hostname=a.example&myip=203.0.113.7"), kAuthorization));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "good 203.0.113.7");
+  EXPECT_EQ(FindHeader(response.headers, "x-reply"), "yes");
+  EXPECT_TRUE(response.error.empty());
+
+  ASSERT_EQ(server.RequestCount(), 1u);
+  const ReceivedRequest request = server.Requests()[0];
+  EXPECT_EQ(request.requestLine, "GET /nic/update?hostname=a.example&myip=203.0.113.7 HTTP/1.0");
+  EXPECT_EQ(request.Header("Host"), server.Address());
+  EXPECT_EQ(request.Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+  const std::string agent = request.Header("User-Agent");
+  EXPECT_EQ(agent.rfind("Velmora/4.3.1 ", 0), 0u) << agent;
+  EXPECT_NE(agent.find('@'), std::string::npos);
+  EXPECT_EQ(request.headers.size(), 3u);  // nothing else is sent
+}
+
+struct Framing {
+  const char* name;
+  ScriptedResponse response;
+  std::string body;
+};
+
+class BodyFraming : public ::testing::TestWithParam<Framing> {};
+
+TEST_P(BodyFraming, DeliversTheWholeBody) {
+  HttpTestServer server;
+  server.Enqueue(GetParam().response);
+  const Response response = Fetch(Get(server.Url("/")));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, GetParam().body);
+}
+
+const std::string kLargeBody(100 * 1024, 'L');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BodyFraming,
+    ::testing::Values(Framing{"ContentLength", ScriptedResponse::WithLength(200, kLargeBody), kLargeBody},
+                      Framing{"Chunked", ScriptedResponse::Chunked(200, {"Current IP Address: ", "203.0.113.7", kLargeBody}),
+                              "Current IP Address: 203.0.113.7" + kLargeBody},
+                      Framing{"CloseDelimited", ScriptedResponse::CloseDelimited(200, "nochg 203.0.113.7\n"),
+                              "nochg 203.0.113.7\n"},
+                      Framing{"ErrorStatusKeepsItsBody", ScriptedResponse::WithLength(404, "not here"), "not here"}),
+    [](const ::testing::TestParamInfo<Framing>& param) { return std::string(param.param.name); });
+
+TEST(HttpClient, HeadSendsHeadAndReadsNoBody) {
+  HttpTestServer server;
+  // The length describes the body a GET would get; a HEAD reply has none.
+  server.Enqueue(ScriptedResponse::Raw("HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"));
+  Request request = Get(server.Url("/check"));
+  request.method = "HEAD";
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 204);
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(server.Requests()[0].requestLine, "HEAD /check HTTP/1.0");
+}
+
+TEST(HttpClient, FollowsRedirectsOnTheSameHostWithTheExtraHeader) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Redirect(301, "/moved/here"));
+  server.Enqueue(ScriptedResponse::Redirect(307, "there?x=1"));
+  server.Enqueue(ScriptedResponse::WithLength(200, "arrived"));
+  const Response response = Fetch(Get(server.Url("/start"), kAuthorization));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "arrived");
+  EXPECT_EQ(response.url, server.Url("/moved/there?x=1"));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].target, "/moved/here");
+  EXPECT_EQ(requests[2].target, "/moved/there?x=1");
+  for (const ReceivedRequest& request : requests) EXPECT_TRUE(request.HasHeader("Authorization"));
+}
+
+TEST(HttpClient, NeverSendsTheExtraHeaderToAnotherHost) {
+  HttpTestServer other;
+  other.Enqueue(ScriptedResponse::Redirect(302, "/back-on-other"));
+  other.Enqueue(ScriptedResponse::WithLength(200, "other host"));
+  HttpTestServer first;
+  // 127.0.0.1 and localhost are the same machine, but not the same host name.
+  first.Enqueue(ScriptedResponse::Redirect(302, other.Url("/elsewhere", "localhost")));
+  const Response response = Fetch(Get(first.Url("/start"), kAuthorization));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "other host");
+  ASSERT_EQ(first.RequestCount(), 1u);
+  EXPECT_TRUE(first.Requests()[0].HasHeader("Authorization"));
+  ASSERT_EQ(other.RequestCount(), 2u);
+  for (const ReceivedRequest& request : other.Requests()) {
+    EXPECT_FALSE(request.HasHeader("Authorization")) << request.requestLine;
+    EXPECT_EQ(request.Header("Host"), "localhost:" + std::to_string(other.port()));
+  }
+}
+
+TEST(HttpClient, KeepsTheExtraHeaderFromHttpUpToHttpsButNeverDown) {
+  TestCertificateAuthority ca;
+  ScopedCaTrust trust(ca);
+  HttpTestServer secure(HttpTestServer::Options::Https(ca.Issue()));
+  HttpTestServer plain;
+  plain.Enqueue(ScriptedResponse::Redirect(302, secure.Url("/secure", "localhost")));
+  plain.Enqueue(ScriptedResponse::WithLength(200, "plain again"));
+  secure.Enqueue(ScriptedResponse::Redirect(302, plain.Url("/downgraded", "localhost")));
+
+  const Response response = Fetch(Get(plain.Url("/start", "localhost"), kAuthorization));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "plain again");
+  ASSERT_EQ(secure.RequestCount(), 1u);
+  EXPECT_TRUE(secure.Requests()[0].HasHeader("Authorization"));
+  ASSERT_EQ(plain.RequestCount(), 2u);
+  EXPECT_TRUE(plain.Requests()[0].HasHeader("Authorization"));
+  EXPECT_FALSE(plain.Requests()[1].HasHeader("Authorization"));
+}
+
+TEST(HttpClient, GivesUpOnEndlessOrUnusableRedirects) {
+  HttpTestServer server;
+  server.SetHandler([](const ReceivedRequest&) { return ScriptedResponse::Redirect(302, "/again"); });
+  Request request = Get(server.Url("/loop"));
+  request.maxRedirects = 3;
+  const Response loop = Fetch(request);
+  EXPECT_FALSE(loop.completed);
+  EXPECT_NE(loop.error.find("more than 3 redirects"), std::string::npos) << loop.error;
+  EXPECT_EQ(server.RequestCount(), 4u);
+
+  HttpTestServer ftp;
+  ftp.Enqueue(ScriptedResponse::Redirect(301, "ftp://files.example/ip.txt"));
+  const Response unusable = Fetch(Get(ftp.Url("/")));
+  EXPECT_FALSE(unusable.completed);
+  EXPECT_NE(unusable.error.find("redirect"), std::string::npos) << unusable.error;
+}
+
+TEST(HttpClient, ARedirectWithoutLocationIsTheFinalReply) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::WithLength(302, "no location"));
+  const Response response = Fetch(Get(server.Url("/")));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 302);
+  EXPECT_EQ(response.body, "no location");
+}
+
+TEST(HttpClient, PlainRequestsGoToTheProxyInAbsoluteForm) {
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
+  proxy.Enqueue(ScriptedResponse::WithLength(200, "Current IP Address: 198.51.100.20"));
+  Request request = Get("http://checkip.example.net/", kAuthorization);
+  request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "Current IP Address: 198.51.100.20");
+  ASSERT_EQ(proxy.RequestCount(), 1u);
+  const ReceivedRequest seen = proxy.Requests()[0];
+  EXPECT_EQ(seen.requestLine, "GET http://checkip.example.net/ HTTP/1.0");
+  EXPECT_EQ(seen.Header("Host"), "checkip.example.net");
+  EXPECT_TRUE(seen.HasHeader("Authorization"));  // the request itself carries it, as without a proxy
+}
+
+TEST(HttpClient, HttpsGoesThroughAConnectTunnelThatNeverSeesTheCredentials) {
+  TestCertificateAuthority ca;
+  ScopedCaTrust trust(ca);
+  HttpTestServer provider(HttpTestServer::Options::Https(ca.Issue({"members.example.org"})));
+  provider.Enqueue(ScriptedResponse::Chunked(200, {"good ", "203.0.113.7"}));
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
+  proxy.RouteConnect("members.example.org:443", provider.port());
+
+  Request request = Get("https://members.example.org/nic/update?myip=203.0.113.7", kAuthorization);
+  request.proxy = ProxyServer{"localhost", proxy.port()};
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "good 203.0.113.7");
+
+  ASSERT_EQ(proxy.RequestCount(), 1u);
+  const ReceivedRequest connect = proxy.Requests()[0];
+  EXPECT_EQ(connect.requestLine, "CONNECT members.example.org:443 HTTP/1.0");
+  EXPECT_FALSE(connect.HasHeader("Authorization"));
+  ASSERT_EQ(provider.RequestCount(), 1u);
+  const ReceivedRequest inner = provider.Requests()[0];
+  EXPECT_TRUE(inner.tls);
+  EXPECT_EQ(inner.requestLine, "GET /nic/update?myip=203.0.113.7 HTTP/1.0");
+  EXPECT_EQ(inner.Header("Host"), "members.example.org");
+  EXPECT_EQ(inner.Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+}
+
+TEST(HttpClient, ATunnelTheProxyRefusesFailsTheRequest) {
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
+  Request request = Get("https://members.example.org/nic/update");
+  request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
+  const Response response = Fetch(request);
+  EXPECT_FALSE(response.completed);
+  EXPECT_NE(response.error.find("status 403"), std::string::npos) << response.error;
+}
+
+TEST(HttpClient, HttpsIsVerified) {
+  TestCertificateAuthority ca;
+  ScopedCaTrust trust(ca);
+  HttpTestServer trusted(HttpTestServer::Options::Https(ca.Issue()));
+  trusted.Enqueue(ScriptedResponse::WithLength(200, "secure"));
+  const Response good = Fetch(Get(trusted.Url("/", "localhost")));
+  ASSERT_TRUE(good.completed) << good.error;
+  EXPECT_EQ(good.body, "secure");
+
+  HttpTestServer untrusted(HttpTestServer::Options::Https(testing::SelfSignedIdentity()));
+  const Response bad = Fetch(Get(untrusted.Url("/", "localhost")));
+  EXPECT_FALSE(bad.completed);
+  EXPECT_EQ(bad.status, -1);
+  EXPECT_NE(bad.error.find("certificate"), std::string::npos) << bad.error;
+  EXPECT_EQ(untrusted.RequestCount(), 0u);
+}
+
+TEST(HttpClient, ATlsBodyCutShortWithoutCloseNotifyFails) {
+  TestCertificateAuthority ca;
+  ScopedCaTrust trust(ca);
+  HttpTestServer server(HttpTestServer::Options::Https(ca.Issue()));
+  ScriptedResponse cut = ScriptedResponse::CloseDelimited(200, "good 203.0.");
+  cut.closeWithoutNotify = true;
+  server.Enqueue(cut);
+  const Response response = Fetch(Get(server.Url("/", "localhost")));
+  EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_NE(response.error.find("close-notify"), std::string::npos) << response.error;
+}
+
+TEST(HttpClient, BodiesOverTheCapFail) {
+  const std::string big(5000, 'B');
+  for (const ScriptedResponse& reply : {ScriptedResponse::WithLength(200, big), ScriptedResponse::Chunked(200, {big}),
+                                        ScriptedResponse::CloseDelimited(200, big)}) {
+    HttpTestServer server;
+    server.Enqueue(reply);
+    Request request = Get(server.Url("/"));
+    request.maxBodyBytes = 4096;
+    const Response response = Fetch(request);
+    EXPECT_FALSE(response.completed);
+    EXPECT_NE(response.error.find("limit of 4096"), std::string::npos) << response.error;
+    EXPECT_LE(response.body.size(), 4096u);
+  }
+}
+
+TEST(HttpClient, ASilentServerTimesOutAfterTheStepTimeout) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Silent());
+  Request request = Get(server.Url("/"));
+  request.stepTimeout = 300ms;
+  const auto start = std::chrono::steady_clock::now();
+  const Response response = Fetch(request);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(response.completed);
+  EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 5s);
+}
+
+TEST(HttpClient, TheWholeExchangeHasADeadlineToo) {
+  HttpTestServer server;
+  ScriptedResponse slow = ScriptedResponse::WithLength(200, "late");
+  slow.delay = 2s;
+  server.Enqueue(slow);
+  Request request = Get(server.Url("/"));
+  request.exchangeTimeout = 300ms;  // each step alone would wait 10 s
+  const Response response = Fetch(request);
+  EXPECT_FALSE(response.completed);
+  EXPECT_NE(response.error.find("did not finish within 300 ms"), std::string::npos) << response.error;
+}
+
+TEST(HttpClient, UnusableRequestsAreRefusedBeforeAnythingIsSent) {
+  HttpTestServer server;
+  Request post = Get(server.Url("/"));
+  post.method = "POST";
+  Request injected = Get(server.Url("/"), "Authorization: Basic x\r\nX-Injected: yes\r\n");
+  Request noName = Get(server.Url("/"), ": value");
+  Request noProxyPort = Get(server.Url("/"));
+  noProxyPort.proxy = ProxyServer{"127.0.0.1", 0};
+  for (const Request& request : {Get("ftp://files.example/"), Get("not a url"), post, injected, noName, noProxyPort}) {
+    const Response response = Fetch(request);
+    EXPECT_FALSE(response.completed);
+    EXPECT_FALSE(response.error.empty());
+  }
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST(HttpClient, UnreachableHostsFailWithTheSocketsReason) {
+  uint16_t closedPort = 0;
+  {
+    testing::SilentListener gone;
+    closedPort = gone.port();
+  }
+  const Response response = Fetch(Get("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+  EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.status, -1);
+  EXPECT_NE(response.error.find("refused"), std::string::npos) << response.error;
+}
+
+TEST(HttpClient, TheNetworkClientIsTheClientInterface) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::WithLength(200, "via interface"));
+  NetworkClient network;
+  Client& client = network;
+  EXPECT_EQ(client.Fetch(Get(server.Url("/"))).body, "via interface");
+}
+
+}  // namespace
+}  // namespace velmora::http
