@@ -24,14 +24,16 @@ std::string MakeBoundary() {
   return boundary;
 }
 
-}  // namespace
-
+// The From and To form of one address: the name in double quotes and a blank when there is a
+// name, then the address in angle brackets (when it is empty, only if `addressAlways`).
 std::string FormatAddress(const MailAddress& address, bool addressAlways) {
   std::string text;
   if (!address.name.empty()) text += "\"" + address.name + "\" ";
   if (addressAlways || !address.address.empty()) text += "<" + address.address + ">";
   return text;
 }
+
+}  // namespace
 
 void MailMessage::SetHeader(std::string name, std::string value) {
   RemoveHeader(name);

@@ -88,10 +88,6 @@ class MailMessage {
   MailClock clock_ = LocalTimeNow;
 };
 
-// The From and To form of one address: the name in double quotes and a blank when there is a
-// name, then the address in angle brackets (when it is empty, only if `addressAlways`).
-std::string FormatAddress(const MailAddress& address, bool addressAlways);
-
 // The support address named in the X-Mailer header.
 inline constexpr std::string_view kSupportAddress = "support@orrwick.example";
 

@@ -10,6 +10,8 @@ struct Vector {
   std::string encoded;
 };
 
+void PrintTo(const Vector& v, std::ostream* os) { *os << '"' << v.plain << '"'; }
+
 class Base64Vectors : public ::testing::TestWithParam<Vector> {};
 
 // The test vectors of RFC 4648, section 10.
@@ -37,6 +39,8 @@ struct DecodeCase {
   std::string input;
   std::optional<std::string> expected;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Base64Decoding : public ::testing::TestWithParam<DecodeCase> {};
 

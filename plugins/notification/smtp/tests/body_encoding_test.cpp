@@ -13,6 +13,8 @@ struct GuessCase {
   TransferEncoding expected;
 };
 
+void PrintTo(const GuessCase& c, std::ostream* os) { *os << c.name; }
+
 class GuessEncoding : public ::testing::TestWithParam<GuessCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,6 +47,8 @@ struct EncodeCase {
   std::string expected;
   std::string expectedName;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodeBody : public ::testing::TestWithParam<EncodeCase> {};
 

@@ -10,19 +10,22 @@
 namespace velmora::smtp {
 namespace {
 
-// Tuesday, 5 March 2024, 09:07:05 local time, `offset` seconds east of UTC.
-std::tm LocalTime(long offset) {
+// A local time `offset` seconds east of UTC; weekday 0 is Sunday.
+std::tm Time(int year, int month, int day, int weekday, int hour, int minute, int second, long offset) {
   std::tm t{};
-  t.tm_year = 124;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_wday = 2;
-  t.tm_hour = 9;
-  t.tm_min = 7;
-  t.tm_sec = 5;
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_wday = weekday;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
   t.tm_gmtoff = offset;
   return t;
 }
+
+// Tuesday, 5 March 2024, 09:07:05.
+std::tm LocalTime(long offset) { return Time(2024, 3, 5, 2, 9, 7, 5, offset); }
 
 struct DateCase {
   const char* name;
@@ -30,18 +33,9 @@ struct DateCase {
   std::string expected;
 };
 
-class MailDate : public ::testing::TestWithParam<DateCase> {};
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
-std::tm Evening() {
-  std::tm t = LocalTime(0);
-  t.tm_mday = 28;
-  t.tm_wday = 6;
-  t.tm_mon = 11;
-  t.tm_hour = 23;
-  t.tm_min = 59;
-  t.tm_sec = 59;
-  return t;
-}
+class MailDate : public ::testing::TestWithParam<DateCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, MailDate,
@@ -50,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"UtcIsPlus", LocalTime(0), "Tue, 5 Mar 2024 09:07:05 +0000"},
                       DateCase{"PlusTwelveFortyFive", LocalTime(12 * 3600 + 2700), "Tue, 5 Mar 2024 09:07:05 +1245"},
                       DateCase{"MinusTen", LocalTime(-10 * 3600), "Tue, 5 Mar 2024 09:07:05 -1000"},
-                      DateCase{"TwoDigitDayAndLateHour", Evening(), "Sat, 28 Dec 2024 23:59:59 +0000"}),
+                      DateCase{"TwoDigitDayAndLateHour", Time(2024, 12, 28, 6, 23, 59, 59, 0), "Sat, 28 Dec 2024 23:59:59 +0000"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_P(MailDate, Formats) { EXPECT_EQ(FormatMailDate(GetParam().local), GetParam().expected); }
@@ -232,6 +226,8 @@ struct AddressCase {
   std::string expectedFrom;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
 class AddressHeaders : public ::testing::TestWithParam<AddressCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,6 +274,8 @@ struct RefusalCase {
   std::function<void(MailMessage&)> change;
   std::string expectedReason;  // empty: the message may be sent
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedMessages : public ::testing::TestWithParam<RefusalCase> {};
 

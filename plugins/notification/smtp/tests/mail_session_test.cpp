@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 #include "plugins/notification/smtp/base64_coder.h"
 #include "plugins/notification/smtp/mail_session.h"
@@ -18,7 +19,6 @@ namespace velmora::smtp {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LineServerOptions;
 using testing::LineStep;
 using testing::ScriptedLineServer;
 using Steps = std::vector<LineStep>;
@@ -95,8 +95,9 @@ struct DialogueCase {
   std::vector<std::string> dataLacks;
   std::vector<std::string> traceHolds;
   bool serverStalls = false;  // the script ends in a stall, which the test ends
-  LineServerOptions options;
 };
+
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
 
 class Dialogue : public ::testing::TestWithParam<DialogueCase> {};
 
@@ -242,20 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      {LineStep::ExpectLine("MAIL FROM: <velmora@example.test>"),
                                       LineStep::Send("250-first line but")}}),
                      .expectedResult = -1,
-                     .expectedLastError = "SmtpError : 250-first line but\n"},
-        DialogueCase{.name = "ServerStopsReading",
-                     .script = Join({Greeting(), EhloPlain(), MailFrom(), Rcpt("admin@example.test"),
-                                     {LineStep::ExpectLine("DATA"), LineStep::Send("354 Go ahead\r\n")}, Stall()}),
-                     .expectedResult = -1,
-                     .expectedLastError = "SmtpError : \n",
-                     .change = [](MailMessage& m) { m.bodies.front().text.assign(8u << 20, 'x'); },
-                     .serverStalls = true,
-                     .options = {.receiveBuffer = 4096}}),
+                     .expectedLastError = "SmtpError : 250-first line but\n"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_P(Dialogue, Runs) {
   const DialogueCase& c = GetParam();
-  ScriptedLineServer server(c.script, c.options);
+  ScriptedLineServer server(c.script);
   ASSERT_NE(server.port(), 0);
   MailMessage message = TestMessage();
   if (c.change) c.change(message);
@@ -363,6 +356,8 @@ struct InvalidCase {
   std::string expectedLastError;
 };
 
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
 class InvalidMessage : public ::testing::TestWithParam<InvalidCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,6 +421,65 @@ TEST(MailSession, ProgressHookCanStopALongCommand) {
   // Only the first piece went out, and no QUIT followed it.
   ASSERT_FALSE(server.Received().empty());
   EXPECT_EQ(server.Received().back().size(), SmtpTransport::kPieceSize);
+}
+
+// Lingers after the reply to MAIL FROM, so that a line the server sends unasked arrives before the
+// next command goes out.
+class LingeringSession : public MailSession {
+ protected:
+  void OnTrace(std::optional<std::string_view> command, int code, const std::string& reply) override {
+    MailSession::OnTrace(command, code, reply);
+    if (command && command->starts_with("MAIL FROM")) std::this_thread::sleep_for(200ms);
+  }
+};
+
+TEST(MailSession, LinesSentUnaskedAreDroppedBeforeTheNextCommand) {
+  ScriptedLineServer server(Join({Greeting(), EhloPlain(), MailFrom(),
+                                  {LineStep::Pause(20ms), LineStep::Send("550 5.0.0 stale\r\n")},
+                                  Rcpt("admin@example.test"), Data(), Quit()}));
+  LingeringSession session;
+  session.SetPort(server.port());
+  ASSERT_TRUE(session.Connect("127.0.0.1"));
+  MailMessage message = TestMessage();
+  EXPECT_EQ(session.SendMessage(message), 0) << session.lastError();
+  session.Close();
+  EXPECT_TRUE(server.WaitDone(10s));
+  EXPECT_THAT(server.Problems(), ::testing::IsEmpty());
+}
+
+// Records how far a long command got.
+class ProgressRecorder : public MailSession {
+ public:
+  size_t sent = 0;
+  size_t total = 0;
+
+ protected:
+  bool OnProgress(std::string_view, size_t bytesSent, size_t commandSize) override {
+    sent = bytesSent;
+    total = commandSize;
+    return true;
+  }
+};
+
+TEST(MailSession, ServerThatStopsReadingCannotHoldTheSend) {
+  // A small receive window and a message far larger than what the socket buffers hold.
+  ScriptedLineServer server(Join({Greeting(), EhloPlain(), MailFrom(), Rcpt("admin@example.test"),
+                                  {LineStep::ExpectLine("DATA"), LineStep::Send("354 Go ahead\r\n")}, Stall()}),
+                            {.receiveBuffer = 4096});
+  ProgressRecorder session;
+  session.SetPort(server.port());
+  session.SetReplyTimeout(300ms);
+  ASSERT_TRUE(session.Connect("127.0.0.1"));
+  MailMessage message = TestMessage();
+  message.bodies.front().text.assign(8u << 20, 'x');
+  EXPECT_EQ(session.SendMessage(message), -1);
+  EXPECT_EQ(session.lastError(), "SmtpError : \n");
+  EXPECT_GT(session.sent, 0u);
+  EXPECT_LT(session.sent, session.total) << "the send itself must have given up";
+  EXPECT_FALSE(session.connected());
+  session.Close();
+  server.Stop();
+  EXPECT_THAT(server.Problems(), ::testing::IsEmpty());
 }
 
 TEST(MailSession, ConnectingAgainQuitsTheEarlierConnection) {
