@@ -20,17 +20,6 @@ bool Matches(const std::string& pattern, const std::string& line) {
   return line == pattern;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 LineStep LineStep::Send(std::string bytes) { return {Kind::Send, std::move(bytes), {}}; }
@@ -88,6 +77,24 @@ ScriptedLineServer::Wait ScriptedLineServer::WaitReadable(int fd, Clock::time_po
     if (n < 0 || (fds[0].revents & POLLIN)) return Wait::Stopped;
     if (n > 0) return Wait::Ready;
   }
+}
+
+bool ScriptedLineServer::WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    // A client that does not read must not keep the server from stopping.
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd, POLLOUT, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+    if (fds[0].revents & POLLIN) return false;
+  }
+  return true;
 }
 
 void ScriptedLineServer::Record(std::string line) {

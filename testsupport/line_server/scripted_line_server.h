@@ -69,6 +69,7 @@ class ScriptedLineServer {
   void Play(int connection, int index);
   // Waits until `fd` is readable (or, for -1, only for the deadline or the stop).
   Wait WaitReadable(int fd, std::chrono::steady_clock::time_point deadline);
+  bool WriteAll(int fd, const std::string& bytes);  // false when the send failed or the server stops
   void Record(std::string line);
   void Problem(std::string text);
 
