@@ -1,5 +1,7 @@
 #include "plugins/notification/smtp/mail_message.h"
 
+#include "platform/product/product_info.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,7 +82,7 @@ std::string MailMessage::AddressList() const {
 void MailMessage::BuildStandardHeaders() {
   AddHeaderWhenAbsent("X-Priority", "3 (Normal)");
   AddHeaderWhenAbsent("X-MSMail-Priority", "Normal");
-  AddHeaderWhenAbsent("X-Mailer", "SMTP Mailer by Orrwick Software Ltd (" + std::string(kSupportAddress) + ")");
+  AddHeaderWhenAbsent("X-Mailer", "SMTP Mailer by Orrwick Software Ltd (" + std::string(product::kSupportAddress) + ")");
   AddHeaderWhenAbsent("Importance", "Normal");
   SetHeader("Date", FormatMailDate(clock_()));
   SetHeader("Subject", subject);

@@ -88,7 +88,4 @@ class MailMessage {
   MailClock clock_ = LocalTimeNow;
 };
 
-// The support address named in the X-Mailer header.
-inline constexpr std::string_view kSupportAddress = "support@orrwick.example";
-
 }  // namespace velmora::smtp
