@@ -1,6 +1,7 @@
 #include "service/engine/core/service_task_worker.h"
 
 #include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
 
 namespace velmora::engine {
 
@@ -27,9 +28,9 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
   ConsoleOutlet* outlet = engine_.Outlet();
   if (!outlet) return;
   if (task.requester) {
-    outlet->SendTo(task.requester, kMessageKindData, MSG_LOG_SIZE, size.Take());
+    outlet->SendTo(task.requester, kMessageKindData, link::MSG_LOG_SIZE, size.Take());
   } else {
-    outlet->SendToAll(kMessageKindData, MSG_LOG_SIZE, size.Take());
+    outlet->SendToAll(kMessageKindData, link::MSG_LOG_SIZE, size.Take());
   }
 }
 

@@ -9,8 +9,6 @@
 
 namespace velmora::engine {
 
-inline constexpr uint16_t MSG_LOG_SIZE = 302;
-
 class ServiceTaskWorker : public JobWorker<ServiceTask> {
  public:
   explicit ServiceTaskWorker(MonitorEngine& engine) : engine_(engine) {}

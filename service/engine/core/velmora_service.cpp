@@ -51,6 +51,9 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   engine_.LoadAll();
 
+  engine_.SetConsoleOutlet(&consoleServer_);
+  consoleServer_.Start();
+
   for (size_t i = 0; i < kTimerCount; ++i) {
     timers_[i] = loop.SetTimer(kTimerPeriodsMs[i], [this, i] { DispatchTimer(i); });
     if (timers_[i] == 0) {
@@ -84,6 +87,10 @@ void VelmoraService::Shutdown() {
     }
   }
   listsChanged_.Clear();
+
+  consoleServer_.RequestStop();
+  Pause(50);
+  consoleServer_.Stop();
 
   taskPool_.RequestStop();
   Pause(100);
