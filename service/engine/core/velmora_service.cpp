@@ -25,7 +25,7 @@ VelmoraService::VelmoraService(NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
       engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now)}),
-      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_); },
+      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
       haPool_([] { return std::make_unique<HaLinkWorker>(); }) {}
 

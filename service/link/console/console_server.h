@@ -40,7 +40,7 @@ class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
   void Stop();
 
   // True while at least one session runs. Workers build notifications only then.
-  bool HasClients() const { return sessionCount_.load() > 0; }
+  bool HasClients() override { return sessionCount_.load() > 0; }
   bool HasSession(uint32_t session) override;
   bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
   void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;

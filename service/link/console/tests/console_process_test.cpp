@@ -117,6 +117,27 @@ TEST_F(ConsoleProcess, TheLogIsReadAndClearedOnRequest) {
   EXPECT_EQ(Ask(*c, MSG_GET_LOG), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE));
 }
 
+TEST_F(ConsoleProcess, QueuedTasksAnswerTheConsoleThatAsked) {
+  Start();
+  auto asking = LoggedIn();
+  auto other = LoggedIn();
+  ASSERT_TRUE(asking->Send(MSG_GET_OS_VERSION));
+  const auto os = asking->Expect(MSG_KIND_DATA, MSG_OS_VERSION);
+  ASSERT_TRUE(os);
+  ASSERT_EQ(os->Length(), 148);
+  auto reader = DataReader(*os);
+  uint32_t size = 0;
+  uint32_t numbers[4] = {};
+  ASSERT_TRUE(reader.ReadU32(size) && reader.ReadU32(numbers[0]) && reader.ReadU32(numbers[1]) &&
+              reader.ReadU32(numbers[2]) && reader.ReadU32(numbers[3]));
+  EXPECT_EQ(size, 148u);
+  EXPECT_EQ(numbers[3], 0x4Cu);  // Linux
+  // No version server is configured: the service counts as current.
+  ASSERT_TRUE(asking->Send(MSG_CHECK_VERSION));
+  EXPECT_EQ(asking->Expect(MSG_KIND_ANSWER, MSG_VERSION_CURRENT), ProtocolMessage(MSG_KIND_ANSWER, MSG_VERSION_CURRENT));
+  EXPECT_TRUE(other->ReceivesNothing(200ms));
+}
+
 TEST_F(ConsoleProcess, TheClientFilterRefusesAnotherLoopbackAddress) {
   Start("127.0.0.1");
   ConsoleClient other;
