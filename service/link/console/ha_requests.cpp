@@ -64,27 +64,21 @@ std::vector<uint8_t> DefaultActiveRecord() {
   return w.Take();
 }
 
-// Connect (1) or disconnect (0) the link to the standby: without a standby configured the link
-// stays down, which every console is told.
-void ActiveLink(ConsoleRequest& r) {
-  const auto value = ReadU32Data(r.message);
-  if (!value || *value > 1) return;
-  r.consoles.SendToAll(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0));
-}
+// The link to the standby and the standby server: neither runs without a configured pair. A
+// command (u32 1 start, 0 stop) or a report request tells every console that it is down; any
+// other command value changes nothing.
+struct DownState {
+  uint16_t request;
+  uint16_t answer;
+  bool isCommand;
+};
 
-void GetActiveLink(ConsoleRequest& r) {
-  r.consoles.SendToAll(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0));
-}
-
-void StandbyListen(ConsoleRequest& r) {
-  const auto value = ReadU32Data(r.message);
-  if (!value || *value > 1) return;
-  r.consoles.SendToAll(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE, U32Data(0));
-}
-
-void GetStandbyListen(ConsoleRequest& r) {
-  r.consoles.SendToAll(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE, U32Data(0));
-}
+constexpr DownState kDownStates[] = {
+    {MSG_ACTIVE_LINK, MSG_ACTIVE_LINK_STATE, true},
+    {MSG_GET_ACTIVE_LINK, MSG_ACTIVE_LINK_STATE, false},
+    {MSG_STANDBY_LISTEN, MSG_STANDBY_LISTEN_STATE, true},
+    {MSG_GET_STANDBY_LISTEN, MSG_STANDBY_LISTEN_STATE, false},
+};
 
 // A zero-terminated server name; no monitored server is connected.
 void GetTargetState(ConsoleRequest& r) {
@@ -108,10 +102,15 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
   dispatcher.Register(MSG_GET_ACTIVE, [](ConsoleRequest& r) {
     r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, DefaultActiveRecord());
   });
-  dispatcher.Register(MSG_ACTIVE_LINK, ActiveLink);
-  dispatcher.Register(MSG_GET_ACTIVE_LINK, GetActiveLink);
-  dispatcher.Register(MSG_STANDBY_LISTEN, StandbyListen);
-  dispatcher.Register(MSG_GET_STANDBY_LISTEN, GetStandbyListen);
+  for (const DownState& d : kDownStates) {
+    dispatcher.Register(d.request, [d](ConsoleRequest& r) {
+      if (d.isCommand) {
+        const auto value = ReadU32Data(r.message);
+        if (!value || *value > 1) return;
+      }
+      r.consoles.SendToAll(MSG_KIND_DATA, d.answer, U32Data(0));
+    });
+  }
   dispatcher.Register(MSG_GET_TARGET_STATE, GetTargetState);
 }
 

@@ -196,10 +196,7 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload, std::chrono::mill
 
 bool FramedSocket::QueueFrame(std::span<const uint8_t> payload) {
   if (fd_ < 0 || payload.empty() || payload.size() > kMaxFramePayload) return false;
-  if (outSent_ == out_.size()) {
-    out_.clear();
-    outSent_ = 0;
-  }
+  DropTakenBytes(out_, outSent_);
   AppendFrame(payload, out_);
   return true;
 }
@@ -217,13 +214,7 @@ bool FramedSocket::Flush() {
     Close();
     return false;
   }
-  if (outSent_ == out_.size()) {
-    out_.clear();
-    outSent_ = 0;
-  } else if (outSent_ >= kReceiveChunk && outSent_ * 2 >= out_.size()) {
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outSent_));
-    outSent_ = 0;
-  }
+  DropTakenBytes(out_, outSent_);
   return true;
 }
 

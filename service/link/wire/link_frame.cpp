@@ -13,8 +13,6 @@ uint32_t GetBe32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-// Taken bytes are dropped from the front once they are at least this many and at least half of
-// the buffer, so a long stream of small frames neither grows the buffer nor moves it often.
 constexpr size_t kCompactThreshold = 64 * 1024;
 
 }  // namespace
@@ -52,15 +50,19 @@ void FrameAssembler::Commit(size_t used) {
   if (broken_) buffer_.clear();
 }
 
-void FrameAssembler::Compact() {
-  if (start_ == 0 || reserved_ != 0) return;
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  } else if (start_ >= kCompactThreshold && start_ * 2 >= buffer_.size()) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
+void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
+  if (taken == 0) return;
+  if (taken == buffer.size()) {
+    buffer.clear();
+    taken = 0;
+  } else if (taken >= kCompactThreshold && taken * 2 >= buffer.size()) {
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+    taken = 0;
   }
+}
+
+void FrameAssembler::Compact() {
+  if (reserved_ == 0) DropTakenBytes(buffer_, start_);
 }
 
 FrameAssembler::Result FrameAssembler::Check() {

@@ -20,6 +20,11 @@ inline constexpr size_t kMaxFramePayload = 16 * 1024 * 1024;
 void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out);
 std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload);
 
+// Drops the first `taken` bytes of a buffer used as a queue once they are all of it, or at least
+// 64 KiB and at least half of it, so that it neither grows without bound nor moves its bytes
+// often; `taken` becomes 0 when they were dropped.
+void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken);
+
 class FrameAssembler {
  public:
   enum class Result {

@@ -44,6 +44,9 @@ class ConsoleServerTest : public ::testing::Test {
         << LogText();
   }
 
+  // A server with the echo handler below, listening with the given client filter.
+  ConsoleServer& StartEcho(const std::string& ipFilter = {});
+
   std::unique_ptr<ConsoleClient> Connected(const std::string& from = {}) {
     auto client = std::make_unique<ConsoleClient>();
     EXPECT_TRUE(client->Connect(port, "127.0.0.1", from));
@@ -52,6 +55,7 @@ class ConsoleServerTest : public ::testing::Test {
 
   engine::EngineFixture f;
   uint16_t port = 0;
+  std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
 };
 
 // A handler that logs every session in and answers code 1 with code 1, and code 5 with as many
@@ -69,6 +73,13 @@ ConsoleMessageHandler EchoHandler() {
       }
     }
   };
+}
+
+ConsoleServer& ConsoleServerTest::StartEcho(const std::string& ipFilter) {
+  Configure(ipFilter);
+  echo = std::make_unique<ConsoleServer>(f.engine, EchoHandler());
+  StartListening(*echo);
+  return *echo;
 }
 
 TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone) {
@@ -115,9 +126,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
 }
 
 TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  ConsoleServer& server = StartEcho();
   auto client = Connected();
   ASSERT_TRUE(client->Send(1));
   ASSERT_TRUE(client->Receive());
@@ -129,9 +138,7 @@ TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
 }
 
 TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  StartEcho();
   auto client = Connected();
   ASSERT_TRUE(client->Send(5, U32Data(20000)));
   for (uint32_t i = 0; i < 20000; ++i) {
@@ -143,9 +150,7 @@ TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
 }
 
 TEST_F(ConsoleServerTest, AConsoleThatSendsWithoutReadingIsNotReadFromWithoutLimit) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  StartEcho();
   FramedSocket flooder;
   ASSERT_TRUE(flooder.Connect(port, "127.0.0.1"));
   // Each request asks for a hundred answers and the console never reads them. The session stops
@@ -170,9 +175,7 @@ struct BrokenCase {
 class ConsoleServerBroken : public ConsoleServerTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(ConsoleServerBroken, EndsTheSession) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  ConsoleServer& server = StartEcho();
   FramedSocket raw;
   ASSERT_TRUE(raw.Connect(port, "127.0.0.1"));
   ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, 1).Serialise()));
@@ -198,9 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConsoleServerTest, TheClientFilterClosesOtherAddressesAtOnce) {
-  Configure("127.0.0.1");
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  StartEcho("127.0.0.1");
   auto refused = Connected("127.0.0.2");
   ASSERT_TRUE(refused->Send(1));
   EXPECT_TRUE(refused->WaitClosed());
@@ -211,18 +212,14 @@ TEST_F(ConsoleServerTest, TheClientFilterClosesOtherAddressesAtOnce) {
 }
 
 TEST_F(ConsoleServerTest, AWildcardOctetAcceptsAnyValue) {
-  Configure("127.0.0.*");
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  StartEcho("127.0.0.*");
   auto client = Connected("127.0.0.2");
   ASSERT_TRUE(client->Send(1));
   EXPECT_TRUE(client->Receive());
 }
 
 TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  ConsoleServer& server = StartEcho();
   std::vector<std::unique_ptr<ConsoleClient>> clients;
   for (int i = 0; i < kMaxConsoleSessions; ++i) {
     clients.push_back(Connected());
@@ -244,9 +241,7 @@ TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
 }
 
 TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
-  Configure();
-  ConsoleServer server(f.engine, EchoHandler());
-  StartListening(server);
+  ConsoleServer& server = StartEcho();
   auto a = Connected();
   auto b = Connected();
   for (auto* c : {a.get(), b.get()}) {

@@ -2,6 +2,7 @@
 // broken frames, the peer going away, and deadlines.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,13 @@ Bytes Payload(uint16_t code, size_t dataSize) {
   Bytes data(dataSize);
   for (size_t i = 0; i < dataSize; ++i) data[i] = static_cast<uint8_t>(i * 7);
   return ProtocolMessage(2, code, data).Serialise();
+}
+
+// The connection a client just made, taken from a listening socket within a second.
+int AcceptWithin(FramedSocket& listener, sockaddr_in* peer) {
+  pollfd p{listener.Handle(), POLLIN, 0};
+  if (::poll(&p, 1, 1000) != 1) return -1;
+  return listener.Accept(peer);
 }
 
 TEST(FramedSocket, ANewSocketIsClosedAndClosingTwiceDoesNothing) {
@@ -216,11 +224,7 @@ TEST(FramedSocket, LoopbackListenConnectAcceptAndExchange) {
   FramedSocket client;
   ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
   sockaddr_in peer{};
-  int handle = -1;
-  for (int i = 0; i < 100 && handle < 0; ++i) {
-    handle = listener.Accept(&peer);
-    if (handle < 0) std::this_thread::sleep_for(10ms);
-  }
+  const int handle = AcceptWithin(listener, &peer);
   ASSERT_GE(handle, 0);
   EXPECT_EQ(ntohl(peer.sin_addr.s_addr), 0x7F000001u);
   FramedSocket server;
@@ -259,11 +263,7 @@ TEST(FramedSocket, ConnectFromUsesTheGivenLocalAddress) {
   FramedSocket client;
   ASSERT_TRUE(client.ConnectFrom("127.0.0.2", listener.LocalPort(), "127.0.0.1"));
   sockaddr_in peer{};
-  int handle = -1;
-  for (int i = 0; i < 100 && handle < 0; ++i) {
-    handle = listener.Accept(&peer);
-    if (handle < 0) std::this_thread::sleep_for(10ms);
-  }
+  const int handle = AcceptWithin(listener, &peer);
   ASSERT_GE(handle, 0);
   ::close(handle);
   EXPECT_EQ(ntohl(peer.sin_addr.s_addr), 0x7F000002u);
