@@ -190,7 +190,9 @@ void ConsoleServer::SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t>
 
 void ConsoleServer::SendToAll(const ProtocolMessage& message) {
   engine::ScopedLock lock(sessionLock_);
-  for (const auto& s : sessions_) s->Push(message);
+  for (const auto& s : sessions_) {
+    if (s->LoggedIn()) s->Push(message);
+  }
 }
 
 }  // namespace velmora::link

@@ -43,6 +43,7 @@ class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
   bool HasClients() override { return sessionCount_.load() > 0; }
   bool HasSession(uint32_t session) override;
   bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
+  // To every session that has logged in.
   void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
   void SendToAll(const ProtocolMessage& message);
 

@@ -38,7 +38,8 @@ class ConsoleSession : public ConsoleConnection {
   void Push(ProtocolMessage message);
 
   uint32_t SessionId() const override { return id_; }
-  bool LoggedIn() const override { return loggedIn_; }
+  // Read by other threads: notifications go only to sessions that have logged in.
+  bool LoggedIn() const override { return loggedIn_.load(); }
   void SetLoggedIn(bool loggedIn) override { loggedIn_ = loggedIn; }
   void Reply(ProtocolMessage message) override { Push(std::move(message)); }
   void CloseAfterReplies() override;
@@ -57,7 +58,7 @@ class ConsoleSession : public ConsoleConnection {
   FramedSocket socket_;
   engine::RecordQueue<ProtocolMessage> queue_;
   int wakeEvent_ = -1;
-  bool loggedIn_ = false;
+  std::atomic<bool> loggedIn_{false};
   bool closing_ = false;
   std::chrono::steady_clock::time_point deadline_;
 };

@@ -92,11 +92,13 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   ASSERT_TRUE(a->Login(""));
   auto b = Connected();
   ASSERT_TRUE(b->Login(""));
+  auto anonymous = Connected();  // connected, not logged in
   // Sessions are numbered in order of arrival.
   EXPECT_TRUE(server.HasClients());
   EXPECT_TRUE(server.HasSession(1));
   EXPECT_TRUE(server.HasSession(2));
-  EXPECT_FALSE(server.HasSession(3));
+  ASSERT_TRUE(WaitFor([&] { return server.HasSession(3); }, 5s));
+  EXPECT_FALSE(server.HasSession(4));
   EXPECT_FALSE(server.HasSession(0));
 
   ASSERT_TRUE(a->Send(MSG_GET_VERSION));
@@ -109,10 +111,12 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
     ASSERT_TRUE(state);
     EXPECT_EQ(*state, ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0)));
   }
+  EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
+  anonymous->Close();
 
   // The outlet the engine's workers use.
   EXPECT_TRUE(server.SendTo(2, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
-  EXPECT_FALSE(server.SendTo(3, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
+  EXPECT_FALSE(server.SendTo(4, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
   EXPECT_EQ(b->Receive(), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
   EXPECT_TRUE(a->ReceivesNothing(200ms));
 
