@@ -40,7 +40,6 @@ class ConsoleDispatcher {
 
   // Registers the handler of one request code; a later registration replaces an earlier one.
   void Register(uint16_t code, ConsoleRequestHandler handler);
-  bool Handles(uint16_t code) const { return handlers_.count(code) > 0; }
 
   void HandleConsoleMessage(ConsoleConnection& connection, const ProtocolMessage& message) const;
 
