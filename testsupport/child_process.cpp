@@ -1,5 +1,7 @@
 #include "testsupport/child_process.h"
 
+#include "platform/process/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,24 +12,10 @@
 #include <cerrno>
 #include <thread>
 
-extern char** environ;
 
 namespace velmora::testing {
 
 namespace {
-
-std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool overridden = false;
-    for (const auto& x : extra) overridden |= x.substr(0, x.find('=')) == name;
-    if (!overridden) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
 
 std::vector<char*> CArray(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -50,7 +38,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   auto args = argv;
-  auto env = MergedEnvironment(extraEnv);
+  auto env = process::MergedEnvironment(extraEnv);
   auto cargs = CArray(args);
   auto cenv = CArray(env);
   pid_t pid = -1;
@@ -111,7 +99,7 @@ bool BackgroundProcess::Start(const std::vector<std::string>& argv, const std::v
   posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   auto args = argv;
-  auto env = MergedEnvironment(extraEnv);
+  auto env = process::MergedEnvironment(extraEnv);
   auto cargs = CArray(args);
   auto cenv = CArray(env);
   pid_t pid = -1;

@@ -1,9 +1,16 @@
 #include "platform/http/http_client.h"
 
+#include "platform/product/product_info.h"
+
 #include "platform/http/url.h"
 #include "plugins/update/tls/tls_socket.h"
 
 namespace velmora::http {
+
+std::string UserAgentLine() {
+  return "User-Agent: Velmora/" + std::string(product::kVersionText) + " " + std::string(product::kSupportAddress) +
+         "\r\n";
+}
 
 namespace {
 
@@ -56,7 +63,7 @@ class Exchange {
     }
 
     std::string head = request_.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
-                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n" + std::string(kUserAgentLine);
+                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n" + UserAgentLine();
     if (!extraHeader.empty()) head += extraHeader + "\r\n";
     head += "\r\n";
     if (!NextStep()) return Finish();
@@ -134,7 +141,7 @@ class Exchange {
   // stays inside the tunnel: the proxy never sees it.
   bool OpenTunnel(const Url& url) {
     const std::string connect = "CONNECT " + url.HostAndPort() + " HTTP/1.0\r\nHost: " + url.HostAndPort() +
-                                "\r\n" + std::string(kUserAgentLine) + "\r\n";
+                                "\r\n" + UserAgentLine() + "\r\n";
     if (!NextStep()) return false;
     if (!socket_.Write(connect)) {
       response_.error = "proxy: " + SocketErrorText();

@@ -17,8 +17,7 @@
 namespace velmora::http {
 
 // The system's User-Agent line, sent with every request.
-inline constexpr std::string_view kUserAgentLine =
-    "User-Agent: Velmora/4.3.1 support@orrwicksoftware.com\r\n";
+std::string UserAgentLine();
 
 struct ProxyServer {
   std::string host;

@@ -63,9 +63,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 std::string StartResult::ErrorText() const { return error ? std::strerror(error) : std::string(); }
 
-namespace {
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -77,6 +75,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
+
+namespace {
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -130,7 +130,7 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
   posix_spawnattr_setflags(&attributes, flags);
 
   auto args = argv;
-  auto env = Environment(options.extraEnv);
+  auto env = MergedEnvironment(options.extraEnv);
   auto cargs = Pointers(args);
   auto cenv = Pointers(env);
   pid_t pid = -1;

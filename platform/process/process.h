@@ -42,6 +42,10 @@ struct StartResult {
 };
 
 StartResult Start(const std::vector<std::string>& argv, const StartOptions& options = {});
+
+// Our environment with `extra` ("NAME=value") added, an entry of `extra` replacing ours of the
+// same name.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra);
 StartResult StartCommandLine(std::string_view commandLine, const StartOptions& options = {});
 
 // Waits for child `pid` on a thread of its own, so that a child nobody waits for never lingers

@@ -14,6 +14,9 @@ inline constexpr uint16_t kMessageKindData = 2;
 class ConsoleOutlet {
  public:
   virtual ~ConsoleOutlet() = default;
+  // True while at least one console is connected; senders of notifications skip building them
+  // otherwise.
+  virtual bool HasClients() { return true; }
   virtual bool HasSession(uint32_t session) = 0;
   // Queues a message on one session; false when the session is gone.
   virtual bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) = 0;

@@ -65,20 +65,28 @@ bool MonitorEngine::PurgeDeletedItems(ListType list, int64_t now) {
   return removed;
 }
 
-void MonitorEngine::ScheduleDueItems(ListType list, int64_t now) {
-  ScopedLock lock(lock_);
+template <typename Fn>
+void MonitorEngine::ForEachRunnableCheck(ListType list, Fn&& fn) {
   if (!records::IsCheckList(list)) return;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     if constexpr (kIsCheck<Record>) {
       for (auto& entry : items.Entries()) {
         if (entry.deleted || entry.record->IsPaused()) continue;
-        if (static_cast<double>(now - entry.lastRun) >= entry.interval) {
-          entry.lastRun = now;
-          PushCheck(list, entry);
-        }
+        if (!fn(entry)) return;
       }
     }
+  });
+}
+
+void MonitorEngine::ScheduleDueItems(ListType list, int64_t now) {
+  ScopedLock lock(lock_);
+  ForEachRunnableCheck(list, [&](auto& entry) {
+    if (static_cast<double>(now - entry.lastRun) >= entry.interval) {
+      entry.lastRun = now;
+      PushCheck(list, entry);
+    }
+    return true;
   });
 }
 
@@ -177,17 +185,10 @@ bool MonitorEngine::GetListItem(ListType list, size_t& cursor, std::vector<uint8
 
 void MonitorEngine::RunCheckNow(ListType list, uint32_t id) {
   ScopedLock lock(lock_);
-  if (!records::IsCheckList(list)) return;
-  WithList(list, [&](auto& items) {
-    using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
-    if constexpr (kIsCheck<Record>) {
-      for (auto& entry : items.Entries()) {
-        if (entry.deleted || entry.record->IsPaused()) continue;
-        if (id != records::kNoId && entry.id != id) continue;
-        PushCheck(list, entry);
-        if (id != records::kNoId) return;
-      }
-    }
+  ForEachRunnableCheck(list, [&](auto& entry) {
+    if (id != records::kNoId && entry.id != id) return true;
+    PushCheck(list, entry);
+    return id == records::kNoId;  // with an id, only the first match
   });
 }
 

@@ -154,6 +154,9 @@ class MonitorEngine {
   void PushCheck(ListType list, const ItemEntry<Record>& entry);
   template <typename Record>
   void AfterAdd(ItemEntry<Record>& entry);
+  // Calls `fn` with every live check of a check list that is not paused, until it returns false.
+  template <typename Fn>
+  void ForEachRunnableCheck(ListType list, Fn&& fn);
   com::Guid FindClass(ListType list, uint32_t pluginId);
   std::string ListPath(ListType list);
 

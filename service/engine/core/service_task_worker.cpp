@@ -1,6 +1,8 @@
 #include "service/engine/core/service_task_worker.h"
 
 #include "platform/persist/le_writer.h"
+#include "service/engine/core/os_version.h"
+#include "service/link/wire/message_codes.h"
 
 namespace velmora::engine {
 
@@ -9,6 +11,12 @@ void ServiceTaskWorker::Handle(ServiceTask& task) {
     case TASK_LOG_TRIM:
     case TASK_LOG_CLEAR:
       LogUpkeep(task);
+      break;
+    case TASK_VERSION_CHECK:
+      CheckVersion(task);
+      break;
+    case TASK_OS_VERSION:
+      ReportOsVersion(task);
       break;
     default:
       break;  // unknown types are dropped
@@ -27,9 +35,40 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
   ConsoleOutlet* outlet = engine_.Outlet();
   if (!outlet) return;
   if (task.requester) {
-    outlet->SendTo(task.requester, kMessageKindData, MSG_LOG_SIZE, size.Take());
+    outlet->SendTo(task.requester, kMessageKindData, link::MSG_LOG_SIZE, size.Take());
   } else {
-    outlet->SendToAll(kMessageKindData, MSG_LOG_SIZE, size.Take());
+    outlet->SendToAll(kMessageKindData, link::MSG_LOG_SIZE, size.Take());
+  }
+}
+
+// Without a configured version server there is nothing to check and the service counts as
+// current. A check that failed answers nothing: the console is not told a version is current
+// when it could not be learned.
+void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
+  const std::string host = VersionCheck::ConfiguredHost();
+  uint32_t version = 0;
+  if (!host.empty()) {
+    const auto published = VersionCheck::Run(host, engine_.Context().settings.GetProxy(), fetch_);
+    if (!published) return;
+    version = *published;
+  }
+  const bool newer = VersionCheck::IsNewer(version);
+  ConsoleOutlet* outlet = engine_.Outlet();
+  if (outlet && task.requester) {
+    outlet->SendTo(task.requester, kMessageKindAnswer,
+                   newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT, {});
+  }
+}
+
+void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {
+  const auto os = ReadOsVersion();
+  if (!os) return;
+  // Bit 2 marks a system that adds an address to an interface and later removes it by its
+  // context, which the fail-over's address takeover needs; Linux does so through netlink.
+  if (osKind_) osKind_->AddBits(2);
+  ConsoleOutlet* outlet = engine_.Outlet();
+  if (outlet && task.requester) {
+    outlet->SendTo(task.requester, kMessageKindData, link::MSG_OS_VERSION, PackOsVersion(*os));
   }
 }
 

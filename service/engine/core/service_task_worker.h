@@ -5,20 +5,28 @@
 
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
+#include "service/engine/core/os_kind.h"
+#include "service/engine/core/version_check.h"
 #include "service/engine/pools/worker_pool.h"
 
 namespace velmora::engine {
 
-inline constexpr uint16_t MSG_LOG_SIZE = 302;
-
 class ServiceTaskWorker : public JobWorker<ServiceTask> {
  public:
-  explicit ServiceTaskWorker(MonitorEngine& engine) : engine_(engine) {}
+  // `osKind` records what the operating-system task learns (none: nothing is recorded); `fetch`
+  // fetches the version server's page (none: a configured check always fails).
+  explicit ServiceTaskWorker(MonitorEngine& engine, OsKind* osKind = nullptr, PageFetcher fetch = {})
+      : engine_(engine), osKind_(osKind), fetch_(std::move(fetch)) {}
   void Handle(ServiceTask& task) override;
 
  private:
   void LogUpkeep(const ServiceTask& task);
+  void CheckVersion(const ServiceTask& task);
+  void ReportOsVersion(const ServiceTask& task);
+
   MonitorEngine& engine_;
+  OsKind* osKind_;
+  PageFetcher fetch_;
 };
 
 }  // namespace velmora::engine

@@ -44,7 +44,7 @@ VelmoraService::VelmoraService(NowFn now)
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
-      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_); },
+      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
       haPool_(MakeIdle<HaCommand>),
       notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
@@ -104,6 +104,9 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   engine_.LoadAll();
 
+  engine_.SetConsoleOutlet(&consoleServer_);
+  consoleServer_.Start();
+
   for (size_t i = 0; i < kTimerCount; ++i) {
     timers_[i] = loop.SetTimer(kTimerPeriodsMs[i], [this, i] { DispatchTimer(i); });
     if (timers_[i] == 0) {
@@ -137,6 +140,10 @@ void VelmoraService::Shutdown() {
     }
   }
   listsChanged_.Clear();
+
+  consoleServer_.RequestStop();
+  Pause(50);
+  consoleServer_.Stop();
 
   ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
   Pause(100);

@@ -11,6 +11,7 @@
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/core/os_kind.h"
 #include "service/engine/pools/worker_pool.h"
+#include "service/link/console/console_server.h"
 
 namespace velmora::engine {
 
@@ -74,6 +75,7 @@ class VelmoraService {
   WorkerPool<ServiceTask> taskPool_;
   WorkerPool<HaCommand> haPool_;
   WorkerPool<NotificationJob> notificationPool_;
+  link::ConsoleServer consoleServer_{engine_};
 
   service::EventLoop* loop_ = nullptr;
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

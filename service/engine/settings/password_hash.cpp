@@ -66,6 +66,9 @@ std::string HashPassword(std::string_view password) {
 }
 
 bool VerifyPassword(std::string_view stored, std::string_view candidate) {
+  // A password text holds no zero byte; refusing one also keeps "secret\0" from matching
+  // "secret" (HMAC pads short keys with zeros).
+  if (candidate.find('\0') != std::string_view::npos) return false;
   if (!IsPasswordHash(stored)) {
     // A plain value from an older version (or the empty password).
     if (stored.size() != candidate.size()) return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/registry/registry.h"
+#include "service/engine/core/os_version.h"
 #include "service/engine/core/service_task_worker.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
@@ -64,6 +66,84 @@ TEST(ServiceTaskWorker, UnknownTypesAreDropped) {
   }
   EXPECT_TRUE(outlet.sent.empty());
   EXPECT_GT(f.log.GetSize(), 0);
+}
+
+void SetVersionHost(const std::string& host) {
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
+  ASSERT_TRUE(key.SetString(kVersionCheckHostValue, host).ok());
+}
+
+struct VersionTaskCase {
+  std::string name;
+  std::string host;                 // "" : no version server configured
+  std::optional<FetchedPage> page;  // what the server answers
+  std::vector<uint16_t> answers;    // codes the requester gets (kind 1, no data)
+};
+
+class VersionTask : public ::testing::TestWithParam<VersionTaskCase> {};
+
+TEST_P(VersionTask, AnswersOnlyWhatWasLearned) {
+  const auto& c = GetParam();
+  EngineFixture f;
+  FakeOutlet outlet;
+  outlet.sessions = {7};
+  f.engine.SetConsoleOutlet(&outlet);
+  SetVersionHost(c.host);
+  int fetches = 0;
+  ServiceTaskWorker worker(f.engine, nullptr, [&](const std::string&, const std::optional<HttpProxy>&) {
+    ++fetches;
+    return c.page;
+  });
+  ServiceTask task{TASK_VERSION_CHECK, 7};
+  worker.Handle(task);
+  std::vector<FakeOutlet::Sent> expected;
+  for (uint16_t code : c.answers) expected.push_back({7, 1, code, {}});
+  EXPECT_EQ(outlet.sent, expected);
+  EXPECT_EQ(fetches, c.host.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionTask,
+    ::testing::Values(VersionTaskCase{"NoServerCountsAsCurrent", "", std::nullopt, {309}},
+                      VersionTaskCase{"Newer", "v.example", FetchedPage{200, "Velmora 131844"}, {310}},
+                      VersionTaskCase{"Same", "v.example", FetchedPage{200, "Velmora 66308"}, {309}},
+                      VersionTaskCase{"NotFoundIsNoAnswer", "v.example", FetchedPage{404, "Velmora 131844"}, {}},
+                      VersionTaskCase{"EmptyPageIsNoAnswer", "v.example", FetchedPage{200, ""}, {}},
+                      VersionTaskCase{"UnreachableIsNoAnswer", "v.example", std::nullopt, {}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(ServiceTaskWorker, TheTimersVersionCheckAnswersNoConsole) {
+  EngineFixture f;
+  FakeOutlet outlet;
+  outlet.sessions = {7};
+  f.engine.SetConsoleOutlet(&outlet);
+  ServiceTaskWorker worker(f.engine);
+  ServiceTask task{TASK_VERSION_CHECK, 0};
+  worker.Handle(task);
+  EXPECT_TRUE(outlet.sent.empty());
+}
+
+TEST(ServiceTaskWorker, OsVersionGoesToTheRequesterAndMarksTheSystem) {
+  EngineFixture f;
+  FakeOutlet outlet;
+  outlet.sessions = {7};
+  f.engine.SetConsoleOutlet(&outlet);
+  OsKind kind;
+  ServiceTaskWorker worker(f.engine, &kind);
+  ServiceTask gone{TASK_OS_VERSION, 8};
+  worker.Handle(gone);
+  EXPECT_TRUE(outlet.sent.empty());
+  EXPECT_TRUE(kind.HasBits(2));  // learned even when nobody asked
+
+  ServiceTask task{TASK_OS_VERSION, 7};
+  worker.Handle(task);
+  ASSERT_EQ(outlet.sent.size(), 1u);
+  EXPECT_EQ(outlet.sent[0].session, 7u);
+  EXPECT_EQ(outlet.sent[0].kind, 2);
+  EXPECT_EQ(outlet.sent[0].code, 334);
+  EXPECT_EQ(outlet.sent[0].data, PackOsVersion(*ReadOsVersion()));
+  EXPECT_FALSE(kind.HasBits(1));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ TEST(PasswordHash, HashVerifiesOnlyTheRightPasswordAndIsSalted) {
   EXPECT_TRUE(VerifyPassword(a, "s3cret"));
   EXPECT_TRUE(VerifyPassword(b, "s3cret"));
   for (const char* wrong : {"", "s3cre", "s3cret ", "S3cret"}) EXPECT_FALSE(VerifyPassword(a, wrong)) << wrong;
+  EXPECT_FALSE(VerifyPassword(a, std::string("s3cret\0", 7)));
+  EXPECT_FALSE(VerifyPassword(a, std::string("s3cret\0\0", 8)));
 }
 
 TEST(PasswordHash, PlainValuesFromOlderVersionsCompareExactly) {

@@ -1,0 +1,13 @@
+#pragma once
+// Facts about the product that more than one part of the system states: its version as texts
+// show it and the address of its support, named in the User-Agent line of every HTTP request
+// and in the mail it sends.
+
+#include <string_view>
+
+namespace velmora::product {
+
+inline constexpr std::string_view kVersionText = "4.3.1";
+inline constexpr std::string_view kSupportAddress = "support@orrwick.example";
+
+}  // namespace velmora::product

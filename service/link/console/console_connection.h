@@ -1,0 +1,29 @@
+#pragma once
+// A console connection as the request handlers see it: who it is, whether it has logged in, and
+// how to answer it. Answers are queued and sent by the connection's own thread.
+
+#include <cstdint>
+#include <functional>
+
+#include "service/link/wire/protocol_message.h"
+
+namespace velmora::link {
+
+class ConsoleConnection {
+ public:
+  virtual ~ConsoleConnection() = default;
+  // The session's identifier: a counter value, never 0.
+  virtual uint32_t SessionId() const = 0;
+  virtual bool LoggedIn() const = 0;
+  virtual void SetLoggedIn(bool loggedIn) = 0;
+  // Queues one answer for this connection.
+  virtual void Reply(ProtocolMessage message) = 0;
+  // Ends the connection once every answer queued so far has been sent; nothing it sends after
+  // this is read.
+  virtual void CloseAfterReplies() = 0;
+};
+
+// What a connection does with every message it receives.
+using ConsoleMessageHandler = std::function<void(ConsoleConnection&, const ProtocolMessage&)>;
+
+}  // namespace velmora::link

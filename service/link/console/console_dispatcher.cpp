@@ -1,0 +1,21 @@
+#include "service/link/console/console_dispatcher.h"
+
+#include "service/link/wire/message_codes.h"
+
+namespace velmora::link {
+
+void ConsoleDispatcher::Register(uint16_t code, ConsoleRequestHandler handler) {
+  handlers_[code] = std::move(handler);
+}
+
+void ConsoleDispatcher::HandleConsoleMessage(ConsoleConnection& connection,
+                                             const ProtocolMessage& message) const {
+  if (message.Kind() != MSG_KIND_DATA) return;
+  if (!connection.LoggedIn() && message.Code() != MSG_LOGIN) return;
+  const auto found = handlers_.find(message.Code());
+  if (found == handlers_.end()) return;
+  ConsoleRequest request{message, connection, engine_, consoles_};
+  found->second(request);
+}
+
+}  // namespace velmora::link

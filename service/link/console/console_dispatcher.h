@@ -1,0 +1,52 @@
+#pragma once
+// The service side of the console protocol: every received message goes to the handler
+// registered for its code. Only requests (kind 2) are handled, and until a session has logged in
+// only MSG_LOGIN; anything else is ignored without an answer.
+//
+// Handlers are registered per code by the request families (console_requests.h); a new family
+// adds a Register function there and one call in RegisterConsoleRequests. A handler runs on the
+// thread of the session that received the request; it answers through the request's Reply and
+// reaches every console through its Consoles.
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "service/engine/core/console_outlet.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/link/console/console_connection.h"
+#include "service/link/wire/protocol_message.h"
+
+namespace velmora::link {
+
+struct ConsoleRequest {
+  const ProtocolMessage& message;
+  ConsoleConnection& connection;
+  engine::MonitorEngine& engine;
+  engine::ConsoleOutlet& consoles;  // every connected console
+
+  void Reply(ProtocolMessage answer) { connection.Reply(std::move(answer)); }
+  void Reply(uint16_t kind, uint16_t code, std::vector<uint8_t> data = {}) {
+    connection.Reply(ProtocolMessage(kind, code, std::move(data)));
+  }
+};
+
+using ConsoleRequestHandler = std::function<void(ConsoleRequest&)>;
+
+class ConsoleDispatcher {
+ public:
+  ConsoleDispatcher(engine::MonitorEngine& engine, engine::ConsoleOutlet& consoles)
+      : engine_(engine), consoles_(consoles) {}
+
+  // Registers the handler of one request code; a later registration replaces an earlier one.
+  void Register(uint16_t code, ConsoleRequestHandler handler);
+
+  void HandleConsoleMessage(ConsoleConnection& connection, const ProtocolMessage& message) const;
+
+ private:
+  engine::MonitorEngine& engine_;
+  engine::ConsoleOutlet& consoles_;
+  std::unordered_map<uint16_t, ConsoleRequestHandler> handlers_;
+};
+
+}  // namespace velmora::link

@@ -1,0 +1,12 @@
+#include "service/link/console/console_requests.h"
+
+namespace velmora::link {
+
+void RegisterConsoleRequests(ConsoleDispatcher& dispatcher) {
+  RegisterSessionRequests(dispatcher);
+  RegisterSettingsRequests(dispatcher);
+  RegisterServiceTaskRequests(dispatcher);
+  RegisterHaRequests(dispatcher);
+}
+
+}  // namespace velmora::link

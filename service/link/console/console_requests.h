@@ -1,0 +1,23 @@
+#pragma once
+// The request families of the console protocol, each registering its codes' handlers.
+
+#include "service/link/console/console_dispatcher.h"
+
+namespace velmora::link {
+
+// Every family below.
+void RegisterConsoleRequests(ConsoleDispatcher& dispatcher);
+
+// MSG_LOGIN and MSG_CHANGE_PASSWORD.
+void RegisterSessionRequests(ConsoleDispatcher& dispatcher);
+// The proxy, the log limit, the version-check and forced-update intervals, the retry limit and
+// the event mask.
+void RegisterSettingsRequests(ConsoleDispatcher& dispatcher);
+// The log text, and the service tasks a console may ask for: log trim and clear, the version
+// check and the operating-system version; also the service's own version.
+void RegisterServiceTaskRequests(ConsoleDispatcher& dispatcher);
+// The high-availability mode and what a service without a configured high-availability pair
+// answers about its records, link and standby server.
+void RegisterHaRequests(ConsoleDispatcher& dispatcher);
+
+}  // namespace velmora::link

@@ -1,0 +1,53 @@
+// The log, the service's version and the requests that queue a service task. A task answers the
+// session that asked when it has run, if that session is still connected.
+#include "service/engine/core/jobs.h"
+#include "service/engine/core/service_version.h"
+#include "service/link/console/console_requests.h"
+#include "service/link/wire/link_frame.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::link {
+
+namespace {
+
+struct TaskRequest {
+  uint16_t code;
+  uint32_t task;
+};
+
+constexpr TaskRequest kTaskRequests[] = {
+    {MSG_TRIM_LOG, engine::TASK_LOG_TRIM},
+    {MSG_CLEAR_LOG, engine::TASK_LOG_CLEAR},
+    {MSG_CHECK_VERSION, engine::TASK_VERSION_CHECK},
+    {MSG_GET_OS_VERSION, engine::TASK_OS_VERSION},
+};
+
+// The whole log with single line feeds. A log that cannot be read, and one too long for a frame,
+// is answered as unavailable.
+void GetLog(ConsoleRequest& r) {
+  const auto text = r.engine.Context().log.ReadAll();
+  if (!text || text->size() > kMaxFramePayload - kMessageHeaderSize) {
+    r.Reply(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE);
+    return;
+  }
+  r.Reply(MSG_KIND_DATA, MSG_LOG_TEXT, TextData(*text));
+}
+
+void GetVersion(ConsoleRequest& r) {
+  r.Reply(MSG_KIND_DATA, MSG_VERSION, U32Data(engine::kServiceVersion));
+}
+
+}  // namespace
+
+void RegisterServiceTaskRequests(ConsoleDispatcher& dispatcher) {
+  for (const TaskRequest& t : kTaskRequests) {
+    dispatcher.Register(t.code, [t](ConsoleRequest& r) {
+      r.engine.OnDailyTimer(engine::ServiceTask{t.task, r.connection.SessionId()});
+    });
+  }
+  dispatcher.Register(MSG_GET_LOG, GetLog);
+  dispatcher.Register(MSG_GET_VERSION, GetVersion);
+}
+
+}  // namespace velmora::link

@@ -1,0 +1,76 @@
+// Reading and changing the service settings that the console edits. Each change marks the
+// settings changed; they are written by the next save.
+#include <algorithm>
+
+#include "service/link/console/console_requests.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::link {
+
+namespace {
+
+using engine::ServiceSettings;
+
+// A 32-bit setting: the request that reads it, its answer, and the request that sets it.
+struct IntSetting {
+  uint16_t get;
+  uint16_t answer;
+  uint16_t set;
+  int32_t (ServiceSettings::*read)();
+  void (ServiceSettings::*write)(int32_t);
+};
+
+constexpr IntSetting kIntSettings[] = {
+    {MSG_GET_LOG_LIMIT, MSG_LOG_LIMIT, MSG_SET_LOG_LIMIT, &ServiceSettings::GetLogSizeLimit,
+     &ServiceSettings::SetLogSizeLimit},
+    {MSG_GET_VERSION_CHECK_DAYS, MSG_VERSION_CHECK_DAYS, MSG_SET_VERSION_CHECK_DAYS,
+     &ServiceSettings::GetVersionCheckDays, &ServiceSettings::SetVersionCheckDays},
+    {MSG_FORCED_UPDATE_DAYS, MSG_FORCED_UPDATE_DAYS, MSG_SET_FORCED_UPDATE_DAYS,
+     &ServiceSettings::GetForcedUpdateDays, &ServiceSettings::SetForcedUpdateDays},
+    {MSG_GET_RETRY_LIMIT, MSG_RETRY_LIMIT, MSG_SET_RETRY_LIMIT, &ServiceSettings::GetRetryLimit,
+     &ServiceSettings::SetRetryLimit},
+};
+
+void SetProxy(ConsoleRequest& r) { r.engine.Context().settings.SetProxy(DataText(r.message)); }
+
+void GetProxy(ConsoleRequest& r) {
+  r.Reply(MSG_KIND_DATA, MSG_PROXY, TextData(r.engine.Context().settings.GetProxy()));
+}
+
+// The first ten bytes; a shorter payload changes nothing.
+void SetEventMask(ConsoleRequest& r) {
+  const auto data = r.message.Data();
+  engine::EventMask mask{};
+  if (data.size() < mask.size()) return;
+  std::copy_n(data.begin(), mask.size(), mask.begin());
+  r.engine.Context().settings.SetEventMask(mask);
+}
+
+void GetEventMask(ConsoleRequest& r) {
+  const engine::EventMask mask = r.engine.Context().settings.GetEventMask();
+  r.Reply(MSG_KIND_DATA, MSG_EVENT_MASK, std::vector<uint8_t>(mask.begin(), mask.end()));
+}
+
+}  // namespace
+
+void RegisterSettingsRequests(ConsoleDispatcher& dispatcher) {
+  for (const IntSetting& s : kIntSettings) {
+    dispatcher.Register(s.get, [s](ConsoleRequest& r) {
+      const int32_t value = (r.engine.Context().settings.*s.read)();
+      r.Reply(MSG_KIND_DATA, s.answer, U32Data(static_cast<uint32_t>(value)));
+    });
+    // A payload shorter than four bytes changes nothing.
+    dispatcher.Register(s.set, [s](ConsoleRequest& r) {
+      if (const auto value = ReadU32Data(r.message)) {
+        (r.engine.Context().settings.*s.write)(static_cast<int32_t>(*value));
+      }
+    });
+  }
+  dispatcher.Register(MSG_SET_PROXY, SetProxy);
+  dispatcher.Register(MSG_GET_PROXY, GetProxy);
+  dispatcher.Register(MSG_SET_EVENT_MASK, SetEventMask);
+  dispatcher.Register(MSG_EVENT_MASK, GetEventMask);
+}
+
+}  // namespace velmora::link

@@ -1,0 +1,323 @@
+// The service side of the console protocol, request by request, over a real engine (settings,
+// log, task queue) and a connection that records its answers.
+#include <gtest/gtest.h>
+
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/core/tests/fake_outlet.h"
+#include "service/link/console/console_requests.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::link {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Data(const ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().end()); }
+
+class RecordingConnection : public ConsoleConnection {
+ public:
+  uint32_t SessionId() const override { return 7; }
+  bool LoggedIn() const override { return loggedIn; }
+  void SetLoggedIn(bool value) override { loggedIn = value; }
+  void Reply(ProtocolMessage message) override { replies.push_back(std::move(message)); }
+  void CloseAfterReplies() override { closing = true; }
+
+  bool loggedIn = false;
+  bool closing = false;
+  std::vector<ProtocolMessage> replies;
+};
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  Dispatcher() {
+    RegisterConsoleRequests(dispatcher);
+    consoles.sessions = {7, 8};
+  }
+
+  std::vector<ProtocolMessage> Request(uint16_t code, const Bytes& data = {}, uint16_t kind = MSG_KIND_DATA) {
+    connection.replies.clear();
+    dispatcher.HandleConsoleMessage(connection, ProtocolMessage(kind, code, data));
+    return connection.replies;
+  }
+  // The one answer a request gets (a default message when it got none or several).
+  ProtocolMessage Answer(uint16_t code, const Bytes& data = {}) {
+    const auto replies = Request(code, data);
+    EXPECT_EQ(replies.size(), 1u) << "code " << code;
+    return replies.size() == 1 ? replies[0] : ProtocolMessage();
+  }
+  void StorePassword(const std::string& password) { f.settings.SetConsolePassword(password); }
+
+  engine::EngineFixture f;
+  engine::FakeOutlet consoles;
+  ConsoleDispatcher dispatcher{f.engine, consoles};
+  RecordingConnection connection;
+};
+
+TEST_F(Dispatcher, BeforeLoginNothingButTheLoginIsAnswered) {
+  StorePassword("secret");
+  for (uint16_t code : {MSG_GET_VERSION, MSG_GET_LOG_LIMIT, MSG_GET_PROXY, MSG_GET_HA_MODE, MSG_GET_LOG,
+                        MSG_TRIM_LOG, MSG_EVENT_MASK, MSG_GET_ACTIVE_LINK, MSG_CHANGE_PASSWORD}) {
+    EXPECT_TRUE(Request(code, Text("secret\tnew")).empty()) << "code " << code;
+  }
+  Request(MSG_SET_LOG_LIMIT, U32Data(5));
+  EXPECT_EQ(f.settings.GetLogSizeLimit(), engine::kDefaultLogSizeLimit);
+  EXPECT_TRUE(f.TaskTypes().empty());
+  EXPECT_TRUE(consoles.sent.empty());
+
+  EXPECT_EQ(Answer(MSG_LOGIN, Text("secret")), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+  EXPECT_EQ(Answer(MSG_GET_VERSION).Code(), MSG_VERSION);
+}
+
+TEST_F(Dispatcher, OnlyKnownRequestsOfKindTwoAreHandled) {
+  connection.loggedIn = true;
+  for (uint16_t kind : std::vector<uint16_t>{0, 1, 3}) EXPECT_TRUE(Request(MSG_GET_VERSION, {}, kind).empty()) << kind;
+  for (uint16_t code : std::vector<uint16_t>{0, 1, 6, 12, 29, 200, 306, 65535}) EXPECT_TRUE(Request(code).empty()) << code;
+}
+
+struct LoginCase {
+  std::string stored;
+  std::optional<std::string> sent;  // nullopt: a login without data
+  bool accepted;
+};
+
+class DispatcherLogin : public Dispatcher, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(DispatcherLogin, AnswersAndRefusalsEndTheSession) {
+  const LoginCase& c = GetParam();
+  StorePassword(c.stored);
+  const auto replies = Request(MSG_LOGIN, c.sent ? Text(*c.sent) : Bytes{});
+  const ProtocolMessage expected(MSG_KIND_ANSWER, c.accepted ? MSG_LOGIN_OK : MSG_LOGIN_FAILED);
+  EXPECT_EQ(replies, std::vector<ProtocolMessage>{expected});
+  EXPECT_EQ(connection.loggedIn, c.accepted);
+  EXPECT_EQ(connection.closing, !c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatcherLogin,
+    ::testing::Values(LoginCase{"", std::nullopt, true}, LoginCase{"", "x", false},
+                      LoginCase{"secret", std::nullopt, false}, LoginCase{"secret", "secret", true},
+                      LoginCase{"secret", "Secret", false},
+                      LoginCase{"secret", "secret ", false}, LoginCase{"secret", "secre", false}));
+
+TEST_F(Dispatcher, ARefusedLoginAfterAnAcceptedOneLogsTheSessionOut) {
+  StorePassword("secret");
+  Request(MSG_LOGIN, Text("secret"));
+  ASSERT_TRUE(connection.loggedIn);
+  Request(MSG_LOGIN, Text("guess"));
+  EXPECT_FALSE(connection.loggedIn);
+  EXPECT_TRUE(connection.closing);
+}
+
+struct ChangeCase {
+  std::string name;
+  std::optional<std::string> sent;
+  bool changed;
+  std::string newPassword;
+};
+
+class DispatcherChangePassword : public Dispatcher, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(DispatcherChangePassword, ChangesOnlyWithTheRightOldPassword) {
+  const ChangeCase& c = GetParam();
+  StorePassword("old");
+  connection.loggedIn = true;
+  const auto replies = Request(MSG_CHANGE_PASSWORD, c.sent ? Text(*c.sent) : Bytes{});
+  if (c.changed) {
+    EXPECT_EQ(replies, std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_DATA, MSG_PASSWORD_CHANGED)});
+    EXPECT_FALSE(f.settings.CheckConsolePassword("old"));
+    EXPECT_TRUE(f.settings.CheckConsolePassword(c.newPassword));
+  } else {
+    EXPECT_EQ(replies, std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED)});
+    EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
+  }
+  EXPECT_FALSE(connection.closing);
+  EXPECT_TRUE(connection.loggedIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatcherChangePassword,
+    ::testing::Values(ChangeCase{"Right", "old\tnew", true, "new"},
+                      ChangeCase{"NewWithTabs", "old\tnew\tmore", true, "new\tmore"},
+                      ChangeCase{"ToEmpty", "old\t", true, ""},
+                      ChangeCase{"WrongOld", "wrong\tnew", false, ""},
+                      ChangeCase{"NoTab", "oldnew", false, ""},
+                      ChangeCase{"NoData", std::nullopt, false, ""}),
+    [](const auto& test) { return test.param.name; });
+
+struct IntSettingCase {
+  std::string name;
+  uint16_t set;
+  uint16_t get;
+  uint16_t answer;
+  int32_t (engine::ServiceSettings::*read)();
+};
+
+class DispatcherIntSetting : public Dispatcher, public ::testing::WithParamInterface<IntSettingCase> {};
+
+TEST_P(DispatcherIntSetting, SetThenGetRoundTrips) {
+  const IntSettingCase& c = GetParam();
+  connection.loggedIn = true;
+  const int32_t before = (f.settings.*c.read)();
+  EXPECT_TRUE(Request(c.set, {1, 2, 3}).empty());  // too short: changes nothing
+  EXPECT_EQ((f.settings.*c.read)(), before);
+  EXPECT_FALSE(f.settings.IsDirty());
+
+  EXPECT_TRUE(Request(c.set, {0x39, 0x30, 0, 0, 0xEE}).empty());
+  EXPECT_EQ((f.settings.*c.read)(), 12345);
+  EXPECT_TRUE(f.settings.IsDirty());
+  EXPECT_EQ(Answer(c.get), ProtocolMessage(MSG_KIND_DATA, c.answer, U32Data(12345)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatcherIntSetting,
+    ::testing::Values(
+        IntSettingCase{"LogLimit", MSG_SET_LOG_LIMIT, MSG_GET_LOG_LIMIT, MSG_LOG_LIMIT,
+                       &engine::ServiceSettings::GetLogSizeLimit},
+        IntSettingCase{"VersionCheckDays", MSG_SET_VERSION_CHECK_DAYS, MSG_GET_VERSION_CHECK_DAYS,
+                       MSG_VERSION_CHECK_DAYS, &engine::ServiceSettings::GetVersionCheckDays},
+        IntSettingCase{"ForcedUpdateDays", MSG_SET_FORCED_UPDATE_DAYS, MSG_FORCED_UPDATE_DAYS,
+                       MSG_FORCED_UPDATE_DAYS, &engine::ServiceSettings::GetForcedUpdateDays},
+        IntSettingCase{"RetryLimit", MSG_SET_RETRY_LIMIT, MSG_GET_RETRY_LIMIT, MSG_RETRY_LIMIT,
+                       &engine::ServiceSettings::GetRetryLimit}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(Dispatcher, ProxyRoundTripsAndNoDataClearsIt) {
+  connection.loggedIn = true;
+  EXPECT_TRUE(Request(MSG_SET_PROXY, Text("proxy.example:3128")).empty());
+  EXPECT_EQ(Answer(MSG_GET_PROXY), ProtocolMessage(MSG_KIND_DATA, MSG_PROXY, Text("proxy.example:3128")));
+  Request(MSG_SET_PROXY);
+  EXPECT_EQ(f.settings.GetProxy(), "");
+  const ProtocolMessage empty = Answer(MSG_GET_PROXY);
+  EXPECT_EQ(empty.Code(), MSG_PROXY);
+  EXPECT_EQ(empty.Length(), 0);
+}
+
+TEST_F(Dispatcher, EventMaskTakesTheFirstTenBytes) {
+  connection.loggedIn = true;
+  const Bytes mask = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  Request(MSG_SET_EVENT_MASK, Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9});  // short: ignored
+  EXPECT_EQ(Data(Answer(MSG_EVENT_MASK)), Bytes(10, 0));
+  Bytes longer = mask;
+  longer.push_back(0xFF);
+  Request(MSG_SET_EVENT_MASK, longer);
+  EXPECT_EQ(Answer(MSG_EVENT_MASK), ProtocolMessage(MSG_KIND_DATA, MSG_EVENT_MASK, mask));
+}
+
+TEST_F(Dispatcher, VersionIsFourThreeBuildOne) {
+  connection.loggedIn = true;
+  EXPECT_EQ(Answer(MSG_GET_VERSION), ProtocolMessage(MSG_KIND_DATA, MSG_VERSION, Bytes{0x04, 0x03, 0x01, 0x00}));
+}
+
+TEST_F(Dispatcher, TaskRequestsQueueATaskForThisSessionAndAnswerNothingYet) {
+  connection.loggedIn = true;
+  for (uint16_t code : {MSG_TRIM_LOG, MSG_CLEAR_LOG, MSG_CHECK_VERSION, MSG_GET_OS_VERSION}) {
+    EXPECT_TRUE(Request(code).empty());
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> queued;
+  engine::ServiceTask t;
+  while (!f.tasks.Pop(t)) queued.emplace_back(t.type, t.requester);
+  EXPECT_EQ(queued, (std::vector<std::pair<uint32_t, uint32_t>>{
+                        {engine::TASK_LOG_TRIM, 7}, {engine::TASK_LOG_CLEAR, 7},
+                        {engine::TASK_VERSION_CHECK, 7}, {engine::TASK_OS_VERSION, 7}}));
+}
+
+TEST_F(Dispatcher, LogTextHasSingleLineFeedsAndAnUnreadableLogIsUnavailable) {
+  connection.loggedIn = true;
+  f.log.Write("first");
+  f.log.Write("second");
+  const ProtocolMessage text = Answer(MSG_GET_LOG);
+  EXPECT_EQ(text.Kind(), MSG_KIND_DATA);
+  EXPECT_EQ(text.Code(), MSG_LOG_TEXT);
+  const std::string body = DataText(text);
+  EXPECT_NE(body.find("\tfirst\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\tsecond\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find('\r'), std::string::npos);
+
+  f.log.Close();
+  EXPECT_EQ(Answer(MSG_GET_LOG), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE));
+}
+
+struct HaModeCase {
+  std::string name;
+  uint32_t current;
+  Bytes request;
+  uint32_t after;
+};
+
+class DispatcherHaMode : public Dispatcher, public ::testing::WithParamInterface<HaModeCase> {};
+
+Bytes ModeRequest(uint32_t mode, uint32_t force) {
+  Bytes b = U32Data(mode);
+  const Bytes f = U32Data(force);
+  b.insert(b.end(), f.begin(), f.end());
+  return b;
+}
+
+TEST_P(DispatcherHaMode, AnswersTheModeInForce) {
+  const HaModeCase& c = GetParam();
+  connection.loggedIn = true;
+  f.settings.SetHaMode(c.current);
+  EXPECT_EQ(Answer(MSG_SET_HA_MODE, c.request), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(c.after)));
+  EXPECT_EQ(f.settings.GetHaMode(), c.after);
+  EXPECT_EQ(Answer(MSG_GET_HA_MODE), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(c.after)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatcherHaMode,
+    ::testing::Values(HaModeCase{"PlainChange", 0, ModeRequest(2, 0), 2},
+                      HaModeCase{"PlainChangeRefusedAfterTakeover", 4, ModeRequest(2, 0), 4},
+                      HaModeCase{"PlainChangeRefusedWhenTakenOver", 3, ModeRequest(0, 0), 3},
+                      HaModeCase{"ForcedChangeLeavesTakeover", 3, ModeRequest(1, 1), 1},
+                      HaModeCase{"OtherForceValuesChangeNothing", 0, ModeRequest(2, 5), 0},
+                      HaModeCase{"NoDataAnswersTheMode", 1, {}, 1},
+                      HaModeCase{"ShortDataAnswersTheMode", 1, {2, 0, 0, 0, 0, 0, 0}, 1}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(Dispatcher, HaRecordsOfAnUnconfiguredServiceAreTheDefaults) {
+  connection.loggedIn = true;
+  const ProtocolMessage standby = Answer(MSG_GET_STANDBY);
+  EXPECT_EQ(standby.Code(), MSG_STANDBY_SETTINGS);
+  Bytes expectedStandby(83, 0);
+  expectedStandby[0] = 1;     // version
+  expectedStandby[7] = 0x3C;  // port 42556
+  expectedStandby[8] = 0xA6;
+  EXPECT_EQ(Data(standby), expectedStandby);
+
+  const ProtocolMessage active = Answer(MSG_GET_ACTIVE);
+  EXPECT_EQ(active.Code(), MSG_ACTIVE_SETTINGS);
+  Bytes expectedActive(208, 0);
+  expectedActive[0] = 1;
+  expectedActive[4] = 0x3C;
+  expectedActive[5] = 0xA6;
+  EXPECT_EQ(Data(active), expectedActive);
+}
+
+TEST_F(Dispatcher, LinkAndListenStatesGoToEveryConsoleAsDown) {
+  connection.loggedIn = true;
+  for (const auto& [code, data] : std::vector<std::pair<uint16_t, Bytes>>{
+           {MSG_ACTIVE_LINK, U32Data(1)}, {MSG_ACTIVE_LINK, U32Data(0)}, {MSG_GET_ACTIVE_LINK, {}},
+           {MSG_STANDBY_LISTEN, U32Data(1)}, {MSG_GET_STANDBY_LISTEN, {}},
+           {MSG_ACTIVE_LINK, U32Data(7)}, {MSG_STANDBY_LISTEN, {}}, {MSG_FAILBACK, {}},
+           {MSG_FAILOVER, Text("web1")}}) {
+    EXPECT_TRUE(Request(code, data).empty()) << code;  // nothing to the sender alone
+  }
+  using Sent = engine::FakeOutlet::Sent;
+  EXPECT_EQ(consoles.sent, (std::vector<Sent>{{0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
+                                              {0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
+                                              {0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
+                                              {0, 2, MSG_STANDBY_LISTEN_STATE, U32Data(0)},
+                                              {0, 2, MSG_STANDBY_LISTEN_STATE, U32Data(0)}}));
+}
+
+TEST_F(Dispatcher, TargetStateNamesTheServerAsNotConnected) {
+  connection.loggedIn = true;
+  Request(MSG_GET_TARGET_STATE, Bytes{'w', 'e', 'b', 0, 'x'});
+  Request(MSG_GET_TARGET_STATE);  // no name: nothing
+  using Sent = engine::FakeOutlet::Sent;
+  EXPECT_EQ(consoles.sent, (std::vector<Sent>{{0, 2, MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}}}));
+}
+
+}  // namespace
+}  // namespace velmora::link

@@ -1,0 +1,165 @@
+// The console protocol against a real velmora program on a loopback port under a temporary
+// machine root.
+#include <gtest/gtest.h>
+
+#include "platform/persist/atomic_file.h"
+#include "service/engine/settings/conf_file.h"
+#include "service/engine/settings/password_hash.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "testsupport/console/console_client.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::link {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConsoleClient;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class ConsoleProcess : public ::testing::Test {
+ protected:
+  void Start(const std::string& filter = {}) {
+    ASSERT_TRUE(velmora.Start("s3cret", filter)) << velmora.Log();
+  }
+  std::unique_ptr<ConsoleClient> LoggedIn() {
+    auto client = std::make_unique<ConsoleClient>();
+    EXPECT_TRUE(client->Connect(velmora.Port()));
+    EXPECT_TRUE(client->Login("s3cret"));
+    return client;
+  }
+  // Sends a request and returns its one answer.
+  ProtocolMessage Ask(ConsoleClient& c, uint16_t code, const Bytes& data = {}) {
+    EXPECT_TRUE(c.Send(code, data));
+    return c.Receive().value_or(ProtocolMessage());
+  }
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+};
+
+TEST_F(ConsoleProcess, NothingIsAnsweredBeforeTheLogin) {
+  Start();
+  ConsoleClient c;
+  ASSERT_TRUE(c.Connect(velmora.Port()));
+  ASSERT_TRUE(c.Send(MSG_GET_VERSION));
+  ASSERT_TRUE(c.Send(MSG_GET_HA_MODE));
+  EXPECT_TRUE(c.ReceivesNothing(300ms));
+
+  ASSERT_TRUE(c.Send(MSG_LOGIN, Text("s3cret")));
+  EXPECT_EQ(c.Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+  EXPECT_EQ(Ask(c, MSG_GET_VERSION), ProtocolMessage(MSG_KIND_DATA, MSG_VERSION, Bytes{4, 3, 1, 0}));
+}
+
+TEST_F(ConsoleProcess, AWrongPasswordIsRefusedAndTheConnectionClosed) {
+  Start();
+  ConsoleClient c;
+  ASSERT_TRUE(c.Connect(velmora.Port()));
+  ASSERT_TRUE(c.Send(MSG_LOGIN, Text("S3cret")));
+  EXPECT_EQ(c.Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED));
+  c.Send(MSG_GET_VERSION);
+  EXPECT_TRUE(c.WaitClosed());
+  EXPECT_TRUE(LoggedIn());  // the right password still works on a new connection
+}
+
+TEST_F(ConsoleProcess, SettingsRoundTripAndAreSavedAtStop) {
+  Start();
+  auto c = LoggedIn();
+  c->Send(MSG_SET_LOG_LIMIT, U32Data(50000));
+  c->Send(MSG_SET_RETRY_LIMIT, U32Data(3));
+  c->Send(MSG_SET_VERSION_CHECK_DAYS, U32Data(0));
+  c->Send(MSG_SET_FORCED_UPDATE_DAYS, U32Data(7));
+  c->Send(MSG_SET_PROXY, Text("proxy.example:3128"));
+  const Bytes mask = {0, 0x05, 0, 0, 0, 0, 0, 0, 0, 0x80};
+  c->Send(MSG_SET_EVENT_MASK, mask);
+
+  EXPECT_EQ(Ask(*c, MSG_GET_LOG_LIMIT), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_LIMIT, U32Data(50000)));
+  EXPECT_EQ(Ask(*c, MSG_GET_RETRY_LIMIT), ProtocolMessage(MSG_KIND_DATA, MSG_RETRY_LIMIT, U32Data(3)));
+  EXPECT_EQ(Ask(*c, MSG_GET_VERSION_CHECK_DAYS),
+            ProtocolMessage(MSG_KIND_DATA, MSG_VERSION_CHECK_DAYS, U32Data(0)));
+  EXPECT_EQ(Ask(*c, MSG_FORCED_UPDATE_DAYS), ProtocolMessage(MSG_KIND_DATA, MSG_FORCED_UPDATE_DAYS, U32Data(7)));
+  EXPECT_EQ(Ask(*c, MSG_GET_PROXY), ProtocolMessage(MSG_KIND_DATA, MSG_PROXY, Text("proxy.example:3128")));
+  EXPECT_EQ(Ask(*c, MSG_EVENT_MASK), ProtocolMessage(MSG_KIND_DATA, MSG_EVENT_MASK, mask));
+  Bytes mode = U32Data(2);
+  mode.resize(8);
+  EXPECT_EQ(Ask(*c, MSG_SET_HA_MODE, mode), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
+  EXPECT_EQ(Ask(*c, MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")),
+            ProtocolMessage(MSG_KIND_DATA, MSG_PASSWORD_CHANGED));
+
+  ASSERT_EQ(velmora.Stop(), 0);
+  const auto bytes = persist::ReadFile(root.DataFolder() + "Conf.dat");
+  ASSERT_TRUE(bytes);
+  engine::ConfData conf;
+  engine::DecodeConf(*bytes, conf);
+  EXPECT_EQ(conf.logSizeLimit, 50000);
+  EXPECT_EQ(conf.retryLimit, 3);
+  EXPECT_EQ(conf.versionCheckDays, 0);
+  EXPECT_EQ(conf.forcedUpdateDays, 7);
+  EXPECT_EQ(conf.proxy, "proxy.example:3128");
+  EXPECT_EQ(Bytes(conf.eventMask.begin(), conf.eventMask.end()), mask);
+  EXPECT_EQ(conf.haMode, 2u);
+  EXPECT_TRUE(engine::IsPasswordHash(conf.consolePassword));
+  EXPECT_TRUE(engine::VerifyPassword(conf.consolePassword, "n3w"));
+}
+
+TEST_F(ConsoleProcess, TheLogIsReadAndClearedOnRequest) {
+  Start();
+  auto c = LoggedIn();
+  const ProtocolMessage log = Ask(*c, MSG_GET_LOG);
+  EXPECT_EQ(log.Code(), MSG_LOG_TEXT);
+  EXPECT_NE(DataText(log).find("\tVelmora has started!\n"), std::string::npos) << DataText(log);
+
+  ASSERT_TRUE(c->Send(MSG_CLEAR_LOG));
+  EXPECT_EQ(c->Expect(MSG_KIND_DATA, MSG_LOG_SIZE), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(0)));
+  EXPECT_EQ(Ask(*c, MSG_GET_LOG), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE));
+}
+
+TEST_F(ConsoleProcess, QueuedTasksAnswerTheConsoleThatAsked) {
+  Start();
+  auto asking = LoggedIn();
+  auto other = LoggedIn();
+  ASSERT_TRUE(asking->Send(MSG_GET_OS_VERSION));
+  const auto os = asking->Expect(MSG_KIND_DATA, MSG_OS_VERSION);
+  ASSERT_TRUE(os);
+  ASSERT_EQ(os->Length(), 148);
+  auto reader = DataReader(*os);
+  uint32_t size = 0;
+  uint32_t numbers[4] = {};
+  ASSERT_TRUE(reader.ReadU32(size) && reader.ReadU32(numbers[0]) && reader.ReadU32(numbers[1]) &&
+              reader.ReadU32(numbers[2]) && reader.ReadU32(numbers[3]));
+  EXPECT_EQ(size, 148u);
+  EXPECT_EQ(numbers[3], 0x4Cu);  // Linux
+  // No version server is configured: the service counts as current.
+  ASSERT_TRUE(asking->Send(MSG_CHECK_VERSION));
+  EXPECT_EQ(asking->Expect(MSG_KIND_ANSWER, MSG_VERSION_CURRENT), ProtocolMessage(MSG_KIND_ANSWER, MSG_VERSION_CURRENT));
+  EXPECT_TRUE(other->ReceivesNothing(200ms));
+}
+
+TEST_F(ConsoleProcess, TheClientFilterRefusesAnotherLoopbackAddress) {
+  Start("127.0.0.1");
+  ConsoleClient other;
+  ASSERT_TRUE(other.Connect(velmora.Port(), "127.0.0.1", "127.0.0.2"));
+  other.Send(MSG_LOGIN, Text("s3cret"));
+  EXPECT_TRUE(other.WaitClosed());
+  EXPECT_TRUE(LoggedIn());
+}
+
+TEST_F(ConsoleProcess, EveryConnectedConsoleReceivesANotification) {
+  Start();
+  auto a = LoggedIn();
+  auto b = LoggedIn();
+  ASSERT_TRUE(a->Send(MSG_GET_STANDBY_LISTEN));
+  for (auto* c : {a.get(), b.get()}) {
+    EXPECT_EQ(c->Expect(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE),
+              ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE, U32Data(0)));
+  }
+  EXPECT_EQ(velmora.Stop(), 0);
+  EXPECT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(b->WaitClosed());
+}
+
+}  // namespace
+}  // namespace velmora::link

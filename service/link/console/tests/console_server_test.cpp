@@ -1,0 +1,283 @@
+// The console server in process, over loopback TCP: sessions, answers to one session and
+// notifications to all, broken frames, the client filter, the session cap and stopping.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/registry/registry.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/link/console/console_server.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "testsupport/child_process.h"
+#include "testsupport/console/console_client.h"
+
+namespace velmora::link {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConsoleClient;
+using testing::WaitFor;
+using Bytes = std::vector<uint8_t>;
+
+class ConsoleServerTest : public ::testing::Test {
+ protected:
+  // Points the settings at a free port, with the given client filter.
+  void Configure(const std::string& ipFilter = {}) {
+    port = testing::FreeTcpPort();
+    registry::Key key;
+    ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key).ok());
+    ASSERT_TRUE(key.SetString("ServerPort", std::to_string(port)).ok());
+    if (!ipFilter.empty()) {
+      ASSERT_TRUE(key.SetString("IPFilter", ipFilter).ok());
+    }
+    f.settings.Load();
+  }
+
+  std::string LogText() { return f.log.ReadAll().value_or(""); }
+
+  // Starts the server and waits until it listens.
+  void StartListening(ConsoleServer& server) {
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("started succeesfuly") != std::string::npos; }, 5s))
+        << LogText();
+  }
+
+  // A server with the echo handler below, listening with the given client filter.
+  ConsoleServer& StartEcho(const std::string& ipFilter = {});
+
+  std::unique_ptr<ConsoleClient> Connected(const std::string& from = {}) {
+    auto client = std::make_unique<ConsoleClient>();
+    EXPECT_TRUE(client->Connect(port, "127.0.0.1", from));
+    return client;
+  }
+
+  engine::EngineFixture f;
+  uint16_t port = 0;
+  std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
+};
+
+// A handler that logs every session in and answers code 1 with code 1, and code 5 with as many
+// numbered messages of 300 bytes as its u32 asks for.
+ConsoleMessageHandler EchoHandler() {
+  return [](ConsoleConnection& c, const ProtocolMessage& m) {
+    c.SetLoggedIn(true);
+    if (m.Code() == 1) c.Reply(ProtocolMessage(MSG_KIND_DATA, 1));
+    if (m.Code() == 5) {
+      const uint32_t count = ReadU32Data(m).value_or(0);
+      for (uint32_t i = 0; i < count; ++i) {
+        Bytes data = U32Data(i);
+        data.resize(300);
+        c.Reply(ProtocolMessage(MSG_KIND_DATA, 2, data));
+      }
+    }
+  };
+}
+
+ConsoleServer& ConsoleServerTest::StartEcho(const std::string& ipFilter) {
+  Configure(ipFilter);
+  echo = std::make_unique<ConsoleServer>(f.engine, EchoHandler());
+  StartListening(*echo);
+  return *echo;
+}
+
+TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone) {
+  Configure();
+  ConsoleServer server(f.engine);
+  StartListening(server);
+  EXPECT_FALSE(server.HasClients());
+
+  auto a = Connected();
+  ASSERT_TRUE(a->Login(""));
+  auto b = Connected();
+  ASSERT_TRUE(b->Login(""));
+  auto anonymous = Connected();  // connected, not logged in
+  // Sessions are numbered in order of arrival.
+  EXPECT_TRUE(server.HasClients());
+  EXPECT_TRUE(server.HasSession(1));
+  EXPECT_TRUE(server.HasSession(2));
+  ASSERT_TRUE(WaitFor([&] { return server.HasSession(3); }, 5s));
+  EXPECT_FALSE(server.HasSession(4));
+  EXPECT_FALSE(server.HasSession(0));
+
+  ASSERT_TRUE(a->Send(MSG_GET_VERSION));
+  EXPECT_TRUE(a->Expect(MSG_KIND_DATA, MSG_VERSION));
+  EXPECT_TRUE(b->ReceivesNothing(200ms));
+
+  ASSERT_TRUE(a->Send(MSG_GET_ACTIVE_LINK));
+  for (auto* client : {a.get(), b.get()}) {
+    const auto state = client->Receive();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0)));
+  }
+  EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
+  anonymous->Close();
+
+  // The outlet the engine's workers use.
+  EXPECT_TRUE(server.SendTo(2, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
+  EXPECT_FALSE(server.SendTo(4, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
+  EXPECT_EQ(b->Receive(), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
+  EXPECT_TRUE(a->ReceivesNothing(200ms));
+
+  a->Close();
+  ASSERT_TRUE(WaitFor([&] { return !server.HasSession(1); }, 5s));
+  EXPECT_TRUE(server.HasClients());
+  b->Close();
+  ASSERT_TRUE(WaitFor([&] { return !server.HasClients(); }, 5s));
+  server.SendToAll(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(1));  // nobody to send to
+  server.Stop();
+}
+
+TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
+  ConsoleServer& server = StartEcho();
+  auto client = Connected();
+  ASSERT_TRUE(client->Send(1));
+  ASSERT_TRUE(client->Receive());
+  // The session sleeps without a timer; only the queued message can wake it.
+  for (uint32_t i = 0; i < 5; ++i) {
+    server.SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
+    EXPECT_EQ(client->Receive(1s), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i)));
+  }
+}
+
+TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
+  StartEcho();
+  auto client = Connected();
+  ASSERT_TRUE(client->Send(5, U32Data(20000)));
+  for (uint32_t i = 0; i < 20000; ++i) {
+    const auto m = client->Receive();
+    ASSERT_TRUE(m) << "message " << i;
+    ASSERT_EQ(ReadU32Data(*m), i);
+  }
+  EXPECT_TRUE(client->ReceivesNothing(100ms));
+}
+
+TEST_F(ConsoleServerTest, AConsoleThatSendsWithoutReadingIsNotReadFromWithoutLimit) {
+  StartEcho();
+  FramedSocket flooder;
+  ASSERT_TRUE(flooder.Connect(port, "127.0.0.1"));
+  // Each request asks for a hundred answers and the console never reads them. The session stops
+  // taking requests once its output is backed up, so the console's own sends stall soon.
+  Bytes data = U32Data(100);
+  data.resize(64 * 1024);
+  const Bytes request = ProtocolMessage(MSG_KIND_DATA, 5, data).Serialise();
+  int sent = 0;
+  while (sent < 3000 && flooder.SendFrame(request, 300ms)) ++sent;
+  EXPECT_LT(sent, 3000);
+  // The server still serves others.
+  auto other = Connected();
+  ASSERT_TRUE(other->Send(1));
+  EXPECT_TRUE(other->Receive());
+}
+
+struct BrokenCase {
+  const char* name;
+  Bytes wire;
+};
+
+class ConsoleServerBroken : public ConsoleServerTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(ConsoleServerBroken, EndsTheSession) {
+  ConsoleServer& server = StartEcho();
+  FramedSocket raw;
+  ASSERT_TRUE(raw.Connect(port, "127.0.0.1"));
+  ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, 1).Serialise()));
+  std::vector<uint8_t> payload;
+  ASSERT_TRUE(raw.ReceiveFrame(payload, 5s));
+  ASSERT_TRUE(server.HasClients());
+
+  ASSERT_EQ(::send(raw.Handle(), GetParam().wire.data(), GetParam().wire.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(GetParam().wire.size()));
+  EXPECT_FALSE(raw.ReceiveFrame(payload, 5s));
+  EXPECT_TRUE(raw.IsClosed());
+  EXPECT_TRUE(WaitFor([&] { return !server.HasClients(); }, 5s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, ConsoleServerBroken,
+    ::testing::Values(
+        BrokenCase{"WrongMagic", {0xF4, 0x0E, 0x9D, 0x0B, 0, 0, 0, 10, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0}},
+        BrokenCase{"LengthZero", {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 0}},
+        BrokenCase{"OverTheCap", {0xF4, 0x0E, 0x9D, 0x0A, 0x01, 0, 0, 1}},
+        BrokenCase{"InnerLengthDisagrees",
+                   {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 11, 0, 1, 0, 2, 0, 1, 0, 0, 0, 4, 9}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConsoleServerTest, TheClientFilterClosesOtherAddressesAtOnce) {
+  StartEcho("127.0.0.1");
+  auto refused = Connected("127.0.0.2");
+  ASSERT_TRUE(refused->Send(1));
+  EXPECT_TRUE(refused->WaitClosed());
+  auto accepted = Connected("127.0.0.1");
+  ASSERT_TRUE(accepted->Send(1));
+  EXPECT_TRUE(accepted->Receive());
+  EXPECT_EQ(LogText().find("refused"), std::string::npos);  // filtered clients are not logged
+}
+
+TEST_F(ConsoleServerTest, AWildcardOctetAcceptsAnyValue) {
+  StartEcho("127.0.0.*");
+  auto client = Connected("127.0.0.2");
+  ASSERT_TRUE(client->Send(1));
+  EXPECT_TRUE(client->Receive());
+}
+
+TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
+  ConsoleServer& server = StartEcho();
+  std::vector<std::unique_ptr<ConsoleClient>> clients;
+  for (int i = 0; i < kMaxConsoleSessions; ++i) {
+    clients.push_back(Connected());
+    ASSERT_TRUE(clients.back()->Send(1));
+    ASSERT_TRUE(clients.back()->Receive()) << "session " << i;
+  }
+  auto extra = Connected();
+  extra->Send(1);
+  EXPECT_TRUE(extra->WaitClosed());
+  EXPECT_NE(LogText().find("Console connection from 127.0.0.1 refused: 64 consoles are connected already"),
+            std::string::npos)
+      << LogText();
+
+  clients.front()->Close();
+  ASSERT_TRUE(WaitFor([&] { return !server.HasSession(1); }, 5s));
+  auto next = Connected();
+  ASSERT_TRUE(next->Send(1));
+  EXPECT_TRUE(next->Receive());
+}
+
+TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
+  ConsoleServer& server = StartEcho();
+  auto a = Connected();
+  auto b = Connected();
+  for (auto* c : {a.get(), b.get()}) {
+    ASSERT_TRUE(c->Send(1));
+    ASSERT_TRUE(c->Receive());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  server.RequestStop();
+  server.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(server.HasClients());
+  EXPECT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(b->WaitClosed());
+  ConsoleClient late;  // nothing listens any more
+  EXPECT_FALSE(late.Connect(port));
+}
+
+TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
+  Configure();
+  FramedSocket squatter;
+  ASSERT_TRUE(squatter.Listen(port, "127.0.0.1", 1));
+  ConsoleServer server(f.engine, EchoHandler());
+  ASSERT_TRUE(server.Start());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return LogText().find("ERROR: TCP/IP Server couldn't start! Port=" + std::to_string(port)) !=
+               std::string::npos;
+      },
+      5s))
+      << LogText();
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace velmora::link

@@ -1,0 +1,49 @@
+#pragma once
+// A console as tests need one: it connects to a service's console port, sends requests and
+// waits, with deadlines, for answers, for silence or for the connection to end.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/link/wire/framed_socket.h"
+#include "service/link/wire/protocol_message.h"
+
+namespace velmora::testing {
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+uint16_t FreeTcpPort();
+
+class ConsoleClient {
+ public:
+  // Connects to `host`:`port`, from the local address `from` when one is given.
+  bool Connect(uint16_t port, const std::string& host = "127.0.0.1", const std::string& from = {});
+  void Close() { socket_.Close(); }
+  bool IsClosed() const { return socket_.IsClosed(); }
+
+  bool Send(const link::ProtocolMessage& message);
+  // A request (kind 2) with optional data.
+  bool Send(uint16_t code, std::vector<uint8_t> data = {});
+
+  // The next message, or nullopt when none arrived in time or the connection ended.
+  std::optional<link::ProtocolMessage> Receive(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The next message of this kind and code; messages of others are skipped.
+  std::optional<link::ProtocolMessage> Expect(
+      uint16_t kind, uint16_t code, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // True when nothing arrives for `quiet` and the connection stays open.
+  bool ReceivesNothing(std::chrono::milliseconds quiet);
+  // True when the service ends the connection within `timeout` (messages before that are
+  // dropped).
+  bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  // Sends MSG_LOGIN; true when the answer is MSG_LOGIN_OK.
+  bool Login(const std::string& password);
+
+ private:
+  link::FramedSocket socket_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,62 @@
+#include "testsupport/console/velmora_under_test.h"
+
+#include <signal.h>
+
+#include "platform/persist/atomic_file.h"
+#include "platform/registry/registry.h"
+#include "service/engine/settings/registry_values.h"
+#include "service/engine/settings/service_settings.h"
+#include "testsupport/build_paths.h"
+#include "testsupport/console/console_client.h"
+
+namespace velmora::testing {
+
+using namespace std::chrono_literals;
+
+bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipFilter) {
+  {
+    // The service's own settings code makes the folders and stores the password hashed.
+    engine::ServiceSettings settings;
+    settings.Load();
+    settings.SetConsolePassword(password);
+    if (!settings.Save()) return false;
+  }
+
+  port_ = FreeTcpPort();
+  registry::Key key;
+  if (!registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key).ok() ||
+      !key.SetString("ServerPort", std::to_string(port_)).ok()) {
+    return false;
+  }
+  if (ipFilter.empty()) {
+    key.DeleteValue("IPFilter");
+  } else if (!key.SetString("IPFilter", ipFilter).ok()) {
+    return false;
+  }
+
+  if (!process_.Start({ProgramPath("velmora")}, {}, root_.path() + "/velmora.out")) return false;
+  running_ = true;
+  bool listening = false;
+  WaitFor(
+      [&] {
+        const std::string log = Log();
+        listening = log.find("TCP/IP Server started succeesfuly!") != std::string::npos;
+        return listening || log.find("TCP/IP Server couldn't start!") != std::string::npos ||
+               !process_.Running();
+      },
+      10s);
+  return listening;
+}
+
+int VelmoraUnderTest::Stop() {
+  if (!running_) return -1;
+  running_ = false;
+  if (!process_.Signal(SIGTERM)) return -1;
+  return process_.Wait(20s);
+}
+
+std::string VelmoraUnderTest::Log() const {
+  return persist::ReadTextFile(root_.LogFolder() + "LogFile.txt").value_or("");
+}
+
+}  // namespace velmora::testing
