@@ -1,5 +1,7 @@
 #include "testsupport/provider_server/provider_server.h"
 
+#include "platform/http/http_client.h"
+
 #include <cctype>
 #include <thread>
 
@@ -20,6 +22,13 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string SystemUserAgent() {
+  std::string line = http::UserAgentLine();
+  line.erase(0, line.find(':') + 2);
+  line.erase(line.find("\r\n"));
+  return line;
+}
 
 std::string ProviderRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {

@@ -35,6 +35,9 @@ struct ProviderRequest {
   bool HasHeader(std::string_view name) const;
 };
 
+// The value of the User-Agent header that every request of the system carries.
+std::string SystemUserAgent();
+
 class ProviderServer {
  public:
   // `httpsHosts`: the host names served over https (each reached on port 443 through CONNECT).

@@ -114,7 +114,7 @@ TEST_F(ProviderObjTest, SendsTheAddressAndCredentialsAndParsesTheReply) {
   const auto request = provider.Requests()[0];
   EXPECT_EQ(request.url, "http://update.example.org/set?ip=203.0.113.7");
   EXPECT_EQ(request.Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
-  EXPECT_EQ(request.Header("User-Agent"), "Velmora/4.3.1 support@orrwicksoftware.com");
+  EXPECT_EQ(request.Header("User-Agent"), testing::SystemUserAgent());
 }
 
 TEST_F(ProviderObjTest, ARepeatedUpdateStartsAFreshMessageFromTheSameTemplate) {

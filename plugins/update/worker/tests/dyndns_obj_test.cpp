@@ -74,7 +74,7 @@ TEST_P(DynDnsRequests, CarryTheRecordsSettings) {
   EXPECT_EQ(request.tls, GetParam().url.starts_with("https:"));
   EXPECT_EQ(request.Header("Authorization"), GetParam().authorization);
   EXPECT_EQ(request.Header("Host"), kDynDnsUpdateHost);
-  EXPECT_EQ(request.Header("User-Agent"), "Velmora/4.3.1 support@orrwicksoftware.com");
+  EXPECT_EQ(request.Header("User-Agent"), testing::SystemUserAgent());
 }
 
 constexpr char kUserSecret[] = "Basic dXNlcjpzZWNyZXQ=";  // user:secret
