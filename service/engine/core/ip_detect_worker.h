@@ -13,8 +13,6 @@
 
 namespace velmora::engine {
 
-inline constexpr uint16_t MSG_LAST_IP = 303;
-
 // True for a strict dotted quad: four decimal octets of 0 to 255 without leading zeros, nothing
 // else.
 bool IsDottedQuad(const std::string& text);
