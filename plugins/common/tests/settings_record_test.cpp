@@ -34,11 +34,13 @@ TEST(SettingsRecord, WriterLayoutAndReaderRoundTrip) {
 
 TEST(SettingsRecord, ReaderRefusesCountsAndLengthsPastTheEnd) {
   std::vector<std::string> list = {"kept"};
-  SettingsReader huge(Bytes{0xFF, 0xFF, 0xFF, 0x7F});
+  const Bytes hugeCount{0xFF, 0xFF, 0xFF, 0x7F};  // the reader keeps a view of these bytes
+  SettingsReader huge(hugeCount);
   EXPECT_FALSE(huge.List(list, TextForm::WithoutZero));
   EXPECT_EQ(list, std::vector<std::string>{"kept"});
   std::string text = "kept";
-  SettingsReader cut(Bytes{9, 0, 0, 0, 'a'});
+  const Bytes cutText{9, 0, 0, 0, 'a'};
+  SettingsReader cut(cutText);
   EXPECT_FALSE(cut.Text(text, TextForm::WithZero));
   EXPECT_EQ(text, "kept");
 }
