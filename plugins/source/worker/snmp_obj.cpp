@@ -21,14 +21,15 @@ HRESULT SNMPObj::SetData(const com::Variant& varValue) {
     WithSettingsRecord(varValue, [&](std::span<const uint8_t> record) {
       const auto read = ReadSnmpSettings(record);
       if (!read) return;  // a record cut short changes nothing
+      const SnmpSettings& given = *read;
       // An empty text in the record leaves the one the worker has.
-      for (auto field : {&SnmpSettings::agent, &SnmpSettings::community, &SnmpSettings::oid, &SnmpSettings::mac,
-                         &SnmpSettings::description})
-        if (!((*read).*field).empty()) settings_.*field = (*read).*field;
-      settings_.mode = read->mode;
-      settings_.request = read->request;
-      settings_.selector = read->selector;
-      settings_.entryNumber = read->entryNumber;
+      for (auto text : {&SnmpSettings::agent, &SnmpSettings::community, &SnmpSettings::oid, &SnmpSettings::mac,
+                        &SnmpSettings::description})
+        if (!(given.*text).empty()) settings_.*text = given.*text;
+      settings_.mode = given.mode;
+      settings_.request = given.request;
+      settings_.selector = given.selector;
+      settings_.entryNumber = given.entryNumber;
     });
     if (!session_ && !settings_.agent.empty() && !settings_.community.empty()) {
       snmp::Agent agent(settings_.agent, settings_.community, options_);

@@ -47,10 +47,8 @@ class SourceWorker : public com::ComObject<DefaultInterface, plugins::IIPSource>
   }
   HRESULT GetErrorMessage(BSTR* pVal) override {
     if (pVal == nullptr) return com::E_POINTER;
-    return com::ComTry([&] {
-      pVal->clear();
-      return com::S_OK;
-    });
+    pVal->clear();
+    return com::S_OK;
   }
   HRESULT SetProxy(const BSTR&) override { return com::S_OK; }
 };
