@@ -8,9 +8,6 @@
 
 namespace velmora::engine {
 
-inline constexpr uint16_t kMessageKindAnswer = 1;
-inline constexpr uint16_t kMessageKindData = 2;
-
 class ConsoleOutlet {
  public:
   virtual ~ConsoleOutlet() = default;

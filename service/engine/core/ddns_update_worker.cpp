@@ -4,6 +4,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
 #include "plugins/common/event_table.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/common/settings_record.h"
@@ -93,11 +94,11 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
   } else {
     account.ResetRetry();
   }
-  if (ConsoleOutlet* outlet = engine_.Outlet()) {
+  if (ConsoleOutlet* outlet = engine_.Outlet(); outlet && outlet->HasClients()) {
     persist::LeWriter statusMessage;
     statusMessage.WriteU32(job.id);
     statusMessage.WriteU32(static_cast<uint32_t>(newStatus));
-    outlet->SendToAll(kMessageKindData, MSG_DDNS_STATUS, statusMessage.Take());
+    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, statusMessage.Take());
   }
 }
 

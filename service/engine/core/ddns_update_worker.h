@@ -13,7 +13,6 @@
 
 namespace velmora::engine {
 
-inline constexpr uint16_t MSG_DDNS_STATUS = 304;
 inline constexpr const char* kNoAddressMessage = "Error IP in cache file. Check IP Detection Method!";
 
 // One lock per account, shared by the update threads.

@@ -3,6 +3,7 @@
 #include "platform/persist/le_writer.h"
 #include "plugins/common/dotted_quad.h"
 #include "plugins/common/event_table.h"
+#include "service/link/wire/message_codes.h"
 
 namespace velmora::engine {
 
@@ -46,12 +47,12 @@ void IpDetectWorker::Run(DetectionJob& job) {
     ctx.log.Write(name + "\tIP: Error");
   }
 
-  if (ConsoleOutlet* outlet = engine_.Outlet()) {
+  if (ConsoleOutlet* outlet = engine_.Outlet(); outlet && outlet->HasClients()) {
     persist::LeWriter message;
     message.WriteU32(methodId);
     message.WriteRaw(shown.data(), shown.size());
     message.WriteU8(0);
-    outlet->SendToAll(kMessageKindData, MSG_LAST_IP, message.Take());
+    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_LAST_IP, message.Take());
   }
 }
 

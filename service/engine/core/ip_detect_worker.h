@@ -13,8 +13,6 @@
 
 namespace velmora::engine {
 
-inline constexpr uint16_t MSG_LAST_IP = 303;
-
 class IpDetectWorker : public JobWorker<DetectionJob> {
  public:
   explicit IpDetectWorker(MonitorEngine& engine) : engine_(engine) {}

@@ -35,9 +35,9 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
   ConsoleOutlet* outlet = engine_.Outlet();
   if (!outlet) return;
   if (task.requester) {
-    outlet->SendTo(task.requester, kMessageKindData, link::MSG_LOG_SIZE, size.Take());
+    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_LOG_SIZE, size.Take());
   } else {
-    outlet->SendToAll(kMessageKindData, link::MSG_LOG_SIZE, size.Take());
+    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_LOG_SIZE, size.Take());
   }
 }
 
@@ -55,7 +55,7 @@ void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
   const bool newer = VersionCheck::IsNewer(version);
   ConsoleOutlet* outlet = engine_.Outlet();
   if (outlet && task.requester) {
-    outlet->SendTo(task.requester, kMessageKindAnswer,
+    outlet->SendTo(task.requester, link::MSG_KIND_ANSWER,
                    newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT, {});
   }
 }
@@ -68,7 +68,7 @@ void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {
   if (osKind_) osKind_->AddBits(2);
   ConsoleOutlet* outlet = engine_.Outlet();
   if (outlet && task.requester) {
-    outlet->SendTo(task.requester, kMessageKindData, link::MSG_OS_VERSION, PackOsVersion(*os));
+    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_OS_VERSION, PackOsVersion(*os));
   }
 }
 

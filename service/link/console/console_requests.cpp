@@ -7,6 +7,8 @@ void RegisterConsoleRequests(ConsoleDispatcher& dispatcher) {
   RegisterSettingsRequests(dispatcher);
   RegisterServiceTaskRequests(dispatcher);
   RegisterHaRequests(dispatcher);
+  RegisterListRequests(dispatcher);
+  RegisterInterfaceRequests(dispatcher);
 }
 
 }  // namespace velmora::link

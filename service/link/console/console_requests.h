@@ -19,5 +19,10 @@ void RegisterServiceTaskRequests(ConsoleDispatcher& dispatcher);
 // The high-availability mode and what a service without a configured high-availability pair
 // answers about its records, link and standby server.
 void RegisterHaRequests(ConsoleDispatcher& dispatcher);
+// Add, modify, delete, list and run of the nine item lists; the last addresses; updating every
+// account.
+void RegisterListRequests(ConsoleDispatcher& dispatcher);
+// The service machine's interface list.
+void RegisterInterfaceRequests(ConsoleDispatcher& dispatcher);
 
 }  // namespace velmora::link

@@ -1,0 +1,25 @@
+// The service machine's network interfaces as the console's active and standby pages and the
+// local-interface method's view ask for them.
+#include "service/link/console/console_requests.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "service/monitor/net_interface/net_interface.h"
+
+namespace velmora::link {
+
+void RegisterInterfaceRequests(ConsoleDispatcher& dispatcher) {
+  struct Pair {
+    uint16_t request;
+    uint16_t answer;
+  };
+  for (const Pair p : {Pair{MSG_GET_IFLIST_ACTIVE, MSG_IFLIST_ACTIVE}, Pair{MSG_GET_IFLIST_STANDBY, MSG_IFLIST_STANDBY},
+                       Pair{MSG_GET_IFLIST, MSG_IFLIST}}) {
+    dispatcher.Register(p.request, [p](ConsoleRequest& r) {
+      std::string text;
+      // Nothing is answered when the table cannot be read or holds no interface.
+      if (monitor::NetInterface().ListInterfaces(text)) r.Reply(MSG_KIND_DATA, p.answer, TextData(text));
+    });
+  }
+}
+
+}  // namespace velmora::link

@@ -1,0 +1,98 @@
+// The item lists as the console reads and changes them: for each of the nine lists its add,
+// modify, delete, list and run requests; the last address of every detection method; the
+// update of every account.
+#include <algorithm>
+
+#include "service/link/console/console_requests.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::link {
+
+namespace {
+
+using records::ListType;
+
+// Every address text of MSG_LAST_IP fits 25 characters.
+constexpr size_t kMaxLastIpText = 25;
+
+void Add(ConsoleRequest& r, const ListFamily& family) {
+  if (!r.message.HasData()) return;
+  const auto list = static_cast<ListType>(family.listType);
+  const auto stored = r.engine.AddListItem(list, r.message.Data());
+  if (!stored) return;
+  if (list == ListType::kIpDetection || list == ListType::kNotification) {
+    r.Reply(r.message);
+    return;
+  }
+  // The request's data overwritten from its first byte by the stored record, which carries the
+  // new identifier; payload bytes beyond the record's length stay behind it.
+  std::vector<uint8_t> data(r.message.Data().begin(), r.message.Data().end());
+  if (data.size() < stored->size()) data.resize(stored->size());
+  std::copy(stored->begin(), stored->end(), data.begin());
+  ProtocolMessage answer = r.message;
+  answer.SetData(static_cast<int32_t>(data.size()), data.data());
+  r.Reply(std::move(answer));
+}
+
+void Modify(ConsoleRequest& r, const ListFamily& family) {
+  if (!r.message.HasData()) return;
+  if (r.engine.ModifyListItem(static_cast<ListType>(family.listType), r.message.Data())) r.Reply(r.message);
+}
+
+void Delete(ConsoleRequest& r, const ListFamily& family) {
+  const auto id = ReadIdentifier(r.message);
+  if (id && r.engine.DeleteListItem(static_cast<ListType>(family.listType), *id)) r.Reply(r.message);
+}
+
+void List(ConsoleRequest& r, const ListFamily& family) {
+  size_t cursor = 0;
+  std::vector<uint8_t> record;
+  while (r.engine.GetListItem(static_cast<ListType>(family.listType), cursor, record)) {
+    r.Reply(MSG_KIND_DATA, family.add, std::move(record));
+    ++cursor;
+  }
+}
+
+void Run(ConsoleRequest& r, const ListFamily& family) {
+  const auto id = ReadU32Data(r.message);
+  if (!id) return;
+  const auto list = static_cast<ListType>(family.listType);
+  if (list == ListType::kDdns) {
+    r.engine.RunDdnsNow(*id);
+  } else if (list == ListType::kIpDetection) {
+    r.engine.RunDetectionNow(*id);
+  } else {
+    r.engine.RunCheckNow(list, *id);
+  }
+}
+
+void GetLastIps(ConsoleRequest& r) {
+  size_t cursor = 0;
+  uint32_t methodId = 0;
+  std::string address;
+  while (r.engine.GetNextMethodAddress(cursor, methodId, address)) {
+    if (address.size() > kMaxLastIpText) address.resize(kMaxLastIpText);
+    std::vector<uint8_t> data = U32Data(methodId);
+    data.insert(data.end(), address.begin(), address.end());
+    data.push_back(0);
+    r.Reply(MSG_KIND_DATA, MSG_LAST_IP, std::move(data));
+    ++cursor;
+  }
+}
+
+}  // namespace
+
+void RegisterListRequests(ConsoleDispatcher& dispatcher) {
+  for (const ListFamily& family : kListFamilies) {
+    dispatcher.Register(family.add, [&family](ConsoleRequest& r) { Add(r, family); });
+    dispatcher.Register(family.modify, [&family](ConsoleRequest& r) { Modify(r, family); });
+    dispatcher.Register(family.remove, [&family](ConsoleRequest& r) { Delete(r, family); });
+    dispatcher.Register(family.list, [&family](ConsoleRequest& r) { List(r, family); });
+    if (family.run != 0) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
+  }
+  dispatcher.Register(MSG_GET_LAST_IPS, GetLastIps);
+  dispatcher.Register(MSG_DDNS_RUN_ALL, [](ConsoleRequest& r) { r.engine.RunDdnsNow(records::kNoId); });
+}
+
+}  // namespace velmora::link
