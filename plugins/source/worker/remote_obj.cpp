@@ -1,18 +1,11 @@
-#include "plugins/source/remote/remote_obj.h"
+#include "plugins/source/worker/remote_obj.h"
+
+#include <arpa/inet.h>
 
 #include "platform/http/http_client.h"
-#include "plugins/common/settings_record.h"
-#include "plugins/source/remote/remote_pages.h"
+#include "plugins/source/worker/remote_pages.h"
 
 namespace velmora::source {
-
-HRESULT RemoteObj::GetID(int32_t* pVal) {
-  if (pVal == nullptr) return com::E_POINTER;
-  *pVal = plugins::kSourceRemote;
-  return com::S_OK;
-}
-
-HRESULT RemoteObj::GetErrorMessage(BSTR* pVal) { return pVal == nullptr ? com::E_POINTER : com::S_OK; }
 
 HRESULT RemoteObj::SetProxy(const BSTR& bstrProxy) {
   return com::ComTry([&] {
@@ -23,11 +16,11 @@ HRESULT RemoteObj::SetProxy(const BSTR& bstrProxy) {
 
 HRESULT RemoteObj::SetData(const com::Variant& varValue) {
   return com::ComTry([&] {
-    if (const auto bytes = plugins::SettingsFromVariant(varValue)) {
-      plugins::SettingsReader record(*bytes);
+    WithSettingsRecord(varValue, [&](std::span<const uint8_t> bytes) {
+      plugins::SettingsReader record(bytes);
       int16_t row = 0;
       if (record.I16(row)) rowId_ = row;
-    }
+    });
     return com::S_OK;
   });
 }
@@ -44,10 +37,9 @@ HRESULT RemoteObj::DoEntryPoint(BSTR* bstrIPAdress) {
     if (!reply.completed || reply.status < 0 || reply.body.empty()) return com::E_FAIL;
     IpPageParser parser(*page);
     parser.SetHttpStatus(reply.status);
-    std::string address = parser.Parse(reply.body);
-    if (address.empty()) return com::E_FAIL;
-    *bstrIPAdress = std::move(address);
-    return com::S_OK;
+    in_addr address{};
+    if (::inet_pton(AF_INET, parser.Parse(reply.body).c_str(), &address) != 1) return com::E_FAIL;
+    return ReportAddress(address.s_addr, bstrIPAdress);
   });
 }
 

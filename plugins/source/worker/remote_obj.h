@@ -7,33 +7,20 @@
 
 #include "platform/http/proxy_setting.h"
 #include "plugins/common/plugin_ids.h"
-#include "plugins/common/plugin_interfaces.h"
+#include "plugins/source/source_classes.h"
+#include "plugins/source/worker/source_worker.h"
 
 namespace velmora::source {
 
-using com::BSTR;
-using com::HRESULT;
-
-// The worker's default interface, which has no members of its own.
-struct IRemoteObj : com::IUnknown {
-  static constexpr com::Guid kIid = com::Guid::Literal("{629A4855-C7F6-438E-9FB4-2CD8727AA38C}");
-
- protected:
-  ~IRemoteObj() = default;
-};
-
-class RemoteObj final : public com::ComObject<IRemoteObj, plugins::IIPSource> {
+class RemoteObj final : public SourceWorker<IRemoteObj, plugins::kSourceRemote> {
  public:
-  HRESULT GetID(int32_t* pVal) override;
-  // The method keeps no error text: the out text is left as it is.
-  HRESULT GetErrorMessage(BSTR* pVal) override;
   // A host, ":" and a port replace the proxy; an empty text or one without ":" keeps it.
   HRESULT SetProxy(const BSTR& bstrProxy) override;
   // A settings record's first 2 bytes (little-endian) become the row id; a shorter record or any
   // other Variant changes nothing.
   HRESULT SetData(const com::Variant& varValue) override;
   // The address of the chosen page; E_FAIL (the out text untouched) without a page, a reply
-  // with a body, or an address found by the page's rule.
+  // with a body, or an address that the page's rule finds and that may be published.
   HRESULT DoEntryPoint(BSTR* bstrIPAdress) override;
   HRESULT InitData() override { return com::S_OK; }
 

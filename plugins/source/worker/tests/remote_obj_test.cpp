@@ -1,10 +1,10 @@
 // RemoteObj fetching its pages from a loopback stand-in reached through the proxy setting.
-#include "plugins/source/remote/remote_obj.h"
+#include "plugins/source/worker/remote_obj.h"
 
 #include <gtest/gtest.h>
 
 #include "plugins/common/settings_record.h"
-#include "plugins/source/remote/remote_pages.h"
+#include "plugins/source/worker/remote_pages.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::source {
@@ -92,9 +92,9 @@ TEST_P(RemoteFailures, FailWithoutTouchingTheOutText) {
   EXPECT_EQ(source->DoEntryPoint(&address), com::E_FAIL);
   EXPECT_EQ(address, "unchanged");
   EXPECT_EQ(server.Requests().size(), GetParam().requests);
-  std::string message = "kept";
+  std::string message = "left over";
   EXPECT_EQ(source->GetErrorMessage(&message), com::S_OK);
-  EXPECT_EQ(message, "kept");
+  EXPECT_EQ(message, "");  // the source keeps no error text
 }
 
 const ScriptedResponse kGoodStartPage = ScriptedResponse::WithLength(200, "203.0.113.7");
@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EmptyBody", Row(1), ScriptedResponse::WithLength(200, ""), 1},
                       FailureCase{"NoStatusLine", Row(1), ScriptedResponse::Raw("203.0.113.7\n"), 1},
                       FailureCase{"NotFound", Row(1), ScriptedResponse::WithLength(404, "203.0.113.7"), 1},
-                      FailureCase{"NoAddress", Row(1), ScriptedResponse::WithLength(200, "busy, try later"), 1}),
+                      FailureCase{"NoAddress", Row(1), ScriptedResponse::WithLength(200, "busy, try later"), 1},
+                      // An address that would send every client of the name nowhere.
+                      FailureCase{"Loopback", Row(1), ScriptedResponse::WithLength(200, "127.0.0.1"), 1},
+                      FailureCase{"Unspecified", Row(5), ScriptedResponse::WithLength(200, "0.0.0.0"), 1}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(RemoteObj, AProxyOnceSetStaysAndANegativePortCounts) {

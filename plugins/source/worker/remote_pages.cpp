@@ -1,4 +1,4 @@
-#include "plugins/source/remote/remote_pages.h"
+#include "plugins/source/worker/remote_pages.h"
 
 #include "plugins/common/dotted_quad.h"
 
