@@ -1,9 +1,8 @@
 #include "testsupport/provider_server/provider_server.h"
 
-#include "platform/http/http_client.h"
-
-#include <cctype>
 #include <thread>
+
+#include "platform/http/http_client.h"
 
 namespace velmora::testing {
 
@@ -13,14 +12,6 @@ HttpTestServer::Options SecureOptions(const TestCertificateAuthority& ca, const 
   return HttpTestServer::Options::Https(ca.Issue(hosts.empty() ? std::vector<std::string>{"localhost"} : hosts));
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string SystemUserAgent() {
@@ -28,20 +19,6 @@ std::string SystemUserAgent() {
   line.erase(0, line.find(':') + 2);
   line.erase(line.find("\r\n"));
   return line;
-}
-
-std::string ProviderRequest::Header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (SameName(key, name)) return value;
-  }
-  return {};
-}
-
-bool ProviderRequest::HasHeader(std::string_view name) const {
-  for (const auto& header : headers) {
-    if (SameName(header.first, name)) return true;
-  }
-  return false;
 }
 
 ProviderServer::ProviderServer(const std::vector<std::string>& httpsHosts) : secure_(SecureOptions(ca_, httpsHosts)) {
@@ -88,10 +65,10 @@ std::vector<ProviderRequest> ProviderServer::Requests() const {
     if (seen.method == "CONNECT") {
       if (nextSecure < secure.size()) {
         const ReceivedRequest& inner = secure[nextSecure++];
-        out.push_back({"https://" + inner.Header("Host") + inner.target, true, inner.headers});
+        out.push_back({inner, "https://" + inner.Header("Host") + inner.target});
       }
     } else {
-      out.push_back({seen.target, false, seen.headers});
+      out.push_back({seen, seen.target});
     }
   }
   return out;

@@ -26,13 +26,9 @@
 
 namespace velmora::testing {
 
-struct ProviderRequest {
+// A request as the provider saw it, with the full URL it asked for.
+struct ProviderRequest : ReceivedRequest {
   std::string url;  // "http://host/path?query" or "https://host/path?query" (from the Host header)
-  bool tls = false;
-  HeaderList headers;
-
-  std::string Header(std::string_view name) const;  // first value; empty when absent
-  bool HasHeader(std::string_view name) const;
 };
 
 // The value of the User-Agent header that every request of the system carries.

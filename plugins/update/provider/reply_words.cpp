@@ -1,10 +1,10 @@
 #include "plugins/update/provider/reply_words.h"
 
+#include "platform/text/ascii_case.h"
+
 namespace velmora::provider {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -17,14 +17,6 @@ std::optional<int16_t> FirstMatch(ReplyWords words, Match&& match) {
 }
 
 }  // namespace
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view FirstWord(std::string_view text) {
   const size_t space = text.find(' ');
@@ -45,11 +37,11 @@ bool ContainsWord(std::string_view text, std::string_view word) {
 
 std::optional<int16_t> ClassifyFirstWord(std::string_view text, ReplyWords words) {
   const std::string_view first = FirstWord(text);
-  return FirstMatch(words, [&](std::string_view word) { return EqualsIgnoringCase(first, word); });
+  return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(first, word); });
 }
 
 std::optional<int16_t> ClassifyWhole(std::string_view text, ReplyWords words) {
-  return FirstMatch(words, [&](std::string_view word) { return EqualsIgnoringCase(text, word); });
+  return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(text, word); });
 }
 
 std::optional<int16_t> ClassifyContainedWord(std::string_view text, ReplyWords words) {

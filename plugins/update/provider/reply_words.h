@@ -24,9 +24,6 @@ using ReplyWords = std::span<const ReplyWord>;
 // What a reply parser asks of a line or part: its status, or nothing when it is not recognised.
 using Classifier = std::function<std::optional<int16_t>(std::string_view text)>;
 
-// ASCII letters compared without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 // The text before the first space when that space is not the first character; otherwise the
 // whole text (a text beginning with a space is compared whole).
 std::string_view FirstWord(std::string_view text);
