@@ -70,8 +70,12 @@ int16_t DynDnsReplyParser::Parse(std::string_view body, std::string& errorText) 
       body, [](std::string_view line) { return provider::ClassifyFirstWord(line, kDynDnsReturnWords); }, errorText);
 }
 
-com::HRESULT CreateDynDnsCustomObj(const com::Guid& iid, void** out) { return com::CreateComObject<DynDnsCustomObj>(iid, out); }
-com::HRESULT CreateDynDnsStaticObj(const com::Guid& iid, void** out) { return com::CreateComObject<DynDnsStaticObj>(iid, out); }
+com::HRESULT CreateDynDnsCustomObj(const com::Guid& iid, void** out) {
+  return com::CreateComObject<DynDnsCustomObj>(iid, out);
+}
+com::HRESULT CreateDynDnsStaticObj(const com::Guid& iid, void** out) {
+  return com::CreateComObject<DynDnsStaticObj>(iid, out);
+}
 com::HRESULT CreateDynDnsDynamicObj(const com::Guid& iid, void** out) {
   return com::CreateComObject<DynDnsDynamicObj>(iid, out);
 }

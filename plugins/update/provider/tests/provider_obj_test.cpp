@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProviderReplies,
     ::testing::Values(
         // Any status with a body is parsed like any other body.
-        ReplyCase{"NotFoundWithBody", ScriptedResponse::WithLength(404, "refused"), com::S_OK, kStatusCritical, "refused"},
+        ReplyCase{"NotFoundWithBody", ScriptedResponse::WithLength(404, "refused"), com::S_OK, kStatusCritical,
+                  "refused"},
         ReplyCase{"ServerErrorWithBody", ScriptedResponse::WithLength(500, "oops"), com::S_OK, kStatusUnknown, "oops"},
         ReplyCase{"Chunked", ScriptedResponse::Chunked(200, {"go", "od"}), com::S_OK, kStatusOk, "good"},
         ReplyCase{"EmptyBody", ScriptedResponse::WithLength(200, ""), com::E_FAIL, kStatusError, ""},

@@ -14,7 +14,9 @@ void PrintTo(const EncodeCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class PercentEncodes : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(PercentEncodes, EverythingButUnreservedCharacters) { EXPECT_EQ(PercentEncode(GetParam().value), GetParam().encoded); }
+TEST_P(PercentEncodes, EverythingButUnreservedCharacters) {
+  EXPECT_EQ(PercentEncode(GetParam().value), GetParam().encoded);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PercentEncodes,

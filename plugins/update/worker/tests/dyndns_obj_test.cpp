@@ -99,8 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "&myip=203.0.113.7&backmx=YES&wildcard=OFF",
                     kUserSecret},
         RequestCase{"StaticWithMailExchanger", CreateDynDnsStaticObj,
-                    Record().U32(0).Hosts({"static.example.org"}).Text("mx.example.org").U32(0).U32(1).Text("user").Text(
-                        "secret"),
+                    Record()
+                        .U32(0)
+                        .Hosts({"static.example.org"})
+                        .Text("mx.example.org")
+                        .U32(0)
+                        .U32(1)
+                        .Text("user")
+                        .Text("secret"),
                     "http://members.dyndns.org/nic/update?system=statdns&hostname=static.example.org"
                     "&myip=203.0.113.7&mx=mx.example.org&backmx=NO&wildcard=ON",
                     kUserSecret},

@@ -49,7 +49,8 @@ TEST(UpdateModule, RegisteredWorkersAreListedInOrderAndAnswerTheirIds) {
 
   // The service's list holds the registered workers, in plug-in id order and without gaps.
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, "Software\\Orrwick Software\\Velmora\\Update", key).ok());
+  ASSERT_TRUE(
+      registry::Key::Open(registry::HiveId::LocalMachine, std::string(setup::kServiceKey) + "\\Update", key).ok());
   int32_t expectedId = 1;
   for (int n = 1;; ++n) {
     std::string progId;

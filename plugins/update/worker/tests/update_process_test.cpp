@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "platform/persist/atomic_file.h"
+#include "platform/persist/le_reader.h"
+#include "platform/persist/le_writer.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/common/settings_record.h"
 #include "plugins/update/provider/basic_credentials.h"
@@ -40,7 +42,9 @@ constexpr uint32_t kWebPageMethod = plugins::kSourceRemote;
 // Registers the two modules and writes the plug-in lists from their list files.
 void InstallModules() {
   std::vector<setup::ComponentEntry> entries;
-  for (const auto& [module, list] : {std::pair{"Source.so", SOURCE_COMPONENT_LIST}, {"Update.so", UPDATE_COMPONENT_LIST}}) {
+  const std::pair<const char*, const char*> modules[] = {{"Source.so", SOURCE_COMPONENT_LIST},
+                                                          {"Update.so", UPDATE_COMPONENT_LIST}};
+  for (const auto& [module, list] : modules) {
     const auto registered = setup::RegisterModule(testing::ModulePath(module));
     ASSERT_TRUE(registered.ok) << registered.message;
     std::string error;
@@ -117,17 +121,21 @@ std::vector<std::pair<uint32_t, uint32_t>> ReceiveStatuses(testing::ConsoleClien
   std::vector<std::pair<uint32_t, uint32_t>> statuses;
   while (statuses.size() < count) {
     const auto message = console.Expect(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, 15s);
-    if (!message || message->Data().size() != 8) break;
-    const auto& d = message->Data();
-    auto u32 = [&](size_t at) { return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24; };
-    statuses.emplace_back(u32(0), u32(4));
+    if (!message) break;
+    persist::LeReader data(message->Data());
+    uint32_t id = 0;
+    uint32_t status = 0;
+    if (!data.ReadU32(id) || !data.ReadU32(status) || !data.AtEnd()) break;
+    statuses.emplace_back(id, status);
   }
   std::sort(statuses.begin(), statuses.end());
   return statuses;
 }
 
 std::vector<uint8_t> U32Data(uint32_t v) {
-  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  persist::LeWriter data;
+  data.WriteU32(v);
+  return data.Take();
 }
 
 TEST(UpdateProcess, AWebPageAddressIsPublishedOverHttpsAndARefusedAccountIsLeftAlone) {
