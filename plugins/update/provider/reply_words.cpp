@@ -35,17 +35,17 @@ bool ContainsWord(std::string_view text, std::string_view word) {
   return false;
 }
 
-std::optional<int16_t> ClassifyFirstWord(std::string_view text, ReplyWords words) {
-  const std::string_view first = FirstWord(text);
+std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words) {
+  const std::string_view first = FirstWord(line);
   return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(first, word); });
 }
 
-std::optional<int16_t> ClassifyWhole(std::string_view text, ReplyWords words) {
-  return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(text, word); });
+std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words) {
+  return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(line, word); });
 }
 
-std::optional<int16_t> ClassifyContainedWord(std::string_view text, ReplyWords words) {
-  return FirstMatch(words, [&](std::string_view word) { return ContainsWord(text, word); });
+std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words) {
+  return FirstMatch(words, [&](std::string_view word) { return ContainsWord(line, word); });
 }
 
 }  // namespace velmora::provider

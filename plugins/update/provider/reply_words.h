@@ -22,7 +22,7 @@ struct ReplyWord {
 using ReplyWords = std::span<const ReplyWord>;
 
 // What a reply parser asks of a line or part: its status, or nothing when it is not recognised.
-using Classifier = std::function<std::optional<int16_t>(std::string_view text)>;
+using Classifier = std::function<std::optional<int16_t>(std::string_view line)>;
 
 // The text before the first space when that space is not the first character; otherwise the
 // whole text (a text beginning with a space is compared whole).
@@ -32,11 +32,11 @@ std::string_view FirstWord(std::string_view text);
 // end of the word is not continued by another letter or digit in the text.
 bool ContainsWord(std::string_view text, std::string_view word);
 
-// The text's first word, compared whole and without regard to case with each table word.
-std::optional<int16_t> ClassifyFirstWord(std::string_view text, ReplyWords words);
-// The whole text, compared without regard to case with each table word.
-std::optional<int16_t> ClassifyWhole(std::string_view text, ReplyWords words);
-// The first table word, in table order, that the text contains (ContainsWord).
-std::optional<int16_t> ClassifyContainedWord(std::string_view text, ReplyWords words);
+// The line's first word, compared whole and without regard to case with each table word.
+std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words);
+// The whole line, compared without regard to case with each table word.
+std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words);
+// The first table word, in table order, that the line contains (ContainsWord).
+std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words);
 
 }  // namespace velmora::provider
