@@ -23,11 +23,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 struct StartOptions {
   bool wait = false;                           // wait for the exit
   std::optional<std::chrono::milliseconds> waitLimit;  // with wait: give up waiting after this
+  const std::atomic<bool>* cancelWait = nullptr;        // with wait: stop waiting once this is true
   std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
   std::string workingDirectory;                // empty: ours
   bool newProcessGroup = false;                // the child leads a process group of its own
-  // With wait: stop waiting once this becomes true (the child is then reaped later).
-  const std::atomic<bool>* cancelWait = nullptr;
 };
 
 struct StartResult {

@@ -17,6 +17,7 @@
 #include "platform/script/ast.h"
 #include "platform/script/errors.h"
 #include "platform/script/lexer.h"
+#include "platform/script/stack_limit.h"
 #include "platform/script/value.h"
 
 namespace velmora::script {
@@ -27,7 +28,8 @@ using ObjectFactory = std::function<std::shared_ptr<Object>(std::string_view pro
 using MessageHook = std::function<void(const std::string& text)>;
 
 inline constexpr uint64_t kDefaultStepBudget = 10'000'000;
-// Deepest nesting of calls, statements and expressions while running.
+// Deepest nesting of calls, statements and expressions while running. Nesting also stops short
+// of the end of the running thread's stack, whatever its size.
 inline constexpr uint32_t kMaxRunDepth = 2500;
 
 // What Err holds; the Err object and the interpreter share it.
@@ -171,6 +173,7 @@ class Interpreter {
   uint64_t budget_ = kDefaultStepBudget;
   uint64_t steps_ = 0;
   uint32_t depth_ = 0;
+  StackLimit stack_;  // measured when a run begins
   uint32_t randomSeed_ = 0x50000;
   float lastRandom_ = 0;
 };

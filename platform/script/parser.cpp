@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/script/errors.h"
+#include "platform/script/stack_limit.h"
 
 namespace velmora::script {
 
@@ -129,7 +130,10 @@ class Parser {
   // Guards recursion depth.
   struct Nest {
     explicit Nest(Parser& p) : parser(p) {
-      if (++parser.depth_ > kMaxNesting) parser.Fail(error::kOutOfStack);
+      if (++parser.depth_ > kMaxNesting || parser.stack_.Exceeded()) {
+        --parser.depth_;
+        parser.Fail(error::kOutOfStack);
+      }
     }
     ~Nest() { --parser.depth_; }
     Parser& parser;
@@ -650,7 +654,6 @@ class Parser {
   ExprPtr ParseUnary() {
     const Token& t = Peek();
     if (AtKeyword("not") || AtSymbol("-") || AtSymbol("+")) {
-      Nest nest(*this);
       Advance();
       auto node = Node<UnaryExpr>(t);
       const bool isNot = t.kind == TokenKind::Identifier;
@@ -750,6 +753,7 @@ class Parser {
   }
 
   std::vector<Token> tokens_;
+  StackLimit stack_;
   size_t pos_ = 0;
   uint32_t depth_ = 0;
   int singleLine_ = 0;

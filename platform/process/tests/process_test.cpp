@@ -84,6 +84,14 @@ TEST(Process, ChildrenNotWaitedForAreReaped) {
       std::chrono::seconds(5)));
 }
 
+TEST(Process, WaitLimitReportsAChildStillRunning) {
+  const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .waitLimit = std::chrono::milliseconds(50)});
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.exited);
+  ::kill(result.pid, SIGKILL);
+}
+
 TEST(Process, CancelledWaitLeavesTheChildRunning) {
   std::atomic<bool> cancel{false};
   std::thread canceller([&] {
@@ -94,14 +102,6 @@ TEST(Process, CancelledWaitLeavesTheChildRunning) {
   canceller.join();
   ASSERT_TRUE(result.started);
   EXPECT_TRUE(result.waitCancelled);
-  EXPECT_FALSE(result.exited);
-  ::kill(result.pid, SIGKILL);
-}
-
-TEST(Process, WaitLimitReportsAChildStillRunning) {
-  const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .waitLimit = std::chrono::milliseconds(50)});
-  ASSERT_TRUE(result.started);
-  EXPECT_TRUE(result.timedOut);
   EXPECT_FALSE(result.exited);
   ::kill(result.pid, SIGKILL);
 }

@@ -1,8 +1,9 @@
 // The host contract: parse, connect, look procedures up and call them, and what reaches the site.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
-#include <thread>
+#include <functional>
 
 #include "platform/script/errors.h"
 #include "platform/script/tests/script_fixture.h"
@@ -83,6 +84,37 @@ TEST(Engine, NestingTooDeepIsAnErrorNotACrash) {
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0].number, error::kOutOfStack);
   }
+}
+
+void* RunFunction(void* function) {
+  (*static_cast<std::function<void()>*>(function))();
+  return nullptr;
+}
+
+// Runs `body` on a thread with a stack of the given size.
+void OnStackOf(size_t bytes, std::function<void()> body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, RunFunction, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(Engine, NestingWithinTheLimitsOnASmallStackIsAnErrorNotACrash) {
+  OnStackOf(size_t{256} << 10, [] {
+    ScriptHost host;
+    ASSERT_TRUE(host.Load("Function R(n)\n  R = R(n + 1) + 1\nEnd Function\nSub Deep\n  x = R(1)\nEnd Sub"));
+    EXPECT_FALSE(host.Call("Deep"));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].number, error::kOutOfStack);
+    ScriptHost parser;
+    if (!parser.engine.ParseScriptText("x = " + std::string(190, '(') + "1" + std::string(190, ')'))) {
+      ASSERT_EQ(parser.errors.size(), 1u);
+      EXPECT_EQ(parser.errors[0].number, error::kOutOfStack);
+    }
+  });
 }
 
 TEST(Engine, TopLevelCodeRunsWhenConnected) {
@@ -231,12 +263,7 @@ TEST(Engine, InterruptFromAnotherThreadStopsTheScript) {
   ScriptHost host;
   host.engine.SetStepBudget(UINT64_MAX);
   ASSERT_TRUE(host.Load("Sub Spin\n  On Error Resume Next\n  Do\n  Loop\nEnd Sub"));
-  std::thread interrupter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    host.engine.InterruptScriptThread();
-  });
-  const bool finished = host.Call("Spin");
-  interrupter.join();
+  const bool finished = host.CallInterruptedAfter("Spin", std::chrono::milliseconds(50));
   EXPECT_FALSE(finished);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].description, "The script was stopped by its host");

@@ -1,5 +1,7 @@
 #include "platform/script/tests/script_fixture.h"
 
+#include <thread>
+
 #include "platform/script/conversions.h"
 #include "platform/script/text.h"
 
@@ -69,6 +71,16 @@ bool ScriptHost::Call(std::string_view procedure, Value* result) {
   if (!dispatch) return false;
   const auto id = dispatch->GetIdOfName(procedure);
   return id && dispatch->Invoke(*id, result);
+}
+
+bool ScriptHost::CallInterruptedAfter(std::string_view procedure, std::chrono::milliseconds delay) {
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(delay);
+    engine.InterruptScriptThread();
+  });
+  const bool finished = Call(procedure);
+  interrupter.join();
+  return finished;
 }
 
 std::string ScriptHost::ErrorSummary() const {

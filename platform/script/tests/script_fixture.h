@@ -3,6 +3,7 @@
 // members are global (`Out a, b` records each value as text) and a MsgBox hook that records
 // messages. Scripts are parsed and connected in one step.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class ScriptHost : public ScriptSite {
   std::string Output() const;
   // Calls a procedure by name: false when it is missing or failed.
   bool Call(std::string_view procedure, Value* result = nullptr);
+  // Calls a procedure while another thread interrupts the engine after `delay`.
+  bool CallInterruptedAfter(std::string_view procedure, std::chrono::milliseconds delay);
   // The errors reported so far, one per line, for failure messages.
   std::string ErrorSummary() const;
 

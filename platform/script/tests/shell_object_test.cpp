@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/script/tests/script_fixture.h"
@@ -114,12 +113,7 @@ TEST_F(ShellObjectTest, InterruptEndsAWaitForAProgram) {
   ScriptHost host;
   ASSERT_TRUE(host.Load("Sub Wait\n  Set sh = CreateObject(\"WScript.Shell\")\n  sh.Run \"/bin/sleep 3\", 0, True\n"
                         "  Out \"after\"\nEnd Sub"));
-  std::thread interrupter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    host.engine.InterruptScriptThread();
-  });
-  const bool finished = host.Call("Wait");
-  interrupter.join();
+  const bool finished = host.CallInterruptedAfter("Wait", std::chrono::milliseconds(200));
   EXPECT_FALSE(finished);
   EXPECT_EQ(host.Output(), "");
   ASSERT_EQ(host.errors.size(), 1u);
