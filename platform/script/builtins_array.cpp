@@ -21,7 +21,11 @@ size_t Dimension(const Array& array, const std::vector<Value>& a) {
   return static_cast<size_t>(d) - 1;
 }
 
-Value MakeArray(Interpreter&, std::vector<Value>& a) { return Value::Arr(Array::Vector(a)); }
+Value MakeArray(Interpreter&, std::vector<Value>& a) {
+  Array array = Array::Vector(a);
+  if (array.nesting > kMaxArrayNesting) Raise(error::kOutOfStack);
+  return Value::Arr(std::move(array));
+}
 
 Value UBound(Interpreter&, std::vector<Value>& a) {
   const Array& array = RequireArray(a[0]);

@@ -1,5 +1,7 @@
 #include "platform/script/value.h"
 
+#include <algorithm>
+
 namespace velmora::script {
 
 Value Value::Null() {
@@ -112,6 +114,7 @@ Array& Value::MutableArray() {
 Array Array::Vector(std::vector<Value> values) {
   Array a;
   a.upper.push_back(static_cast<int32_t>(values.size()) - 1);
+  for (const Value& v : values) a.nesting = std::max(a.nesting, NestingOf(v) + 1);
   a.items = std::move(values);
   return a;
 }

@@ -83,17 +83,24 @@ class Value {
   std::shared_ptr<Array> array_;
 };
 
-// A zero-based array of Variants with up to 60 dimensions; the first index varies fastest.
+// Arrays held in arrays may nest this deep (destroying a value walks down the nesting).
+inline constexpr uint32_t kMaxArrayNesting = 64;
+
+// A zero-based array of Variants; the first index varies fastest.
 struct Array {
   std::vector<int32_t> upper;  // upper bound of each dimension; -1 for an empty dimension
   std::vector<Value> items;
   bool fixed = false;  // declared with its size (`Dim a(3)`): cannot be resized
+  uint32_t nesting = 1;  // at least the depth of arrays within it, this one counted
 
   static Array Vector(std::vector<Value> items);
   // The element at the given indexes, or nullopt when an index is out of range or the count of
   // indexes differs from the count of dimensions.
   std::optional<size_t> Offset(const std::vector<int32_t>& indexes) const;
 };
+
+// How deep arrays nest in a value: 0 for anything but an array.
+inline uint32_t NestingOf(const Value& v) { return v.IsArray() ? v.AsArray().nesting : 0; }
 
 // Access kinds of a member invocation.
 enum class Access {

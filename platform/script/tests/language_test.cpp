@@ -406,6 +406,16 @@ If 1 / 0 = 1 Then Out "entered" Else Out "else"
 Out Err.Number
 If Err Then Out "err is " & Err)",
                    "entered|11|err is 11"},
+        ScriptCase{"ArraysNestOnlySoDeep", R"(
+On Error Resume Next
+a = Array(0)
+For i = 1 To 1000 : a = Array(a) : Next
+Out Err.Number
+Err.Clear
+Dim b(0)
+For i = 1 To 1000 : b(0) = b : Next
+Out Err.Number, UBound(a), IsArray(b(0)))",
+                   "28|28|0|True"},
         ScriptCase{"RuntimeErrorNumbers", R"(
 On Error Resume Next
 Dim fixed(2)
