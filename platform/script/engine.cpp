@@ -1,6 +1,6 @@
 #include "platform/script/engine.h"
 
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "platform/script/errors.h"
@@ -152,7 +152,7 @@ bool Engine::ParseScriptText(std::string_view text, std::string_view itemName, u
   ParseResult parsed;
   try {
     parsed = Parse(text, startingLine);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // memory for a text far beyond any script's size
     parsed.error = CompileError{error::kCompileOutOfMemory, ErrorText(error::kCompileOutOfMemory), startingLine, 0};
   }
   if (parsed.error) {

@@ -20,6 +20,7 @@ inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kOutOfStringSpace = 14;
 inline constexpr int32_t kOutOfStack = 28;
 inline constexpr int32_t kBadFileMode = 54;
+inline constexpr int32_t kInternal = 51;
 inline constexpr int32_t kBadFileName = 52;
 inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kDeviceIo = 57;
