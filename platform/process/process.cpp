@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -148,18 +149,26 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
     return result;
   }
   int status = 0;
-  if (options.waitLimit) {
-    const auto deadline = std::chrono::steady_clock::now() + *options.waitLimit;
+  if (options.waitLimit || options.cancelWait) {
+    const auto deadline = options.waitLimit ? std::chrono::steady_clock::now() + *options.waitLimit
+                                            : std::chrono::steady_clock::time_point::max();
+    auto pause = std::chrono::milliseconds(1);
     for (;;) {
       const pid_t r = ::waitpid(pid, &status, WNOHANG);
       if (r == pid) break;
       if (r < 0 && errno != EINTR) return result;
+      if (options.cancelWait && options.cancelWait->load()) {
+        result.waitCancelled = true;
+        ReapInBackground(pid);
+        return result;
+      }
       if (std::chrono::steady_clock::now() >= deadline) {
         result.timedOut = true;
         ReapInBackground(pid);
         return result;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
   } else {
     while (::waitpid(pid, &status, 0) < 0) {

@@ -5,6 +5,7 @@
 // but standard input, output and error. A start failure (no such program, not executable) is
 // reported synchronously. Every child is reaped: waited for by the caller or by a reaper.
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 struct StartOptions {
   bool wait = false;                           // wait for the exit
   std::optional<std::chrono::milliseconds> waitLimit;  // with wait: give up waiting after this
+  const std::atomic<bool>* cancelWait = nullptr;        // with wait: stop waiting once this is true
   std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
   std::string workingDirectory;                // empty: ours
   bool newProcessGroup = false;                // the child leads a process group of its own
@@ -38,6 +40,7 @@ struct StartResult {
   bool exited = false;  // with wait: the child exited normally (exitCode is valid)
   int exitCode = -1;
   bool timedOut = false;  // with waitLimit: still running when the limit passed (reaped later)
+  bool waitCancelled = false;  // with cancelWait: still running when waiting was cancelled
   std::string ErrorText() const;
 };
 

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/persist/atomic_file.h"
 #include "platform/process/process.h"
 #include "testsupport/child_process.h"
@@ -106,6 +109,20 @@ TEST(Process, WaitLimitReportsAChildStillRunning) {
   const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .waitLimit = std::chrono::milliseconds(50)});
   ASSERT_TRUE(result.started);
   EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.exited);
+  ::kill(result.pid, SIGKILL);
+}
+
+TEST(Process, CancelledWaitLeavesTheChildRunning) {
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel = true;
+  });
+  const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .cancelWait = &cancel});
+  canceller.join();
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.waitCancelled);
   EXPECT_FALSE(result.exited);
   ::kill(result.pid, SIGKILL);
 }

@@ -1,6 +1,7 @@
 #include "service/engine/core/service_task_worker.h"
 
 #include "platform/persist/le_writer.h"
+#include "plugins/common/event_table.h"
 #include "service/engine/core/os_version.h"
 #include "service/link/wire/message_codes.h"
 
@@ -58,6 +59,7 @@ void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
     outlet->SendTo(task.requester, link::MSG_KIND_ANSWER,
                    newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT, {});
   }
+  if (newer) engine_.PostEvent(plugins::EVG_VERSION, plugins::EVT_NEW_VERSION_AVAILABLE, std::nullopt);
 }
 
 void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {

@@ -44,7 +44,7 @@ VelmoraService::VelmoraService(NowFn now)
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
-      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_); },
+      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_, NetworkPageFetcher()); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
       haPool_(MakeIdle<HaCommand>),
       notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },

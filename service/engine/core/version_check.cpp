@@ -1,5 +1,10 @@
 #include "service/engine/core/version_check.h"
 
+#include <chrono>
+
+#include "platform/http/http_client.h"
+#include "platform/http/proxy_setting.h"
+
 #include "platform/registry/registry.h"
 #include "service/engine/core/service_version.h"
 #include "service/engine/settings/registry_values.h"
@@ -21,12 +26,21 @@ bool VersionCheck::IsNewer(uint32_t version) {
 }
 
 std::optional<HttpProxy> VersionCheck::ParseProxy(const std::string& text) {
-  const size_t colon = text.find(':');
-  if (text.empty() || colon == std::string::npos) return std::nullopt;
-  const std::string number = text.substr(colon + 1);
-  const bool negative = !number.empty() && number[0] == '-';
-  const uint32_t value = LeadingDigits(negative ? number.substr(1) : number);
-  return HttpProxy{text.substr(0, colon), static_cast<uint16_t>(value & 0xFFFF)};
+  const auto proxy = http::SplitProxySetting(text);
+  if (!proxy) return std::nullopt;
+  return HttpProxy{proxy->host, static_cast<uint16_t>(proxy->port & 0xFFFF)};
+}
+
+PageFetcher NetworkPageFetcher() {
+  return [](const std::string& url, const std::optional<HttpProxy>& proxy) -> std::optional<FetchedPage> {
+    http::Request request;
+    request.url = url;
+    request.stepTimeout = std::chrono::milliseconds(kVersionCheckTimeoutMs);
+    if (proxy) request.proxy = http::ProxyServer{proxy->host, proxy->port};
+    const http::Response response = http::Fetch(request);
+    if (!response.completed) return std::nullopt;
+    return FetchedPage{response.status, response.body};
+  };
 }
 
 std::string VersionCheck::ConfiguredHost() {

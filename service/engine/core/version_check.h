@@ -31,6 +31,9 @@ struct FetchedPage {
 using PageFetcher =
     std::function<std::optional<FetchedPage>(const std::string& url, const std::optional<HttpProxy>& proxy)>;
 
+// Fetches pages with the system's HTTP client.
+PageFetcher NetworkPageFetcher();
+
 class VersionCheck {
  public:
   // The leading decimal digits after the first blank (of the whole text when it holds none);

@@ -2,6 +2,7 @@
 
 #include "platform/registry/registry.h"
 #include "service/engine/core/os_version.h"
+#include "plugins/common/event_table.h"
 #include "service/engine/core/service_task_worker.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
@@ -112,6 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionTaskCase{"EmptyPageIsNoAnswer", "v.example", FetchedPage{200, ""}, {}},
                       VersionTaskCase{"UnreachableIsNoAnswer", "v.example", std::nullopt, {}}),
     [](const auto& test) { return test.param.name; });
+
+TEST(ServiceTaskWorker, ANewerVersionRaisesItsEvent) {
+  EngineFixture f;
+  EventMask mask{};
+  plugins::EnableEvent(mask, plugins::EVT_NEW_VERSION_AVAILABLE, true);
+  f.settings.SetEventMask(mask);
+  f.engine.AddListItem(records::ListType::kNotification, Bytes(Notifier(1, "mail")));
+  SetVersionHost("v.example");
+  for (const char* answer : {"Velmora 66308", "Velmora 131844"}) {
+    ServiceTaskWorker worker(f.engine, nullptr, [&](const std::string&, const std::optional<HttpProxy>&) {
+      return std::optional<FetchedPage>(FetchedPage{200, answer});
+    });
+    ServiceTask task{TASK_VERSION_CHECK, 0};
+    worker.Handle(task);
+  }
+  const auto jobs = EngineFixture::Drain(f.notifications);
+  ASSERT_EQ(jobs.size(), 1u);  // only the newer one
+  EXPECT_EQ(jobs[0].code, plugins::EVT_NEW_VERSION_AVAILABLE);
+  EXPECT_FALSE(jobs[0].detail.has_value());
+}
 
 TEST(ServiceTaskWorker, TheTimersVersionCheckAnswersNoConsole) {
   EngineFixture f;

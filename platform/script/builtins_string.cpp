@@ -1,0 +1,246 @@
+// String functions. Positions and lengths count characters (UTF-8 sequences), from 1.
+#include <algorithm>
+
+#include "platform/script/builtins.h"
+#include "platform/script/conversions.h"
+#include "platform/script/errors.h"
+#include "platform/script/text.h"
+
+namespace velmora::script {
+
+namespace {
+
+// A count or position argument: a whole number that must not be negative.
+size_t Count(const Value& v) {
+  const int32_t n = ToLong(v);
+  if (n < 0) Raise(error::kInvalidCall);
+  return static_cast<size_t>(n);
+}
+
+// A start position: 1 or more.
+size_t Start(const Value& v) {
+  const int32_t n = ToLong(v);
+  if (n < 1) Raise(error::kInvalidCall);
+  return static_cast<size_t>(n);
+}
+
+// The 1-based character position of a byte offset.
+int32_t CharPosition(const std::vector<size_t>& offsets, size_t byteOffset) {
+  const auto it = std::upper_bound(offsets.begin(), offsets.end(), byteOffset);
+  return static_cast<int32_t>(it - offsets.begin());
+}
+
+std::string Folded(const std::string& s, bool text) { return text ? Lower(s) : s; }
+
+Value Len(Interpreter&, std::vector<Value>& a) {
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Long(static_cast<int32_t>(CharCount(ToText(a[0]))));
+}
+
+Value Left(Interpreter&, std::vector<Value>& a) {
+  const size_t n = Count(a[1]);
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Str(Substring(ToText(a[0]), 0, n));
+}
+
+Value Right(Interpreter&, std::vector<Value>& a) {
+  const size_t n = Count(a[1]);
+  if (a[0].IsNull()) return Value::Null();
+  const std::string s = ToText(a[0]);
+  const size_t count = CharCount(s);
+  return Value::Str(Substring(s, count > n ? count - n : 0, n));
+}
+
+Value Mid(Interpreter&, std::vector<Value>& a) {
+  const size_t start = Start(a[1]);
+  const size_t n = HasArg(a, 2) ? Count(a[2]) : std::string::npos;
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Str(Substring(ToText(a[0]), start - 1, n));
+}
+
+Value InStr(Interpreter&, std::vector<Value>& a) {
+  size_t first = 0;
+  size_t start = 1;
+  if (a.size() >= 3) {
+    if (a[0].IsNull()) Raise(error::kInvalidUseOfNull);
+    start = Start(a[0]);
+    first = 1;
+  }
+  if (AnyNull(a, {first, first + 1})) return Value::Null();
+  const bool text = a.size() == 4 && TextCompare(a, 3);
+  const std::string haystack = Folded(ToText(a[first]), text);
+  const std::string needle = Folded(ToText(a[first + 1]), text);
+  const auto offsets = CharOffsets(haystack);
+  if (start > offsets.size() - 1) return Value::Long(0);
+  if (needle.empty()) return Value::Long(static_cast<int32_t>(start));
+  const size_t pos = haystack.find(needle, offsets[start - 1]);
+  return Value::Long(pos == std::string::npos ? 0 : CharPosition(offsets, pos));
+}
+
+Value InStrRev(Interpreter&, std::vector<Value>& a) {
+  if (AnyNull(a, {0, 1})) return Value::Null();
+  const bool text = TextCompare(a, 3);
+  const std::string haystack = Folded(ToText(a[0]), text);
+  const std::string needle = Folded(ToText(a[1]), text);
+  const auto offsets = CharOffsets(haystack);
+  const size_t count = offsets.size() - 1;
+  int32_t start = HasArg(a, 2) ? ToLong(a[2]) : -1;
+  if (start == 0 || start < -1) Raise(error::kInvalidCall);
+  if (start == -1) start = static_cast<int32_t>(count);
+  if (static_cast<size_t>(start) > count) return Value::Long(0);
+  if (needle.empty()) return Value::Long(start);
+  const size_t end = offsets[static_cast<size_t>(start)];  // the match must end by here
+  if (needle.size() > end) return Value::Long(0);
+  const size_t pos = haystack.rfind(needle, end - needle.size());
+  return Value::Long(pos == std::string::npos ? 0 : CharPosition(offsets, pos));
+}
+
+Value LCase(Interpreter&, std::vector<Value>& a) {
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Str(Lower(ToText(a[0])));
+}
+
+Value UCase(Interpreter&, std::vector<Value>& a) {
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Str(Upper(ToText(a[0])));
+}
+
+Value TrimSides(const Value& v, bool left, bool right) {
+  if (v.IsNull()) return Value::Null();
+  const std::string s = ToText(v);
+  size_t b = 0, e = s.size();
+  if (left)
+    while (b < e && s[b] == ' ') ++b;
+  if (right)
+    while (e > b && s[e - 1] == ' ') --e;
+  return Value::Str(s.substr(b, e - b));
+}
+
+Value Trim(Interpreter&, std::vector<Value>& a) { return TrimSides(a[0], true, true); }
+Value LTrim(Interpreter&, std::vector<Value>& a) { return TrimSides(a[0], true, false); }
+Value RTrim(Interpreter&, std::vector<Value>& a) { return TrimSides(a[0], false, true); }
+
+Value Replace(Interpreter&, std::vector<Value>& a) {
+  if (AnyNull(a, {0, 1, 2})) Raise(error::kInvalidUseOfNull);
+  const std::string source = ToText(a[0]);
+  const std::string find = ToText(a[1]);
+  const std::string with = ToText(a[2]);
+  const size_t start = HasArg(a, 3) ? Start(a[3]) : 1;
+  const int32_t limit = HasArg(a, 4) ? ToLong(a[4]) : -1;
+  if (limit < -1) Raise(error::kInvalidCall);
+  const bool text = TextCompare(a, 5);
+  // The result begins at `start`, as the language's Replace does.
+  const std::string s = Substring(source, start - 1, std::string::npos);
+  if (find.empty() || limit == 0) return Value::Str(s);
+  const std::string haystack = Folded(s, text);
+  const std::string needle = Folded(find, text);
+  std::string out;
+  size_t pos = 0;
+  int32_t done = 0;
+  while (limit == -1 || done < limit) {
+    const size_t hit = haystack.find(needle, pos);
+    if (hit == std::string::npos) break;
+    out.append(s, pos, hit - pos);
+    out += with;
+    CheckTextSize(out.size());
+    pos = hit + needle.size();
+    ++done;
+  }
+  out.append(s, pos, std::string::npos);
+  CheckTextSize(out.size());
+  return Value::Str(std::move(out));
+}
+
+Value Space(Interpreter&, std::vector<Value>& a) {
+  const size_t n = Count(a[0]);
+  CheckTextSize(n);
+  return Value::Str(std::string(n, ' '));
+}
+
+Value StringOf(Interpreter&, std::vector<Value>& a) {
+  const size_t n = Count(a[0]);
+  if (a[1].IsNull()) return Value::Null();
+  std::string unit;
+  if (a[1].IsString()) {
+    if (a[1].AsString().empty()) Raise(error::kInvalidCall);
+    unit = Substring(a[1].AsString(), 0, 1);
+  } else {
+    unit = EncodeUtf8(static_cast<uint32_t>(ToLong(a[1]) & 0xFF));
+  }
+  CheckTextSize(n * unit.size());
+  std::string out;
+  out.reserve(n * unit.size());
+  for (size_t i = 0; i < n; ++i) out += unit;
+  return Value::Str(std::move(out));
+}
+
+Value StrReverse(Interpreter&, std::vector<Value>& a) {
+  const std::string s = ToText(a[0]);
+  const auto offsets = CharOffsets(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = offsets.size() - 1; i > 0; --i) out.append(s, offsets[i - 1], offsets[i] - offsets[i - 1]);
+  return Value::Str(std::move(out));
+}
+
+Value StrComp(Interpreter&, std::vector<Value>& a) {
+  if (AnyNull(a, {0, 1})) return Value::Null();
+  const bool text = TextCompare(a, 2);
+  const std::string x = Folded(ToText(a[0]), text), y = Folded(ToText(a[1]), text);
+  return Value::Integer(static_cast<int16_t>(x < y ? -1 : (y < x ? 1 : 0)));
+}
+
+Value Asc(Interpreter&, std::vector<Value>& a) {
+  const std::string s = ToText(a[0]);
+  if (s.empty()) Raise(error::kInvalidCall);
+  return NarrowInteger(CodePointAt(s, 0));
+}
+
+Value Chr(Interpreter&, std::vector<Value>& a) {
+  const int32_t code = ToLong(a[0]);
+  if (code < 0 || code > 255) Raise(error::kInvalidCall);
+  return Value::Str(EncodeUtf8(static_cast<uint32_t>(code)));
+}
+
+Value ChrW(Interpreter&, std::vector<Value>& a) {
+  int32_t code = ToLong(a[0]);
+  if (code < -32768 || code > 65535) Raise(error::kInvalidCall);
+  if (code < 0) code += 65536;
+  if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+  return Value::Str(EncodeUtf8(static_cast<uint32_t>(code)));
+}
+
+// Hex and Oct: negative Integers show 16 bits, other negatives 32 bits.
+Value InRadix(const Value& v, int bitsPerDigit) {
+  if (v.IsNull()) return Value::Null();
+  const Value n = ToNumeric(v);
+  const int32_t value = ToLong(n);
+  uint32_t bits = static_cast<uint32_t>(value);
+  if (value < 0 && (n.type() == VarType::Integer || n.type() == VarType::Byte || n.type() == VarType::Boolean))
+    bits &= 0xFFFF;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[bits & ((1u << bitsPerDigit) - 1)]);
+    bits >>= bitsPerDigit;
+  } while (bits);
+  return Value::Str(std::move(out));
+}
+
+Value Hex(Interpreter&, std::vector<Value>& a) { return InRadix(a[0], 4); }
+Value Oct(Interpreter&, std::vector<Value>& a) { return InRadix(a[0], 3); }
+
+constexpr Builtin kStringBuiltins[] = {
+    {"len", 1, 1, Len},          {"left", 2, 2, Left},       {"right", 2, 2, Right},     {"mid", 2, 3, Mid},
+    {"instr", 2, 4, InStr},      {"instrrev", 2, 4, InStrRev}, {"lcase", 1, 1, LCase},  {"ucase", 1, 1, UCase},
+    {"trim", 1, 1, Trim},        {"ltrim", 1, 1, LTrim},     {"rtrim", 1, 1, RTrim},     {"replace", 3, 6, Replace},
+    {"space", 1, 1, Space},      {"string", 2, 2, StringOf}, {"strreverse", 1, 1, StrReverse},
+    {"strcomp", 2, 3, StrComp},  {"asc", 1, 1, Asc},         {"ascw", 1, 1, Asc},        {"chr", 1, 1, Chr},
+    {"chrw", 1, 1, ChrW},        {"hex", 1, 1, Hex},         {"oct", 1, 1, Oct},
+};
+
+}  // namespace
+
+std::span<const Builtin> StringBuiltins() { return kStringBuiltins; }
+
+}  // namespace velmora::script

@@ -1,0 +1,140 @@
+#include "platform/script/errors.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velmora::script {
+
+namespace {
+
+struct ErrorEntry {
+  int32_t number;
+  std::string_view text;
+};
+
+// Sorted by number.
+constexpr ErrorEntry kErrors[] = {
+    {5, "Invalid procedure call or argument"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {9, "Subscript out of range"},
+    {10, "This array is fixed or temporarily locked"},
+    {11, "Division by zero"},
+    {13, "Type mismatch"},
+    {14, "Out of string space"},
+    {17, "Can't perform requested operation"},
+    {28, "Out of stack space"},
+    {35, "Sub or Function not defined"},
+    {48, "Error in loading DLL"},
+    {51, "Internal error"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {74, "Can't rename with different drive"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {91, "Object variable not set"},
+    {92, "For loop not initialized"},
+    {94, "Invalid use of Null"},
+    {322, "Can't create necessary temporary file"},
+    {424, "Object required"},
+    {429, "ActiveX component can't create object"},
+    {430, "Class doesn't support Automation"},
+    {432, "File name or class name not found during Automation operation"},
+    {438, "Object doesn't support this property or method"},
+    {440, "Automation error"},
+    {445, "Object doesn't support this action"},
+    {446, "Object doesn't support named arguments"},
+    {447, "Object doesn't support current locale setting"},
+    {448, "Named argument not found"},
+    {449, "Argument not optional"},
+    {450, "Wrong number of arguments or invalid property assignment"},
+    {451, "Object not a collection"},
+    {453, "Specified DLL function not found"},
+    {458, "Variable uses an Automation type not supported in VBScript"},
+    {462, "The remote server machine does not exist or is unavailable"},
+    {500, "Variable is undefined"},
+    {501, "Illegal assignment"},
+    {502, "Object not safe for scripting"},
+    {503, "Object not safe for initializing"},
+    {504, "Object not safe for creating"},
+    {505, "Invalid or unqualified reference"},
+    {506, "Class not defined"},
+    {507, "An exception occurred"},
+    {1001, "Out of memory"},
+    {1002, "Syntax error"},
+    {1003, "Expected ':'"},
+    {1005, "Expected '('"},
+    {1006, "Expected ')'"},
+    {1007, "Expected ']'"},
+    {1010, "Expected identifier"},
+    {1011, "Expected '='"},
+    {1012, "Expected 'If'"},
+    {1013, "Expected 'To'"},
+    {1014, "Expected 'End'"},
+    {1015, "Expected 'Function'"},
+    {1016, "Expected 'Sub'"},
+    {1017, "Expected 'Then'"},
+    {1018, "Expected 'Wend'"},
+    {1019, "Expected 'Loop'"},
+    {1020, "Expected 'Next'"},
+    {1021, "Expected 'Case'"},
+    {1022, "Expected 'Select'"},
+    {1023, "Expected expression"},
+    {1024, "Expected statement"},
+    {1025, "Expected end of statement"},
+    {1026, "Expected integer constant"},
+    {1027, "Expected 'While' or 'Until'"},
+    {1028, "Expected 'While', 'Until' or end of statement"},
+    {1030, "Identifier too long"},
+    {1031, "Invalid number"},
+    {1032, "Invalid character"},
+    {1033, "Unterminated string constant"},
+    {1038, "'loop' without 'do'"},
+    {1039, "Invalid 'exit' statement"},
+    {1040, "Invalid 'for' loop control variable"},
+    {1041, "Name redefined"},
+    {1042, "Must be first statement on the line"},
+    {1045, "Expected literal constant"},
+    {1046, "Expected 'In'"},
+    {1055, "Unexpected 'Next'"},
+};
+
+}  // namespace
+
+std::string ErrorText(int32_t number) {
+  if (number == error::kAborted) return "Script execution was stopped";
+  const auto* it = std::lower_bound(std::begin(kErrors), std::end(kErrors), number,
+                                    [](const ErrorEntry& e, int32_t n) { return e.number < n; });
+  if (it != std::end(kErrors) && it->number == number) return std::string(it->text);
+  return "Unknown runtime error";
+}
+
+uint32_t ErrorScode(int32_t number) {
+  if (number > 0 && number <= 0xFFFF) return 0x800A0000u | static_cast<uint32_t>(number);
+  return static_cast<uint32_t>(number);
+}
+
+void Raise(int32_t number, std::string_view detail) {
+  RuntimeError e;
+  e.number = number;
+  e.description = ErrorText(number);
+  if (!detail.empty()) {
+    e.description += ": '";
+    e.description += detail;
+    e.description += "'";
+  }
+  e.source = std::string(kRuntimeErrorSource);
+  throw e;
+}
+
+}  // namespace velmora::script

@@ -1,0 +1,181 @@
+#pragma once
+// Runs syntax trees: scopes and variables, procedure calls with ByRef and ByVal parameters, the
+// statements, name lookup (variables, procedures, named items and their members, built-ins),
+// Err and On Error Resume Next, and the step budget that ends a script which runs too long.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/script/ast.h"
+#include "platform/script/errors.h"
+#include "platform/script/lexer.h"
+#include "platform/script/stack_limit.h"
+#include "platform/script/value.h"
+
+namespace velmora::script {
+
+// Makes the object CreateObject asks for; null when there is none by that name.
+using ObjectFactory = std::function<std::shared_ptr<Object>(std::string_view progId)>;
+// Receives the text of MsgBox.
+using MessageHook = std::function<void(const std::string& text)>;
+
+inline constexpr uint64_t kDefaultStepBudget = 10'000'000;
+// Deepest nesting of calls, statements and expressions while running. Nesting also stops short
+// of the end of the running thread's stack, whatever its size.
+inline constexpr uint32_t kMaxRunDepth = 2500;
+
+// What Err holds; the Err object and the interpreter share it.
+struct ErrState {
+  int32_t number = 0;
+  std::string description;
+  std::string source;
+  void Clear() { *this = ErrState{}; }
+};
+
+struct Variable {
+  Value value;
+  bool isConst = false;
+};
+
+// The names of one scope. Variables keep their address for the scope's life, so a ByRef
+// parameter can point at its caller's variable.
+class Scope {
+ public:
+  Variable* Find(const std::string& key) const;
+  Variable* Add(const std::string& key);
+  void Bind(const std::string& key, Variable* outside);
+
+ private:
+  std::unordered_map<std::string, Variable*> names_;
+  std::deque<Variable> owned_;
+};
+
+class Interpreter {
+ public:
+  Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  void SetObjectFactory(ObjectFactory factory) { factory_ = std::move(factory); }
+  void SetMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
+  void SetStepBudget(uint64_t steps) { budget_ = steps; }
+  // A named item: `visible` makes its name an object in scripts, `globalMembers` makes its
+  // members usable without the name. `resolve` supplies the object when first needed.
+  void AddNamedItem(std::string_view name, bool visible, bool globalMembers,
+                    std::function<std::shared_ptr<Object>()> resolve);
+  // Raised from any thread: the running script stops at its next step.
+  const std::shared_ptr<std::atomic<bool>>& interruptFlag() const { return interrupt_; }
+
+  // Adds a parsed text's procedures and global names (a procedure defined before is an error).
+  std::optional<CompileError> Load(const Unit& unit);
+  // Runs the top-level statements of a loaded text.
+  std::optional<RuntimeError> Run(const Unit& unit);
+  const Procedure* FindProcedure(std::string_view name) const;
+  // Calls a procedure without arguments; `result` receives a Function's value.
+  std::optional<RuntimeError> Call(const Procedure& procedure, Value* result);
+
+  // Services for the built-in functions.
+  void Message(const std::string& text);
+  std::shared_ptr<Object> CreateObject(std::string_view progId);
+  Value ErrObject() const { return Value::Obj(errObject_); }
+  uint32_t& randomSeed() { return randomSeed_; }
+  float& lastRandom() { return lastRandom_; }
+
+ private:
+  enum class Flow { Normal, ExitDo, ExitFor, ExitProcedure };
+
+  struct Frame {
+    Scope locals;
+    Scope* scope = nullptr;  // where new names go: the locals, or the globals at top level
+    const Procedure* procedure = nullptr;
+    bool optionExplicit = false;
+    bool resumeNext = false;
+  };
+
+  struct NamedItem {
+    std::string key;
+    bool visible = false;
+    bool globalMembers = false;
+    std::function<std::shared_ptr<Object>()> resolve;
+    std::shared_ptr<Object> object;
+    bool resolved = false;
+  };
+
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Interpreter& in);
+    ~DepthGuard() { --in_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    Interpreter& in_;
+  };
+
+  template <typename F>
+  std::optional<RuntimeError> Guarded(F&& body);
+  void Step();
+  [[noreturn]] void Abort(std::string description);
+  void CheckInterrupt();
+  void SetErr(const RuntimeError& e);
+
+  void Declare(const Declarations& declarations, Scope& scope);
+  Flow ExecBlock(const Block& block, Frame& frame);
+  Flow Exec(const Stmt& stmt, Frame& frame);
+  Flow ExecIf(const IfStmt& s, Frame& frame);
+  Flow ExecSelect(const SelectStmt& s, Frame& frame);
+  Flow ExecFor(const ForStmt& s, Frame& frame);
+  Flow ExecForEach(const ForEachStmt& s, Frame& frame);
+  Flow ExecDo(const DoStmt& s, Frame& frame);
+  void ExecAssign(const AssignStmt& s, Frame& frame);
+  void ExecReDim(const ReDimStmt& s, Frame& frame);
+  void ExecErase(const EraseStmt& s, Frame& frame);
+  void ExecRandomize(const RandomizeStmt& s, Frame& frame);
+
+  Value Eval(const Expr& e, Frame& frame);
+  bool Condition(const Expr& e, Frame& frame);
+  std::vector<Value> EvalArgs(const std::vector<ExprPtr>& args, Frame& frame);
+  Value EvalName(const Name& name, Frame& frame);
+  Value EvalCall(const Expr& callee, const std::vector<ExprPtr>& args, Frame& frame);
+  Value CallName(const Name& name, const std::vector<ExprPtr>& args, Frame& frame);
+  Value CallUser(const Procedure& p, const std::vector<ExprPtr>& args, Frame& caller);
+  Value ApplyArgs(const Value& target, std::vector<Value>& args, std::string_view display);
+  Value InvokeMember(const Value& target, const Name& member, Access access, std::vector<Value>& args,
+                     std::string_view objectDisplay);
+
+  Variable* Lookup(const std::string& key, const Frame& frame) const;
+  // The variable a name stands for, created when the rules allow (no Option Explicit, or
+  // `create` for ReDim); null when the name is something else (procedure, built-in, item).
+  Variable* VariableFor(const Name& name, Frame& frame, bool create);
+  bool IsOtherName(const std::string& key);
+  void AssignName(const Name& name, Value value, bool isSet, Frame& frame);
+  void AssignIndexed(const CallExpr& target, Value value, bool isSet, Frame& frame);
+  NamedItem* FindItem(const std::string& key);
+  std::shared_ptr<Object> ItemObject(NamedItem& item);
+  NamedItem* GlobalMemberItem(const std::string& key);
+
+  Scope globals_;
+  std::unordered_map<std::string, std::shared_ptr<const Procedure>> procedures_;
+  std::vector<NamedItem> items_;
+  std::shared_ptr<ErrState> err_;
+  std::shared_ptr<Object> errObject_;
+  ObjectFactory factory_;
+  MessageHook messageHook_;
+  std::shared_ptr<std::atomic<bool>> interrupt_;
+  uint64_t budget_ = kDefaultStepBudget;
+  uint64_t steps_ = 0;
+  uint32_t depth_ = 0;
+  StackLimit stack_;  // measured when a run begins
+  uint32_t randomSeed_ = 0x50000;
+  float lastRandom_ = 0;
+};
+
+}  // namespace velmora::script
