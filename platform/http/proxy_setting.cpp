@@ -22,4 +22,9 @@ std::optional<ProxySetting> SplitProxySetting(std::string_view text) {
   return setting;
 }
 
+std::optional<ProxyServer> ProxyServerFor(const ProxySetting& setting) {
+  if (setting.host.empty() || setting.port < 1 || setting.port > 65535) return std::nullopt;
+  return ProxyServer{setting.host, static_cast<uint16_t>(setting.port)};
+}
+
 }  // namespace velmora::http

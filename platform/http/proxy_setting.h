@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/http_client.h"
+
 namespace velmora::http {
 
 struct ProxySetting {
@@ -18,5 +20,10 @@ struct ProxySetting {
 // no digits give 0, and a minus sign is dropped. An empty text or one without a colon gives
 // nothing. Whether the result is usable (a host and a port of at least 1) is the caller's test.
 std::optional<ProxySetting> SplitProxySetting(std::string_view text);
+
+// The proxy that a request goes through for a setting: its host and port when the host is not
+// empty and the port is 1 to 65535; nothing otherwise, and the request goes direct. A port
+// beyond 16 bits is refused rather than cut to another port.
+std::optional<ProxyServer> ProxyServerFor(const ProxySetting& setting);
 
 }  // namespace velmora::http

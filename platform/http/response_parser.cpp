@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/ascii_case.h"
+
 namespace velmora::http {
 
 namespace {
 
 constexpr size_t kMaxChunkLineBytes = 4096;  // a chunk size with its extensions
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -33,7 +29,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::vector<std::string_view> ListElements(const HeaderFields& headers, std::string_view name) {
   std::vector<std::string_view> elements;
   for (const auto& [field, value] : headers) {
-    if (!EqualNoCase(field, name)) continue;
+    if (!text::EqualsNoCase(field, name)) continue;
     std::string_view rest = value;
     while (!rest.empty()) {
       const size_t comma = rest.find(',');
@@ -49,7 +45,7 @@ std::vector<std::string_view> ListElements(const HeaderFields& headers, std::str
 
 std::string_view FindHeader(const HeaderFields& headers, std::string_view name) {
   for (const auto& [field, value] : headers) {
-    if (EqualNoCase(field, name)) return value;
+    if (text::EqualsNoCase(field, name)) return value;
   }
   return {};
 }
@@ -214,7 +210,7 @@ bool ResponseParser::StartBody() {
   const std::vector<std::string_view> codings = ListElements(headers_, "Transfer-Encoding");
   if (!codings.empty()) {
     // Nothing but chunked was asked for (no Accept-Encoding or TE is sent).
-    if (codings.size() != 1 || !EqualNoCase(codings.front(), "chunked")) {
+    if (codings.size() != 1 || !text::EqualsNoCase(codings.front(), "chunked")) {
       Error("the reply uses an unsupported transfer coding");
       return false;
     }
@@ -223,7 +219,7 @@ bool ResponseParser::StartBody() {
   }
   const std::vector<std::string_view> lengths = ListElements(headers_, "Content-Length");
   const bool lengthGiven = std::any_of(headers_.begin(), headers_.end(), [](const auto& field) {
-    return EqualNoCase(field.first, "Content-Length");
+    return text::EqualsNoCase(field.first, "Content-Length");
   });
   if (lengths.empty() && lengthGiven) {
     Error("the reply's Content-Length is not valid");

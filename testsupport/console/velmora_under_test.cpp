@@ -13,7 +13,8 @@ namespace velmora::testing {
 
 using namespace std::chrono_literals;
 
-bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipFilter) {
+bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipFilter,
+                             const std::vector<std::string>& extraEnv) {
   {
     // The service's own settings code makes the folders and stores the password hashed.
     engine::ServiceSettings settings;
@@ -34,7 +35,7 @@ bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipF
     return false;
   }
 
-  if (!process_.Start({ProgramPath("velmora")}, {}, root_.path() + "/velmora.out")) return false;
+  if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
@@ -19,8 +20,10 @@ class VelmoraUnderTest {
 
   // Stores the console password (hashed, in Conf.dat, keeping the file's other settings), a free
   // console port and the client filter ("" for none) in the machine root, starts the program and
-  // waits until its console server listens. False when it did not come up.
-  bool Start(const std::string& password, const std::string& ipFilter = {});
+  // waits until its console server listens. False when it did not come up. The program gets the
+  // test's environment plus `extraEnv` ("NAME=value").
+  bool Start(const std::string& password, const std::string& ipFilter = {},
+             const std::vector<std::string>& extraEnv = {});
   // Asks the program to stop and returns its exit code (-1 when it was not running or did not
   // end in time).
   int Stop();

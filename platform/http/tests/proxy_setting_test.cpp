@@ -33,5 +33,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitsProxySetting,
                                            Case{"proxy.example:99999999999", true, "proxy.example", 4294967295u},
                                            Case{"proxy.example", false, "", 0}, Case{"", false, "", 0}));
 
+TEST(ProxyServerFor, NeedsAHostAndASixteenBitPortAboveZero) {
+  const auto usable = ProxyServerFor({"proxy.example", 8080});
+  ASSERT_TRUE(usable.has_value());
+  EXPECT_EQ(usable->host, "proxy.example");
+  EXPECT_EQ(usable->port, 8080);
+  EXPECT_TRUE(ProxyServerFor({"proxy.example", 65535}).has_value());
+  EXPECT_FALSE(ProxyServerFor({"", 8080}).has_value());
+  EXPECT_FALSE(ProxyServerFor({"proxy.example", 0}).has_value());
+  // 65616 would wrap to port 80 of the proxy host: refused instead.
+  EXPECT_FALSE(ProxyServerFor({"proxy.example", 65616}).has_value());
+}
+
 }  // namespace
 }  // namespace velmora::http

@@ -1,11 +1,11 @@
 #pragma once
 // Comparisons of ASCII texts without regard to case (header names, AUTH prompts, content types).
 
-#include <string_view>
+#include "platform/text/ascii_case.h"
 
 namespace velmora::smtp {
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+using text::EqualsNoCase;
+using text::StartsWithNoCase;
 
 }  // namespace velmora::smtp

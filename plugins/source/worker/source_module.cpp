@@ -5,6 +5,7 @@
 #include "plugins/common/plugin_ids.h"
 #include "plugins/source/source_classes.h"
 #include "plugins/source/worker/local_obj.h"
+#include "plugins/source/worker/remote_obj.h"
 #include "plugins/source/worker/snmp_obj.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using namespace velmora;
 
 const com::ClassInfo kClasses[] = {
+    {source::kRemoteObjClsid, "RemoteObj", false, source::CreateRemoteObj},
     {source::kLocalObjClsid, "LocalObj", false, source::CreateLocalObj},
     {source::kSnmpObjClsid, "SNMPObj", false, source::CreateSNMPObj},
 };

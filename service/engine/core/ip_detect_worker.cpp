@@ -1,29 +1,11 @@
 #include "service/engine/core/ip_detect_worker.h"
 
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
+#include "plugins/common/dotted_quad.h"
 #include "plugins/common/event_table.h"
+#include "service/link/wire/message_codes.h"
 
 namespace velmora::engine {
-
-bool IsDottedQuad(const std::string& text) {
-  size_t pos = 0;
-  for (int octet = 0; octet < 4; ++octet) {
-    if (octet > 0) {
-      if (pos >= text.size() || text[pos] != '.') return false;
-      ++pos;
-    }
-    const size_t start = pos;
-    int value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
-      value = value * 10 + (text[pos] - '0');
-      ++pos;
-    }
-    const size_t digits = pos - start;
-    if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return false;
-  }
-  return pos == text.size();
-}
 
 void IpDetectWorker::Handle(DetectionJob& job) {
   if (job.jobKind == JOB_RESET) {
@@ -50,7 +32,7 @@ void IpDetectWorker::Run(DetectionJob& job) {
   const uint32_t methodId = method.GetProviderId();
 
   com::BSTR address;
-  const bool found = com::SUCCEEDED(source->DoEntryPoint(&address)) && IsDottedQuad(address);
+  const bool found = com::SUCCEEDED(source->DoEntryPoint(&address)) && plugins::IsDottedQuad(address);
   const std::string shown = found ? address : "Error";
 
   if (found) {

@@ -13,10 +13,6 @@
 
 namespace velmora::engine {
 
-// True for a strict dotted quad: four decimal octets of 0 to 255 without leading zeros, nothing
-// else.
-bool IsDottedQuad(const std::string& text);
-
 class IpDetectWorker : public JobWorker<DetectionJob> {
  public:
   explicit IpDetectWorker(MonitorEngine& engine) : engine_(engine) {}

@@ -48,7 +48,8 @@ TEST_P(SourceWorkers, AreCreatedByProgIdAndAnswerTheirId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceWorkers,
-                         ::testing::Values(WorkerCase{kLocalObjProgId, kLocalObjClsid, 2},
+                         ::testing::Values(WorkerCase{kRemoteObjProgId, kRemoteObjClsid, 1},
+                                           WorkerCase{kLocalObjProgId, kLocalObjClsid, 2},
                                            WorkerCase{kSnmpObjProgId, kSnmpObjClsid, 3}),
                          [](const auto& tc) { return std::to_string(tc.param.id); });
 
@@ -69,12 +70,12 @@ TEST_F(SourceModule, ItsComponentListOffersTheWorkersInPluginIdOrder) {
   ASSERT_TRUE(setup::ParseComponentList(*text, entries, error)) << error;
   std::vector<std::string> skipped;
   ASSERT_TRUE(setup::WriteComponentLists(entries, skipped, error)) << error;
-  // The web-page source and the views are not in this module.
-  EXPECT_EQ(skipped, (std::vector<std::string>{"Source.RemoteObj", "Source.Remote", "Source.Local", "Source.SNMPView"}));
+  // The views are not in this module.
+  EXPECT_EQ(skipped, (std::vector<std::string>{"Source.Remote", "Source.Local", "Source.SNMPView"}));
 
   EXPECT_EQ(engine::FindPluginClass(7, 2), kLocalObjClsid);
   EXPECT_EQ(engine::FindPluginClass(7, 3), kSnmpObjClsid);
-  EXPECT_EQ(engine::FindPluginClass(7, 1), com::GUID_NULL);
+  EXPECT_EQ(engine::FindPluginClass(7, 1), kRemoteObjClsid);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-#include "plugins/notification/smtp/text_compare.h"
+#include "platform/text/ascii_case.h"
 
-namespace velmora::smtp {
+#include <cstddef>
+
+namespace velmora::text {
 
 namespace {
 
@@ -20,4 +22,4 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-}  // namespace velmora::smtp
+}  // namespace velmora::text

@@ -1,0 +1,42 @@
+#pragma once
+// How a provider's reply text is matched against its vocabulary: a table of reply words, each
+// standing for an update status, and the ways providers compare a line (or a part of a reply)
+// with it. A classifier answers the status of the first table word that matches, or nothing.
+//
+// No compare takes a longer word for a shorter one: a first word or a whole line is compared
+// whole, and a word searched for inside a line counts only where it is not joined to further
+// letters or digits, so "unsuccessful" never reads as "success".
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace velmora::provider {
+
+struct ReplyWord {
+  std::string_view word;
+  int16_t status;  // an UpdateStatus
+};
+using ReplyWords = std::span<const ReplyWord>;
+
+// What a reply parser asks of a line or part: its status, or nothing when it is not recognised.
+using Classifier = std::function<std::optional<int16_t>(std::string_view line)>;
+
+// The text before the first space when that space is not the first character; otherwise the
+// whole text (a text beginning with a space is compared whole).
+std::string_view FirstWord(std::string_view text);
+
+// True when `word` occurs in `text` (case counts) at a place where a letter or digit at either
+// end of the word is not continued by another letter or digit in the text.
+bool ContainsWord(std::string_view text, std::string_view word);
+
+// The line's first word, compared whole and without regard to case with each table word.
+std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words);
+// The whole line, compared without regard to case with each table word.
+std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words);
+// The first table word, in table order, that the line contains (ContainsWord).
+std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words);
+
+}  // namespace velmora::provider

@@ -1,0 +1,73 @@
+#include "plugins/update/provider/reply_words.h"
+
+#include <gtest/gtest.h>
+
+#include "plugins/common/plugin_ids.h"
+
+namespace velmora::provider {
+namespace {
+
+using plugins::kStatusCritical;
+using plugins::kStatusError;
+using plugins::kStatusOk;
+
+constexpr ReplyWord kWords[] = {
+    {"success", kStatusOk}, {"error-auth", kStatusCritical}, {"error", kStatusError}, {"!yours", kStatusCritical}};
+
+TEST(FirstWord, IsTheTextBeforeTheFirstSpaceUnlessItLeads) {
+  EXPECT_EQ(FirstWord("good 203.0.113.7"), "good");
+  EXPECT_EQ(FirstWord("good"), "good");
+  EXPECT_EQ(FirstWord(" good 203.0.113.7"), " good 203.0.113.7");
+  EXPECT_EQ(FirstWord("good\t1.2.3.4"), "good\t1.2.3.4");
+  EXPECT_EQ(FirstWord(""), "");
+}
+
+TEST(ContainsWord, NeverTakesALongerWordForAShorterOne) {
+  EXPECT_TRUE(ContainsWord("success", "success"));
+  EXPECT_TRUE(ContainsWord("update: success.", "success"));
+  EXPECT_TRUE(ContainsWord("error-auth-voided", "error-auth"));
+  EXPECT_TRUE(ContainsWord("<b>success</b>", "success"));
+  EXPECT_FALSE(ContainsWord("unsuccessful", "success"));
+  EXPECT_FALSE(ContainsWord("successful", "success"));
+  EXPECT_FALSE(ContainsWord("errors", "error"));
+  EXPECT_FALSE(ContainsWord("Success", "success"));  // case counts
+  // A later occurrence that stands alone still counts.
+  EXPECT_TRUE(ContainsWord("unsuccessful, then success", "success"));
+  // Word edges that are not letters or digits need no boundary.
+  EXPECT_TRUE(ContainsWord("x!yours", "!yours"));
+  EXPECT_TRUE(ContainsWord("anything", ""));
+}
+
+struct ClassifyCase {
+  std::string text;
+  std::optional<int16_t> firstWord;
+  std::optional<int16_t> whole;
+  std::optional<int16_t> contained;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
+class Classifies : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classifies, ByFirstWordWholeTextAndContainedWord) {
+  const ClassifyCase& c = GetParam();
+  EXPECT_EQ(ClassifyFirstWord(c.text, kWords), c.firstWord);
+  EXPECT_EQ(ClassifyWhole(c.text, kWords), c.whole);
+  EXPECT_EQ(ClassifyContainedWord(c.text, kWords), c.contained);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Classifies,
+    ::testing::Values(ClassifyCase{"success", kStatusOk, kStatusOk, kStatusOk},
+                      ClassifyCase{"SUCCESS 1.2.3.4", kStatusOk, std::nullopt, std::nullopt},
+                      ClassifyCase{"unsuccessful", std::nullopt, std::nullopt, std::nullopt},
+                      ClassifyCase{"unsuccessful update", std::nullopt, std::nullopt, std::nullopt},
+                      // The first table word found decides, in table order.
+                      ClassifyCase{"error-auth-voided", std::nullopt, std::nullopt, kStatusCritical},
+                      ClassifyCase{"error: success", std::nullopt, std::nullopt, kStatusOk},
+                      ClassifyCase{"error-x", std::nullopt, std::nullopt, kStatusError},
+                      ClassifyCase{"!YOURS", kStatusCritical, kStatusCritical, std::nullopt},
+                      ClassifyCase{"", std::nullopt, std::nullopt, std::nullopt}));
+
+}  // namespace
+}  // namespace velmora::provider

@@ -1,0 +1,83 @@
+#include "plugins/update/worker/dyndns_obj.h"
+
+#include "plugins/update/provider/reply_formats.h"
+#include "plugins/update/provider/url_template.h"
+
+namespace velmora::update {
+
+namespace {
+
+using plugins::kStatusCritical;
+using plugins::kStatusOk;
+using plugins::TextForm;
+using provider::ReadFlag;
+
+constexpr provider::ReplyWord kDynDnsReturnWords[] = {
+    {"good", kStatusOk},         {"nochg", kStatusOk},        {"badsys", kStatusCritical},
+    {"badagent", kStatusCritical}, {"badauth", kStatusCritical}, {"!donator", kStatusCritical},
+    {"notfqdn", kStatusCritical}, {"nohost", kStatusCritical},  {"!yours", kStatusCritical},
+    {"abuse", kStatusCritical},   {"numhost", kStatusCritical}, {"dnserr", kStatusCritical},
+    {"911", kStatusCritical},
+};
+
+bool HasMailExchanger(DynDnsSystem system) { return system != DynDnsSystem::Custom; }
+bool HasOffline(DynDnsSystem system) { return system != DynDnsSystem::Static; }
+
+std::string_view SystemName(DynDnsSystem system) {
+  switch (system) {
+    case DynDnsSystem::Custom: return "custom";
+    case DynDnsSystem::Static: return "statdns";
+    case DynDnsSystem::Dynamic: return "dyndns";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReadDynDnsSettings(plugins::SettingsReader& record, DynDnsSystem system, DynDnsSettings& settings) {
+  if (!ReadFlag(record, settings.https) || !record.List(settings.hosts, TextForm::WithoutZero)) return false;
+  if (HasMailExchanger(system) &&
+      (!record.Text(settings.mailExchanger, TextForm::WithoutZero) || !ReadFlag(record, settings.backMx) ||
+       !ReadFlag(record, settings.wildcard))) {
+    return false;
+  }
+  if (HasOffline(system) && !ReadFlag(record, settings.offline)) return false;
+  return record.Text(settings.user, TextForm::WithoutZero) && record.Text(settings.password, TextForm::WithoutZero);
+}
+
+std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& settings) {
+  std::string url = settings.https ? "https://" : "http://";
+  url += kDynDnsUpdateHost;
+  url += "/nic/update?system=";
+  url += SystemName(system);
+  url += "&hostname=";
+  url += provider::JoinEncoded(settings.hosts);
+  url += "&myip=";
+  url += provider::kIpPlaceholder;
+  if (HasMailExchanger(system)) {
+    if (!settings.mailExchanger.empty()) provider::AppendQueryValue(url, "&mx=", settings.mailExchanger);
+    url += settings.backMx ? "&backmx=YES" : "&backmx=NO";
+    url += settings.wildcard ? "&wildcard=ON" : "&wildcard=OFF";
+  }
+  if (HasOffline(system)) url += settings.offline ? "&offline=YES" : "&offline=NO";
+  return url;
+}
+
+std::span<const provider::ReplyWord> DynDnsReturnWords() { return kDynDnsReturnWords; }
+
+int16_t DynDnsReplyParser::Parse(std::string_view body, std::string& errorText) const {
+  return provider::ParseLineReply(
+      body, [](std::string_view line) { return provider::ClassifyFirstWord(line, kDynDnsReturnWords); }, errorText);
+}
+
+com::HRESULT CreateDynDnsCustomObj(const com::Guid& iid, void** out) {
+  return com::CreateComObject<DynDnsCustomObj>(iid, out);
+}
+com::HRESULT CreateDynDnsStaticObj(const com::Guid& iid, void** out) {
+  return com::CreateComObject<DynDnsStaticObj>(iid, out);
+}
+com::HRESULT CreateDynDnsDynamicObj(const com::Guid& iid, void** out) {
+  return com::CreateComObject<DynDnsDynamicObj>(iid, out);
+}
+
+}  // namespace velmora::update
