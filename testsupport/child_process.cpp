@@ -26,6 +26,19 @@ std::vector<char*> CArray(std::vector<std::string>& strings) {
 
 int DecodeStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+// Starts argv[0] with our environment plus `extraEnv` and the given descriptor actions, which it
+// consumes; the posix_spawn result.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+          posix_spawn_file_actions_t& actions, pid_t& pid) {
+  auto args = argv;
+  auto env = process::MergedEnvironment(extraEnv);
+  auto cargs = CArray(args);
+  auto cenv = CArray(env);
+  const int rc = ::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
 }  // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
@@ -37,13 +50,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  auto args = argv;
-  auto env = process::MergedEnvironment(extraEnv);
-  auto cargs = CArray(args);
-  auto cenv = CArray(env);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = Spawn(argv, extraEnv, actions, pid);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (rc != 0) {
@@ -98,13 +106,8 @@ bool BackgroundProcess::Start(const std::vector<std::string>& argv, const std::v
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  auto args = argv;
-  auto env = process::MergedEnvironment(extraEnv);
-  auto cargs = CArray(args);
-  auto cenv = CArray(env);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = Spawn(argv, extraEnv, actions, pid);
   if (rc != 0) return false;
   pid_ = pid;
   return true;
