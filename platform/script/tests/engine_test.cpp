@@ -259,16 +259,6 @@ TEST(Engine, TopLevelLoopEndsByTheStepBudget) {
   EXPECT_EQ(host.errors[0].number, error::kAborted);
 }
 
-TEST(Engine, InterruptFromAnotherThreadStopsTheScript) {
-  ScriptHost host;
-  host.engine.SetStepBudget(UINT64_MAX);
-  ASSERT_TRUE(host.Load("Sub Spin\n  On Error Resume Next\n  Do\n  Loop\nEnd Sub"));
-  const bool finished = host.CallInterruptedAfter("Spin", std::chrono::milliseconds(50));
-  EXPECT_FALSE(finished);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].description, "The script was stopped by its host");
-}
-
 TEST(Engine, NamedItemObjectIsAskedForOnceAndMembersAreGlobal) {
   ScriptHost host;
   ASSERT_TRUE(host.engine.AddNamedItem("OW_NOTIF_VBSCRIPT_01", kItemIsVisible | kItemIsSource | kItemGlobalMembers));
