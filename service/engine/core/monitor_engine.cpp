@@ -94,10 +94,33 @@ void MonitorEngine::SaveAll() {
 }
 
 void MonitorEngine::ApplyHaMode(bool /*startup*/) {
+  // The link and the standby server belong to the high-availability build; what a mode does to
+  // the accounts is applied here: updating on for a standalone node and an active one, off for a
+  // standby; a node in a taken-over mode (3, 4) keeps what the fail-over gave its accounts.
   ScopedLock lock(lock_);
-  const uint32_t mode = ctx_.settings.GetHaMode();
-  const bool standby = mode == 2 || mode == 4;
-  AccountUpdateFlag(1, 0, !standby, true);
+  switch (ctx_.settings.GetHaMode()) {
+    case 0:
+      PushHa(HA_CMD_DISCONNECT);
+      PushHa(HA_CMD_STOP_LISTEN);
+      AccountUpdateFlag(1, 0, true, true);
+      break;
+    case 1:
+      PushHa(HA_CMD_STOP_LISTEN);
+      AccountUpdateFlag(1, 0, true, true);
+      break;
+    case 3:
+      PushHa(HA_CMD_STOP_LISTEN);
+      break;
+    case 2:
+      PushHa(HA_CMD_DISCONNECT);
+      AccountUpdateFlag(1, 0, false, true);
+      break;
+    case 4:
+      PushHa(HA_CMD_DISCONNECT);
+      break;
+    default:
+      break;
+  }
 }
 
 void MonitorEngine::OnDetectionTimer() {

@@ -82,7 +82,7 @@ class MonitorEngine {
   void OnHeartbeatTimer();
 
   // The high-availability mode's effect on the accounts: updating on for a standalone or active
-  // node, off for a standby.
+  // node, off for a standby, unchanged in the taken-over modes.
   void ApplyHaMode(bool startup);
 
   // --- list operations (each under the engine lock) ---
