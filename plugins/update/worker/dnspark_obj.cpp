@@ -18,9 +18,8 @@ using plugins::TextForm;
 using provider::ReadFlag;
 
 constexpr provider::ReplyWord kResultWords[] = {
-    {"ok", kStatusOk},           {"nochange", kStatusOk},      {"nofqdn", kStatusCritical},
-    {"nohost", kStatusCritical}, {"abuse", kStatusCritical},   {"unauth", kStatusCritical},
-    {"blocked", kStatusCritical}, {"notdyn", kStatusCritical},
+    {"ok", kStatusOk},          {"nochange", kStatusOk},     {"nofqdn", kStatusCritical},  {"nohost", kStatusCritical},
+    {"abuse", kStatusCritical}, {"unauth", kStatusCritical}, {"blocked", kStatusCritical}, {"notdyn", kStatusCritical},
 };
 
 class DnsParkObj final : public provider::TemplateProviderObj<IDnsParkObj, plugins::kDnsPark> {

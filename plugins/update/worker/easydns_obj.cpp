@@ -19,8 +19,8 @@ using plugins::TextForm;
 using provider::ReadFlag;
 
 constexpr provider::ReplyWord kReplies[] = {
-    {"NOERROR", kStatusOk},          {"TOOSOON", kStatusCritical},       {"NOACCESS", kStatusCritical},
-    {"NOSERVICE", kStatusCritical},  {"ILLEGAL INPUT", kStatusCritical},
+    {"NOERROR", kStatusOk},         {"TOOSOON", kStatusCritical},       {"NOACCESS", kStatusCritical},
+    {"NOSERVICE", kStatusCritical}, {"ILLEGAL INPUT", kStatusCritical},
 };
 
 struct EasyDnsSettings {

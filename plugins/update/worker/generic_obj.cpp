@@ -56,10 +56,11 @@ class GenericObj final : public provider::ProviderObj<IGenericObj, plugins::kGen
     std::string header;
     if (basic_) {
       header = provider::BasicAuthorizationHeader(user_, password_);
-      url = KeepLiteral(KeepLiteral(url, provider::kUserNamePlaceholder), provider::kPasswordPlaceholder);
+      url = KeepLiteral(url, provider::kUserNamePlaceholder);
+      url = KeepLiteral(url, provider::kPasswordPlaceholder);
     } else {
-      url = Substitute(Substitute(url, provider::kUserNamePlaceholder, user_), provider::kPasswordPlaceholder,
-                       password_);
+      url = Substitute(url, provider::kUserNamePlaceholder, user_);
+      url = Substitute(url, provider::kPasswordPlaceholder, password_);
     }
     return Exchange(url, header, [this](const provider::Reply& reply, std::string& message) {
       return GenericReplyParser().Parse(reply.body, hosts_, token_, rules_, message);
@@ -97,9 +98,8 @@ std::optional<int16_t> StatusByRules(std::string_view part, const std::vector<st
   return std::nullopt;
 }
 
-int16_t GenericReplyParser::Parse(std::string_view body, const std::vector<std::string>& hosts,
-                                  std::string_view token, const std::vector<std::string>& rules,
-                                  std::string& errorText) const {
+int16_t GenericReplyParser::Parse(std::string_view body, const std::vector<std::string>& hosts, std::string_view token,
+                                  const std::vector<std::string>& rules, std::string& errorText) const {
   return provider::ParsePerHostReply(
       body, hosts, provider::PartSeparator{token, false},
       [&rules](std::string_view part) { return StatusByRules(part, rules); }, errorText);

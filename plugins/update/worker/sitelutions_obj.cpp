@@ -1,7 +1,5 @@
 #include "plugins/update/worker/sitelutions_obj.h"
 
-#include "plugins/update/provider/reply_formats.h"
-#include "plugins/update/provider/reply_words.h"
 #include "plugins/update/update_classes.h"
 #include "plugins/update/worker/id_list_obj.h"
 
@@ -29,9 +27,7 @@ using SitelutionsObj = IdListObj<ISitelutionsObj, plugins::kSitelutions, Sitelut
 
 int16_t SitelutionsReplyParser::Parse(std::string_view body, const std::vector<std::string>& ids,
                                       std::string& errorText) const {
-  return provider::ParsePerHostReply(
-      body, ids, {}, [](std::string_view line) { return provider::ClassifyFirstWord(line, kResultWords); },
-      errorText);
+  return ParseIdListReply(body, ids, kResultWords, errorText);
 }
 
 com::HRESULT CreateSitelutionsObj(const com::Guid& iid, void** out) {

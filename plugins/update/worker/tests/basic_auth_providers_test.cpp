@@ -3,8 +3,6 @@
 // loopback provider out; a reply body in, the status and message out.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/registry/registry.h"
 #include "plugins/update/update_classes.h"
 #include "plugins/update/worker/changeip_obj.h"
@@ -25,48 +23,23 @@ using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 using testing::CreateFn;
 using testing::MakeWorker;
+using testing::ProviderReplies;
+using testing::ProviderRequests;
 using testing::ProviderServer;
+using testing::ReplyCase;
+using testing::RequestCase;
 using testing::ScriptedResponse;
 using Record = testing::RecordBuilder;
 
-constexpr char kAddress[] = "203.0.113.7";
+constexpr const char* kAddress = testing::kTableAddress;
 constexpr char kUserSecret[] = "Basic dXNlcjpzZWNyZXQ=";  // user:secret
 
 ProviderServer MakeServer() {
   return ProviderServer({std::string(kChangeIPUpdateHost), std::string(kDnsParkUpdateHost)});
 }
 
-struct RequestCase {
-  const char* name;
-  CreateFn create;
-  Record record;
-  std::string url;
-  std::string authorization;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
-
-class BasicAuthRequests : public ::testing::TestWithParam<RequestCase> {};
-
-TEST_P(BasicAuthRequests, CarryTheRecordsSettings) {
-  const RequestCase& c = GetParam();
-  ProviderServer provider = MakeServer();
-  provider.Reply(ScriptedResponse::WithLength(200, "whatever"));
-  auto worker = MakeWorker(c.create);
-  const auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &c.record.Bytes(), kAddress);
-  EXPECT_EQ(outcome.result, com::S_OK);
-
-  ASSERT_EQ(provider.Requests().size(), 1u);
-  const auto request = provider.Requests()[0];
-  EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.url, c.url);
-  EXPECT_EQ(request.tls, c.url.starts_with("https:"));
-  EXPECT_EQ(request.Header("Authorization"), c.authorization);
-  EXPECT_EQ(request.Header("User-Agent"), testing::SystemUserAgent());
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, BasicAuthRequests,
+    BasicAuth, ProviderRequests,
     ::testing::Values(
         RequestCase{"ChangeIPHostNameOverHttps", CreateChangeIPObj,
                     Record().U32(1).U32(1).Text("home.example.org").U32(0).Text("user").Text("secret"),
@@ -76,29 +49,44 @@ INSTANTIATE_TEST_SUITE_P(
                     Record().U32(0).U32(2).Text("12").U32(1).Text("user").Text("secret"),
                     "http://nic.changeip.com/nic/update?myip=203.0.113.7&set=12&offline=YES", kUserSecret},
         // Mode 0 has no host text in the record and sends neither key; an https flag of 2 is http.
-        RequestCase{"ChangeIPNoHostMode", CreateChangeIPObj,
-                    Record().U32(2).U32(0).U32(0).Text("user").Text("secret"),
+        RequestCase{"ChangeIPNoHostMode", CreateChangeIPObj, Record().U32(2).U32(0).U32(0).Text("user").Text("secret"),
                     "http://nic.changeip.com/nic/update?myip=203.0.113.7&offline=NO", kUserSecret},
         // A mode above 2 has a host text but names no key for it.
         RequestCase{"ChangeIPUnknownHostMode", CreateChangeIPObj,
                     Record().U32(1).U32(3).Text("home.example.org").U32(0).Text("user").Text("secret"),
                     "https://nic.changeip.com/nic/update?myip=203.0.113.7&offline=NO", kUserSecret},
-        RequestCase{"ChangeIPValuesAreEncoded", CreateChangeIPObj,
-                    Record().U32(0).U32(1).Text("a.example.org&offline=YES").U32(0).Text("me@example.org")
-                        .Text("p:ss w&rd"),
-                    "http://nic.changeip.com/nic/update?myip=203.0.113.7&hostname=a.example.org%26offline%3DYES"
-                    "&offline=NO",
-                    "Basic bWVAZXhhbXBsZS5vcmc6cDpzcyB3JnJk"},
+        RequestCase{
+            "ChangeIPValuesAreEncoded", CreateChangeIPObj,
+            Record().U32(0).U32(1).Text("a.example.org&offline=YES").U32(0).Text("me@example.org").Text("p:ss w&rd"),
+            "http://nic.changeip.com/nic/update?myip=203.0.113.7&hostname=a.example.org%26offline%3DYES"
+            "&offline=NO",
+            "Basic bWVAZXhhbXBsZS5vcmc6cDpzcyB3JnJk"},
         RequestCase{"EasyDnsEveryField", CreateEasyDnsObj,
-                    Record().TextZ("home.example.org").TextZ("12").TextZ("5").TextZ("user").TextZ("secret")
-                        .U32(0).U32(1).U32(1).U32(0),
+                    Record()
+                        .TextZ("home.example.org")
+                        .TextZ("12")
+                        .TextZ("5")
+                        .TextZ("user")
+                        .TextZ("secret")
+                        .U32(0)
+                        .U32(1)
+                        .U32(1)
+                        .U32(0),
                     "http://members.easydns.com/dyn/dyndns.php?hostname=home.example.org&myip=203.0.113.7&tld=12"
                     "&mx=5&backmx=YES&wildcard=ON",
                     kUserSecret},
         // Offline sends 0.0.0.0 whatever the address; empty root domain and MX handler send no key.
         RequestCase{"EasyDnsOffline", CreateEasyDnsObj,
-                    Record().TextZ("home.example.org").TextZ("").TextZ("").TextZ("user").TextZ("secret")
-                        .U32(1).U32(0).U32(2).U32(0),
+                    Record()
+                        .TextZ("home.example.org")
+                        .TextZ("")
+                        .TextZ("")
+                        .TextZ("user")
+                        .TextZ("secret")
+                        .U32(1)
+                        .U32(0)
+                        .U32(2)
+                        .U32(0),
                     "http://members.easydns.com/dyn/dyndns.php?hostname=home.example.org&myip=0.0.0.0"
                     "&backmx=NO&wildcard=OFF",
                     kUserSecret},
@@ -123,20 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"ZoneEditOffline", CreateZoneEditObj,
                     Record().HostsZ({"a.example.org"}).TextZ("user").TextZ("secret").U32(1).U32(0),
                     "http://dynamic.zoneedit.com/auth/dynamic.html?host=a.example.org&dnsto=0.0.0.0", kUserSecret}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    testing::RowName);
 
 // The EasyDNS record byte for byte: texts count and store their terminating zero.
 TEST(EasyDnsObj, ReadsTheStoredRecordLayout) {
   const std::vector<uint8_t> bytes = {
-      0x05, 0x00, 0x00, 0x00, 'h', '.', 'o', 'r', 0x00,  // host name
-      0x01, 0x00, 0x00, 0x00, 0x00,                      // root domain ""
-      0x02, 0x00, 0x00, 0x00, '5', 0x00,                 // MX handler "5"
-      0x03, 0x00, 0x00, 0x00, 'm', 'e', 0x00,            // user
-      0x03, 0x00, 0x00, 0x00, 'p', 'w', 0x00,            // password
-      0x00, 0x00, 0x00, 0x00,                            // offline
-      0x01, 0x00, 0x00, 0x00,                            // back MX
-      0x00, 0x00, 0x00, 0x00,                            // wildcard
-      0x00, 0x00, 0x00, 0x00,                            // affiliate
+      0x05, 0x00, 0x00, 0x00, 'h',  '.',  'o',  'r', 0x00,  // host name
+      0x01, 0x00, 0x00, 0x00, 0x00,                         // root domain ""
+      0x02, 0x00, 0x00, 0x00, '5',  0x00,                   // MX handler "5"
+      0x03, 0x00, 0x00, 0x00, 'm',  'e',  0x00,             // user
+      0x03, 0x00, 0x00, 0x00, 'p',  'w',  0x00,             // password
+      0x00, 0x00, 0x00, 0x00,                               // offline
+      0x01, 0x00, 0x00, 0x00,                               // back MX
+      0x00, 0x00, 0x00, 0x00,                               // wildcard
+      0x00, 0x00, 0x00, 0x00,                               // affiliate
   };
   ProviderServer provider;
   provider.Reply(ScriptedResponse::WithLength(200, "NOERROR\r\n"));
@@ -154,8 +142,16 @@ TEST(EasyDnsObj, ReadsTheStoredRecordLayout) {
 class EasyDnsAffiliate : public ::testing::Test {
  protected:
   static Record AffiliateRecord() {
-    return Record().TextZ("home.example.org").TextZ("").TextZ("").TextZ("user").TextZ("secret")
-        .U32(0).U32(0).U32(0).U32(1);
+    return Record()
+        .TextZ("home.example.org")
+        .TextZ("")
+        .TextZ("")
+        .TextZ("user")
+        .TextZ("secret")
+        .U32(0)
+        .U32(0)
+        .U32(0)
+        .U32(1);
   }
   void SetParameter(const std::string& value) {
     registry::Key key;
@@ -183,7 +179,8 @@ TEST_F(EasyDnsAffiliate, AddsTheParameterAsTheInstallationKeepsIt) {
     ASSERT_FALSE(provider_.Requests().empty());
     EXPECT_EQ(provider_.Requests().back().url,
               "http://members.easydns.com/dyn/dyndns.php?hostname=home.example.org&myip=203.0.113.7"
-              "&backmx=NO&wildcard=OFF&" + parameter);
+              "&backmx=NO&wildcard=OFF&" +
+                  parameter);
   }
   // The registry value is only read.
   registry::Key key;
@@ -219,8 +216,7 @@ TEST(BasicAuthProviders, InitDataForgetsWhatEachProviderSays) {
   // ChangeIP: the message and the proxy go, the status and the template stay.
   provider.Reply(ScriptedResponse::WithLength(200, "<ResultText>locked</ResultText>"));
   auto worker = MakeWorker(CreateChangeIPObj);
-  ASSERT_EQ(testing::RunUpdate(worker, provider.ProxySetting(), &changeIp.Bytes(), kAddress).status,
-            kStatusCritical);
+  ASSERT_EQ(testing::RunUpdate(worker, provider.ProxySetting(), &changeIp.Bytes(), kAddress).status, kStatusCritical);
   ASSERT_EQ(worker->InitData(), com::S_OK);
   auto report = testing::Report(worker);
   EXPECT_EQ(report.status, kStatusCritical);
@@ -247,8 +243,7 @@ TEST(BasicAuthProviders, InitDataForgetsWhatEachProviderSays) {
   const Record zoneEdit = Record().HostsZ({"h.example.org"}).TextZ("u").TextZ("p").U32(0).U32(0);
   provider.Reply(ScriptedResponse::WithLength(200, "<ERROR CODE=\"708\">"));
   worker = MakeWorker(CreateZoneEditObj);
-  ASSERT_EQ(testing::RunUpdate(worker, provider.ProxySetting(), &zoneEdit.Bytes(), kAddress).status,
-            kStatusCritical);
+  ASSERT_EQ(testing::RunUpdate(worker, provider.ProxySetting(), &zoneEdit.Bytes(), kAddress).status, kStatusCritical);
   ASSERT_EQ(worker->InitData(), com::S_OK);
   report = testing::Report(worker);
   EXPECT_EQ(report.status, kStatusCritical);
@@ -318,35 +313,16 @@ TEST_P(ConstanttimeStatusCodes, DecideTheOutcome) {
   EXPECT_EQ(outcome.message, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConstanttimeStatusCodes,
-    ::testing::Values(StatusCodeCase{200, "ok\r\n", kStatusOk, "Success :)"},
-                      StatusCodeCase{401, "denied", kStatusCritical, "Authentication error"},
-                      StatusCodeCase{404, "Not here\r\n", kStatusUnknown, "Not here\r\n"},
-                      StatusCodeCase{503, "0201\r\n", kStatusCritical,
-                                     "Dynamic DNS updater is temporarily down for maintenance"},
-                      // An empty body is no reply, whatever the status code.
-                      StatusCodeCase{200, "", kStatusError, "", com::E_FAIL}));
+INSTANTIATE_TEST_SUITE_P(Table, ConstanttimeStatusCodes,
+                         ::testing::Values(StatusCodeCase{200, "ok\r\n", kStatusOk, "Success :)"},
+                                           StatusCodeCase{401, "denied", kStatusCritical, "Authentication error"},
+                                           StatusCodeCase{404, "Not here\r\n", kStatusUnknown, "Not here\r\n"},
+                                           StatusCodeCase{503, "0201\r\n", kStatusCritical,
+                                                          "Dynamic DNS updater is temporarily down for maintenance"},
+                                           // An empty body is no reply, whatever the status code.
+                                           StatusCodeCase{200, "", kStatusError, "", com::E_FAIL}));
 
 // Reply bodies of the family: each parser's status and message.
-struct ReplyCase {
-  const char* name;
-  std::function<int16_t(std::string_view, std::string&)> parse;
-  std::string body;
-  int16_t status;
-  std::string message;
-};
-
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name << " " << ::testing::PrintToString(c.body); }
-
-class BasicAuthReplies : public ::testing::TestWithParam<ReplyCase> {};
-
-TEST_P(BasicAuthReplies, GiveTheirStatusAndMessage) {
-  std::string message;
-  EXPECT_EQ(GetParam().parse(GetParam().body, message), GetParam().status);
-  EXPECT_EQ(message, GetParam().message);
-}
-
 int16_t ChangeIP(std::string_view body, std::string& message) { return ChangeIPReplyParser().Parse(body, message); }
 int16_t EasyDns(std::string_view body, std::string& message) {
   return EasyDnsReplyParser().Parse(body, "home.example.org", message);
@@ -363,10 +339,9 @@ int16_t ZoneEdit(std::string_view body, std::string& message) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BasicAuthReplies,
+    BasicAuth, ProviderReplies,
     ::testing::Values(
-        ReplyCase{"ChangeIP", ChangeIP, "<ResultText>Successful Update!</ResultText>", kStatusOk,
-                  "Successful Update!"},
+        ReplyCase{"ChangeIP", ChangeIP, "<ResultText>Successful Update!</ResultText>", kStatusOk, "Successful Update!"},
         // Other letter case matches and is reported in the table's own letters.
         ReplyCase{"ChangeIP", ChangeIP, "<html>\r\n<ResultText>SUCCESSFUL update!</ResultText>\r\n</html>\r\n",
                   kStatusOk, "Successful Update!"},
@@ -427,14 +402,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ZoneEdit", ZoneEdit, "<NOTICE UNSUCCESSFUL>", kStatusUnknown,
                   "a.example.org ::\t<NOTICE UNSUCCESSFUL>\nb.example.org ::\t"},
         ReplyCase{"ZoneEdit", ZoneEdit, "", kStatusError, ""}),
-    [](const auto& tc) { return std::string(tc.param.name) + std::to_string(tc.index); });
+    testing::NumberedRowName);
 
 // Every DnsPark result word, as it stands, in capitals and CRLF-ended.
 TEST(DnsParkReplies, EveryWordGivesItsStatus) {
-  const std::pair<const char*, int16_t> dnsPark[] = {
-      {"ok", kStatusOk},           {"nochange", kStatusOk},      {"nofqdn", kStatusCritical},
-      {"nohost", kStatusCritical}, {"abuse", kStatusCritical},   {"unauth", kStatusCritical},
-      {"blocked", kStatusCritical}, {"notdyn", kStatusCritical}};
+  const std::pair<const char*, int16_t> dnsPark[] = {{"ok", kStatusOk},
+                                                     {"nochange", kStatusOk},
+                                                     {"nofqdn", kStatusCritical},
+                                                     {"nohost", kStatusCritical},
+                                                     {"abuse", kStatusCritical},
+                                                     {"unauth", kStatusCritical},
+                                                     {"blocked", kStatusCritical},
+                                                     {"notdyn", kStatusCritical}};
   for (const auto& [word, status] : dnsPark) {
     std::string upper = word;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

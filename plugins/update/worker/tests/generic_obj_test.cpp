@@ -1,9 +1,10 @@
 // The Generic provider: the administrator's URL template, credentials and reply rules in, the
 // request that reaches the loopback provider and the status its rules give out.
+#include "plugins/update/worker/generic_obj.h"
+
 #include <gtest/gtest.h>
 
 #include "plugins/update/update_classes.h"
-#include "plugins/update/worker/generic_obj.h"
 #include "plugins/update/worker/tests/provider_test_support.h"
 #include "testsupport/provider_server/provider_server.h"
 
@@ -15,12 +16,13 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 using testing::MakeWorker;
+using testing::ProviderRequests;
 using testing::ProviderServer;
+using testing::RequestCase;
 using testing::ScriptedResponse;
 using Record = testing::RecordBuilder;
 
-constexpr char kAddress[] = "203.0.113.7";
-constexpr char kSecureHost[] = "secure.example.net";
+constexpr const char* kAddress = testing::kTableAddress;
 
 struct GenericSettings {
   std::vector<std::string> hosts;
@@ -36,76 +38,56 @@ struct GenericSettings {
   }
 };
 
-struct RequestCase {
-  const char* name;
-  GenericSettings settings;
-  std::string url;
-  std::string authorization;  // empty: no Authorization header
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
-
-class GenericRequests : public ::testing::TestWithParam<RequestCase> {};
-
-TEST_P(GenericRequests, FollowTheTemplate) {
-  const RequestCase& c = GetParam();
-  ProviderServer provider({kSecureHost});
-  provider.Reply(ScriptedResponse::WithLength(200, "good"));
-  const Record record = c.settings.ToRecord();
-  auto worker = MakeWorker(CreateGenericObj);
-  const auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
-  EXPECT_EQ(outcome.result, com::S_OK);
-
-  ASSERT_EQ(provider.Requests().size(), 1u);
-  const auto request = provider.Requests()[0];
-  EXPECT_EQ(request.url, c.url);
-  EXPECT_EQ(request.tls, c.url.starts_with("https:"));
-  EXPECT_EQ(request.HasHeader("Authorization"), !c.authorization.empty());
-  EXPECT_EQ(request.Header("Authorization"), c.authorization);
-  EXPECT_EQ(request.Header("User-Agent"), testing::SystemUserAgent());
-}
-
 constexpr char kTemplate[] =
     "http://update.example.net/nic?host=###HOST###&ip=###IP###&u=###USERNAME###&p=###PASSWORD###&again=###IP###";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GenericRequests,
+    Generic, ProviderRequests,
     ::testing::Values(
         // Every placeholder, as often as it stands; the values percent-encoded.
-        RequestCase{"CredentialsInTheUrl",
-                    {{"a.example.org", "b.example.org"}, "me@example.org", "p&w=1", kTemplate, 0, "\n", {}},
-                    "http://update.example.net/nic?host=a.example.org,b.example.org&ip=203.0.113.7"
-                    "&u=me%40example.org&p=p%26w%3D1&again=203.0.113.7",
-                    ""},
+        RequestCase{
+            "CredentialsInTheUrl", CreateGenericObj,
+            GenericSettings{{"a.example.org", "b.example.org"}, "me@example.org", "p&w=1", kTemplate, 0, "\n", {}}
+                .ToRecord(),
+            "http://update.example.net/nic?host=a.example.org,b.example.org&ip=203.0.113.7"
+            "&u=me%40example.org&p=p%26w%3D1&again=203.0.113.7",
+            ""},
         // With the Basic flag the credentials go in the header, and their placeholders are sent as
         // they are written.
-        RequestCase{"BasicCredentials",
-                    {{"a.example.org"}, "user", "secret", kTemplate, 1, "\n", {}},
+        RequestCase{"BasicCredentials", CreateGenericObj,
+                    GenericSettings{{"a.example.org"}, "user", "secret", kTemplate, 1, "\n", {}}.ToRecord(),
                     "http://update.example.net/nic?host=a.example.org&ip=203.0.113.7"
                     "&u=%23%23%23USERNAME%23%23%23&p=%23%23%23PASSWORD%23%23%23&again=203.0.113.7",
                     "Basic dXNlcjpzZWNyZXQ="},
         // A Basic flag of any value but 1 is clear.
-        RequestCase{"BasicFlagTwo",
-                    {{"a.example.org"}, "user", "secret", kTemplate, 2, "\n", {}},
+        RequestCase{"BasicFlagTwo", CreateGenericObj,
+                    GenericSettings{{"a.example.org"}, "user", "secret", kTemplate, 2, "\n", {}}.ToRecord(),
                     "http://update.example.net/nic?host=a.example.org&ip=203.0.113.7&u=user&p=secret"
                     "&again=203.0.113.7",
                     ""},
-        RequestCase{"NoHosts",
-                    {{}, "", "", "http://update.example.net/nic?host=###HOST###&ip=###IP###", 0, "\n", {}},
-                    "http://update.example.net/nic?host=&ip=203.0.113.7",
-                    ""},
+        RequestCase{
+            "NoHosts", CreateGenericObj,
+            GenericSettings{{}, "", "", "http://update.example.net/nic?host=###HOST###&ip=###IP###", 0, "\n", {}}
+                .ToRecord(),
+            "http://update.example.net/nic?host=&ip=203.0.113.7", ""},
         // An https template is updated over TLS, the server's certificate verified.
-        RequestCase{"HttpsTemplate",
-                    {{"a.example.org"}, "user", "secret", "https://secure.example.net/dyn/###HOST###?ip=###IP###", 1,
-                     "\n", {}},
-                    "https://secure.example.net/dyn/a.example.org?ip=203.0.113.7",
-                    "Basic dXNlcjpzZWNyZXQ="}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+        RequestCase{"HttpsTemplate", CreateGenericObj,
+                    GenericSettings{{"a.example.org"},
+                                    "user",
+                                    "secret",
+                                    "https://secure.example.net/dyn/###HOST###?ip=###IP###",
+                                    1,
+                                    "\n",
+                                    {}}
+                        .ToRecord(),
+                    "https://secure.example.net/dyn/a.example.org?ip=203.0.113.7", "Basic dXNlcjpzZWNyZXQ="}),
+    testing::RowName);
 
 // The Generic record byte for byte: the first four texts count and store their zero, the token
 // line and the rules do not.
 TEST(GenericObj, ReadsTheStoredRecordLayout) {
   const std::string url = "http://u.example.net/?h=###HOST###";
+  // clang-format off
   std::vector<uint8_t> bytes = {
       0x01, 0x00, 0x00, 0x00,                        // one host
       0x04, 0x00, 0x00, 0x00, 'a', '.', 'b', 0x00,   // "a.b"
@@ -121,6 +103,7 @@ TEST(GenericObj, ReadsTheStoredRecordLayout) {
       0x01, 0x00, 0x00, 0x00,                        // one rule
       0x05, 0x00, 0x00, 0x00, 'g', '=', 'O', 'K', 'x',  // "g=OKx": an unknown status word
   };
+  // clang-format on
   bytes.insert(bytes.end(), rest.begin(), rest.end());
   ProviderServer provider;
   provider.Reply(ScriptedResponse::WithLength(200, "good;more"));
@@ -134,14 +117,15 @@ TEST(GenericObj, ReadsTheStoredRecordLayout) {
 
 TEST(GenericObj, ReportsTheStatusItsRulesGiveAndRunsAgainAlike) {
   ProviderServer provider;
-  const Record record = GenericSettings{{"a.example.org", "b.example.org"},
-                                        "user",
-                                        "secret",
-                                        "http://update.example.net/?h=###HOST###&ip=###IP###",
-                                        0,
-                                        "<br>",
-                                        {"badauth=CRITICAL", "nochg=OK", "good=OK"}}
-                            .ToRecord();
+  const Record record = GenericSettings{
+      {"a.example.org", "b.example.org"},
+      "user",
+      "secret",
+      "http://update.example.net/?h=###HOST###&ip=###IP###",
+      0,
+      "<br>",
+      {"badauth=CRITICAL", "nochg=OK",
+       "good=OK"}}.ToRecord();
   auto worker = MakeWorker(CreateGenericObj);
   provider.Reply(ScriptedResponse::WithLength(200, "good 203.0.113.7<br>nochg 203.0.113.7\r\n"));
   auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
@@ -156,8 +140,7 @@ TEST(GenericObj, ReportsTheStatusItsRulesGiveAndRunsAgainAlike) {
   EXPECT_EQ(outcome.status, kStatusCritical);
   EXPECT_EQ(outcome.message, "a.example.org ::\tgood\nb.example.org ::\tbadauth");
   ASSERT_EQ(provider.Requests().size(), 2u);
-  EXPECT_EQ(provider.Requests()[1].url,
-            "http://update.example.net/?h=a.example.org,b.example.org&ip=203.0.113.8");
+  EXPECT_EQ(provider.Requests()[1].url, "http://update.example.net/?h=a.example.org,b.example.org&ip=203.0.113.8");
 }
 
 TEST(GenericObj, WithoutAUsableUrlTheUpdateFails) {
@@ -186,8 +169,8 @@ TEST(ReplyRules, SplitAtTheFirstEqualsSign) {
   EXPECT_EQ(rule->status, kStatusUnknown);  // "b=OK" is no status word
   EXPECT_FALSE(ParseReplyRule("good"));
   const std::pair<const char*, int16_t> words[] = {
-      {"x=OK", kStatusOk}, {"x=ERROR", kStatusError}, {"x=CRITICAL", kStatusCritical},
-      {"x=ok", kStatusUnknown}, {"x=", kStatusUnknown}, {"x=OK ", kStatusUnknown}};
+      {"x=OK", kStatusOk},      {"x=ERROR", kStatusError}, {"x=CRITICAL", kStatusCritical},
+      {"x=ok", kStatusUnknown}, {"x=", kStatusUnknown},    {"x=OK ", kStatusUnknown}};
   for (const auto& [text, status] : words) {
     ASSERT_TRUE(ParseReplyRule(text)) << text;
     EXPECT_EQ(ParseReplyRule(text)->status, status) << text;
@@ -237,31 +220,72 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OkThenError", kTwoHosts, "\n", kRules, "good\nnohost", kStatusError,
                   "a.example.org ::\tgood\nb.example.org ::\tnohost"},
         // The earlier rule decides a part that two rules match.
-        ReplyCase{"EarlierRuleDecides", {"a"}, "\n", {"good=OK", "error=ERROR"}, "good, no error", kStatusOk,
+        ReplyCase{"EarlierRuleDecides",
+                  {"a"},
+                  "\n",
+                  {"good=OK", "error=ERROR"},
+                  "good, no error",
+                  kStatusOk,
                   "a ::\tgood, no error"},
-        ReplyCase{"EarlierRuleDecidesOtherOrder", {"a"}, "\n", {"error=ERROR", "good=OK"}, "good, no error",
-                  kStatusError, "a ::\tgood, no error"},
+        ReplyCase{"EarlierRuleDecidesOtherOrder",
+                  {"a"},
+                  "\n",
+                  {"error=ERROR", "good=OK"},
+                  "good, no error",
+                  kStatusError,
+                  "a ::\tgood, no error"},
         // Patterns compare with regard to case, and as words.
         ReplyCase{"CaseCounts", {"a"}, "\n", kRules, "GOOD", kStatusUnknown, "a ::\tGOOD"},
-        ReplyCase{"UnsuccessfulIsNotSuccess", {"a"}, "\n", {"success=OK"}, "unsuccessful", kStatusUnknown,
+        ReplyCase{"UnsuccessfulIsNotSuccess",
+                  {"a"},
+                  "\n",
+                  {"success=OK"},
+                  "unsuccessful",
+                  kStatusUnknown,
                   "a ::\tunsuccessful"},
         // The pattern ends at the first "=": "code" decides, with the unknown word "200=OK".
-        ReplyCase{"PatternEndsAtTheFirstEquals", {"a"}, "\n", {"code=200=OK", "200=ERROR"}, "<result code=200 />",
-                  kStatusUnknown, "a ::\t<result code=200 />"},
-        ReplyCase{"PatternWithPunctuation", {"a"}, "\n", {"<ok/>=OK"}, "<reply><ok/></reply>", kStatusOk,
+        ReplyCase{"PatternEndsAtTheFirstEquals",
+                  {"a"},
+                  "\n",
+                  {"code=200=OK", "200=ERROR"},
+                  "<result code=200 />",
+                  kStatusUnknown,
+                  "a ::\t<result code=200 />"},
+        ReplyCase{"PatternWithPunctuation",
+                  {"a"},
+                  "\n",
+                  {"<ok/>=OK"},
+                  "<reply><ok/></reply>",
+                  kStatusOk,
                   "a ::\t<reply><ok/></reply>"},
         // A lower-case status word stands for Unknown; a rule without "=" is skipped.
         ReplyCase{"LowerCaseWord", {"a"}, "\n", {"good=ok", "good=CRITICAL"}, "good", kStatusUnknown, "a ::\tgood"},
         ReplyCase{"RuleWithoutEquals", {"a"}, "\n", {"good", "good=OK"}, "good", kStatusOk, "a ::\tgood"},
         // An empty pattern is in every part.
-        ReplyCase{"EmptyPattern", kTwoHosts, "\n", {"good=OK", "=ERROR"}, "good\nanything", kStatusError,
+        ReplyCase{"EmptyPattern",
+                  kTwoHosts,
+                  "\n",
+                  {"good=OK", "=ERROR"},
+                  "good\nanything",
+                  kStatusError,
                   "a.example.org ::\tgood\nb.example.org ::\tanything"},
-        ReplyCase{"NoRules", kTwoHosts, "\n", {}, "good\ngood", kStatusUnknown,
+        ReplyCase{"NoRules",
+                  kTwoHosts,
+                  "\n",
+                  {},
+                  "good\ngood",
+                  kStatusUnknown,
                   "a.example.org ::\tgood\nb.example.org ::\tgood"},
         // Hosts beyond the parts get an empty entry; an empty token gives every host an empty part.
-        ReplyCase{"MoreHostsThanParts", {"a", "b", "c"}, "\n", kRules, "good\nnochg", kStatusOk,
+        ReplyCase{"MoreHostsThanParts",
+                  {"a", "b", "c"},
+                  "\n",
+                  kRules,
+                  "good\nnochg",
+                  kStatusOk,
                   "a ::\tgood\nb ::\tnochg\nc ::\t"},
-        ReplyCase{"EmptyToken", kTwoHosts, "", kRules, "good", kStatusUnknown, "a.example.org ::\t\nb.example.org ::\t"},
+        ReplyCase{"EmptyToken", kTwoHosts, "", kRules, "good", kStatusUnknown,
+                  "a.example.org ::\t\nb.example.org ::\t"},
         ReplyCase{"NoHosts", {}, "\n", kRules, "good", kStatusUnknown, ""},
         ReplyCase{"EmptyBody", kTwoHosts, "\n", kRules, "", kStatusError, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });

@@ -1,6 +1,6 @@
 #include "plugins/update/worker/tests/provider_test_support.h"
 
-#include <gtest/gtest.h>
+#include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::testing {
 
@@ -40,8 +40,8 @@ RecordBuilder& RecordBuilder::HostsZ(const std::vector<std::string>& hosts) {
   return *this;
 }
 
-Outcome RunUpdate(const com::ComPtr<plugins::IIPUpdate>& worker, const std::string& proxy, const std::vector<uint8_t>* record,
-                  const std::string& address) {
+Outcome RunUpdate(const com::ComPtr<plugins::IIPUpdate>& worker, const std::string& proxy,
+                  const std::vector<uint8_t>* record, const std::string& address) {
   EXPECT_EQ(worker->SetProxy(proxy), com::S_OK);
   if (record != nullptr) {
     EXPECT_EQ(worker->SetData(plugins::SettingsToVariant(*record)), com::S_OK);
@@ -55,6 +55,35 @@ Outcome Report(const com::ComPtr<plugins::IIPUpdate>& worker, com::HRESULT resul
   EXPECT_EQ(worker->GetErrorStatus(&outcome.status), com::S_OK);
   EXPECT_EQ(worker->GetErrorMessage(&outcome.message), com::S_OK);
   return outcome;
+}
+
+TEST_P(ProviderRequests, CarryTheRecordsSettings) {
+  const RequestCase& c = GetParam();
+  std::vector<std::string> httpsHosts;
+  if (c.url.starts_with("https://")) {
+    const std::string rest = c.url.substr(8);
+    httpsHosts.push_back(rest.substr(0, rest.find('/')));
+  }
+  ProviderServer provider(httpsHosts);
+  provider.Reply(ScriptedResponse::WithLength(200, "whatever"));
+  auto worker = MakeWorker(c.create);
+  const auto outcome = RunUpdate(worker, provider.ProxySetting(), &c.record.Bytes(), kTableAddress);
+  EXPECT_EQ(outcome.result, com::S_OK);
+
+  ASSERT_EQ(provider.Requests().size(), 1u);
+  const auto request = provider.Requests()[0];
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.url, c.url);
+  EXPECT_EQ(request.tls, !httpsHosts.empty());
+  EXPECT_EQ(request.HasHeader("Authorization"), !c.authorization.empty());
+  EXPECT_EQ(request.Header("Authorization"), c.authorization);
+  EXPECT_EQ(request.Header("User-Agent"), SystemUserAgent());
+}
+
+TEST_P(ProviderReplies, GiveTheirStatusAndMessage) {
+  std::string message;
+  EXPECT_EQ(GetParam().parse(GetParam().body, message), GetParam().status);
+  EXPECT_EQ(message, GetParam().message);
 }
 
 }  // namespace velmora::testing

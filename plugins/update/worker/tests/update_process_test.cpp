@@ -112,6 +112,12 @@ class Internet {
     }
     return updates;
   }
+  // The same in the order of their URLs, for updates made by concurrent threads.
+  std::vector<testing::ProviderRequest> UpdatesByUrl() const {
+    std::vector<testing::ProviderRequest> updates = Updates();
+    std::sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.url < b.url; });
+    return updates;
+  }
 
   testing::ProviderServer server;
 
@@ -207,9 +213,8 @@ TEST_F(UpdateProcess, AWebPageAddressIsPublishedOverHttpsAndARefusedAccountIsLef
   ASSERT_NO_FATAL_FAILURE(RunDetection());
   EXPECT_EQ(ReceiveStatuses(console_, 2),
             (std::vector<std::pair<uint32_t, uint32_t>>{{1, plugins::kStatusOk}, {2, plugins::kStatusCritical}}));
-  auto updates = internet.Updates();
+  auto updates = internet.UpdatesByUrl();
   ASSERT_EQ(updates.size(), 2u);
-  std::sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.url < b.url; });
   EXPECT_EQ(updates[0].url,
             "https://members.dyndns.org/nic/update?system=custom&hostname=home.example.org&myip=203.0.113.7"
             "&offline=NO");
@@ -275,22 +280,20 @@ ScriptedResponse GenericProviders(const ReceivedRequest& request, const std::str
 TEST_F(UpdateProcess, AGenericAccountStoresTheStatusItsRulesGive) {
   Internet internet({"secure.example.net"}, GenericProviders);
   internet.SetAddress("203.0.113.9");
-  ASSERT_NO_FATAL_FAILURE(Start(
-      internet,
-      {GenericAccount("own", {"a.example.org", "b.example.org"},
-                      "http://update.example.net/dyn?hosts=###HOST###&ip=###IP###&user=###USERNAME###"
-                      "&pass=###PASSWORD###",
-                      false),
-       GenericAccount("secure", {"c.example.org", "d.example.org"},
-                      "https://secure.example.net/dyn?hosts=###HOST###&ip=###IP###", true)}));
+  ASSERT_NO_FATAL_FAILURE(
+      Start(internet, {GenericAccount("own", {"a.example.org", "b.example.org"},
+                                      "http://update.example.net/dyn?hosts=###HOST###&ip=###IP###&user=###USERNAME###"
+                                      "&pass=###PASSWORD###",
+                                      false),
+                       GenericAccount("secure", {"c.example.org", "d.example.org"},
+                                      "https://secure.example.net/dyn?hosts=###HOST###&ip=###IP###", true)}));
 
   ASSERT_NO_FATAL_FAILURE(RunDetection());
   // The second account's hosts are good and refused: the account is as bad as its worst host.
   EXPECT_EQ(ReceiveStatuses(console_, 2),
             (std::vector<std::pair<uint32_t, uint32_t>>{{1, plugins::kStatusOk}, {2, plugins::kStatusCritical}}));
-  auto updates = internet.Updates();
+  auto updates = internet.UpdatesByUrl();
   ASSERT_EQ(updates.size(), 2u);
-  std::sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.url < b.url; });
   EXPECT_EQ(updates[0].url,
             "http://update.example.net/dyn?hosts=a.example.org,b.example.org&ip=203.0.113.9&user=home&pass=r%26ght");
   EXPECT_FALSE(updates[0].HasHeader("Authorization"));
@@ -300,8 +303,7 @@ TEST_F(UpdateProcess, AGenericAccountStoresTheStatusItsRulesGive) {
 
   const std::string log = velmora_.Log();
   EXPECT_NE(log.find("\tAccount name: own\tUpdate status: OK!\tMessage: a.example.org ::"), std::string::npos) << log;
-  EXPECT_NE(log.find("\tAccount name: secure\tUpdate status: Critical!\tMessage: c.example.org ::"),
-            std::string::npos)
+  EXPECT_NE(log.find("\tAccount name: secure\tUpdate status: Critical!\tMessage: c.example.org ::"), std::string::npos)
       << log;
 
   EXPECT_EQ(StopAndReadStatuses(), (std::vector<uint32_t>{plugins::kStatusOk, plugins::kStatusCritical}));

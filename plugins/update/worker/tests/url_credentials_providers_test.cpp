@@ -3,8 +3,6 @@
 // body in, the status and message out.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "plugins/update/update_classes.h"
 #include "plugins/update/worker/dnsmadeeasy_obj.h"
 #include "plugins/update/worker/dnswidge_obj.h"
@@ -22,46 +20,23 @@ using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 using testing::CreateFn;
 using testing::MakeWorker;
+using testing::ProviderReplies;
+using testing::ProviderRequests;
 using testing::ProviderServer;
+using testing::ReplyCase;
+using testing::RequestCase;
 using testing::ScriptedResponse;
 using Record = testing::RecordBuilder;
 
-constexpr char kAddress[] = "203.0.113.7";
+constexpr const char* kAddress = testing::kTableAddress;
 
 ProviderServer MakeServer() {
-  return ProviderServer({std::string(kRegFishUpdateHost), std::string(kSitelutionsUpdateHost),
-                         std::string(kDnsWidgeUpdateHost)});
-}
-
-struct RequestCase {
-  const char* name;
-  CreateFn create;
-  Record record;
-  std::string url;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
-
-class UrlCredentialRequests : public ::testing::TestWithParam<RequestCase> {};
-
-TEST_P(UrlCredentialRequests, CarryTheRecordsSettingsAndNoExtraHeader) {
-  const RequestCase& c = GetParam();
-  ProviderServer provider = MakeServer();
-  provider.Reply(ScriptedResponse::WithLength(200, "whatever"));
-  auto worker = MakeWorker(c.create);
-  const auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &c.record.Bytes(), kAddress);
-  EXPECT_EQ(outcome.result, com::S_OK);
-
-  ASSERT_EQ(provider.Requests().size(), 1u);
-  const auto request = provider.Requests()[0];
-  EXPECT_EQ(request.url, c.url);
-  EXPECT_EQ(request.tls, c.url.starts_with("https:"));
-  EXPECT_FALSE(request.HasHeader("Authorization"));
-  EXPECT_EQ(request.Header("User-Agent"), testing::SystemUserAgent());
+  return ProviderServer(
+      {std::string(kRegFishUpdateHost), std::string(kSitelutionsUpdateHost), std::string(kDnsWidgeUpdateHost)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, UrlCredentialRequests,
+    UrlCredentials, ProviderRequests,
     ::testing::Values(
         RequestCase{"RegFishStandardOverHttps", CreateRegFishObj,
                     Record().TextZ("home.example.org").U32(1).TextZ("user").TextZ("p@ss word").U32(1).U32(0).U32(1),
@@ -93,16 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Record().Text("my user@example.org").Text("p%ss/../\"#+x").Hosts({"1001", "1002"}),
                     "http://cp.dnsmadeeasy.com/servlet/updateip?username=my%20user%40example.org"
                     "&password=p%25ss%2F..%2F%22%23%2Bx&id=1001,1002&ip=203.0.113.7"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    testing::RowName);
 
 // The DnsMadeEasy record byte for byte: texts without a terminating zero.
 TEST(DnsMadeEasyObj, ReadsTheStoredRecordLayout) {
   const std::vector<uint8_t> bytes = {
-      0x02, 0x00, 0x00, 0x00, 'm', 'e',            // user
-      0x02, 0x00, 0x00, 0x00, 'p', 'w',            // password
-      0x02, 0x00, 0x00, 0x00,                      // two record ids
-      0x01, 0x00, 0x00, 0x00, '1',                 // "1"
-      0x02, 0x00, 0x00, 0x00, '2', '3',            // "23"
+      0x02, 0x00, 0x00, 0x00, 'm', 'e',  // user
+      0x02, 0x00, 0x00, 0x00, 'p', 'w',  // password
+      0x02, 0x00, 0x00, 0x00,            // two record ids
+      0x01, 0x00, 0x00, 0x00, '1',       // "1"
+      0x02, 0x00, 0x00, 0x00, '2', '3',  // "23"
   };
   ProviderServer provider;
   provider.Reply(ScriptedResponse::WithLength(200, "success\r\n"));
@@ -180,24 +155,6 @@ TEST(UrlCredentialProviders, InitData) {
 }
 
 // Reply bodies of the family: each parser's status and message.
-struct ReplyCase {
-  const char* name;
-  std::function<int16_t(std::string_view, std::string&)> parse;
-  std::string body;
-  int16_t status;
-  std::string message;
-};
-
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name << " " << ::testing::PrintToString(c.body); }
-
-class UrlCredentialReplies : public ::testing::TestWithParam<ReplyCase> {};
-
-TEST_P(UrlCredentialReplies, GiveTheirStatusAndMessage) {
-  std::string message;
-  EXPECT_EQ(GetParam().parse(GetParam().body, message), GetParam().status);
-  EXPECT_EQ(message, GetParam().message);
-}
-
 int16_t RegFish(std::string_view body, std::string& message) {
   return RegFishReplyParser().Parse(body, "home.example.org", message);
 }
@@ -212,7 +169,7 @@ int16_t DnsMadeEasy(std::string_view body, std::string& message) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, UrlCredentialReplies,
+    UrlCredentials, ProviderReplies,
     ::testing::Values(
         ReplyCase{"RegFish", RegFish, "success|100|update succeeded!", kStatusOk,
                   "home.example.org ::\tsuccess|100|update succeeded!"},
@@ -255,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "unsuccessful", kStatusUnknown, "unsuccessful"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "success\r\nerror-auth\r\n", kStatusCritical, "success,error-auth"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "", kStatusError, ""}),
-    [](const auto& tc) { return std::string(tc.param.name) + std::to_string(tc.index); });
+    testing::NumberedRowName);
 
 }  // namespace
 }  // namespace velmora::update
