@@ -10,6 +10,9 @@
 namespace velmora::provider {
 
 inline constexpr std::string_view kBasicHeaderTemplate = "Authorization: Basic ###CREDENTIALS###\r\n";
+// The header that a worker keeping its credentials sends before it read a record, and the one
+// sent when the credentials do not fit: the template with nothing in place of the credentials.
+inline constexpr std::string_view kEmptyBasicHeader = "Authorization: Basic \r\n";
 // The encoded credentials have room for 256 characters: user and password together up to 192
 // bytes, the colon counted.
 inline constexpr size_t kMaxCredentialsLength = 256;

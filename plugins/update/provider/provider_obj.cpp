@@ -13,10 +13,14 @@ void ProviderState::ApplyProxy(std::string_view text) {
   if (auto setting = http::SplitProxySetting(text)) proxy_ = std::move(*setting);
 }
 
-void ProviderState::ResetState() {
+void ProviderState::ClearMessageAndProxy() {
   errorText_.clear();
-  status_ = plugins::kStatusUnknown;
   proxy_ = {};
+}
+
+void ProviderState::ResetState() {
+  ClearMessageAndProxy();
+  status_ = plugins::kStatusUnknown;
 }
 
 std::optional<http::Response> ProviderState::Fetch(const std::string& url, const std::string& extraHeader) const {

@@ -54,6 +54,8 @@ class ProviderState {
   // A proxy text, a host, ":" and a port, replaces the proxy; an empty text or one without ":"
   // changes nothing.
   void ApplyProxy(std::string_view text);
+  // Empties the error text and the proxy; the status stays.
+  void ClearMessageAndProxy();
   // Empties the error text and the proxy and sets the status back to Unknown.
   void ResetState();
 
@@ -154,6 +156,11 @@ class TemplateProviderObj : public ProviderObj<DefaultInterface, Id> {
   }
   // The status of a reply; its message is appended to `message`.
   virtual int16_t ParseReply(const Reply& reply, std::string& message) const = 0;
+  // Forgets the template and the header: the next update fails without a request.
+  void ClearTemplate() {
+    urlTemplate_.clear();
+    extraHeader_.clear();
+  }
 
   std::string urlTemplate_;  // empty until a record was read: the update then fails
   std::string extraHeader_;

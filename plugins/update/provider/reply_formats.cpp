@@ -14,6 +14,12 @@ std::string_view WithoutTrailingCr(std::string_view text) {
   return text;
 }
 
+std::string_view WithoutLineEnds(std::string_view text) {
+  const size_t begin = text.find_first_not_of("\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of("\r\n") + 1 - begin);
+}
+
 std::vector<std::string_view> ReplyLines(std::string_view body) {
   std::vector<std::string_view> lines;
   size_t pos = 0;
@@ -64,7 +70,7 @@ int16_t ParsePerHostReply(std::string_view body, const std::vector<std::string>&
         pos = found + separator.text.size();
       }
     }
-    part = WithoutTrailingCr(part);
+    part = WithoutLineEnds(part);
     if (i > 0) errorText += '\n';
     AppendHostEntry(errorText, hosts[i], part);
     if (part.empty()) continue;

@@ -11,7 +11,8 @@
 // - single-host replies: one entry "<host> ::\t<text>".
 //
 // Statuses are UpdateStatus values; a larger one is worse (Unknown 1, OK 2, Error 3, Critical 4).
-// Every line or part loses a trailing carriage return before it is compared or kept, so CRLF
+// Every line loses a trailing carriage return before it is compared or kept, and every part of a
+// per-host reply the line ends at either end (those around a tag or a token are layout), so CRLF
 // replies read like LF replies. An empty body is an Error.
 
 #include <cstdint>
@@ -24,6 +25,8 @@
 namespace velmora::provider {
 
 std::string_view WithoutTrailingCr(std::string_view text);
+// The text without carriage returns and line feeds at its start and end.
+std::string_view WithoutLineEnds(std::string_view text);
 // The body's lines, split at line feeds, each without a trailing carriage return; the text
 // behind the last line feed is a line when it is not empty.
 std::vector<std::string_view> ReplyLines(std::string_view body);

@@ -1,7 +1,5 @@
 #include "plugins/update/provider/reply_words.h"
 
-#include "platform/text/ascii_case.h"
-
 namespace velmora::provider {
 
 namespace {
@@ -41,7 +39,8 @@ std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words
 }
 
 std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words) {
-  return FirstMatch(words, [&](std::string_view word) { return text::EqualsNoCase(line, word); });
+  if (const ReplyWord* entry = FindWhole(line, words)) return entry->status;
+  return std::nullopt;
 }
 
 std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words) {

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/text/ascii_case.h"
 
 namespace velmora::provider {
 
@@ -31,6 +34,17 @@ std::string_view FirstWord(std::string_view text);
 // True when `word` occurs in `text` (case counts) at a place where a letter or digit at either
 // end of the word is not continued by another letter or digit in the text.
 bool ContainsWord(std::string_view text, std::string_view word);
+
+// The first entry of a table (of ReplyWord or any entry with a `word`) whose word equals the
+// whole text without regard to case; nullptr when none does. For providers that report the
+// table's own text or a text of their own for the entry found.
+template <typename Entries>
+auto FindWhole(std::string_view text, const Entries& entries) -> decltype(&*std::begin(entries)) {
+  for (const auto& entry : entries) {
+    if (text::EqualsNoCase(text, entry.word)) return &entry;
+  }
+  return nullptr;
+}
 
 // The line's first word, compared whole and without regard to case with each table word.
 std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words);

@@ -11,6 +11,8 @@ bool IsUnreserved(unsigned char c) {
 
 }  // namespace
 
+std::string_view UpdateScheme(bool https) { return https ? "https://" : "http://"; }
+
 std::string PercentEncode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

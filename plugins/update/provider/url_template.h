@@ -21,6 +21,12 @@ inline constexpr std::string_view kIdPlaceholder = "###ID###";
 inline constexpr std::string_view kTokenPlaceholder = "###TOKEN###";
 inline constexpr std::string_view kCredentialsPlaceholder = "###CREDENTIALS###";
 
+// The address that a provider's offline flag sends in place of the current one.
+inline constexpr std::string_view kOfflineAddress = "0.0.0.0";
+
+// The start of an update URL: "https://" when the account asks for https, else "http://".
+std::string_view UpdateScheme(bool https);
+
 std::string PercentEncode(std::string_view value);
 // Each element percent-encoded, joined with ",".
 std::string JoinEncoded(const std::vector<std::string>& values);

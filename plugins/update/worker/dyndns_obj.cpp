@@ -46,7 +46,7 @@ bool ReadDynDnsSettings(plugins::SettingsReader& record, DynDnsSystem system, Dy
 }
 
 std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& settings) {
-  std::string url = settings.https ? "https://" : "http://";
+  std::string url(provider::UpdateScheme(settings.https));
   url += kDynDnsUpdateHost;
   url += "/nic/update?system=";
   url += SystemName(system);

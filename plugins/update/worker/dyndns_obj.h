@@ -69,8 +69,7 @@ class DynDnsObj final : public provider::TemplateProviderObj<DefaultInterface, I
   // Back to a fresh worker: no message, status Unknown, no proxy, no template or header.
   void Reset() override {
     this->ResetState();
-    this->urlTemplate_.clear();
-    this->extraHeader_.clear();
+    this->ClearTemplate();
   }
 };
 

@@ -24,6 +24,9 @@ TEST(ReplyLines, SplitAtLineFeedsAndDropTrailingCarriageReturns) {
   EXPECT_EQ(FirstLine("NOERROR\r\nmore"), "NOERROR");
   EXPECT_EQ(FirstLine("whole body"), "whole body");
   EXPECT_EQ(FirstLine("\nsecond"), "");
+  EXPECT_EQ(WithoutLineEnds("\r\n<tag>\r\n"), "<tag>");
+  EXPECT_EQ(WithoutLineEnds("a\r\nb\n"), "a\r\nb");
+  EXPECT_EQ(WithoutLineEnds("\r\n\r"), "");
 }
 
 struct LineCase {
@@ -88,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         PerHostCase{"ok", {}, {}, kStatusUnknown, ""},
         // A separator kept at the end of its part.
         PerHostCase{"<ok a><failed b>", {"a", "b"}, {">", true}, kStatusUnknown, "a ::\t<ok a>\nb ::\t<failed b>"},
+        // Line ends around the parts of other separators are layout, not part of a host's reply.
+        PerHostCase{"<ok a>\r\n<failed b>\r\n", {"a", "b", "c"}, {">", true}, kStatusUnknown,
+                    "a ::\t<ok a>\nb ::\t<failed b>\nc ::\t"},
+        PerHostCase{"ok<br>\r\nfailed\r\n", {"a", "b"}, {"<br>", false}, kStatusError, "a ::\tok\nb ::\tfailed"},
         PerHostCase{"ok;failed;", {"a", "b"}, {";", false}, kStatusError, "a ::\tok\nb ::\tfailed"},
         // An empty separator gives every host an empty part.
         PerHostCase{"ok", {"a", "b"}, {"", false}, kStatusUnknown, "a ::\t\nb ::\t"}));

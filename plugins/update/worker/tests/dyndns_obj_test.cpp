@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/update/worker/dyndns_obj.h"
+#include "plugins/update/worker/tests/provider_test_support.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::update {
@@ -14,36 +15,9 @@ using plugins::kStatusUnknown;
 using testing::ProviderServer;
 using testing::ScriptedResponse;
 
-using CreateFn = com::HRESULT (*)(const com::Guid&, void**);
-
-com::ComPtr<plugins::IIPUpdate> Make(CreateFn create) {
-  com::ComPtr<plugins::IIPUpdate> worker;
-  EXPECT_EQ(create(plugins::IIPUpdate::kIid, worker.PutVoid()), com::S_OK);
-  return worker;
-}
-
-// Record fields, little-endian: u32 flags and counts, texts as a u32 length and the bytes.
-class Record {
- public:
-  Record& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Record& Text(const std::string& text) {
-    U32(static_cast<uint32_t>(text.size()));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
-    return *this;
-  }
-  Record& Hosts(const std::vector<std::string>& hosts) {
-    U32(static_cast<uint32_t>(hosts.size()));
-    for (const auto& h : hosts) Text(h);
-    return *this;
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using testing::CreateFn;
+using testing::MakeWorker;
+using Record = testing::RecordBuilder;
 
 struct RequestCase {
   const char* name;
@@ -60,7 +34,7 @@ class DynDnsRequests : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(DynDnsRequests, CarryTheRecordsSettings) {
   ProviderServer provider({std::string(kDynDnsUpdateHost)});
   provider.Reply(ScriptedResponse::WithLength(200, "good 203.0.113.7\r\n"));
-  auto worker = Make(GetParam().create);
+  auto worker = MakeWorker(GetParam().create);
   worker->SetProxy(provider.ProxySetting());
   ASSERT_EQ(worker->SetData(plugins::SettingsToVariant(GetParam().record.Bytes())), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("203.0.113.7"), com::S_OK);
@@ -159,7 +133,7 @@ TEST(DynDnsObj, ReadsTheStoredCustomRecordLayout) {
   };
   ProviderServer provider({std::string(kDynDnsUpdateHost)});
   provider.Reply(ScriptedResponse::WithLength(200, "nochg 192.0.2.9"));
-  auto worker = Make(CreateDynDnsCustomObj);
+  auto worker = MakeWorker(CreateDynDnsCustomObj);
   worker->SetProxy(provider.ProxySetting());
   worker->SetData(plugins::SettingsToVariant(bytes));
   ASSERT_EQ(worker->DoEntryPoint("192.0.2.9"), com::S_OK);
@@ -172,7 +146,7 @@ TEST(DynDnsObj, ReadsTheStoredCustomRecordLayout) {
 TEST(DynDnsObj, ReportsTheRepliesStatusAndMessage) {
   ProviderServer provider({std::string(kDynDnsUpdateHost)});
   provider.Reply(ScriptedResponse::WithLength(200, "badauth\r\n"));
-  auto worker = Make(CreateDynDnsDynamicObj);
+  auto worker = MakeWorker(CreateDynDnsDynamicObj);
   worker->SetProxy(provider.ProxySetting());
   worker->SetData(plugins::SettingsToVariant(
       Record().U32(1).Hosts({"h.example.org"}).Text("").U32(0).U32(0).U32(0).Text("user").Text("wrong").Bytes()));
@@ -189,20 +163,20 @@ TEST(DynDnsObj, AnswersItsPluginIdAndDefaultInterface) {
   const std::pair<CreateFn, int32_t> workers[] = {
       {CreateDynDnsCustomObj, 1}, {CreateDynDnsStaticObj, 2}, {CreateDynDnsDynamicObj, 3}};
   for (const auto& [create, expected] : workers) {
-    auto worker = Make(create);
+    auto worker = MakeWorker(create);
     int32_t id = 0;
     ASSERT_EQ(worker->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expected);
   }
   com::ComPtr<IDynDnsStaticObj> own;
-  EXPECT_EQ(Make(CreateDynDnsStaticObj).As(own), com::S_OK);
+  EXPECT_EQ(MakeWorker(CreateDynDnsStaticObj).As(own), com::S_OK);
   com::ComPtr<IDynDnsCustomObj> other;
-  EXPECT_EQ(Make(CreateDynDnsStaticObj).As(other), com::E_NOINTERFACE);
+  EXPECT_EQ(MakeWorker(CreateDynDnsStaticObj).As(other), com::E_NOINTERFACE);
 }
 
 TEST(DynDnsObj, WithoutARecordTheUpdateFailsWithoutARequest) {
   ProviderServer provider({std::string(kDynDnsUpdateHost)});
-  auto worker = Make(CreateDynDnsCustomObj);
+  auto worker = MakeWorker(CreateDynDnsCustomObj);
   worker->SetProxy(provider.ProxySetting());
   EXPECT_EQ(worker->DoEntryPoint("203.0.113.7"), com::E_FAIL);
   int16_t status = 0;
@@ -214,7 +188,7 @@ TEST(DynDnsObj, WithoutARecordTheUpdateFailsWithoutARequest) {
 TEST(DynDnsObj, InitDataForgetsEverything) {
   ProviderServer provider({std::string(kDynDnsUpdateHost)});
   provider.Reply(ScriptedResponse::WithLength(200, "nohost"));
-  auto worker = Make(CreateDynDnsCustomObj);
+  auto worker = MakeWorker(CreateDynDnsCustomObj);
   worker->SetProxy(provider.ProxySetting());
   worker->SetData(plugins::SettingsToVariant(Record().U32(1).Hosts({"h"}).U32(0).Text("u").Text("p").Bytes()));
   ASSERT_EQ(worker->DoEntryPoint("203.0.113.7"), com::S_OK);

@@ -67,7 +67,7 @@ TEST(UpdateModule, RegisteredWorkersAreListedInOrderAndAnswerTheirIds) {
     EXPECT_EQ(progId, "Update." + std::string(kProviderPairs[expectedId - 1].worker));
     ++expectedId;
   }
-  EXPECT_EQ(expectedId - 1, 3) << "the three DynDns workers";
+  EXPECT_EQ(expectedId - 1, 13) << "every worker of the list";
   // Views live in another module: none of them is registered by this one.
   for (const auto& pair : kProviderPairs) {
     com::Guid clsid;

@@ -1,0 +1,43 @@
+#pragma once
+// EasyDNS (plug-in id 6): one host per account, sent over plain http with Basic credentials.
+// An affiliate account adds the affiliate parameter that the installation keeps in the
+// registry; without it the update is refused before any request.
+//
+// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; flags
+// u32, set only by 1):
+//   host name, root domain, MX handler, user, password, offline flag, back-MX flag,
+//   wildcard flag, affiliate flag
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com/guid.h"
+#include "platform/com/unknown.h"
+
+namespace velmora::update {
+
+inline constexpr std::string_view kEasyDnsUpdateHost = "members.easydns.com";
+
+// Where the affiliate parameter is kept (local machine): read only, never written by the system.
+inline constexpr std::string_view kAffiliateKey = "Software\\Orrwick Software\\Velmora\\SpecKey";
+inline constexpr std::string_view kAffiliateValue = "EasyDns";
+// The longest affiliate parameter taken (a 128-byte buffer with its terminating zero).
+inline constexpr size_t kMaxAffiliateLength = 127;
+inline constexpr std::string_view kNoAffiliateMessage =
+    "Couldn't find the specific affiliate registry key! Please, contact your administrator.";
+
+// The affiliate parameter, or nothing when the key or value is missing, empty or too long.
+std::optional<std::string> ReadAffiliateParameter();
+
+// A single-host reply: the first line, compared whole without regard to case with the known
+// replies; a known one is reported after the host.
+class EasyDnsReplyParser {
+ public:
+  int16_t Parse(std::string_view body, std::string_view host, std::string& errorText) const;
+};
+
+com::HRESULT CreateEasyDnsObj(const com::Guid& iid, void** out);
+
+}  // namespace velmora::update

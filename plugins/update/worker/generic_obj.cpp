@@ -1,0 +1,110 @@
+#include "plugins/update/worker/generic_obj.h"
+
+#include "plugins/update/provider/basic_credentials.h"
+#include "plugins/update/provider/provider_obj.h"
+#include "plugins/update/provider/reply_formats.h"
+#include "plugins/update/provider/reply_words.h"
+#include "plugins/update/provider/url_template.h"
+#include "plugins/update/update_classes.h"
+
+namespace velmora::update {
+
+namespace {
+
+using plugins::TextForm;
+using provider::ReplaceLiteral;
+using provider::Substitute;
+
+constexpr provider::ReplyWord kStatusWords[] = {
+    {"OK", plugins::kStatusOk}, {"ERROR", plugins::kStatusError}, {"CRITICAL", plugins::kStatusCritical}};
+
+// A placeholder left in the URL goes out as it is written: its "#" would otherwise end the URL's
+// query and start a fragment, which is never sent.
+std::string KeepLiteral(std::string_view url, std::string_view placeholder) {
+  return ReplaceLiteral(url, placeholder, provider::PercentEncode(placeholder));
+}
+
+class GenericObj final : public provider::ProviderObj<IGenericObj, plugins::kGeneric> {
+ protected:
+  bool ReadSettings(plugins::SettingsReader& record) override {
+    std::vector<std::string> hosts;
+    std::string user;
+    std::string password;
+    std::string url;
+    bool basic = false;
+    std::string token;
+    std::vector<std::string> rules;
+    if (!record.List(hosts, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
+        !record.Text(password, TextForm::WithZero) || !record.Text(url, TextForm::WithZero) ||
+        !provider::ReadFlag(record, basic) || !record.Text(token, TextForm::WithoutZero) ||
+        !record.List(rules, TextForm::WithoutZero)) {
+      return false;
+    }
+    hosts_.insert(hosts_.end(), hosts.begin(), hosts.end());
+    user_ = std::move(user);
+    password_ = std::move(password);
+    urlTemplate_ = std::move(url);
+    basic_ = basic;
+    token_ = std::move(token);
+    rules_.insert(rules_.end(), rules.begin(), rules.end());
+    return true;
+  }
+
+  com::HRESULT Update(const std::string& address) override {
+    std::string url = Substitute(urlTemplate_, provider::kIpPlaceholder, address);
+    url = Substitute(url, provider::kHostPlaceholder, hosts_);
+    std::string header;
+    if (basic_) {
+      header = provider::BasicAuthorizationHeader(user_, password_);
+      url = KeepLiteral(url, provider::kUserNamePlaceholder);
+      url = KeepLiteral(url, provider::kPasswordPlaceholder);
+    } else {
+      url = Substitute(url, provider::kUserNamePlaceholder, user_);
+      url = Substitute(url, provider::kPasswordPlaceholder, password_);
+    }
+    return Exchange(url, header, [this](const provider::Reply& reply, std::string& message) {
+      return GenericReplyParser().Parse(reply.body, hosts_, token_, rules_, message);
+    });
+  }
+
+ private:
+  std::vector<std::string> hosts_;
+  std::string user_;
+  std::string password_;
+  std::string urlTemplate_;  // empty until a record was read: the update then fails
+  bool basic_ = false;
+  std::string token_;
+  std::vector<std::string> rules_;
+};
+
+}  // namespace
+
+std::optional<ReplyRule> ParseReplyRule(std::string_view rule) {
+  const size_t equals = rule.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view word = rule.substr(equals + 1);
+  int16_t status = plugins::kStatusUnknown;
+  for (const provider::ReplyWord& entry : kStatusWords) {
+    if (word == entry.word) status = entry.status;
+  }
+  return ReplyRule{rule.substr(0, equals), status};
+}
+
+std::optional<int16_t> StatusByRules(std::string_view part, const std::vector<std::string>& rules) {
+  for (const std::string& text : rules) {
+    const std::optional<ReplyRule> rule = ParseReplyRule(text);
+    if (rule && provider::ContainsWord(part, rule->pattern)) return rule->status;
+  }
+  return std::nullopt;
+}
+
+int16_t GenericReplyParser::Parse(std::string_view body, const std::vector<std::string>& hosts, std::string_view token,
+                                  const std::vector<std::string>& rules, std::string& errorText) const {
+  return provider::ParsePerHostReply(
+      body, hosts, provider::PartSeparator{token, false},
+      [&rules](std::string_view part) { return StatusByRules(part, rules); }, errorText);
+}
+
+com::HRESULT CreateGenericObj(const com::Guid& iid, void** out) { return com::CreateComObject<GenericObj>(iid, out); }
+
+}  // namespace velmora::update

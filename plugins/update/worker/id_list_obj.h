@@ -1,0 +1,86 @@
+#pragma once
+// The worker shape of the providers whose accounts name DNS records by id and carry the user and
+// password in the query (Sitelutions, DnsWidge): "?user=...&pass=...&<ids key>=...&ip=...", https
+// unless the record clears it, and one reply line per record id, in id-list order, read by the
+// provider's parser.
+//
+// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; an id
+// list as a u32 count and its texts; flags u32, set only by 1):
+//   id list, user, password, [TTL, where the provider has one,] https flag
+//
+// A provider gives a description of this form:
+//   struct FooProvider {
+//     static constexpr std::string_view kUpdateHost = "...";
+//     static constexpr std::string_view kPath = "/update";  // before the query
+//     static constexpr std::string_view kIdsKey = "&ids=";   // the key of the joined id list
+//     static constexpr bool kHasTtl = false;
+//     using ReplyParser = FooReplyParser;  // int16_t Parse(body, ids, errorText) const
+//   };
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugins/update/provider/provider_obj.h"
+#include "plugins/update/provider/reply_formats.h"
+#include "plugins/update/provider/reply_words.h"
+
+namespace velmora::update {
+
+// An id-list provider's reply: one line per record id, in id-list order, each classified by its
+// first word with the provider's result words; the status is the worst of the ids.
+inline int16_t ParseIdListReply(std::string_view body, const std::vector<std::string>& ids,
+                                provider::ReplyWords resultWords, std::string& errorText) {
+  return provider::ParsePerHostReply(
+      body, ids, {}, [resultWords](std::string_view line) { return provider::ClassifyFirstWord(line, resultWords); },
+      errorText);
+}
+
+template <typename DefaultInterface, int32_t Id, typename Provider>
+class IdListObj final : public provider::ProviderObj<DefaultInterface, Id> {
+ protected:
+  bool ReadSettings(plugins::SettingsReader& record) override {
+    using plugins::TextForm;
+    std::vector<std::string> ids;
+    std::string user;
+    std::string password;
+    std::string ttl;
+    bool https = false;
+    if (!record.List(ids, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
+        !record.Text(password, TextForm::WithZero) || (Provider::kHasTtl && !record.Text(ttl, TextForm::WithZero)) ||
+        !provider::ReadFlag(record, https)) {
+      return false;
+    }
+    ids_.insert(ids_.end(), ids.begin(), ids.end());
+    user_ = std::move(user);
+    password_ = std::move(password);
+    ttl_ = std::move(ttl);
+    https_ = https;
+    return true;
+  }
+
+  com::HRESULT Update(const std::string& address) override {
+    std::string url(provider::UpdateScheme(https_));
+    url += Provider::kUpdateHost;
+    url += Provider::kPath;
+    provider::AppendQueryValue(url, "?user=", user_);
+    provider::AppendQueryValue(url, "&pass=", password_);
+    url += Provider::kIdsKey;
+    url += provider::JoinEncoded(ids_);
+    provider::AppendQueryValue(url, "&ip=", address);
+    if (!ttl_.empty()) provider::AppendQueryValue(url, "&ttl=", ttl_);
+    return this->Exchange(url, {}, [this](const provider::Reply& reply, std::string& message) {
+      return typename Provider::ReplyParser().Parse(reply.body, ids_, message);
+    });
+  }
+
+ private:
+  std::vector<std::string> ids_;
+  std::string user_;
+  std::string password_;
+  std::string ttl_;  // empty: no "&ttl=" key
+  bool https_ = true;
+};
+
+}  // namespace velmora::update

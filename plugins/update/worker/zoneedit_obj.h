@@ -1,0 +1,29 @@
+#pragma once
+// ZoneEdit (plug-in id 11): several hosts per account, plain http, Basic credentials. The reply
+// holds one tag per host, each ending with ">"; the account's status is the worst of its hosts.
+//
+// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; a host
+// list as a u32 count and its texts; flags u32, set only by 1):
+//   host list, user, password, offline flag, park flag
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/guid.h"
+#include "platform/com/unknown.h"
+
+namespace velmora::update {
+
+inline constexpr std::string_view kZoneEditUpdateHost = "dynamic.zoneedit.com";
+
+// Per-host replies cut after each ">": a tag naming SUCCESS is OK, one naming ERROR Critical.
+class ZoneEditReplyParser {
+ public:
+  int16_t Parse(std::string_view body, const std::vector<std::string>& hosts, std::string& errorText) const;
+};
+
+com::HRESULT CreateZoneEditObj(const com::Guid& iid, void** out);
+
+}  // namespace velmora::update
