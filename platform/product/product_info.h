@@ -10,4 +10,8 @@ namespace velmora::product {
 inline constexpr std::string_view kVersionText = "4.3.1";
 inline constexpr std::string_view kSupportAddress = "support@orrwick.example";
 
+// The registry keys of the service and of the console, under the local machine.
+inline constexpr const char* kServiceRegistryKey = "Software\\Orrwick Software\\Velmora";
+inline constexpr const char* kConsoleRegistryKey = "Software\\Orrwick Software\\Tessaly";
+
 }  // namespace velmora::product

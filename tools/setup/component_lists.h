@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/product/product_info.h"
+
 namespace velmora::setup {
 
-inline constexpr const char* kServiceKey = "Software\\Orrwick Software\\Velmora";
-inline constexpr const char* kConsoleKey = "Software\\Orrwick Software\\Tessaly";
+inline constexpr const char* kServiceKey = product::kServiceRegistryKey;
+inline constexpr const char* kConsoleKey = product::kConsoleRegistryKey;
 
 struct ComponentEntry {
   std::string side;  // "service" or "console"

@@ -85,7 +85,7 @@ class EasyDnsObj final : public provider::ProviderObj<IEasyDnsObj, plugins::kEas
 
 std::optional<std::string> ReadAffiliateParameter() {
   registry::Key key;
-  if (!registry::Key::Open(registry::HiveId::LocalMachine, kAffiliateKey, key).ok()) return std::nullopt;
+  if (!registry::Key::Open(registry::HiveId::LocalMachine, AffiliateKey(), key).ok()) return std::nullopt;
   std::string parameter;
   if (!key.GetString(kAffiliateValue, parameter).ok()) return std::nullopt;
   if (parameter.empty() || parameter.size() > kMaxAffiliateLength) return std::nullopt;

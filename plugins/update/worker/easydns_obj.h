@@ -15,13 +15,15 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
+#include "platform/product/product_info.h"
 
 namespace velmora::update {
 
 inline constexpr std::string_view kEasyDnsUpdateHost = "members.easydns.com";
 
 // Where the affiliate parameter is kept (local machine): read only, never written by the system.
-inline constexpr std::string_view kAffiliateKey = "Software\\Orrwick Software\\Velmora\\SpecKey";
+// The installation's affiliate setting, under the service's key.
+inline std::string AffiliateKey() { return std::string(product::kServiceRegistryKey) + "\\SpecKey"; }
 inline constexpr std::string_view kAffiliateValue = "EasyDns";
 // The longest affiliate parameter taken (a 128-byte buffer with its terminating zero).
 inline constexpr size_t kMaxAffiliateLength = 127;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/product/product_info.h"
 #include "platform/registry/registry.h"
 
 namespace velmora::engine {
@@ -19,12 +20,13 @@ bool ClassAnswers(const com::Guid& clsid, int32_t wanted) {
 
 }  // namespace
 
-const char* ComponentListKey(int listType) {
+std::string ComponentListKey(int listType) {
+  const std::string service = product::kServiceRegistryKey;
   switch (listType) {
-    case kListIpDetection: return "Software\\Orrwick Software\\Velmora\\Source";
-    case kListDdns: return "Software\\Orrwick Software\\Velmora\\Update";
-    case kListNotification: return "Software\\Orrwick Software\\Velmora\\Notification";
-    default: return "";
+    case kListIpDetection: return service + "\\Source";
+    case kListDdns: return service + "\\Update";
+    case kListNotification: return service + "\\Notification";
+    default: return {};
   }
 }
 

@@ -7,6 +7,7 @@
 // item's id is the item's class.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ inline constexpr int kListNotification = 9;
 com::Guid FindPluginClass(int listType, int32_t id);
 
 // The registry key that lists the worker classes of a list type ("" for other types).
-const char* ComponentListKey(int listType);
+std::string ComponentListKey(int listType);
 
 // One thread's plug-in objects of one interface, one per class, in the order first used.
 template <typename Interface>

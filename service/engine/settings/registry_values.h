@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/product/product_info.h"
+
 namespace velmora::engine {
 
-inline constexpr const char* kServiceRegistryKey = "Software\\Orrwick Software\\Velmora";
+inline constexpr const char* kServiceRegistryKey = product::kServiceRegistryKey;
 inline constexpr uint32_t kDefaultConsolePort = 42555;
 
 struct IpFilter {

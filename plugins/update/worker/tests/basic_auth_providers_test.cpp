@@ -155,7 +155,7 @@ class EasyDnsAffiliate : public ::testing::Test {
   }
   void SetParameter(const std::string& value) {
     registry::Key key;
-    ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kAffiliateKey, key).ok());
+    ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, AffiliateKey(), key).ok());
     ASSERT_TRUE(key.SetString(kAffiliateValue, value).ok());
   }
   testing::Outcome Run() {
@@ -184,7 +184,7 @@ TEST_F(EasyDnsAffiliate, AddsTheParameterAsTheInstallationKeepsIt) {
   }
   // The registry value is only read.
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, kAffiliateKey, key).ok());
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, AffiliateKey(), key).ok());
   std::vector<std::string> names;
   ASSERT_TRUE(key.ValueNames(names).ok());
   EXPECT_EQ(names, std::vector<std::string>{std::string(kAffiliateValue)});
@@ -200,7 +200,7 @@ TEST_F(EasyDnsAffiliate, WithoutAUsableParameterTheUpdateIsRefusedWithoutAReques
   };
   refused("no key");
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kAffiliateKey, key).ok());
+  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, AffiliateKey(), key).ok());
   refused("no value");
   SetParameter("");
   refused("empty value");
