@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-setup: %s\n", error.c_str());
     return 1;
   }
-  for (const std::string& progId : skipped) {
-    std::fprintf(stderr, "velmora-setup: %s is not registered; left out of the plug-in lists\n", progId.c_str());
+  if (!skipped.empty()) {
+    std::string names;
+    for (const std::string& progId : skipped) names += (names.empty() ? "" : ", ") + progId;
+    std::fprintf(stderr, "velmora-setup: not registered, so left out of the plug-in lists: %s\n", names.c_str());
   }
   std::printf("registry written under %s\n", machine::RegistryFolder().c_str());
   return failures ? 1 : 0;

@@ -54,7 +54,8 @@ TEST(SetupProcess, RegistersModulesWritesListsAndClassesActivateByProgId) {
   const auto run = testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules,
                                         "--components", f.components});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.err.find("ComTest.NotInstalled is not registered"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("not registered, so left out of the plug-in lists: ComTest.NotInstalled"), std::string::npos)
+      << run.err;
 
   const std::string serviceSource = "Software\\Orrwick Software\\Velmora\\Source";
   EXPECT_EQ(Component(serviceSource, 1), "ComTest.GreeterTwo");
