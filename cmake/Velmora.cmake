@@ -79,9 +79,17 @@ function(velmora_test name)
   # Discovered tests take one label: several are joined with "+", and ctest's label filters
   # (regular expressions) still select each of them.
   string(REPLACE ";" "+" labels "${ARG_LABELS}")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}"
-                       ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
-                       DISCOVERY_TIMEOUT 60)
+  if(VELMORA_UNIT_TESTS_ONLY)
+    # Sanitizer builds run each test program once: a process per test case would spend most of
+    # the run starting sanitizer runtimes.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}"
+                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}"
+                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                         DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # velmora_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark executable (not run by ctest).
