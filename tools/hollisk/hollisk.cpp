@@ -138,7 +138,13 @@ class Tool {
 
 std::string UninstallCommand(const std::string& uninstallString) {
   if (uninstallString.find("IsUninst.exe") == std::string::npos) return uninstallString;
-  const size_t option = uninstallString.find("-f");
+  // The first "-f" that begins an argument: one inside the program's path (a folder named
+  // "my-files") is part of the path, not the option.
+  size_t option = uninstallString.find("-f");
+  while (option != std::string::npos && option > 0 && uninstallString[option - 1] != ' ' &&
+         uninstallString[option - 1] != '\t') {
+    option = uninstallString.find("-f", option + 1);
+  }
   if (option == std::string::npos) return uninstallString;
   return uninstallString.substr(0, option) + "-a " + uninstallString.substr(option);
 }

@@ -2,6 +2,7 @@
 // start, deletion, refusals and the uninstaller. The test process adopts the services that
 // hollisk leaves behind (child subreaper), so it can see how they ended.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,11 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(HolliskProcess, RunsTheRegisteredUninstallerAndWaitsForIt) {
-  // An IsUninst.exe that records its arguments.
-  const std::string recorder = root_.path() + "/record-uninstall";
+  // An IsUninst.exe that records its arguments, in a folder whose name holds "-f" (which is part
+  // of the path, not the option).
+  const std::string folder = root_.path() + "/my-files";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string recorder = folder + "/record-uninstall";
   ASSERT_TRUE(persist::WriteFileAtomic(recorder, std::string("#!/bin/sh\nsleep 0.2\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"),
                                        0755));
-  const std::string isUninst = root_.path() + "/IsUninst.exe";
+  const std::string isUninst = folder + "/IsUninst.exe";
   ASSERT_EQ(::symlink(recorder.c_str(), isUninst.c_str()), 0);
   registry::Key key;
   ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine,
@@ -200,7 +204,7 @@ TEST_F(HolliskProcess, RunsTheRegisteredUninstallerAndWaitsForIt) {
   ASSERT_TRUE(key.SetString("UninstallString", isUninst + " -f\"" + root_.path() + "/Uninst.isu\"").ok());
 
   const auto run = Hollisk({"Velmora", "-uuninstall"});
-  EXPECT_EQ(run.out, "Run uninstaller...OK!\n");
+  EXPECT_EQ(run.out, "Run uninstaller...OK!\n") << run.err;
   EXPECT_EQ(run.exitCode, 0);
   // Written before hollisk came back: it waited for the uninstaller.
   EXPECT_EQ(persist::ReadTextFile(isUninst + ".args"), "-a\n-f" + root_.path() + "/Uninst.isu\n");

@@ -374,6 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "C:\\App\\IsUninst.exe -a -f\"C:\\App\\Uninst.isu\"", ""},
         UninstallCase{"OnlyBeforeTheFirstF", "IsUninst.exe -y -fA -fB", kExitedZero, "IsUninst.exe -y -a -fA -fB", ""},
         UninstallCase{"IsUninstWithoutF", "/opt/app/IsUninst.exe", kExitedZero, "/opt/app/IsUninst.exe", ""},
+        UninstallCase{"FInThePathIsNotTheOption", "/opt/my-files/IsUninst.exe -f/opt/my-files/x.isu", kExitedZero,
+                      "/opt/my-files/IsUninst.exe -a -f/opt/my-files/x.isu", ""},
         UninstallCase{"MatchIsCaseSensitive", "/opt/isuninst.exe -fx", kExitedZero, "/opt/isuninst.exe -fx", ""},
         UninstallCase{"AnyOtherUninstallerRunsAsRegistered", "/usr/sbin/velmora-uninstall -f --purge", kExitedZero,
                       "/usr/sbin/velmora-uninstall -f --purge", ""},
