@@ -4,71 +4,41 @@
 
 namespace velmora::script {
 
-Value Value::Null() {
+Value Value::OfType(VarType type) {
   Value v;
-  v.type_ = VarType::Null;
+  v.type_ = type;
   return v;
 }
 
-Value Value::Bool(bool b) {
-  Value v;
-  v.type_ = VarType::Boolean;
-  v.int_ = b ? -1 : 0;
-  return v;
-}
-
-Value Value::Integer(int16_t i) {
-  Value v;
-  v.type_ = VarType::Integer;
+Value Value::OfInt(VarType type, int32_t i) {
+  Value v = OfType(type);
   v.int_ = i;
   return v;
 }
 
-Value Value::Long(int32_t i) {
-  Value v;
-  v.type_ = VarType::Long;
-  v.int_ = i;
-  return v;
-}
-
-Value Value::Single(float f) {
-  Value v;
-  v.type_ = VarType::Single;
-  v.double_ = f;
-  return v;
-}
-
-Value Value::Double(double d) {
-  Value v;
-  v.type_ = VarType::Double;
+Value Value::OfDouble(VarType type, double d) {
+  Value v = OfType(type);
   v.double_ = d;
   return v;
 }
 
-Value Value::Date(double serial) {
-  Value v;
-  v.type_ = VarType::Date;
-  v.double_ = serial;
-  return v;
-}
-
-Value Value::Byte(uint8_t b) {
-  Value v;
-  v.type_ = VarType::Byte;
-  v.int_ = b;
-  return v;
-}
+Value Value::Null() { return OfType(VarType::Null); }
+Value Value::Bool(bool b) { return OfInt(VarType::Boolean, b ? -1 : 0); }
+Value Value::Integer(int16_t i) { return OfInt(VarType::Integer, i); }
+Value Value::Long(int32_t i) { return OfInt(VarType::Long, i); }
+Value Value::Single(float f) { return OfDouble(VarType::Single, f); }
+Value Value::Double(double d) { return OfDouble(VarType::Double, d); }
+Value Value::Date(double serial) { return OfDouble(VarType::Date, serial); }
+Value Value::Byte(uint8_t b) { return OfInt(VarType::Byte, b); }
 
 Value Value::Str(std::string s) {
-  Value v;
-  v.type_ = VarType::String;
+  Value v = OfType(VarType::String);
   v.text_ = std::move(s);
   return v;
 }
 
 Value Value::Obj(std::shared_ptr<Object> o) {
-  Value v;
-  v.type_ = VarType::Object;
+  Value v = OfType(VarType::Object);
   v.object_ = std::move(o);
   return v;
 }
@@ -76,8 +46,7 @@ Value Value::Obj(std::shared_ptr<Object> o) {
 Value Value::Nothing() { return Obj(nullptr); }
 
 Value Value::Arr(std::shared_ptr<Array> a) {
-  Value v;
-  v.type_ = VarType::Array;
+  Value v = OfType(VarType::Array);
   v.array_ = std::move(a);
   return v;
 }
@@ -85,8 +54,7 @@ Value Value::Arr(std::shared_ptr<Array> a) {
 Value Value::Arr(Array a) { return Arr(std::make_shared<Array>(std::move(a))); }
 
 Value Value::Missing() {
-  Value v;
-  v.type_ = VarType::Error;
+  Value v = OfType(VarType::Error);
   v.missing_ = true;
   return v;
 }

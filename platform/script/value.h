@@ -74,6 +74,10 @@ class Value {
   Array& MutableArray();
 
  private:
+  static Value OfType(VarType type);
+  static Value OfInt(VarType type, int32_t i);
+  static Value OfDouble(VarType type, double d);
+
   VarType type_ = VarType::Empty;
   bool missing_ = false;
   int32_t int_ = 0;
