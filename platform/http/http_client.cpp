@@ -3,7 +3,7 @@
 #include "platform/product/product_info.h"
 
 #include "platform/http/url.h"
-#include "plugins/update/tls/tls_socket.h"
+#include "platform/tls/tls_socket.h"
 
 namespace velmora::http {
 

@@ -11,7 +11,7 @@
 #include "plugins/source/source_classes.h"
 #include "plugins/source/worker/local_filter.h"
 #include "plugins/source/worker/source_worker.h"
-#include "service/monitor/net_interface/net_interface.h"
+#include "plugins/common/net_interface/net_interface.h"
 
 namespace velmora::source {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "service/monitor/net_interface/physical_address.h"
+#include "plugins/common/net_interface/physical_address.h"
 
 namespace velmora::source {
 

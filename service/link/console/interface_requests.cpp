@@ -3,7 +3,7 @@
 #include "service/link/console/console_requests.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
-#include "service/monitor/net_interface/net_interface.h"
+#include "plugins/common/net_interface/net_interface.h"
 
 namespace velmora::link {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/netif/netif.h"
-#include "service/monitor/net_interface/net_interface.h"
+#include "plugins/common/net_interface/net_interface.h"
 #include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 

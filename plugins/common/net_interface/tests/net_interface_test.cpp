@@ -1,6 +1,6 @@
 // NetInterface over the fake interface table.
 
-#include "service/monitor/net_interface/net_interface.h"
+#include "plugins/common/net_interface/net_interface.h"
 
 #include <gtest/gtest.h>
 

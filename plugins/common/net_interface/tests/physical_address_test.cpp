@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/monitor/net_interface/physical_address.h"
+#include "plugins/common/net_interface/physical_address.h"
 
 namespace velmora::monitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugins/update/tls/resolver.h"
+#include "platform/tls/resolver.h"
 
 #include <gtest/gtest.h>
 #include <netdb.h>

@@ -1,6 +1,6 @@
-#include "service/monitor/net_interface/interface_list_text.h"
+#include "plugins/common/net_interface/interface_list_text.h"
 
-#include "service/monitor/net_interface/physical_address.h"
+#include "plugins/common/net_interface/physical_address.h"
 
 namespace velmora::monitor {
 

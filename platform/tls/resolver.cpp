@@ -1,4 +1,4 @@
-#include "plugins/update/tls/resolver.h"
+#include "platform/tls/resolver.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

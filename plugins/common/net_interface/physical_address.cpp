@@ -1,4 +1,4 @@
-#include "service/monitor/net_interface/physical_address.h"
+#include "plugins/common/net_interface/physical_address.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "service/monitor/net_interface/net_interface.h"
+#include "plugins/common/net_interface/net_interface.h"
 
 #include <arpa/inet.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/netif/ipv4_mask.h"
-#include "service/monitor/net_interface/address_contexts.h"
-#include "service/monitor/net_interface/interface_list_text.h"
-#include "service/monitor/net_interface/physical_address.h"
+#include "plugins/common/net_interface/address_contexts.h"
+#include "plugins/common/net_interface/interface_list_text.h"
+#include "plugins/common/net_interface/physical_address.h"
 
 namespace velmora::monitor {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/monitor/net_interface/interface_list_text.h"
+#include "plugins/common/net_interface/interface_list_text.h"
 
 namespace velmora::monitor {
 namespace {

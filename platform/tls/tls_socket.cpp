@@ -1,4 +1,4 @@
-#include "plugins/update/tls/tls_socket.h"
+#include "platform/tls/tls_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "plugins/update/tls/resolver.h"
-#include "plugins/update/tls/socket_bio.h"
+#include "platform/tls/resolver.h"
+#include "platform/tls/socket_bio.h"
 
 namespace velmora::tls {
 

@@ -1,4 +1,4 @@
-#include "service/monitor/net_interface/address_contexts.h"
+#include "plugins/common/net_interface/address_contexts.h"
 
 namespace velmora::monitor {
 

@@ -1,4 +1,4 @@
-#include "plugins/update/tls/tls_socket.h"
+#include "platform/tls/tls_socket.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

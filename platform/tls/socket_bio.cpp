@@ -1,4 +1,4 @@
-#include "plugins/update/tls/socket_bio.h"
+#include "platform/tls/socket_bio.h"
 
 #include <sys/socket.h>
 
