@@ -39,6 +39,11 @@ QWidget* RemoteView::CreateFace() {
   // List position = row id.
   rowId_ = kRemoteNoPage;
   for (std::string_view url : kRemotePageUrls) pages_->addItem(views::FaceText(url));
+  // Every page shows whole, without scrolling.
+  const int frame = 2 * pages_->frameWidth();
+  pages_->setMinimumSize(pages_->sizeHintForColumn(0) + frame + 8,
+                         pages_->sizeHintForRow(0) * pages_->count() + frame);
+  pages_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QObject::connect(pages_, &QListWidget::currentRowChanged, face, [this](int row) { PageChosen(row); });
   return face;
 }

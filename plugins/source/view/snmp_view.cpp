@@ -80,14 +80,16 @@ QWidget* SnmpView::CreateFace() {
   mac_ = Named(new QLineEdit(mibFrame), "214");
   auto* byDescription = Named(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
   description_ = Named(new QLineEdit(mibFrame), "216");
-  mibGrid->addWidget(byMib, 0, 0, 1, 2);
-  mibGrid->addWidget(byEntry, 1, 0);
-  mibGrid->addWidget(entryNumber_, 1, 1);
-  mibGrid->addWidget(byMac, 2, 0);
-  mibGrid->addWidget(mac_, 2, 1);
-  mibGrid->addWidget(byDescription, 3, 0);
-  mibGrid->addWidget(description_, 3, 1);
-  mibGrid->setColumnMinimumWidth(0, 20);
+  // The selectors stand indented under the method they belong to.
+  mibGrid->addWidget(byMib, 0, 0, 1, 3);
+  mibGrid->addWidget(byEntry, 1, 1);
+  mibGrid->addWidget(entryNumber_, 1, 2);
+  mibGrid->addWidget(byMac, 2, 1);
+  mibGrid->addWidget(mac_, 2, 2);
+  mibGrid->addWidget(byDescription, 3, 1);
+  mibGrid->addWidget(description_, 3, 2);
+  mibGrid->setColumnMinimumWidth(0, 12);
+  mibGrid->setColumnStretch(2, 1);
 
   column->addWidget(agentFrame);
   column->addWidget(oidFrame);
