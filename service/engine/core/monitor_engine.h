@@ -5,6 +5,7 @@
 // interleave inside the engine. The engine only reads and marks items and pushes jobs; slow
 // work runs in the workers without the engine lock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -68,8 +69,8 @@ class MonitorEngine {
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
   ConsoleOutlet* Outlet() { return outlet_; }
 
-  // The standby side's hook for failed checks; none by default.
-  void SetFailoverHook(FailoverHook* hook) { failover_ = hook; }
+  // The standby side's hook for failed checks; none by default. May be set while workers run.
+  void SetFailoverHook(FailoverHook* hook) { failover_.store(hook); }
   // True when a hook is set and its standby server has a connected active node.
   bool StandbyHasActiveNodes();
   // Hands a failed check's fail-over key to the hook under the engine lock; nothing without one.
@@ -171,7 +172,7 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
-  FailoverHook* failover_ = nullptr;
+  std::atomic<FailoverHook*> failover_{nullptr};
 
   ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
   ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};
