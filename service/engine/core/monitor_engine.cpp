@@ -59,6 +59,16 @@ void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
   if (queue && pool == kPoolHaLink) haQueue_ = queue;
 }
 
+bool MonitorEngine::StandbyHasActiveNodes() {
+  FailoverHook* hook = failover_.load();
+  return hook && hook->HasActiveNodes();
+}
+
+void MonitorEngine::RequestFailover(uint32_t checkKey) {
+  ScopedLock lock(lock_);
+  if (FailoverHook* hook = failover_.load()) hook->RequestFailover(checkKey);
+}
+
 void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }

@@ -5,6 +5,7 @@
 // interleave inside the engine. The engine only reads and marks items and pushes jobs; slow
 // work runs in the workers without the engine lock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "service/engine/core/console_outlet.h"
+#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/ipcache/ip_cache.h"
 #include "service/engine/lists/item_list.h"
@@ -66,6 +68,13 @@ class MonitorEngine {
 
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
   ConsoleOutlet* Outlet() { return outlet_; }
+
+  // The standby side's hook for failed checks; none by default. May be set while workers run.
+  void SetFailoverHook(FailoverHook* hook) { failover_.store(hook); }
+  // True when a hook is set and its standby server has a connected active node.
+  bool StandbyHasActiveNodes();
+  // Hands a failed check's fail-over key to the hook under the engine lock; nothing without one.
+  void RequestFailover(uint32_t checkKey);
 
   // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
   // whatever changed), each under the engine lock.
@@ -163,6 +172,7 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
+  std::atomic<FailoverHook*> failover_{nullptr};
 
   ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
   ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};
