@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/machine/machine_root.h"
 
 namespace velmora::process {
 
@@ -49,8 +48,6 @@ int Converse(int count, const pam_message** messages, pam_response** responses, 
 }
 
 }  // namespace
-
-std::string PamConfigFolder() { return machine::Root() + "/etc/pam.d"; }
 
 LogonResult LogonUser(const std::string& user, const std::string& password, const std::string& configFolder) {
   LogonResult result;

@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine/machine_root.h"
 #include "platform/process/user_account.h"
 
 namespace velmora::process {
 
 inline constexpr const char* kPamServiceName = "velmora";
-
-// <root>/etc/pam.d: where the service's PAM policy lives.
-std::string PamConfigFolder();
 
 struct LogonResult {
   std::optional<UserAccount> user;  // set when the logon succeeded
@@ -24,6 +22,6 @@ struct LogonResult {
 // Authenticates `user` with `password` and checks the account, with the policy `kPamServiceName`
 // of `configFolder`; then looks the user up with its groups.
 LogonResult LogonUser(const std::string& user, const std::string& password,
-                      const std::string& configFolder = PamConfigFolder());
+                      const std::string& configFolder = machine::PamConfigFolder());
 
 }  // namespace velmora::process

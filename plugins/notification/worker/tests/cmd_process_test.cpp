@@ -110,10 +110,10 @@ class CmdAsUserTest : public CmdProcessTest {
   void SetUp() override {
     if (!user.available()) GTEST_SKIP() << "no user to run as: " << user.whyNot();
     // The service's PAM policy, where the installation puts it under the machine root.
-    ASSERT_TRUE(machine::EnsureFolder(process::PamConfigFolder(), 0755));
+    ASSERT_TRUE(machine::EnsureFolder(machine::PamConfigFolder(), 0755));
     const auto policy = persist::ReadTextFile(PAM_POLICY);
     ASSERT_TRUE(policy.has_value());
-    ASSERT_TRUE(persist::WriteFileAtomic(process::PamConfigFolder() + "/velmora", *policy, 0644));
+    ASSERT_TRUE(persist::WriteFileAtomic(machine::PamConfigFolder() + "/velmora", *policy, 0644));
   }
 
   testing::TestSystemUser user;
@@ -154,7 +154,7 @@ TEST_F(CmdAsUserTest, AWrongPasswordIsRefused) {
 }
 
 TEST_F(CmdAsUserTest, WithoutThePolicyNobodyIsLoggedOn) {
-  ASSERT_EQ(::unlink((process::PamConfigFolder() + "/velmora").c_str()), 0);
+  ASSERT_EQ(::unlink((machine::PamConfigFolder() + "/velmora").c_str()), 0);
   const auto logon = process::LogonUser(user.name(), user.password());
   EXPECT_FALSE(logon.user.has_value());
   EXPECT_FALSE(logon.error.empty());
