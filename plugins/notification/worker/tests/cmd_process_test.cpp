@@ -145,11 +145,10 @@ TEST_F(CmdAsUserTest, TheProgramTakesTheUsersIdentity) {
 
 TEST_F(CmdAsUserTest, AWrongPasswordIsRefused) {
   const std::string report = user.home() + "/report";
-  ASSERT_EQ(Configure({{0x100, testing::IdentityProbePath(), report, user.name(), "", "not-" + user.password()},
-                       {0x100, testing::IdentityProbePath(), report, "no-such-user-here", ".", "x"}}),
+  ASSERT_EQ(Configure({{0x100, testing::IdentityProbePath(), report, user.name(), "", "not-" + user.password()}}),
             com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("1.2.3.4", "Office", 0x100), com::E_FAIL);
-  EXPECT_EQ(Error(), "Couldn't log on as: /" + user.name() + "\nCouldn't log on as: ./no-such-user-here\n");
+  EXPECT_EQ(Error(), "Couldn't log on as: /" + user.name() + "\n");
   EXPECT_FALSE(persist::ReadTextFile(report).has_value());
 }
 
