@@ -19,12 +19,7 @@ using com::HRESULT;
 // Whether reading the error text clears it.
 enum class ErrorReading { Clears, Keeps };
 
-// Calls `apply` with the record's bytes when the Variant is a settings record; any other Variant
-// is ignored, as receivers of settings do.
-template <typename Apply>
-void WithSettingsRecord(const com::Variant& value, Apply&& apply) {
-  if (const auto bytes = plugins::SettingsFromVariant(value)) apply(std::span<const uint8_t>(*bytes));
-}
+using plugins::WithSettingsRecord;
 
 template <typename DefaultInterface, int32_t Id, ErrorReading Reading>
 class NotifierWorker : public com::ComObject<DefaultInterface, plugins::INotif> {
