@@ -78,7 +78,7 @@ void VBSObj::ShutdownScript() {
 }
 
 HRESULT VBSObj::DoEntryPoint(const BSTR&, const BSTR&, int16_t notifEvent) {
-  if (errorFlag_ || !dispatch_) return com::E_FAIL;
+  if (errorFlag_) return com::E_FAIL;
   return com::ComTry([&] {
     HRESULT result = com::S_OK;
     for (const ScriptEntry& entry : entries_) {

@@ -110,6 +110,7 @@ TEST_F(VbsObjTest, AnEndlessProcedureEndsByTheStepBudget) {
 }
 
 TEST_F(VbsObjTest, WithoutAScriptTheWorkerFails) {
+  EXPECT_EQ(worker->DoEntryPoint("", "", 0x100), com::S_OK) << "a worker never configured has nothing to call";
   EXPECT_EQ(worker->SetData(com::Variant()), com::S_OK);
   EXPECT_TRUE(worker->errorFlag());
   EXPECT_EQ(worker->DoEntryPoint("", "", 0x100), com::E_FAIL);
