@@ -7,7 +7,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <mutex>
 
@@ -158,10 +161,18 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
   ASSERT_NO_FATAL_FAILURE(TickNewAddressEvent());
   ASSERT_NO_FATAL_FAILURE(SendMethod(link::MSG_NOTIF_ADD, plugins::kNotifierSmtp, "Mail", MailSettings(kMailPassword)));
   const std::string report = Path("program-report");
-  ASSERT_NO_FATAL_FAILURE(SendMethod(
-      link::MSG_NOTIF_ADD, plugins::kNotifierCommand, "Program",
-      WriteCmdSettings({{plugins::EVT_NEW_IP_DETECTED, testing::IdentityProbePath(), report + " new-address", "", "",
-                         ""}})));
+  std::vector<CmdEntry> programs = {
+      {plugins::EVT_NEW_IP_DETECTED, testing::IdentityProbePath(), report + " new-address", "", "", ""}};
+  // With a user made by the test (as root), a second program runs as that user, logged on through
+  // the PAM policy that velmora-setup put in place.
+  testing::TestSystemUser user;
+  const std::string userReport = user.home() + "/report";
+  if (user.available()) {
+    programs.push_back({plugins::EVT_NEW_IP_DETECTED, testing::IdentityProbePath(), userReport, user.name(), ".",
+                        user.password()});
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      SendMethod(link::MSG_NOTIF_ADD, plugins::kNotifierCommand, "Program", WriteCmdSettings(programs)));
   const std::string written = Path("script-output.txt");
   const std::string script = "Sub OnNewAddress\r\n"
                              "  Dim fso, f\r\n"
@@ -187,6 +198,15 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
               ::testing::StartsWith(std::string("<New IP detected> event occurred with following parameters: <") +
                                     kMethodName + ">, <203.0.113.7>.\r\n"));
   EXPECT_NE(persist::ReadTextFile(report).value_or("").find("arg:new-address\n"), std::string::npos);
+  if (user.available()) {
+    EXPECT_TRUE(testing::WaitFor([&] { return persist::ReadTextFile(userReport).has_value(); }, 10s)) << velmora.Log();
+    const auto account = ::getpwnam(user.name().c_str());
+    ASSERT_NE(account, nullptr);
+    EXPECT_NE(persist::ReadTextFile(userReport).value_or("").find("\nuid:" + std::to_string(account->pw_uid) + "\n"),
+              std::string::npos);
+  } else {
+    std::printf("not run as another user: %s\n", user.whyNot().c_str());
+  }
   EXPECT_EQ(persist::ReadTextFile(written), "the address changed\n");
   EXPECT_EQ(velmora.Log().find("Failed to send a notification"), std::string::npos) << velmora.Log();
 
