@@ -24,6 +24,7 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 }
 
 std::string RegistryFolder() { return Root() + "/etc/velmora"; }
+std::string PamConfigFolder() { return Root() + "/etc/pam.d"; }
 std::string CommonAppDataFolder() { return Root() + "/var/lib"; }
 
 std::string TempFolder() {

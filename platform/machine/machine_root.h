@@ -11,6 +11,8 @@ namespace velmora::machine {
 std::string Root();
 // Where the registry files live: <root>/etc/velmora.
 std::string RegistryFolder();
+// Where PAM looks for the policies of services: <root>/etc/pam.d.
+std::string PamConfigFolder();
 // The common application data folder: <root>/var/lib.
 std::string CommonAppDataFolder();
 // A folder for temporary files: $TMPDIR or <root>/tmp when it exists, else /tmp.

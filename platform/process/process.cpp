@@ -1,6 +1,8 @@
 #include "platform/process/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,17 +66,25 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 std::string StartResult::ErrorText() const { return error ? std::strerror(error) : std::string(); }
 
+namespace {
+
+// `base` with `extra` added, an entry of `extra` replacing one of `base` with the same name.
+std::vector<std::string> Merged(std::vector<std::string> base, const std::vector<std::string>& extra) {
+  std::erase_if(base, [&](const std::string& entry) {
+    const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+    return std::any_of(extra.begin(), extra.end(),
+                       [&](const std::string& x) { return std::string_view(x).substr(0, x.find('=')) == name; });
+  });
+  base.insert(base.end(), extra.begin(), extra.end());
+  return base;
+}
+
+}  // namespace
+
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& x : extra) replaced |= x.substr(0, x.find('=')) == name;
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
+  std::vector<std::string> ours;
+  for (char** e = environ; *e; ++e) ours.emplace_back(*e);
+  return Merged(std::move(ours), extra);
 }
 
 namespace {
@@ -96,12 +106,10 @@ void ReapInBackground(int pid) {
   }).detach();
 }
 
-StartResult Start(const std::vector<std::string>& argv, const StartOptions& options) {
-  StartResult result;
-  if (argv.empty() || argv[0].empty()) {
-    result.error = ENOENT;
-    return result;
-  }
+namespace {
+
+// Starts the program with posix_spawn, as our own user; the spawn's error, or 0.
+int SpawnAsUs(const std::vector<std::string>& argv, const StartOptions& options, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -134,10 +142,142 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
   auto env = MergedEnvironment(options.extraEnv);
   auto cargs = Pointers(args);
   auto cenv = Pointers(env);
-  pid_t pid = -1;
   const int rc = ::posix_spawnp(&pid, cargs[0], &actions, &attributes, cargs.data(), cenv.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  return rc;
+}
+
+// The files to try for `program`: itself when it names a path, else the program in each folder
+// of `searchPath`, in order.
+std::vector<std::string> ProgramCandidates(const std::string& program, std::string_view searchPath) {
+  if (program.find('/') != std::string::npos) return {program};
+  std::vector<std::string> candidates;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = searchPath.find(':', start);
+    const std::string_view folder = searchPath.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    candidates.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" + program);
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return candidates;
+}
+
+// What the child of SpawnAsUser does between fork and exec; only async-signal-safe calls. Reports
+// a failure's errno on `errorPipe` and ends; on success the pipe closes with the exec.
+[[noreturn]] void BecomeUserAndExec(const UserAccount& user, const StartOptions& options, const char* directory,
+                                    const std::vector<std::string>& candidates, char* const* args, char* const* env,
+                                    int errorPipe) {
+  const auto fail = [errorPipe](int error) {
+    while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  };
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+  if (options.newSession) {
+    if (::setsid() < 0) fail(errno);
+  } else if (options.newProcessGroup) {
+    if (::setpgid(0, 0) != 0) fail(errno);
+  }
+  if (!options.outputFile.empty()) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+    if (in < 0 || out < 0) fail(errno);
+    if (::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) fail(errno);
+  }
+  // Only standard input, output and error reach the program (and the error pipe, until the exec).
+  if (errorPipe > 3) ::close_range(3, static_cast<unsigned>(errorPipe) - 1, 0);
+  ::close_range(static_cast<unsigned>(errorPipe) + 1, ~0U, 0);
+  if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+      ::setuid(user.uid) != 0) {
+    fail(errno);
+  }
+  if (::chdir(directory) != 0 && (!options.workingDirectory.empty() || ::chdir("/") != 0)) fail(errno);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = ENOENT;
+  for (const std::string& candidate : candidates) {
+    ::execve(candidate.c_str(), args, env);
+    // As a shell searches: a file that is there but cannot be run is remembered, others skipped.
+    if (errno == EACCES || error != EACCES) error = errno;
+    if (errno != ENOENT && errno != ENOTDIR && errno != EACCES) break;
+  }
+  fail(error);
+}
+
+// Starts the program for another user: fork, become the user, exec. The start's error, or 0.
+int SpawnAsUser(const std::vector<std::string>& argv, const StartOptions& options, pid_t& pid) {
+  const UserAccount& user = *options.runAs;
+  // Everything the child needs is made before the fork.
+  auto env = Merged(LoginEnvironment(user), options.extraEnv);
+  std::string_view searchPath;
+  for (const std::string& entry : env)
+    if (entry.starts_with("PATH=")) searchPath = std::string_view(entry).substr(5);
+  const auto candidates = ProgramCandidates(argv[0], searchPath);
+  const std::string directory = options.workingDirectory.empty() ? user.home : options.workingDirectory;
+  auto args = argv;
+  auto cargs = Pointers(args);
+  auto cenv = Pointers(env);
+
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+  // Descriptors 0-2 are the child's own, whatever we have open there.
+  for (int& end : pipeEnds) {
+    if (end > 2) continue;
+    const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, 3);
+    ::close(end);
+    end = moved;
+  }
+  if (pipeEnds[0] < 0 || pipeEnds[1] < 0) {
+    const int error = errno;
+    for (int end : pipeEnds)
+      if (end >= 0) ::close(end);
+    return error;
+  }
+  // No signal handler of ours may run in the child before it resets them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    BecomeUserAndExec(user, options, directory.c_str(), candidates, cargs.data(), cenv.data(), pipeEnds[1]);
+  }
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(pipeEnds[1]);
+  if (pid < 0) {
+    ::close(pipeEnds[0]);
+    return forkError;
+  }
+  int childError = 0;
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  ::close(pipeEnds[0]);
+  if (n == static_cast<ssize_t>(sizeof childError)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return childError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+StartResult Start(const std::vector<std::string>& argv, const StartOptions& options) {
+  StartResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  pid_t pid = -1;
+  const int rc = options.runAs ? SpawnAsUser(argv, options, pid) : SpawnAsUs(argv, options, pid);
   if (rc != 0) {
     result.error = rc;
     return result;

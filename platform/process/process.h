@@ -3,7 +3,9 @@
 // administrators know from command lines (double quotes group, backslashes escape a quote), the
 // program is looked up on PATH when it has no slash, and it starts with none of our descriptors
 // but standard input, output and error. A start failure (no such program, not executable) is
-// reported synchronously. Every child is reaped: waited for by the caller or by a reaper.
+// reported synchronously. Every child is reaped: waited for by the caller or by a reaper. A
+// program may also be started for another user of the system: it then takes that user's groups,
+// group id and user id before it runs, in the user's home with the user's clean environment.
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/process/user_account.h"
 
 namespace velmora::process {
 
@@ -31,6 +35,10 @@ struct StartOptions {
   std::string outputFile;       // set: standard input from /dev/null, standard output and error into
                                 // this file (created 0640, or emptied)
   bool reapInBackground = true;  // without wait: false leaves waiting for the child to the caller
+  std::optional<UserAccount> runAs;  // set: the child takes this user's groups, gid and uid, starts in
+                                     // its home (or "/" when that cannot be entered) unless
+                                     // workingDirectory says otherwise, and gets its
+                                     // LoginEnvironment (plus extraEnv) instead of ours
 };
 
 struct StartResult {

@@ -29,6 +29,13 @@ enum class TextForm {
 std::optional<std::vector<uint8_t>> SettingsFromVariant(const com::Variant& value);
 com::Variant SettingsToVariant(std::vector<uint8_t> bytes);
 
+// Calls `apply` with the record's bytes when the Variant is a settings record; any other Variant
+// is ignored, as receivers of settings do.
+template <typename Apply>
+void WithSettingsRecord(const com::Variant& value, Apply&& apply) {
+  if (const auto bytes = SettingsFromVariant(value)) apply(std::span<const uint8_t>(*bytes));
+}
+
 // What the console stores for a view's GetData result: the settings record's bytes, or the raw
 // little-endian bytes of a plain 16-bit, 32-bit, single-byte or floating-point Variant.
 std::optional<std::vector<uint8_t>> StoredSettingsBytes(const com::Variant& value);

@@ -1,6 +1,7 @@
 // velmora-setup: the installation step. Registers the plug-in modules, writes the plug-in lists
 // of the service and the console, and puts the service's registry values and its entry in the
-// service database in place where they are missing.
+// service database in place where they are missing, and the service's PAM policy where PAM looks
+// for it.
 //
 //   velmora-setup [--modules DIR] [--components DIR] [--unregister]
 //
@@ -18,6 +19,7 @@
 #include "platform/service/service_database.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
+#include "tools/setup/pam_policy.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> skipped;
   if (!setup::WriteComponentLists(entries, skipped, error) || !WriteDefaultValues(error) ||
-      !RegisterService(prefix, error)) {
+      !RegisterService(prefix, error) || !setup::InstallPamPolicy(prefix + "/share/velmora/pam.d/velmora", error)) {
     std::fprintf(stderr, "velmora-setup: %s\n", error.c_str());
     return 1;
   }

@@ -27,12 +27,7 @@ std::string DottedAddress(uint32_t address);
 // out text untouched) when the address may not be published.
 HRESULT ReportAddress(uint32_t address, BSTR* out);
 
-// Calls `apply` with the record's bytes when the Variant is a settings record; any other Variant
-// is ignored, as receivers of settings do.
-template <typename Apply>
-void WithSettingsRecord(const com::Variant& value, Apply&& apply) {
-  if (const auto bytes = plugins::SettingsFromVariant(value)) apply(std::span<const uint8_t>(*bytes));
-}
+using plugins::WithSettingsRecord;
 
 // The IIPSource methods that a worker of this library answers in the common way: its plug-in id,
 // an error text that is always empty (a failure is told by its result code alone), and a proxy

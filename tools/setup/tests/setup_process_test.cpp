@@ -110,6 +110,27 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   EXPECT_EQ(config.startType, service::StartType::Automatic);
 }
 
+TEST(SetupProcess, PutsThePamPolicyInPlaceAndKeepsTheAdministratorsOwn) {
+  testing::TempMachineRoot root;
+  const Folders f = MakeFolders(root, {"ComTest.so"}, "service Source ComTest.GreeterOne\n");
+  const std::vector<std::string> setup = {testing::ProgramPath("velmora-setup"), "--modules", f.modules,
+                                          "--components", f.components};
+  const auto run = testing::RunCommand(setup);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string policy = root.path() + "/etc/pam.d/velmora";
+  const auto shipped = persist::ReadTextFile(testing::BuildDir() + "/share/velmora/pam.d/velmora");
+  ASSERT_TRUE(shipped.has_value());
+  EXPECT_NE(shipped->find("auth     required  pam_unix.so"), std::string::npos);
+  EXPECT_EQ(persist::ReadTextFile(policy), shipped);
+  struct stat st {};
+  ASSERT_EQ(::stat(policy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  ASSERT_TRUE(persist::WriteFileAtomic(policy, std::string("auth required pam_deny.so\n"), 0644));
+  ASSERT_EQ(testing::RunCommand(setup).exitCode, 0);
+  EXPECT_EQ(persist::ReadTextFile(policy), "auth required pam_deny.so\n");
+}
+
 TEST(SetupProcess, AModuleWithoutEntryPointsIsReportedAndFailsTheStep) {
   testing::TempMachineRoot root;
   const Folders f = MakeFolders(root, {"ComNoEntry.so", "ComTest.so"}, "service Source ComTest.GreeterOne\n");
