@@ -63,10 +63,7 @@ int16_t BLRFReplyParser::Parse(std::string_view body, std::string& errorText) co
     errorText += kBlrfUnreadableReply;
     return kStatusUnknown;
   }
-  const provider::ReplyWord* row = nullptr;
-  for (const auto& entry : kErrorCodes) {
-    if (entry.word == code) row = &entry;
-  }
+  const provider::ReplyWord* row = provider::FindWhole(code, kErrorCodes);
   if (row == nullptr) return kStatusUnknown;
   errorText += "Error code: <";
   errorText += code;

@@ -15,13 +15,7 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 
-struct ReplyCode {
-  std::string_view word;  // the code
-  std::string_view message;
-  int16_t status;
-};
-
-constexpr ReplyCode kReplyCodes[] = {
+constexpr provider::ReplyCode kReplyCodes[] = {
     {"0", "IP address is current, no update performed", kStatusOk},
     {"1", "DNS hostname update successful", kStatusOk},
     {"2", "Hostname supplied does not exist", kStatusCritical},
@@ -77,7 +71,7 @@ int16_t NoIPReplyParser::Parse(std::string_view body, std::string& errorText) co
   for (const std::string_view line : provider::ReplyLines(body)) {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const ReplyCode* code = provider::FindWhole(line.substr(colon + 1), kReplyCodes);
+    const provider::ReplyCode* code = provider::FindWhole(line.substr(colon + 1), kReplyCodes);
     if (code == nullptr) continue;
     if (!errorText.empty()) errorText += '\n';
     errorText += line.substr(0, colon + 1);

@@ -4,6 +4,7 @@
 #include "plugins/solvane/solvane_classes.h"
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
+#include "plugins/update/provider/reply_words.h"
 
 namespace velmora::solvane {
 
@@ -14,13 +15,7 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 
-struct ReplyCode {
-  std::string_view word;  // the code
-  std::string_view message;
-  int16_t status;
-};
-
-constexpr ReplyCode kReplyCodes[] = {
+constexpr provider::ReplyCode kReplyCodes[] = {
     {"211", "Name server #1 was updated and accepted your update", kStatusOk},
     {"212", "Name server #2 was updated and accepted your update", kStatusOk},
     {"213", "Name server #3 was updated and accepted your update", kStatusOk},
@@ -60,10 +55,7 @@ int16_t WWDNSReplyParser::Parse(std::string_view body, std::string& errorText) c
   bool first = true;
   // Only ended lines count: the text behind the last line feed may be cut short.
   for (const std::string_view line : provider::ReplyLines(body.substr(0, body.rfind('\n') + 1))) {
-    const ReplyCode* code = nullptr;
-    for (const auto& entry : kReplyCodes) {
-      if (entry.word == line) code = &entry;
-    }
+    const provider::ReplyCode* code = provider::FindWhole(line, kReplyCodes);
     if (code == nullptr) continue;
     if (!first) errorText += '\n';
     first = false;

@@ -88,7 +88,6 @@ class ProviderState {
   int16_t status_ = plugins::kStatusUnknown;
 
  private:
-
   http::ProxySetting proxy_;
 };
 

@@ -192,6 +192,21 @@ TEST(BrantixRecords, ARecordThatEndsEarlyIsRefusedWhole) {
   EXPECT_EQ(provider.Requests()[0].Header("Authorization"), "Basic " + provider::BasicCredentials("", ""));
 }
 
+// A second record adds its hosts to those of the first; its texts take the place of the first's.
+TEST(BrantixRecords, ASecondRecordAddsItsHosts) {
+  ProviderServer provider;
+  provider.Reply(ScriptedResponse::WithLength(200, "Updated 2 hostnames"));
+  auto worker = MakeWorker(CreateDipDNSObj);
+  ASSERT_EQ(worker->SetData(plugins::SettingsToVariant(Record().HostsZ({"a.example.org"}).TextZ("k1").Bytes())),
+            com::S_OK);
+  const Record second = Record().HostsZ({"b.example.org"}).TextZ("k2");
+  const auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &second.Bytes(), kAddress);
+  EXPECT_EQ(outcome.status, kStatusOk);
+  ASSERT_EQ(provider.Requests().size(), 1u);
+  EXPECT_EQ(provider.Requests()[0].url,
+            "http://www.dipdns.com/dynamic/upd.php?key=k2&host=a.example.org,b.example.org&ip=203.0.113.7");
+}
+
 // The records as the views will write them: each text whole with its zero, byte for byte.
 TEST(BrantixRecords, DescriptionsWriteAndReadTheStoredLayout) {
   const DyFiSettings dyFi{{"b.example.org", "a"}, "me", "", true};
