@@ -37,7 +37,12 @@ class FieldReader {
     return true;
   }
   bool U32(uint32_t& value) { return record_.U32(value); }
-  bool Flag(bool& flag) { return record_.Flag(flag); }
+  bool Flag(bool& flag) {
+    uint32_t value = 0;
+    if (!record_.U32(value)) return false;
+    flag = value == 1;
+    return true;
+  }
 
  private:
   SettingsReader& record_;

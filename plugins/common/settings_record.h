@@ -55,11 +55,11 @@ class SettingsReader {
   bool I32(int32_t& v) { return r_.ReadI32(v); }
   bool U32(uint32_t& v) { return r_.ReadU32(v); }
   bool I16(int16_t& v) { return r_.ReadI16(v); }
-  // A u32 flag: set only by the value exactly 1.
-  bool Flag(bool& flag);
   bool Text(std::string& text, TextForm form);
   bool List(std::vector<std::string>& texts, TextForm form);
   bool AtEnd() const { return r_.AtEnd(); }
+  // A u32 flag: set only by the value exactly 1.
+  bool Flag(bool& flag);
 
  private:
   persist::LeReader r_;
