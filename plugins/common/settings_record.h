@@ -65,6 +65,8 @@ class SettingsReader {
   bool Text(std::string& text, TextForm form);
   bool List(std::vector<std::string>& texts, TextForm form);
   bool AtEnd() const { return r_.AtEnd(); }
+  // A u32 flag: set only by the value exactly 1.
+  bool Flag(bool& flag);
 
  private:
   persist::LeReader r_;

@@ -24,6 +24,14 @@ struct ReplyWord {
 };
 using ReplyWords = std::span<const ReplyWord>;
 
+// A reply code that the provider's table explains: the code, the message reported in its place
+// and its status. Found with FindWhole.
+struct ReplyCode {
+  std::string_view word;
+  std::string_view message;
+  int16_t status;  // an UpdateStatus
+};
+
 // What a reply parser asks of a line or part: its status, or nothing when it is not recognised.
 using Classifier = std::function<std::optional<int16_t>(std::string_view line)>;
 
