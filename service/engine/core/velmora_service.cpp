@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/persist/atomic_file.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
@@ -76,6 +77,10 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   log_.Open();
   log_.Write("Velmora has started!");
   for (const auto& note : notes) log_.Write(note);
+  // A save cut short (a crash, kill -9) leaves its temporary file behind; nothing writes the
+  // Data folder yet, so whatever temporary file is there is stale.
+  for (const auto& name : persist::RemoveStaleTempFiles(settings_.GetDataFolder()))
+    log_.Write("Removed " + name + ", left by an interrupted save");
   listsChanged_.Clear();
 
   engine_.RegisterQueue(kPoolIcmp, &icmpPool_.Queue());

@@ -51,19 +51,28 @@ TEST(EngineLists, IdsThroughDeleteAddSaveAndReload) {
   EXPECT_EQ(AccountNames(g.engine), (std::vector<std::string>{"a#1", "c#2", "d#3"}));
 }
 
-TEST(EngineLists, AListFilePromisingMoreRecordsLoadsDefaults) {
+// A damaged list file is kept aside and logged; its whole records load and are saved back.
+TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAside) {
   EngineFixture f;
   persist::LeWriter file;
   file.WriteU32(2);
   records::IcmpCheck(Icmp("host.example")).Write(file);
-  ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + "icmp.mon", file.Take()));
+  const std::vector<uint8_t> damaged = file.Take();
+  const std::string path = f.settings.GetDataFolder() + "icmp.mon";
+  ASSERT_TRUE(persist::WriteFileAtomic(path, damaged));
   f.engine.LoadList(ListType::kIcmp);
   const auto& entries = f.engine.IcmpChecks().Entries();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].id, 2u);
-  EXPECT_EQ(entries[1].record->GetId(), 2u);
-  EXPECT_FALSE(entries[1].record->CopyHost().has_value());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].record->CopyHost(), "host.example");
   EXPECT_EQ(entries[0].interval, 60.0);
+  EXPECT_FALSE(persist::ReadFile(path).has_value());  // moved aside before anything writes there
+  const std::string log = f.LogText();
+  const size_t at = log.find("icmp.mon could not be read whole (record 2 of 2 is cut short); it was kept as icmp.mon.damaged-");
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t name = log.find("icmp.mon.damaged-", at);
+  const std::string kept = log.substr(name, log.find(' ', name) - name);
+  EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + kept), damaged) << kept;
+  EXPECT_TRUE(f.listsChanged.Get());
 }
 
 // Ids stay unique while the process runs, also after a purge shortened the list.
