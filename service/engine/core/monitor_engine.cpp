@@ -59,6 +59,16 @@ void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
   if (queue && pool == kPoolHaLink) haQueue_ = queue;
 }
 
+void MonitorEngine::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
+  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
+  pendingFailoverTimer_ = std::move(timerSwitch);
+}
+
+void MonitorEngine::StandbyServerRunning(bool running) {
+  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
+  if (pendingFailoverTimer_) pendingFailoverTimer_(running);
+}
+
 void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }

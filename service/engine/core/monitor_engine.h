@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,13 @@ class MonitorEngine {
   void RegisterQueue(int pool, RecordQueue<HaCommand>* queue);
 
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
+
+  // Arms (true) or disarms the service's 1 s pending-failover timer; set by the service.
+  using TimerSwitch = std::function<void(bool on)>;
+  void SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch);
+  // The standby server calls this as it starts (true) and stops (false), from any thread: the
+  // pending-failover timer runs only in between.
+  void StandbyServerRunning(bool running);
   ConsoleOutlet* Outlet() { return outlet_; }
 
   // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
@@ -163,6 +171,8 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
+  std::mutex timerSwitchMutex_;
+  TimerSwitch pendingFailoverTimer_;
 
   ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
   ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};

@@ -104,5 +104,31 @@ TEST(VelmoraProcess, IdleServiceDoesNotPoll) {
   EXPECT_EQ(velmora.Wait(20s), 0);
 }
 
+// Voluntary context switches of the process's main thread, the service thread with the timers.
+long MainThreadSwitches(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// No timer of an idle service is due within seconds of its start (the shortest period is 30 s;
+// the 1 s timer runs only with the standby server), so its service thread does not wake.
+TEST(VelmoraProcess, AnIdleServiceThreadSleepsUntilItsNextTimer) {
+  testing::TempMachineRoot root;
+  testing::BackgroundProcess velmora;
+  RunOnce(root, velmora);
+  std::this_thread::sleep_for(300ms);
+  const long before = MainThreadSwitches(velmora.pid());
+  std::this_thread::sleep_for(2500ms);
+  const long after = MainThreadSwitches(velmora.pid());
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(after - before, 0) << "wake-ups of the idle service thread";
+  velmora.Signal(SIGTERM);
+  EXPECT_EQ(velmora.Wait(20s), 0);
+}
+
 }  // namespace
 }  // namespace velmora::engine
