@@ -70,6 +70,16 @@ TEST(VelmoraProcess, StartsLogsStopsAndKeepsItsSettings) {
   EXPECT_EQ(back, custom);
 }
 
+// Voluntary context switches of one thread (`task`) of a process.
+long ThreadSwitches(int pid, const std::string& task) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + task + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return 0;
+}
+
 // Voluntary context switches of every thread of a process.
 long ContextSwitches(int pid) {
   long total = 0;
@@ -77,12 +87,7 @@ long ContextSwitches(int pid) {
   DIR* dir = ::opendir(tasks.c_str());
   if (!dir) return -1;
   while (dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
-    }
+    if (e->d_name[0] != '.') total += ThreadSwitches(pid, e->d_name);
   }
   ::closedir(dir);
   return total;
@@ -104,16 +109,6 @@ TEST(VelmoraProcess, IdleServiceDoesNotPoll) {
   EXPECT_EQ(velmora.Wait(20s), 0);
 }
 
-// Voluntary context switches of the process's main thread, the service thread with the timers.
-long MainThreadSwitches(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  }
-  return -1;
-}
-
 // No timer of an idle service is due within seconds of its start (the shortest period is 30 s;
 // the 1 s timer runs only with the standby server), so its service thread does not wake.
 TEST(VelmoraProcess, AnIdleServiceThreadSleepsUntilItsNextTimer) {
@@ -121,10 +116,12 @@ TEST(VelmoraProcess, AnIdleServiceThreadSleepsUntilItsNextTimer) {
   testing::BackgroundProcess velmora;
   RunOnce(root, velmora);
   std::this_thread::sleep_for(300ms);
-  const long before = MainThreadSwitches(velmora.pid());
+  // The main thread is the service thread, the one with the timers.
+  const std::string main = std::to_string(velmora.pid());
+  const long before = ThreadSwitches(velmora.pid(), main);
   std::this_thread::sleep_for(2500ms);
-  const long after = MainThreadSwitches(velmora.pid());
-  ASSERT_GE(before, 0);
+  const long after = ThreadSwitches(velmora.pid(), main);
+  ASSERT_GT(before, 0);
   EXPECT_EQ(after - before, 0) << "wake-ups of the idle service thread";
   velmora.Signal(SIGTERM);
   EXPECT_EQ(velmora.Wait(20s), 0);
