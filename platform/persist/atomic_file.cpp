@@ -1,11 +1,15 @@
 #include "platform/persist/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 namespace velmora::persist {
 
@@ -36,7 +40,56 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// The suffix mkstemp fills in: ".tmp." and six characters.
+constexpr std::string_view kTempMarker = ".tmp.";
+constexpr size_t kTempRandomChars = 6;
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> KeepDamagedFile(const std::string& path, std::string* error) {
+  const std::string base = path + ".damaged-" + UtcStamp();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      ::chmod(target.c_str(), 0600);
+      return target;
+    }
+    if (errno != EEXIST) {
+      Fail(error, "cannot rename " + path, errno);
+      return std::nullopt;
+    }
+  }
+  Fail(error, "cannot rename " + path, EEXIST);
+  return std::nullopt;
+}
+
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder) {
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return removed;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const size_t marker = name.rfind(kTempMarker);
+    if (marker == std::string_view::npos || marker == 0 ||
+        name.size() - marker - kTempMarker.size() != kTempRandomChars)
+      continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) removed.emplace_back(name);
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, unsigned mode,
                      std::string* error) {

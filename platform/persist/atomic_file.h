@@ -17,6 +17,15 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, un
 bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned mode = 0600,
                      std::string* error = nullptr);
 
+// Keeps a file that could not be read whole: renames it to "<path>.damaged-<UTC time>" (mode
+// 0600), never over an earlier copy, so that nothing written later replaces it. Returns the new
+// path; nullopt (and `error`) when the file could not be moved.
+std::optional<std::string> KeepDamagedFile(const std::string& path, std::string* error = nullptr);
+
+// Removes the temporary files that an interrupted WriteFileAtomic left in `folder` (names ending
+// in ".tmp." and six characters). Returns the names removed. Call only while nothing writes there.
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
+
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
 std::optional<std::string> ReadTextFile(const std::string& path);

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
+#include "platform/registry/hive_cache.h"
 
 namespace velmora::registry {
 
@@ -25,22 +27,20 @@ const char* HiveTitle(HiveId hive) {
   return hive == HiveId::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CLASSES_ROOT";
 }
 
-Status LoadHive(HiveId hive, Hive& out) {
-  const std::string file = HiveFile(hive);
-  errno = 0;
-  const auto text = persist::ReadTextFile(file);
-  if (!text) {
-    if (errno == ENOENT) {
-      out = Hive();
-      return {};
-    }
-    return {Code::IoError, "cannot read registry file " + file + ": " + std::strerror(errno)};
-  }
+// The hive as it stands in its file, parsed once per change of the file.
+Status ReadCached(HiveId hive, std::shared_ptr<const Hive>& out) {
   std::string error;
-  if (!Hive::Parse(*text, out, error)) {
-    return {Code::Corrupt, "registry file " + file + " is damaged at " + error};
-  }
+  bool corrupt = false;
+  out = CachedHive(HiveFile(hive), error, corrupt);
+  if (!out) return {corrupt ? Code::Corrupt : Code::IoError, error};
   return {};
+}
+
+Status LoadHive(HiveId hive, Hive& out) {
+  std::shared_ptr<const Hive> cached;
+  Status status = ReadCached(hive, cached);
+  if (status.ok()) out = *cached;
+  return status;
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ Status ReadHive(HiveId hive, Hive& out) { return LoadHive(hive, out); }
 namespace {
 
 Status ReadKey(HiveId hive, const std::string& path, const std::function<Status(const KeyData&, const Hive&)>& read) {
-  Hive data;
-  Status status = LoadHive(hive, data);
+  std::shared_ptr<const Hive> data;
+  Status status = ReadCached(hive, data);
   if (!status.ok()) return status;
-  const KeyData* key = data.FindKey(path);
+  const KeyData* key = data->FindKey(path);
   if (!key) return {Code::NotFound, "no registry key " + path};
-  return read(*key, data);
+  return read(*key, *data);
 }
 
 std::string JoinKey(const std::string& base, std::string_view relative) {

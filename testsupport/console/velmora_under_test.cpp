@@ -22,7 +22,10 @@ bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipF
     settings.SetConsolePassword(password);
     if (!settings.Save()) return false;
   }
+  return Launch(ipFilter, extraEnv);
+}
 
+bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std::string>& extraEnv) {
   port_ = FreeTcpPort();
   registry::Key key;
   if (!registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key).ok() ||
@@ -35,14 +38,17 @@ bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipF
     return false;
   }
 
+  // Only what this start writes counts: an earlier run of the same root left its lines in the log.
+  const size_t logBefore = Log().size();
   if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(
       [&] {
         const std::string log = Log();
-        listening = log.find("TCP/IP Server started succeesfuly!") != std::string::npos;
-        return listening || log.find("TCP/IP Server couldn't start!") != std::string::npos ||
+        const size_t from = log.size() >= logBefore ? logBefore : 0;
+        listening = log.find("TCP/IP Server started succeesfuly!", from) != std::string::npos;
+        return listening || log.find("TCP/IP Server couldn't start!", from) != std::string::npos ||
                !process_.Running();
       },
       10s);

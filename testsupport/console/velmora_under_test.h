@@ -24,6 +24,8 @@ class VelmoraUnderTest {
   // test's environment plus `extraEnv` ("NAME=value").
   bool Start(const std::string& password, const std::string& ipFilter = {},
              const std::vector<std::string>& extraEnv = {});
+  // The same, leaving Conf.dat as it stands (missing, damaged, or written by the test).
+  bool Launch(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
   // Asks the program to stop and returns its exit code (-1 when it was not running or did not
   // end in time).
   int Stop();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/persist/atomic_file.h"
 #include "testsupport/temp_root.h"
 
@@ -28,6 +30,49 @@ TEST(AtomicFile, ReportsFailureAndKeepsNothingBehind) {
 TEST(AtomicFile, ReadOfMissingFileIsNullopt) {
   testing::TempMachineRoot root;
   EXPECT_FALSE(ReadFile(root.path() + "/nothing").has_value());
+}
+
+TEST(AtomicFile, KeepsADamagedFileAsideWithoutReplacingAnEarlierCopy) {
+  testing::TempMachineRoot root;
+  const std::string path = root.path() + "/List.dat";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string("first damage"), 0644));
+  const auto first = KeepDamagedFile(path);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->rfind(path + ".damaged-", 0), 0u) << *first;
+  EXPECT_FALSE(ReadFile(path).has_value());
+  EXPECT_EQ(ReadTextFile(*first), "first damage");
+  struct stat st {};
+  ASSERT_EQ(::stat(first->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A second damage within the same second gets a name of its own.
+  ASSERT_TRUE(WriteFileAtomic(path, std::string("second damage")));
+  const auto second = KeepDamagedFile(path);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*second, *first);
+  EXPECT_EQ(ReadTextFile(*first), "first damage");
+  EXPECT_EQ(ReadTextFile(*second), "second damage");
+
+  std::string error;
+  EXPECT_FALSE(KeepDamagedFile(path, &error).has_value());
+  EXPECT_NE(error.find("List.dat"), std::string::npos);
+}
+
+TEST(AtomicFile, RemovesOnlyTheTemporaryFilesOfInterruptedWrites) {
+  testing::TempMachineRoot root;
+  const std::string folder = root.path() + "/";
+  for (const char* name : {"ddns.dat.tmp.Ab12Cd", "Conf.dat.tmp.zzzzzz", "keep.tmp.long-name", "notes.tmp.",
+                           "ddns.dat", "x.tmp.abc"}) {
+    ASSERT_TRUE(WriteFileAtomic(folder + name, std::string("bytes")));
+  }
+  ASSERT_EQ(::mkdir((folder + "folder.tmp.ABCDEF").c_str(), 0700), 0);
+  auto removed = RemoveStaleTempFiles(root.path());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"Conf.dat.tmp.zzzzzz", "ddns.dat.tmp.Ab12Cd"}));
+  for (const char* kept : {"keep.tmp.long-name", "notes.tmp.", "ddns.dat", "x.tmp.abc", "folder.tmp.ABCDEF"}) {
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + kept).c_str(), &st), 0) << kept;
+  }
 }
 
 }  // namespace

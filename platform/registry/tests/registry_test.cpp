@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "testsupport/temp_root.h"
 
@@ -82,6 +85,47 @@ TEST(Registry, DamagedFileIsAClearErrorAndIsNotOverwritten) {
   std::ifstream in(file);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(content.find("orphan"), std::string::npos);
+}
+
+std::string Read(const Key& key, const char* name) {
+  std::string value;
+  return key.GetString(name, value).ok() ? value : "<missing>";
+}
+
+// Readers keep the parsed file until its inode, size or modification time changes: a lookup
+// does not read and parse the file again, yet every real change is seen.
+TEST(Registry, ReadsUseTheParsedFileUntilTheFileChanges) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "A", key).ok());
+  ASSERT_TRUE(key.SetString("x", "one").ok());
+  const std::string file = HiveFile(HiveId::LocalMachine);
+  ASSERT_EQ(Read(key, "x"), "one");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  // Rewritten in place with the same size and modification time: not a change the cache sees,
+  // so the earlier parse still answers.
+  std::string text = persist::ReadTextFile(file).value();
+  const size_t at = text.find("\"one\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 5, "\"two\"");
+  {
+    std::fstream out(file, std::ios::in | std::ios::out);
+    out << text;
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(Read(key, "x"), "one");
+
+  // Replaced by another file (a new inode), even of the same size within the same second.
+  text.replace(at, 5, "\"six\"");
+  ASSERT_TRUE(persist::WriteFileAtomic(file, text, 0644));
+  EXPECT_EQ(Read(key, "x"), "six");
+
+  // Grown in place.
+  { std::ofstream(file, std::ios::app) << "\"y\"=\"new\"\n"; }
+  EXPECT_EQ(Read(key, "y"), "new");
 }
 
 // Two processes each write their own values many times at once; every value survives.

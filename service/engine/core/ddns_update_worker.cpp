@@ -77,9 +77,10 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
     if (!address.empty()) {
       const NotifyDetail detail{name, address};
       const bool wasGood = oldStatus == kStatusUnknown || oldStatus == kStatusOk;
+      const bool wasBad = oldStatus == kStatusError || oldStatus == kStatusCritical;
       const bool isBad = newStatus == kStatusError || newStatus == kStatusCritical;
       if (wasGood && isBad) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_SWITCHED_TO_FAILED, detail);
-      if (!wasGood && newStatus == kStatusOk)
+      if (wasBad && newStatus == kStatusOk)
         engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_SWITCHED_TO_OK, detail);
       if (isBad) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_FAILED, detail);
       if (newStatus == kStatusOk) engine_.PostEvent(plugins::EVG_DDNS, plugins::EVT_DDNS_UPDATE_OK, detail);

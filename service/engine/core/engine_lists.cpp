@@ -4,6 +4,7 @@
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/engine/records/record_factory.h"
+#include "service/engine/settings/damaged_data_file.h"
 
 namespace velmora::engine {
 
@@ -25,11 +26,17 @@ void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
 
 void MonitorEngine::LoadList(ListType list) {
   ScopedLock lock(lock_);
-  const auto bytes = persist::ReadFile(ListPath(list));
+  const std::string path = ListPath(list);
+  const auto bytes = persist::ReadFile(path);
   if (!bytes) return;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
-    items.Decode(*bytes);
+    const std::string damage = items.Decode(*bytes);
+    if (!damage.empty()) {
+      ctx_.log.Write(KeepDamagedDataFile(path, damage));
+      // The whole records read are written back at the next save tick.
+      ctx_.listsChanged.Set();
+    }
     if constexpr (!kIsCheck<Record>) {
       for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
     }

@@ -69,6 +69,16 @@ void MonitorEngine::RequestFailover(uint32_t checkKey) {
   if (FailoverHook* hook = failover_.load()) hook->RequestFailover(checkKey);
 }
 
+void MonitorEngine::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
+  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
+  pendingFailoverTimer_ = std::move(timerSwitch);
+}
+
+void MonitorEngine::StandbyServerRunning(bool running) {
+  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
+  if (pendingFailoverTimer_) pendingFailoverTimer_(running);
+}
+
 void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,13 @@ class MonitorEngine {
   void RegisterQueue(int pool, RecordQueue<HaCommand>* queue);
 
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
+
+  // Arms (true) or disarms the service's 1 s pending-failover timer; set by the service.
+  using TimerSwitch = std::function<void(bool on)>;
+  void SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch);
+  // The standby server calls this as it starts (true) and stops (false), from any thread: the
+  // pending-failover timer runs only in between.
+  void StandbyServerRunning(bool running);
   ConsoleOutlet* Outlet() { return outlet_; }
 
   // The standby side's hook for failed checks; none by default. May be set while workers run.
@@ -173,6 +181,8 @@ class MonitorEngine {
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
   std::atomic<FailoverHook*> failover_{nullptr};
+  std::mutex timerSwitchMutex_;
+  TimerSwitch pendingFailoverTimer_;
 
   ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
   ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/persist/atomic_file.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
@@ -76,6 +77,10 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   log_.Open();
   log_.Write("Velmora has started!");
   for (const auto& note : notes) log_.Write(note);
+  // A save cut short (a crash, kill -9) leaves its temporary file behind; nothing writes the
+  // Data folder yet, so whatever temporary file is there is stale.
+  for (const auto& name : persist::RemoveStaleTempFiles(settings_.GetDataFolder()))
+    log_.Write("Removed " + name + ", left by an interrupted save");
   listsChanged_.Clear();
 
   engine_.RegisterQueue(kPoolIcmp, &icmpPool_.Queue());
@@ -107,15 +112,32 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   engine_.SetConsoleOutlet(&consoleServer_);
   consoleServer_.Start();
 
+  // The pending-failover timer waits for the standby server (see ArmPendingFailoverTimer).
   for (size_t i = 0; i < kTimerCount; ++i) {
-    timers_[i] = loop.SetTimer(kTimerPeriodsMs[i], [this, i] { DispatchTimer(i); });
-    if (timers_[i] == 0) {
-      log_.Write("Cannot create the service's timers");
-      std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, i + 1);
-      return com::E_FAIL;
-    }
+    if (i != TIMER_PENDING_FAILOVER && !ArmTimer(i)) return com::E_FAIL;
   }
+  engine_.SetPendingFailoverTimerSwitch([this](bool on) {
+    loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });
+  });
   return com::S_OK;
+}
+
+bool VelmoraService::ArmTimer(size_t index) {
+  if (timers_[index] != 0) return true;
+  timers_[index] = loop_->SetTimer(kTimerPeriodsMs[index], [this, index] { DispatchTimer(index); });
+  if (timers_[index] != 0) return true;
+  log_.Write("Cannot create the service's timers");
+  std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, index + 1);
+  return false;
+}
+
+void VelmoraService::ArmPendingFailoverTimer() {
+  if (loop_) ArmTimer(TIMER_PENDING_FAILOVER);
+}
+
+void VelmoraService::DisarmPendingFailoverTimer() {
+  if (loop_ && timers_[TIMER_PENDING_FAILOVER]) loop_->KillTimer(timers_[TIMER_PENDING_FAILOVER]);
+  timers_[TIMER_PENDING_FAILOVER] = 0;
 }
 
 void VelmoraService::DispatchTimer(size_t index) {
@@ -132,12 +154,14 @@ void VelmoraService::DispatchTimer(size_t index) {
 }
 
 void VelmoraService::Shutdown() {
+  engine_.SetPendingFailoverTimerSwitch(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,
                      TIMER_PENDING_FAILOVER, TIMER_HEARTBEAT}) {
       if (timers_[i]) loop_->KillTimer(timers_[i]);
       timers_[i] = 0;
     }
+    loop_ = nullptr;  // a timer switch still posted finds nothing to arm
   }
   listsChanged_.Clear();
 

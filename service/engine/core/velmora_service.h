@@ -45,12 +45,19 @@ class VelmoraService {
   // Stops the timers, the console server and the pools, writes the lists and the settings.
   void Shutdown();
 
+  // The 1 s pending-failover timer acts only while the standby server runs, so it is armed only
+  // then: the standby server's start and stop switch it (through
+  // MonitorEngine::StandbyServerRunning from any thread). Call these on the loop's thread.
+  void ArmPendingFailoverTimer();
+  void DisarmPendingFailoverTimer();
+
   ServiceSettings& Settings() { return settings_; }
   ServiceLog& Log() { return log_; }
   MonitorEngine& Engine() { return engine_; }
 
  private:
   void DispatchTimer(size_t index);
+  bool ArmTimer(size_t index);
   // The pools other than the high-availability link, in their stopping order.
   template <typename Fn>
   void ForEachStoppingPool(Fn&& fn);

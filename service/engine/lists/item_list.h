@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "service/engine/lists/item_entry.h"
@@ -55,9 +56,12 @@ class ItemList {
     return std::move(encoder).Finish();
   }
 
-  // Fills an empty list from a list file's bytes; ids are 1, 2, 3 ... in file order.
-  void Decode(std::span<const uint8_t> bytes) {
-    for (auto& record : records::DecodeList<Record>(bytes, type_)) Append(std::move(record));
+  // Fills an empty list from a list file's bytes; ids are 1, 2, 3 ... in file order. Returns
+  // what was wrong with the file (empty when it was read whole); its whole records are loaded.
+  std::string Decode(std::span<const uint8_t> bytes) {
+    std::string damage;
+    for (auto& record : records::DecodeList<Record>(bytes, type_, &damage)) Append(std::move(record));
+    return damage;
   }
 
   // Removes the entries marked deleted at least 60 s before `now`, calling `onPurged` with each

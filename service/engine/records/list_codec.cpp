@@ -4,12 +4,6 @@
 
 namespace velmora::records {
 
-size_t ReadListCount(persist::LeReader& reader) {
-  int32_t count = 0;
-  if (!reader.ReadI32(count) || count < 1) return 0;
-  return std::min(static_cast<size_t>(count), reader.Remaining());
-}
-
 ListEncoder::ListEncoder() { file_.WriteU32(0); }
 
 std::vector<uint8_t> ListEncoder::Finish() && {

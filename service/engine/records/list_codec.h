@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/persist/le_reader.h"
@@ -15,21 +16,35 @@
 
 namespace velmora::records {
 
-// Reads a list file's count, taken as signed: 0 when it is missing or below 1. A count larger
-// than the bytes after it is cut to that number of bytes, so a damaged count cannot make the
-// reader build records without end.
-size_t ReadListCount(persist::LeReader& reader);
-
-// The records of a whole list file, in file order. The loop does not stop where the data ends:
-// the records that the count promises beyond it come out with their defaults, as does every
-// field behind the end of a record cut short.
+// The records of a whole list file, in file order, as far as they are whole: reading stops at
+// the first record cut short, so a damaged file never yields records the file does not hold.
+// `damage`, when given, receives what was wrong with the file (empty when it was read whole:
+// a count of 0 to 2^31 - 1 followed by exactly that many records).
 template <typename Record>
-std::vector<std::shared_ptr<Record>> DecodeList(std::span<const uint8_t> bytes, ListType list) {
+std::vector<std::shared_ptr<Record>> DecodeList(std::span<const uint8_t> bytes, ListType list,
+                                                std::string* damage = nullptr) {
   persist::LeReader reader(bytes);
-  const size_t count = ReadListCount(reader);
   std::vector<std::shared_ptr<Record>> records;
-  records.reserve(count);
-  for (size_t i = 0; i < count; ++i) records.push_back(ReadRecord<Record>(reader, list));
+  std::string problem;
+  int32_t count = 0;
+  if (!reader.ReadI32(count)) {
+    problem = "the count is cut short";
+  } else if (count < 0) {
+    problem = "the count " + std::to_string(static_cast<uint32_t>(count)) + " is out of range";
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      bool whole = false;
+      auto fields = ParseRecord<Record>(reader, list, &whole);
+      if (!whole) {
+        problem = "record " + std::to_string(i + 1) + " of " + std::to_string(count) + " is cut short";
+        break;
+      }
+      records.push_back(MakeRecord<Record>(list, std::move(fields)));
+    }
+    if (problem.empty() && !reader.AtEnd())
+      problem = std::to_string(reader.Remaining()) + " bytes follow the last record";
+  }
+  if (damage != nullptr) *damage = std::move(problem);
   return records;
 }
 

@@ -5,24 +5,9 @@
 
 namespace velmora::engine {
 
-std::vector<uint8_t> EncodeConf(const ConfData& data) {
-  persist::LeWriter w;
-  w.WriteI32(data.versionCheckDays);
-  w.WriteI32(data.logSizeLimit);
-  w.WriteI32(data.lastVersionCheck);
-  w.WriteI32(data.forcedUpdateDays);
-  w.WriteI32(data.lastForcedUpdate);
-  w.WriteRaw(data.eventMask.data(), data.eventMask.size());
-  w.WriteString(data.proxy);
-  w.WriteString(data.consolePassword);
-  w.WriteI32(data.retryLimit);
-  w.WriteFixedText(data.bindAddress, kBindAddressWidth);
-  w.WriteU32(data.haMode);
-  return w.Take();
-}
+namespace {
 
-int DecodeConf(std::span<const uint8_t> bytes, ConfData& data) {
-  persist::LeReader r(bytes);
+int DecodeConfFields(persist::LeReader& r, ConfData& data) {
   int fields = 0;
   auto text = [&r](std::string& out) {
     std::string value;
@@ -52,6 +37,31 @@ int DecodeConf(std::span<const uint8_t> bytes, ConfData& data) {
   ++fields;
   if (!r.ReadU32(data.haMode)) return fields;
   return ++fields;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeConf(const ConfData& data) {
+  persist::LeWriter w;
+  w.WriteI32(data.versionCheckDays);
+  w.WriteI32(data.logSizeLimit);
+  w.WriteI32(data.lastVersionCheck);
+  w.WriteI32(data.forcedUpdateDays);
+  w.WriteI32(data.lastForcedUpdate);
+  w.WriteRaw(data.eventMask.data(), data.eventMask.size());
+  w.WriteString(data.proxy);
+  w.WriteString(data.consolePassword);
+  w.WriteI32(data.retryLimit);
+  w.WriteFixedText(data.bindAddress, kBindAddressWidth);
+  w.WriteU32(data.haMode);
+  return w.Take();
+}
+
+int DecodeConf(std::span<const uint8_t> bytes, ConfData& data, size_t* consumed) {
+  persist::LeReader r(bytes);
+  const int fields = DecodeConfFields(r, data);
+  if (consumed != nullptr) *consumed = r.Position();
+  return fields;
 }
 
 }  // namespace velmora::engine

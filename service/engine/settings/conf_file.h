@@ -35,9 +35,11 @@ struct ConfData {
 };
 
 std::vector<uint8_t> EncodeConf(const ConfData& data);
+inline constexpr int kConfFieldCount = 11;
+
 // Reads the fields the bytes hold into `data`, in order, and stops at the first field the bytes
 // do not hold whole (a text whose length reaches past the end included). Returns the number of
-// fields read (0 to 11).
-int DecodeConf(std::span<const uint8_t> bytes, ConfData& data);
+// fields read (0 to 11); `consumed`, when given, receives the number of bytes those fields took.
+int DecodeConf(std::span<const uint8_t> bytes, ConfData& data, size_t* consumed = nullptr);
 
 }  // namespace velmora::engine

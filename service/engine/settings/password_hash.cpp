@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace velmora::engine {
@@ -46,6 +47,8 @@ bool Unhex(std::string_view text, std::vector<unsigned char>& out) {
 
 bool Derive(std::string_view password, const std::vector<unsigned char>& salt, int iterations,
             unsigned char* out, size_t outSize) {
+  static std::mutex oneAtATime;
+  std::lock_guard<std::mutex> lock(oneAtATime);
   return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                            static_cast<int>(salt.size()), iterations, EVP_sha256(),
                            static_cast<int>(outSize), out) == 1;
@@ -54,6 +57,7 @@ bool Derive(std::string_view password, const std::vector<unsigned char>& salt, i
 }  // namespace
 
 bool IsPasswordHash(std::string_view stored) { return stored.starts_with(kPasswordHashPrefix); }
+bool IsLockedPassword(std::string_view stored) { return stored == kLockedPassword; }
 
 std::string HashPassword(std::string_view password) {
   if (password.empty()) return {};
@@ -68,7 +72,7 @@ std::string HashPassword(std::string_view password) {
 bool VerifyPassword(std::string_view stored, std::string_view candidate) {
   // A password text holds no zero byte; refusing one also keeps "secret\0" from matching
   // "secret" (HMAC pads short keys with zeros).
-  if (candidate.find('\0') != std::string_view::npos) return false;
+  if (candidate.find('\0') != std::string_view::npos || IsLockedPassword(stored)) return false;
   if (!IsPasswordHash(stored)) {
     // A plain value from an older version (or the empty password).
     if (stored.size() != candidate.size()) return false;

@@ -9,11 +9,17 @@
 namespace velmora::engine {
 
 inline constexpr std::string_view kPasswordHashPrefix = "$pbkdf2-sha256$";
+// Stored in place of a password that could not be read back: it matches no password, so the
+// console stays locked out instead of falling back to the empty password.
+inline constexpr std::string_view kLockedPassword = "$locked$";
 
 bool IsPasswordHash(std::string_view stored);
+bool IsLockedPassword(std::string_view stored);
 // A new salted hash of `password`; the empty password is stored as the empty text.
 std::string HashPassword(std::string_view password);
-// Compares in constant time (for a given stored value); works for hash texts and plain values.
+// Compares in constant time (for a given stored value); works for hash texts and plain values;
+// the locked value matches nothing. Hashes are computed one at a time in the process, so that
+// a crowd of password guesses cannot occupy every core.
 bool VerifyPassword(std::string_view stored, std::string_view candidate);
 
 }  // namespace velmora::engine

@@ -3,6 +3,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "service/engine/settings/damaged_data_file.h"
 #include "service/engine/settings/password_hash.h"
 
 namespace velmora::engine {
@@ -31,7 +32,27 @@ ServiceSettings::ServiceSettings() {
 std::vector<std::string> ServiceSettings::Load() {
   ScopedLock lock(mutex_);
   conf_ = ConfData();
-  if (const auto bytes = persist::ReadFile(dataFolder_ + "Conf.dat")) DecodeConf(*bytes, conf_);
+  std::vector<std::string> notes;
+  const std::string confPath = dataFolder_ + "Conf.dat";
+  if (const auto bytes = persist::ReadFile(confPath)) {
+    size_t consumed = 0;
+    const int fields = DecodeConf(*bytes, conf_, &consumed);
+    if (fields < kConfFieldCount || consumed != bytes->size()) {
+      const std::string problem =
+          fields < kConfFieldCount
+              ? "it ends inside field " + std::to_string(fields + 1) + " of " + std::to_string(kConfFieldCount)
+              : std::to_string(bytes->size() - consumed) + " bytes follow the last field";
+      notes.push_back(KeepDamagedDataFile(confPath, problem));
+      // Only an intact hash is trusted from a damaged file: a cut or garbled field must never
+      // turn into the empty password (or some other text that anyone could send).
+      if (!IsPasswordHash(conf_.consolePassword)) {
+        conf_.consolePassword = std::string(kLockedPassword);
+        notes.push_back("The console password could not be read: console logins are refused until the "
+                        "service is stopped and Conf.dat is removed");
+      }
+      dirty_ = true;
+    }
+  }
 
   registry::Key key;
   const bool opened = registry::Key::Open(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok();
@@ -45,7 +66,8 @@ std::vector<std::string> ServiceSettings::Load() {
   port_ = endpoint.port;
   conf_.bindAddress = endpoint.bindAddress;
   filter_ = endpoint.filter;
-  return endpoint.notes;
+  notes.insert(notes.end(), endpoint.notes.begin(), endpoint.notes.end());
+  return notes;
 }
 
 bool ServiceSettings::Save() {
@@ -74,6 +96,8 @@ bool ServiceSettings::CheckConsolePassword(const std::string& candidate) {
 void ServiceSettings::SetConsolePassword(const std::string& password) {
   Set(conf_.consolePassword, HashPassword(password));
 }
+
+bool ServiceSettings::IsConsolePasswordLocked() { return IsLockedPassword(Get(conf_.consolePassword)); }
 
 uint32_t ServiceSettings::GetServerPort() { return Get(port_); }
 std::string ServiceSettings::GetServerIP() { return Get(conf_.bindAddress); }

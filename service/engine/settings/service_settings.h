@@ -21,7 +21,9 @@ class ServiceSettings {
   ServiceSettings();
 
   // Conf.dat, then the registry values. Returns lines for the log about values that were not
-  // usable (the log is opened after the settings).
+  // usable (the log is opened after the settings). A Conf.dat that cannot be read whole is kept
+  // aside and what could be read is used, except that a console password that is not an intact
+  // hash becomes the locked value: no console logs in until Conf.dat is removed.
   std::vector<std::string> Load();
   // Writes Conf.dat whole and atomically; the dirty flag is cleared only when that worked.
   bool Save();
@@ -33,6 +35,8 @@ class ServiceSettings {
   // plain text is replaced by its hash on the first match.
   bool CheckConsolePassword(const std::string& candidate);
   void SetConsolePassword(const std::string& password);
+  // True while the stored password is the locked value of a damaged Conf.dat.
+  bool IsConsolePasswordLocked();
 
   uint32_t GetServerPort();
   std::string GetServerIP();

@@ -15,6 +15,7 @@
 #include "service/engine/core/console_outlet.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/link/console/console_connection.h"
+#include "service/link/console/login_guard.h"
 #include "service/link/wire/protocol_message.h"
 
 namespace velmora::link {
@@ -24,6 +25,7 @@ struct ConsoleRequest {
   ConsoleConnection& connection;
   engine::MonitorEngine& engine;
   engine::ConsoleOutlet& consoles;  // every connected console
+  LoginGuard& logins;               // refused logins per address
 
   void Reply(ProtocolMessage answer) { connection.Reply(std::move(answer)); }
   void Reply(uint16_t kind, uint16_t code, std::vector<uint8_t> data = {}) {
@@ -46,6 +48,7 @@ class ConsoleDispatcher {
  private:
   engine::MonitorEngine& engine_;
   engine::ConsoleOutlet& consoles_;
+  mutable LoginGuard logins_;  // locks itself
   std::unordered_map<uint16_t, ConsoleRequestHandler> handlers_;
 };
 

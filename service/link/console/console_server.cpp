@@ -97,13 +97,14 @@ int ConsoleServer::Run() {
       Refuse(handle);  // silently: nothing is sent to a filtered client
       continue;
     }
-    if (sessionCount_.load() >= kMaxConsoleSessions) {
-      log.Write("Console connection from " + AddressText(peer) + " refused: " +
-                std::to_string(kMaxConsoleSessions) + " consoles are connected already");
+    if (const std::string reason = RefusalReason(); !reason.empty()) {
+      if (const uint64_t count = refusals_.Count(LogThrottle::Clock::now()))
+        log.Write("Console connections refused: " + std::to_string(count) +
+                  " since the last report, the last from " + AddressText(peer) + " (" + reason + ")");
       Refuse(handle);
       continue;
     }
-    StartSession(handle);
+    StartSession(handle, AddressText(peer));
   }
   listener.Close();
   return 0;
@@ -117,25 +118,45 @@ uint32_t ConsoleServer::NextSessionId() {
   return lastSessionId_;
 }
 
-void ConsoleServer::StartSession(int handle) {
+int ConsoleServer::PendingLogins() {
+  engine::ScopedLock lock(sessionLock_);
+  return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& s) { return !s->LoggedIn(); }));
+}
+
+std::string ConsoleServer::RefusalReason() {
+  if (sessionCount_.load() >= kMaxConsoleSessions)
+    return std::to_string(kMaxConsoleSessions) + " consoles are connected already";
+  if (PendingLogins() >= kMaxPendingLogins)
+    return std::to_string(kMaxPendingLogins) + " connections are waiting to log in already";
+  return {};
+}
+
+void ConsoleServer::StartSession(int handle, const std::string& peer) {
   std::lock_guard<std::mutex> lock(threadsMutex_);
   const uint32_t id = NextSessionId();
-  auto session = std::make_shared<ConsoleSession>(id, handle, StopFlag(), StopEvent(), handler_);
+  auto session = std::make_shared<ConsoleSession>(id, handle, peer, StopFlag(), StopEvent(), handler_);
+  // Listed before its thread runs, so that the next connection already counts it.
+  {
+    engine::ScopedLock sessions(sessionLock_);
+    sessions_.push_back(session);
+  }
   ++sessionCount_;
   try {
     threads_.emplace(id, std::thread([this, session] { SessionThread(session); }));
   } catch (const std::system_error&) {
+    RemoveSession(session.get());
     --sessionCount_;  // the session's socket closes with it
   }
 }
 
 void ConsoleServer::SessionThread(std::shared_ptr<ConsoleSession> session) {
   const uint32_t id = session->SessionId();
-  {
-    engine::ScopedLock lock(sessionLock_);
-    sessions_.push_back(session);
-  }
   if (session->Open()) session->Run();
+  if (session->Overflowed()) {
+    engine_.Context().log.Write("Console session from " + session->PeerAddress() + " closed: more than " +
+                                std::to_string(kSessionOutputCap / (1024 * 1024)) +
+                                " MiB of answers waited for a console that does not read them");
+  }
   RemoveSession(session.get());
   session.reset();  // closes the connection
 
@@ -189,9 +210,11 @@ void ConsoleServer::SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t>
 }
 
 void ConsoleServer::SendToAll(const ProtocolMessage& message) {
+  // Serialised once; every session queues the same bytes.
+  const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(message.Serialise());
   engine::ScopedLock lock(sessionLock_);
   for (const auto& s : sessions_) {
-    if (s->LoggedIn()) s->Push(message);
+    if (s->LoggedIn()) s->Push(frame);
   }
 }
 

@@ -21,12 +21,16 @@
 #include "service/link/console/console_connection.h"
 #include "service/link/console/console_dispatcher.h"
 #include "service/link/console/console_session.h"
+#include "service/link/console/log_throttle.h"
 #include "service/link/console/tcp_server_base.h"
 
 namespace velmora::link {
 
-// Connections beyond this many are refused (and the refusal logged).
+// Connections beyond this many are refused (and the refusals counted in the log).
 inline constexpr int kMaxConsoleSessions = 64;
+// Of those, at most this many may be waiting to log in, so that connections that never log in
+// cannot keep a real console out.
+inline constexpr int kMaxPendingLogins = 8;
 
 class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
  public:
@@ -53,7 +57,10 @@ class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
   int Run() override;
 
  private:
-  void StartSession(int handle);
+  void StartSession(int handle, const std::string& peer);
+  // Why a new connection is refused now; empty when it is accepted.
+  std::string RefusalReason();
+  int PendingLogins();
   void SessionThread(std::shared_ptr<ConsoleSession> session);
   void RemoveSession(const ConsoleSession* session);
   void JoinFinishedThreads();
@@ -67,6 +74,7 @@ class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
   std::vector<std::shared_ptr<ConsoleSession>> sessions_;  // in order of arrival
   std::atomic<int> sessionCount_{0};
   uint32_t lastSessionId_ = 0;  // used by the listener thread only
+  LogThrottle refusals_;        // used by the listener thread only
 
   std::mutex threadsMutex_;
   std::condition_variable sessionEnded_;

@@ -8,16 +8,32 @@ namespace velmora::link {
 namespace {
 
 // The password's bytes (no data: the empty password). A refused login ends the session once the
-// refusal has been sent, so every guess costs a new connection.
+// refusal has been sent, so every guess costs a new connection; the refusal is sent only after a
+// delay that grows with the refusals from the same address.
 void Login(ConsoleRequest& r) {
-  if (r.engine.Context().settings.CheckConsolePassword(DataText(r.message))) {
+  auto& settings = r.engine.Context().settings;
+  auto& log = r.engine.Context().log;
+  const std::string address = r.connection.PeerAddress();
+  if (settings.CheckConsolePassword(DataText(r.message))) {
+    r.logins.Succeeded(address);
     r.connection.SetLoggedIn(true);
     r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_OK);
-  } else {
-    r.connection.SetLoggedIn(false);
-    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
-    r.connection.CloseAfterReplies();
+    return;
   }
+  const auto now = LoginGuard::Clock::now();
+  if (settings.IsConsolePasswordLocked() && r.logins.LockedNoticeDue(now)) {
+    log.Write("Console logins are refused: the console password could not be read from a damaged Conf.dat. "
+              "Stop the service, remove Conf.dat, start the service and set a new password");
+  }
+  const LoginGuard::Refusal refusal = r.logins.Refused(address, now);
+  if (refusal.toLog > 0) {
+    log.Write(std::to_string(refusal.toLog) + " failed console login(s) from " + address +
+              " since the last report");
+  }
+  r.connection.SetLoggedIn(false);
+  r.connection.HoldReplies(refusal.delay);
+  r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+  r.connection.CloseAfterReplies();
 }
 
 // The old password, a tab and the new one (which may hold further tabs).
@@ -25,11 +41,17 @@ void ChangePassword(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   const std::string text = DataText(r.message);
   const size_t tab = text.find('\t');
-  if (tab == std::string::npos || !settings.CheckConsolePassword(text.substr(0, tab))) {
+  // A new password holding a zero byte could never be sent back by a login: refused, so that
+  // the console is not locked out.
+  if (tab == std::string::npos || text.find('\0', tab + 1) != std::string::npos ||
+      !settings.CheckConsolePassword(text.substr(0, tab))) {
     r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
     return;
   }
   settings.SetConsolePassword(text.substr(tab + 1));
+  // Saved before the answer, so that a crash cannot bring the old password back. A failed save
+  // keeps the settings dirty and the save tick tries again.
+  if (!settings.Save()) r.engine.Context().log.Write("Failed to save Conf.dat");
   r.Reply(MSG_KIND_DATA, MSG_PASSWORD_CHANGED);
 }
 

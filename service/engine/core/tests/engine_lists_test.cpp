@@ -51,19 +51,28 @@ TEST(EngineLists, IdsThroughDeleteAddSaveAndReload) {
   EXPECT_EQ(AccountNames(g.engine), (std::vector<std::string>{"a#1", "c#2", "d#3"}));
 }
 
-TEST(EngineLists, AListFilePromisingMoreRecordsLoadsDefaults) {
+// A damaged list file is kept aside and logged; its whole records load and are saved back.
+TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAside) {
   EngineFixture f;
   persist::LeWriter file;
   file.WriteU32(2);
   records::IcmpCheck(Icmp("host.example")).Write(file);
-  ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + "icmp.mon", file.Take()));
+  const std::vector<uint8_t> damaged = file.Take();
+  const std::string path = f.settings.GetDataFolder() + "icmp.mon";
+  ASSERT_TRUE(persist::WriteFileAtomic(path, damaged));
   f.engine.LoadList(ListType::kIcmp);
   const auto& entries = f.engine.IcmpChecks().Entries();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].id, 2u);
-  EXPECT_EQ(entries[1].record->GetId(), 2u);
-  EXPECT_FALSE(entries[1].record->CopyHost().has_value());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].record->CopyHost(), "host.example");
   EXPECT_EQ(entries[0].interval, 60.0);
+  EXPECT_FALSE(persist::ReadFile(path).has_value());  // moved aside before anything writes there
+  const std::string log = f.LogText();
+  const size_t at = log.find("icmp.mon could not be read whole (record 2 of 2 is cut short); it was kept as icmp.mon.damaged-");
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t name = log.find("icmp.mon.damaged-", at);
+  const std::string kept = log.substr(name, log.find(' ', name) - name);
+  EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + kept), damaged) << kept;
+  EXPECT_TRUE(f.listsChanged.Get());
 }
 
 // Ids stay unique while the process runs, also after a purge shortened the list.
@@ -259,6 +268,91 @@ TEST(EngineLists, LastAddressesSkipDeletedMethods) {
     ++cursor;
   }
   EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{{1, ""}, {3, "192.0.2.3"}}));
+}
+
+std::vector<uint32_t> DetectionPlugins(EngineFixture& f) {
+  std::vector<uint32_t> ids;
+  for (const auto& job : EngineFixture::Drain(f.detection)) ids.push_back(job.record->GetProviderId());
+  return ids;
+}
+
+// Each method runs when at least its interval (seconds) passed since its last run; a deleted
+// method never runs.
+TEST(EngineDetection, TheTimerRunsEachLiveMethodWhenItsIntervalPassed) {
+  EngineFixture f;
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(5, "minute", {}, 60)));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(9, "deleted", {}, 60)));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(3, "two minutes", {}, 120)));
+  ASSERT_TRUE(f.engine.DeleteListItem(ListType::kIpDetection, 9));
+  EngineFixture::Drain(f.detection);
+
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), (std::vector<uint32_t>{5, 3}));
+  f.now += 59;
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), std::vector<uint32_t>{});
+  f.now += 1;
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), std::vector<uint32_t>{5});
+  f.now += 60;
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), (std::vector<uint32_t>{5, 3}));
+}
+
+// A modify that moves an account to another plug-in binds it to that plug-in's class.
+TEST(EngineLists, ModifyingAnAccountsPluginIdFindsTheNewClass) {
+  EngineFixture f;
+  auto classOf = [](int listType, int32_t pluginId) {
+    com::Guid guid;
+    guid.data1 = static_cast<uint32_t>(listType * 100 + pluginId);
+    return guid;
+  };
+  MonitorEngine engine{EngineContext{f.settings, f.log, f.ipCache, f.listsChanged, f.ddnsRetry, [&] { return f.now; },
+                                     classOf}};
+  ASSERT_TRUE(engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "acc"))));
+  EXPECT_EQ(engine.Accounts().Entries()[0].clsid.data1, 801u);
+  auto moved = Account(4, 1, "acc");
+  moved.id = 1;
+  ASSERT_TRUE(engine.ModifyListItem(ListType::kDdns, Bytes(moved)));
+  EXPECT_EQ(engine.Accounts().Entries()[0].clsid.data1, 804u);
+}
+
+// An event gives every live notification method a job of its own; a deleted one gets none.
+TEST(EngineEvents, EveryLiveNotificationMethodGetsItsOwnJob) {
+  EngineFixture f;
+  EventMask mask{};
+  mask[1] = 0x40;  // 0x106, "DDNS update OK"
+  f.settings.SetEventMask(mask);
+  uint32_t pluginId = 0;
+  for (const char* name : {"mail", "gone", "script"}) {
+    f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(++pluginId, name)));
+  }
+  ASSERT_TRUE(f.engine.DeleteListItem(ListType::kNotification, 2));  // by its plug-in id
+  f.engine.PostEvent(1, 0x106, NotifyDetail{"acc", "192.0.2.1"});
+  f.engine.PostEvent(1, 0x105, NotifyDetail{"acc", "192.0.2.1"});  // not enabled
+  std::vector<std::string> names;
+  for (const auto& job : EngineFixture::Drain(f.notifications)) {
+    EXPECT_EQ(job.code, 0x106);
+    names.push_back(job.method.record->GetName().value_or("?"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"mail", "script"}));
+}
+
+// Retries go to the live accounts whose status is Unknown (1) or Error (3).
+TEST(EngineUpdates, RetriesTakeUnknownAndFailedAccounts) {
+  EngineFixture f;
+  f.settings.SetRetryLimit(5);
+  for (uint32_t status : {1u, 2u, 3u, 4u, 1u}) {
+    f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "s" + std::to_string(status), {}, true, status)));
+  }
+  ASSERT_TRUE(f.engine.DeleteListItem(ListType::kDdns, 5));
+  EngineFixture::Drain(f.ddns);
+  f.ddnsRetry.Set();
+  f.engine.OnDetectionTimer();
+  std::vector<uint32_t> ids;
+  for (const auto& job : EngineFixture::Drain(f.ddns)) ids.push_back(job.id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3}));
+  EXPECT_FALSE(f.ddnsRetry.Get());
 }
 
 struct HaModeCase {

@@ -70,6 +70,16 @@ TEST(VelmoraProcess, StartsLogsStopsAndKeepsItsSettings) {
   EXPECT_EQ(back, custom);
 }
 
+// Voluntary context switches of one thread (`task`) of a process.
+long ThreadSwitches(int pid, const std::string& task) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + task + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return 0;
+}
+
 // Voluntary context switches of every thread of a process.
 long ContextSwitches(int pid) {
   long total = 0;
@@ -77,12 +87,7 @@ long ContextSwitches(int pid) {
   DIR* dir = ::opendir(tasks.c_str());
   if (!dir) return -1;
   while (dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
-    }
+    if (e->d_name[0] != '.') total += ThreadSwitches(pid, e->d_name);
   }
   ::closedir(dir);
   return total;
@@ -100,6 +105,24 @@ TEST(VelmoraProcess, IdleServiceDoesNotPoll) {
   ASSERT_GE(before, 0);
   // Polling workers would switch hundreds of times a second; an idle service hardly at all.
   EXPECT_LT(after - before, 20) << "context switches while idle";
+  velmora.Signal(SIGTERM);
+  EXPECT_EQ(velmora.Wait(20s), 0);
+}
+
+// No timer of an idle service is due within seconds of its start (the shortest period is 30 s;
+// the 1 s timer runs only with the standby server), so its service thread does not wake.
+TEST(VelmoraProcess, AnIdleServiceThreadSleepsUntilItsNextTimer) {
+  testing::TempMachineRoot root;
+  testing::BackgroundProcess velmora;
+  RunOnce(root, velmora);
+  std::this_thread::sleep_for(300ms);
+  // The main thread is the service thread, the one with the timers.
+  const std::string main = std::to_string(velmora.pid());
+  const long before = ThreadSwitches(velmora.pid(), main);
+  std::this_thread::sleep_for(2500ms);
+  const long after = ThreadSwitches(velmora.pid(), main);
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after - before, 0) << "wake-ups of the idle service thread";
   velmora.Signal(SIGTERM);
   EXPECT_EQ(velmora.Wait(20s), 0);
 }

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Transition{2, 3, V{0x200, 0x105}}, Transition{2, 4, V{0x200, 0x105}}, Transition{3, 1, V{}},
                       Transition{3, 2, V{0x107, 0x106}}, Transition{3, 3, V{0x105}}, Transition{3, 4, V{0x105}},
                       Transition{4, 1, V{}}, Transition{4, 2, V{0x107, 0x106}}, Transition{4, 3, V{0x105}},
-                      Transition{4, 4, V{0x105}}));
+                      Transition{4, 4, V{0x105}},
+                      // A stored status outside 1 to 4 (0 from a list file) switches to nothing.
+                      Transition{0, 2, V{0x106}}, Transition{0, 3, V{0x105}}, Transition{5, 2, V{0x106}}));
 
 TEST(Workers, WithoutAnAddressTheUpdateOnlyAsksForTheStatus) {
   PluginEngineFixture f;

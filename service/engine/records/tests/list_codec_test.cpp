@@ -67,7 +67,9 @@ TEST(ListCodec, AnEmptyListIsTheCountZeroAlone) {
   EXPECT_TRUE(DecodeList<DdnsAccount>(Hex("00000000"), ListType::kDdns).empty());
 }
 
-TEST(ListCodec, RecordsPromisedBeyondTheDataGetTheDefaultsOfTheirList) {
+// A damaged file yields the whole records it holds and nothing it does not: no defaults stand
+// in for records cut short or promised beyond the data.
+TEST(ListCodec, ADamagedFileLoadsItsWholeRecordsOnlyAndSaysWhatIsWrong) {
   auto ftp = GreetingCheck::NewFields(ListType::kFtp);
   ftp.port = 2121;
   ftp.host = ByteString::FromText("ftp.example");
@@ -75,54 +77,64 @@ TEST(ListCodec, RecordsPromisedBeyondTheDataGetTheDefaultsOfTheirList) {
   WriteFields(record, ftp);
   const Bytes file = Join({Hex("02000000"), record.Bytes()});
 
-  const auto list = DecodeList<GreetingCheck>(file, ListType::kFtp);
-  ASSERT_EQ(list.size(), 2u);
+  std::string damage;
+  const auto list = DecodeList<GreetingCheck>(file, ListType::kFtp, &damage);
+  ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->Snapshot(), ftp);
-  EXPECT_EQ(list[1]->Snapshot(), GreetingCheck::NewFields(ListType::kFtp));
-  EXPECT_EQ(list[1]->GetPort(), 21);
-  EXPECT_EQ(list[1]->List(), ListType::kFtp);
+  EXPECT_EQ(list[0]->List(), ListType::kFtp);
+  EXPECT_EQ(damage, "record 2 of 2 is cut short");
 }
 
 // A string longer than the data behind it ends the data: the records after it do not read the
 // bytes that follow its length as fields of their own.
-TEST(ListCodec, AStringLongerThanTheDataLeavesTheRestOfTheListAtItsDefaults) {
+TEST(ListCodec, AStringLongerThanTheDataEndsTheList) {
   IcmpCheckFields first = Ping("x");
   first.check.id = 5;
   Bytes record = Encode(first);
   record.resize(record.size() - 6);  // drop the target: its length and bytes
   const Bytes file =
-      Join({Hex("02000000"), record, Hex("64000000"), Encode(Ping("looks like a record"))});
+      Join({Hex("02000000"), Encode(Ping("whole")), record, Hex("64000000"), Encode(Ping("looks like a record"))});
 
-  const auto list = DecodeList<IcmpCheck>(file, ListType::kIcmp);
-  ASSERT_EQ(list.size(), 2u);
-  IcmpCheckFields expected_first;
-  expected_first.check.id = 5;
-  EXPECT_EQ(list[0]->Snapshot(), expected_first);
-  EXPECT_EQ(list[1]->Snapshot(), IcmpCheckFields{});
+  std::string damage;
+  const auto list = DecodeList<IcmpCheck>(file, ListType::kIcmp, &damage);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->Snapshot(), Ping("whole"));
+  EXPECT_EQ(damage, "record 2 of 2 is cut short");
 }
 
 struct CountCase {
   const char* what;
   Bytes file;
   size_t records;
+  const char* damage;
   friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ListCount : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(ListCount, IsTakenAsSignedAndBoundedByTheBytesThatFollow) {
-  EXPECT_EQ(DecodeList<IcmpCheck>(GetParam().file, ListType::kIcmp).size(), GetParam().records);
+TEST_P(ListCount, OnlyAWholeFileReadsWithoutDamage) {
+  std::string damage;
+  EXPECT_EQ(DecodeList<IcmpCheck>(GetParam().file, ListType::kIcmp, &damage).size(), GetParam().records);
+  EXPECT_EQ(damage, GetParam().damage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ListCount,
-    ::testing::Values(CountCase{"NoData", {}, 0}, CountCase{"HalfACount", Hex("0100"), 0},
-                      CountCase{"Negative", Hex("FFFFFFFF"), 0},
-                      CountCase{"NegativeWithRecord", Join({Hex("FEFFFFFF"), Encode(Ping("a"))}),
-                                0},
-                      CountCase{"CountWithoutRecords", Hex("03000000"), 0},
-                      // 28 bytes follow a count of 2^31 - 1: at most 28 records.
-                      CountCase{"Huge", Join({Hex("FFFFFF7F"), Encode(IcmpCheckFields{})}), 28}),
+    ::testing::Values(
+        CountCase{"NoData", {}, 0, "the count is cut short"},
+        CountCase{"HalfACount", Hex("0100"), 0, "the count is cut short"},
+        CountCase{"Empty", Hex("00000000"), 0, ""},
+        CountCase{"OneWhole", Join({Hex("01000000"), Encode(Ping("a"))}), 1, ""},
+        CountCase{"Negative", Hex("FFFFFFFF"), 0, "the count 4294967295 is out of range"},
+        CountCase{"SignBitOnly", Join({Hex("00000080"), Encode(Ping("a"))}), 0,
+                  "the count 2147483648 is out of range"},
+        CountCase{"CountWithoutRecords", Hex("03000000"), 0, "record 1 of 3 is cut short"},
+        CountCase{"BytesAfterTheRecords", Join({Hex("01000000"), Encode(Ping("a")), Hex("00")}), 1,
+                  "1 bytes follow the last record"},
+        CountCase{"ZeroCountWithRecords", Join({Hex("00000000"), Encode(Ping("a"))}), 0,
+                  "30 bytes follow the last record"},
+        CountCase{"Huge", Join({Hex("FFFFFF7F"), Encode(IcmpCheckFields{})}), 1,
+                  "record 2 of 2147483647 is cut short"}),
     [](const auto& test_case) { return std::string(test_case.param.what); });
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <functional>
+#include <random>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
@@ -119,6 +123,104 @@ TEST(ServiceSettings, RegistryValuesReplaceTheFileBindAddressAndSetTheEndpoint) 
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("99999"), std::string::npos);
   EXPECT_EQ(s.GetServerPort(), 42555u);
+}
+
+// The names in the Data folder that start with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::string(e->d_name).rfind(prefix, 0) == 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::vector<uint8_t> RandomBytes(size_t size) {
+  std::mt19937 random(42);
+  std::vector<uint8_t> bytes(size);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& whole)> damage;
+  bool passwordKept;  // the stored hash survived the damage
+};
+
+class DamagedConf : public ::testing::TestWithParam<DamageCase> {};
+
+// A Conf.dat that cannot be read whole is kept aside, and a password field that cannot be
+// trusted never becomes the empty password: it is locked, and saved locked.
+TEST_P(DamagedConf, IsKeptAsideAndNeverOpensTheConsoleToTheEmptyPassword) {
+  testing::TempMachineRoot root;
+  ConfData conf;
+  conf.proxy = "proxy:3128";
+  conf.consolePassword = HashPassword("s3cret");
+  const std::vector<uint8_t> whole = EncodeConf(conf);
+  const std::vector<uint8_t> damaged = GetParam().damage(whole);
+  {
+    ServiceSettings s;
+    ASSERT_TRUE(persist::WriteFileAtomic(s.GetDataFolder() + "Conf.dat", damaged));
+  }
+  ServiceSettings s;
+  const auto notes = s.Load();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes[0].find("Conf.dat could not be read whole"), std::string::npos) << notes[0];
+  const auto kept = FilesStartingWith(root.DataFolder(), "Conf.dat.damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(notes[0].find(kept[0]), std::string::npos) << notes[0];
+  EXPECT_EQ(persist::ReadFile(root.DataFolder() + kept[0]), damaged);
+
+  EXPECT_FALSE(s.CheckConsolePassword(""));
+  EXPECT_EQ(s.CheckConsolePassword("s3cret"), GetParam().passwordKept);
+  EXPECT_EQ(s.IsConsolePasswordLocked(), !GetParam().passwordKept);
+  EXPECT_TRUE(s.IsDirty());
+  ASSERT_TRUE(s.Save());
+
+  // Saved as it stands: the next start reads a whole file, still locked, and keeps no new copy.
+  ServiceSettings again;
+  EXPECT_TRUE(again.Load().empty());
+  EXPECT_FALSE(again.CheckConsolePassword(""));
+  EXPECT_EQ(again.IsConsolePasswordLocked(), !GetParam().passwordKept);
+  EXPECT_EQ(FilesStartingWith(root.DataFolder(), "Conf.dat.damaged-").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedConf,
+    ::testing::Values(
+        DamageCase{"Empty", [](const auto&) { return std::vector<uint8_t>{}; }, false},
+        DamageCase{"CutBeforeThePassword", [](const auto& w) { return std::vector<uint8_t>(w.begin(), w.begin() + 40); },
+                   false},
+        DamageCase{"CutInsideThePassword",
+                   [](const auto& w) { return std::vector<uint8_t>(w.begin(), w.begin() + 70); }, false},
+        DamageCase{"CutAfterThePassword", [](const auto& w) { return std::vector<uint8_t>(w.begin(), w.end() - 20); },
+                   true},
+        DamageCase{"BytesAfterTheLastField",
+                   [](const auto& w) {
+                     auto b = w;
+                     b.push_back(0);
+                     return b;
+                   },
+                   true},
+        DamageCase{"RandomBytes", [](const auto& w) { return RandomBytes(w.size()); }, false}),
+    [](const auto& test_case) { return std::string(test_case.param.what); });
+
+TEST(ServiceSettings, AWholeFileIsNeitherKeptAsideNorLocked) {
+  testing::TempMachineRoot root;
+  ConfData conf;
+  conf.consolePassword = HashPassword("s3cret");
+  {
+    ServiceSettings s;
+    ASSERT_TRUE(persist::WriteFileAtomic(s.GetDataFolder() + "Conf.dat", EncodeConf(conf)));
+  }
+  ServiceSettings s;
+  EXPECT_TRUE(s.Load().empty());
+  EXPECT_TRUE(FilesStartingWith(root.DataFolder(), "Conf.dat.damaged-").empty());
+  EXPECT_FALSE(s.IsDirty());
+  EXPECT_TRUE(s.CheckConsolePassword("s3cret"));
 }
 
 }  // namespace

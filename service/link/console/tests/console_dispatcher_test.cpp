@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"ToEmpty", "old\t", true, ""},
                       ChangeCase{"WrongOld", "wrong\tnew", false, ""},
                       ChangeCase{"NoTab", "oldnew", false, ""},
-                      ChangeCase{"NoData", std::nullopt, false, ""}),
+                      ChangeCase{"NoData", std::nullopt, false, ""},
+                      ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""}),
     [](const auto& test) { return test.param.name; });
 
 struct IntSettingCase {
@@ -203,6 +204,22 @@ TEST_F(Dispatcher, EventMaskTakesTheFirstTenBytes) {
   longer.push_back(0xFF);
   Request(MSG_SET_EVENT_MASK, longer);
   EXPECT_EQ(Answer(MSG_EVENT_MASK), ProtocolMessage(MSG_KIND_DATA, MSG_EVENT_MASK, mask));
+}
+
+// The answers name each method by its plug-in id, not by its place in the list.
+TEST_F(Dispatcher, LastAddressesCarryThePluginIdOfEachMethod) {
+  connection.loggedIn = true;
+  f.engine.AddListItem(records::ListType::kIpDetection, engine::Bytes(engine::Method(7, "web")));
+  f.engine.AddListItem(records::ListType::kIpDetection, engine::Bytes(engine::Method(4, "local")));
+  f.ipCache.Set(7, "192.0.2.7");
+  const auto answers = Request(MSG_GET_LAST_IPS);
+  Bytes web = U32Data(7);
+  for (char ch : std::string("192.0.2.7")) web.push_back(static_cast<uint8_t>(ch));
+  web.push_back(0);
+  Bytes local = U32Data(4);
+  local.push_back(0);
+  EXPECT_EQ(answers, (std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_DATA, MSG_LAST_IP, web),
+                                                   ProtocolMessage(MSG_KIND_DATA, MSG_LAST_IP, local)}));
 }
 
 TEST_F(Dispatcher, VersionIsFourThreeBuildOne) {

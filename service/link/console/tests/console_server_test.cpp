@@ -233,7 +233,7 @@ TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
   auto extra = Connected();
   extra->Send(1);
   EXPECT_TRUE(extra->WaitClosed());
-  EXPECT_NE(LogText().find("Console connection from 127.0.0.1 refused: 64 consoles are connected already"),
+  EXPECT_NE(LogText().find("Console connections refused: 1 since the last report, the last from 127.0.0.1 (64 consoles are connected already)"),
             std::string::npos)
       << LogText();
 

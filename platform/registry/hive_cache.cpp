@@ -1,0 +1,106 @@
+#include "platform/registry/hive_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace velmora::registry {
+
+namespace {
+
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+struct Entry {
+  FileIdentity identity;
+  std::shared_ptr<const Hive> hive;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, Entry>& Cache() {
+  static std::map<std::string, Entry> cache;
+  return cache;
+}
+
+// Reads the whole file through one descriptor, so the identity belongs to the bytes read.
+bool ReadWhole(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& error, bool& corrupt) {
+  corrupt = false;
+  FileIdentity identity;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    identity = IdentityOf(st);
+  } else if (errno != ENOENT) {
+    error = "cannot read registry file " + file + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    const auto found = Cache().find(file);
+    if (found != Cache().end() && found->second.identity == identity) return found->second.hive;
+  }
+
+  auto hive = std::make_shared<Hive>();
+  if (identity.exists) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) {
+      error = "cannot read registry file " + file + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    identity = FileIdentity{};  // removed meanwhile: an empty hive
+    if (fd >= 0) {
+      std::string text;
+      const bool read = ::fstat(fd, &st) == 0 && ReadWhole(fd, text);
+      const int err = errno;
+      ::close(fd);
+      if (!read) {
+        error = "cannot read registry file " + file + ": " + std::strerror(err);
+        return nullptr;
+      }
+      identity = IdentityOf(st);
+      std::string where;
+      if (!Hive::Parse(text, *hive, where)) {
+        corrupt = true;
+        error = "registry file " + file + " is damaged at " + where;
+        return nullptr;
+      }
+    }
+  }
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  Cache()[file] = Entry{identity, hive};
+  return hive;
+}
+
+}  // namespace velmora::registry
