@@ -1,0 +1,224 @@
+// The console's real sheet and pages against a real velmora service: logging in, the requests
+// after login as the service receives them, the Setup and Configuration pages, the log view,
+// and what a refused password and a disconnection leave behind.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+
+#include "console/configuration/configuration_page.h"
+#include "console/configuration/proxy_dialog.h"
+#include "console/setup/setup_dialogs.h"
+#include "console/sheet/console_sheet.h"
+#include "console/tests/console_fixture.h"
+#include "console/tests/qt_test_app.h"
+#include "console/version/version_dialog.h"
+#include "console/widgets/message_box.h"
+#include "console/widgets/modal_dialog.h"
+#include "platform/persist/atomic_file.h"
+#include "service/link/wire/message_codes.h"
+
+namespace velmora::tessaly {
+namespace {
+
+using namespace testing;
+
+template <typename T>
+T* Find(QWidget& parent, const char* page, const char* id) {
+  QWidget* pageWidget = parent.findChild<QWidget*>(page);
+  return pageWidget ? pageWidget->findChild<T*>(id) : nullptr;
+}
+
+// Observes and answers every message box while it lives.
+class Boxes {
+ public:
+  explicit Boxes(BoxAnswer answer = BoxAnswer::kOk) {
+    SetMessageBoxHandler([this, answer](const BoxRequest& request) {
+      seen.push_back(request);
+      return answer;
+    });
+  }
+  ~Boxes() { SetMessageBoxHandler({}); }
+  std::vector<BoxRequest> seen;
+};
+
+// Works the modal dialogs that open while it lives.
+class Dialogs {
+ public:
+  explicit Dialogs(ModalHandler handler) { SetModalHandler(std::move(handler)); }
+  ~Dialogs() { SetModalHandler({}); }
+};
+
+void SetEdit(QDialog& dialog, const char* id, const QString& text) {
+  QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
+  ASSERT_TRUE(edit) << id;
+  edit->setText(text);
+}
+
+void ClickOk(QDialog& dialog) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text().remove('&') == "OK") {
+      button->click();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no OK button";
+}
+
+class ConsoleService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = SharedService::Get();
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+  }
+  SharedService* shared = nullptr;
+};
+
+TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
+  RecordingRelay relay(shared->Port());
+  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), relay.Port(), kConsolePassword));
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 26; }));
+  std::vector<uint16_t> expected{link::MSG_LOGIN};
+  expected.insert(expected.end(), PostLoginCodes().begin(), PostLoginCodes().end());
+  EXPECT_EQ(relay.Codes(), expected);
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // The answers reached their pages.
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  ASSERT_TRUE(setupButton);
+  EXPECT_TRUE(setupButton->isChecked());
+  EXPECT_EQ(setupButton->text(), "Disconnect...");
+  auto* status = Find<QLabel>(*sheet, "ConfigurationPage", "1034");
+  ASSERT_TRUE(PumpUntil([&] { return status->text() == "Standalone"; }));
+  EXPECT_EQ(sheet->VersionInfo().ServiceVersion(), 0x10304u);
+  EXPECT_EQ(sheet->windowTitle(), "Velmora View");
+
+  // The thirteen tabs in their order.
+  QStringList titles;
+  for (int i = 0; i < sheet->Tabs().count(); ++i) titles << sheet->Tabs().tabText(i);
+  EXPECT_EQ(titles, QStringList({"Setup", "IP Detection", "DDNS Accounts", "ICMP Ping", "Check Link", "Check FTP",
+                                 "Check POP3", "Check IMAP", "Check SMTP", "Active", "Standby", "Notification",
+                                 "Configuration"}));
+
+  // Pictures of every page for review, and of the version dialog with the service's values.
+  for (int i = 0; i < sheet->Tabs().count(); ++i) {
+    sheet->Tabs().setCurrentIndex(i);
+    QString name = sheet->Tabs().tabText(i);
+    name.remove(' ');
+    EXPECT_TRUE(SaveScreenshot(*sheet, name));
+  }
+  PumpUntil([&] { return !sheet->VersionInfo().OsRecord()[0] == 0; }, std::chrono::seconds(5));
+  VersionDialog version(sheet->VersionInfo());
+  EXPECT_EQ(version.findChild<QLabel*>("1024")->text(), "4.3 build 1");
+  EXPECT_EQ(version.findChild<QLabel*>("1025")->text(), "4.3 build 1");
+  EXPECT_TRUE(version.findChild<QLabel*>("1045")->text().contains("(Linux "));
+  EXPECT_TRUE(SaveScreenshot(version, "VersionDialog"));
+}
+
+TEST_F(ConsoleService, AWrongPasswordShowsTheBoxAndLeavesEveryPageCleared) {
+  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), "wrong password"));
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
+  EXPECT_EQ(boxes.seen[0].caption, "Password error");
+  EXPECT_EQ(boxes.seen[0].icon, BoxIcon::kStop);
+  EXPECT_FALSE(sheet->IsConnected());
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  EXPECT_FALSE(setupButton->isChecked());
+  EXPECT_EQ(setupButton->text(), "Connect...");
+  EXPECT_EQ(Find<QLineEdit>(*sheet, "ConfigurationPage", "1010")->text(), "0");
+
+  // The console stays usable: with the right password it logs in.
+  Find<QLineEdit>(*sheet, "SetupPage", "1002")->setText(kConsolePassword);
+  setupButton->click();
+  EXPECT_TRUE(WaitLoggedIn(*sheet));
+  EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconnectClearsIt) {
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* page = sheet->findChild<ConfigurationPage*>("ConfigurationPage");
+  ASSERT_TRUE(page);
+  auto* logLimit = page->findChild<QLineEdit*>("1010");
+  auto* retryLimit = page->findChild<QLineEdit*>("1017");
+  auto* proxy = page->findChild<QLineEdit*>("1013");
+  auto* versionDays = page->findChild<QLineEdit*>("1002");
+  ASSERT_TRUE(PumpUntil([&] { return logLimit->text() != "0"; }));
+
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Proxy information");
+      SetEdit(dialog, "1002", "127.0.0.1");
+      SetEdit(dialog, "1010", "3128");
+      EXPECT_TRUE(SaveScreenshot(dialog, "ProxyDialog"));
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1014")->click();
+  }
+  EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
+  logLimit->setText("123456");
+  retryLimit->setText("7");
+  versionDays->setText("");  // an empty edit is sent as 0
+  page->findChild<QPushButton*>("1001")->click();
+
+  // Disconnecting empties the page.
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  setupButton->click();
+  EXPECT_FALSE(sheet->IsConnected());
+  EXPECT_EQ(logLimit->text(), "0");
+  EXPECT_EQ(retryLimit->text(), "0");
+  EXPECT_EQ(proxy->text(), "");
+  EXPECT_EQ(page->findChild<QLabel*>("1034")->text(), "");
+  EXPECT_EQ(page->findChild<QComboBox*>("1000")->currentIndex(), -1);
+  // Without a connection a request is refused with the sheet's box.
+  page->findChild<QPushButton*>("1004")->click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Please connect to Velmora Service!");
+
+  setupButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return sheet->IsConnected() && retryLimit->text() == "7"; }));
+  EXPECT_EQ(logLimit->text(), "123456");
+  EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
+  EXPECT_EQ(versionDays->text(), "0");
+
+  // Back to no proxy for the other tests.
+  {
+    Dialogs dialogs([](QDialog& dialog) { ClickOk(dialog); });
+    page->findChild<QPushButton*>("1014")->click();
+  }
+  EXPECT_EQ(proxy->text(), "");
+  page->Save();
+  EXPECT_TRUE(SaveScreenshot(*page, "ConfigurationPage"));
+}
+
+TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {
+  UrlRecorder opened;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  Find<QPushButton>(*sheet, "ConfigurationPage", "1009")->click();
+  ASSERT_TRUE(PumpUntil([&] { return !opened.Urls().empty(); }));
+  ASSERT_EQ(opened.Urls().size(), 1u);
+  const std::string path = opened.Urls()[0].toLocalFile().toStdString();
+  EXPECT_EQ(path, shared->Root().path() + "/tmp/VelmoraLog.txt");
+  const auto text = persist::ReadTextFile(path);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("TCP/IP Server started succeesfuly!\r\n"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("\r\r"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::tessaly
