@@ -106,7 +106,8 @@ HRESULT ModuleRegister(const ModuleInfo& module, const std::string& modulePath) 
       SetDefault(hive, key + "\\TypeLib", typeLib);
       if (cls.isView) {
         hive.CreateKey(key + "\\Control");
-        SetDefault(hive, key + "\\ToolboxBitmap32", modulePath + ", " + std::to_string(kViewToolboxBitmapId));
+        const int bitmap = cls.toolboxBitmapId ? cls.toolboxBitmapId : kViewToolboxBitmapId;
+        SetDefault(hive, key + "\\ToolboxBitmap32", modulePath + ", " + std::to_string(bitmap));
         SetDefault(hive, key + "\\MiscStatus", "0");
         SetDefault(hive, key + "\\MiscStatus\\1", std::string(kViewMiscStatus));
         SetDefault(hive, key + "\\Version", "1.0");

@@ -21,6 +21,7 @@ struct ClassInfo {
   std::string_view className;  // "RemoteObj": ProgIDs are "<library>.<class>" and "<library>.<class>.1"
   bool isView = false;         // views also register the control entries
   HRESULT (*create)(const Guid& iid, void** out) = nullptr;
+  int toolboxBitmapId = 0;     // views: the bitmap the control entries name (0: the library's first)
 };
 
 struct ModuleInfo {
@@ -39,7 +40,7 @@ std::string ModulePathOf(const void* address);
 
 // Values a registered view carries, as controls are registered.
 inline constexpr std::string_view kViewMiscStatus = "131473";
-inline constexpr int kViewToolboxBitmapId = 102;
+inline constexpr int kViewToolboxBitmapId = 102;  // when a view names none
 
 }  // namespace velmora::com
 

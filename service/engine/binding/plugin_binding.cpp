@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/product/product_info.h"
-#include "platform/registry/registry.h"
+#include "plugins/common/component_list.h"
 
 namespace velmora::engine {
 
@@ -33,12 +33,7 @@ std::string ComponentListKey(int listType) {
 com::Guid FindPluginClass(int listType, int32_t id) {
   const std::string keyPath = ComponentListKey(listType);
   if (keyPath.empty()) return com::GUID_NULL;
-  registry::Key key;
-  if (!registry::Key::Open(registry::HiveId::LocalMachine, keyPath, key).ok()) return com::GUID_NULL;
-  for (int n = 1;; ++n) {
-    std::string progId;
-    // A value must fit a 128-byte buffer with its terminating zero.
-    if (!key.GetString("component" + std::to_string(n), progId).ok() || progId.size() > 127) break;
+  for (const std::string& progId : plugins::ReadComponentList(keyPath)) {
     com::Guid clsid;
     if (com::FAILED(com::CLSIDFromProgID(progId, &clsid))) continue;
     bool answers = false;

@@ -1,0 +1,47 @@
+#include "plugins/view_common/ip_address_edit.h"
+
+#include <cstring>
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QStringList>
+
+namespace velmora::views {
+
+IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
+  // Up to four octets of 0 to 255; any of them may still be blank while it is typed.
+  static const QString octet = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
+  setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(octet)), this));
+  setPlaceholderText(QStringLiteral("0.0.0.0"));
+}
+
+std::array<uint8_t, 4> IpAddressEdit::Octets() const {
+  std::array<uint8_t, 4> octets{};
+  const QStringList parts = text().split(QLatin1Char('.'));
+  for (qsizetype i = 0; i < parts.size() && i < 4; ++i) {
+    bool ok = false;
+    const uint value = parts[i].trimmed().toUInt(&ok);
+    octets[static_cast<size_t>(i)] = ok && value <= 255 ? static_cast<uint8_t>(value) : 0;
+  }
+  return octets;
+}
+
+void IpAddressEdit::SetOctets(const std::array<uint8_t, 4>& octets) {
+  setText(QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]));
+}
+
+uint32_t IpAddressEdit::NetworkOrderAddress() const {
+  const auto octets = Octets();
+  uint32_t address = 0;
+  std::memcpy(&address, octets.data(), sizeof address);
+  return address;
+}
+
+void IpAddressEdit::SetNetworkOrderAddress(uint32_t address) {
+  std::array<uint8_t, 4> octets{};
+  std::memcpy(octets.data(), &address, sizeof address);
+  SetOctets(octets);
+}
+
+}  // namespace velmora::views

@@ -1,0 +1,70 @@
+// Texts and numbers between controls and records, and the IPv4 address field.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "plugins/view_common/face_text.h"
+#include "plugins/view_common/host_list.h"
+#include "plugins/view_common/ip_address_edit.h"
+#include "testsupport/qt/qt_application.h"
+
+namespace velmora::views {
+namespace {
+
+TEST(FaceText, RecordTextsAreCutAtTheLimitWithoutSplittingACharacter) {
+  EXPECT_EQ(RecordText(QString(300, QLatin1Char('x'))).size(), 255u);
+  // "é" is two bytes: 127 of them fill 254 bytes, the 128th would cross 255.
+  EXPECT_EQ(RecordText(QString(200, QChar(0xE9))).size(), 254u);
+  EXPECT_EQ(FaceText(RecordText(QStringLiteral("Köln"))), QStringLiteral("Köln"));
+}
+
+TEST(FaceText, NumbersAreSignedDecimalAndAnythingElseIsZero) {
+  QLineEdit edit;
+  const std::pair<const char*, int32_t> cases[] = {
+      {"", 0}, {"12", 12}, {"-5", -5}, {"abc", 0}, {" 7 ", 7}, {"4294967295", -1}};
+  for (const auto& [text, value] : cases) {
+    edit.setText(QString::fromLatin1(text));
+    EXPECT_EQ(EditNumber(&edit), value) << text;
+  }
+}
+
+TEST(IpAddressEdit, BlankOctetsReadAsZeroAndAddressesKeepNetworkOrder) {
+  IpAddressEdit edit;
+  const std::pair<const char*, std::array<uint8_t, 4>> cases[] = {
+      {"", {0, 0, 0, 0}}, {"192.168", {192, 168, 0, 0}}, {"10..0.1", {10, 0, 0, 1}}, {"203.0.113.7", {203, 0, 113, 7}}};
+  for (const auto& [text, octets] : cases) {
+    edit.setText(QString::fromLatin1(text));
+    EXPECT_EQ(edit.Octets(), octets) << text;
+  }
+  edit.SetOctets({198, 51, 100, 20});
+  EXPECT_EQ(edit.text(), "198.51.100.20");
+  const uint32_t address = edit.NetworkOrderAddress();
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[0], 198);
+  edit.SetNetworkOrderAddress(0);
+  EXPECT_EQ(edit.text(), "0.0.0.0");
+}
+
+TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
+  IpAddressEdit edit;
+  int pos = 0;
+  QString text = QStringLiteral("256.1.1.1");
+  EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
+  text = QStringLiteral("255.1.");
+  EXPECT_NE(edit.validator()->validate(text, pos), QValidator::Invalid);
+  text = QStringLiteral("1.2.3.4.5");
+  EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
+}
+
+TEST(SortedCombo, ItemsJoinInCaselessOrderAfterEqualOnes) {
+  QComboBox combo;
+  for (const char* name : {"eth1", "Eth0", "lo", "ETH1"}) AddSortedComboItem(&combo, QString::fromLatin1(name), name);
+  QStringList shown;
+  for (int i = 0; i < combo.count(); ++i) shown << combo.itemText(i);
+  EXPECT_EQ(shown, (QStringList{"Eth0", "eth1", "ETH1", "lo"}));
+  EXPECT_EQ(combo.itemData(1).toString(), "eth1");
+}
+
+}  // namespace
+}  // namespace velmora::views
