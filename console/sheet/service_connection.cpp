@@ -31,6 +31,8 @@ void ServiceConnection::Connect(const QString& host, uint16_t port) {
 void ServiceConnection::Close() {
   deadline_.stop();
   const bool wasActive = open_ || connecting_;
+  // What the console already handed over still leaves, as it would have with a blocking send.
+  if (open_) socket_.flush();
   open_ = false;
   connecting_ = false;
   frames_.Reset();

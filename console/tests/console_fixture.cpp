@@ -10,7 +10,7 @@
 #include "console/setup/console_settings_file.h"
 #include "console/setup/setup_settings.h"
 #include "console/sheet/standard_pages.h"
-#include "console/tests/qt_test_app.h"
+#include "console/tests/event_pump.h"
 #include "platform/persist/atomic_file.h"
 #include "service/link/wire/link_frame.h"
 #include "testsupport/build_paths.h"
@@ -32,7 +32,6 @@ SharedService* SharedService::Get() {
 }
 
 bool SharedService::Start() {
-  TestApplication();
   // The installation step over the Source library's modules and lists.
   const std::string modules = root_.path() + "/modules";
   const std::string components = root_.path() + "/components";

@@ -8,7 +8,7 @@
 
 #include "console/configuration/log_file.h"
 #include "console/status/status_list.h"
-#include "console/tests/qt_test_app.h"
+#include "console/tests/event_pump.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/atomic_file.h"
@@ -21,7 +21,6 @@ TEST(StatusList, ColumnWidthsFollowTheListWidth) {
   EXPECT_EQ(ColumnWidths(ColumnSet::kIpDetection, 400), (std::vector<int>{250, 150}));
   EXPECT_EQ(ColumnWidths(ColumnSet::kDdnsAccounts, 400), (std::vector<int>{183, 108, 108}));
   EXPECT_EQ(ColumnWidths(ColumnSet::kNotificationMethods, 400), (std::vector<int>{400}));
-  testing::TestApplication();
   QTreeWidget list;
   CreateColumns(list, ColumnSet::kCheckLink, 300);
   ASSERT_EQ(list.columnCount(), 2);
@@ -32,7 +31,6 @@ TEST(StatusList, ColumnWidthsFollowTheListWidth) {
 }
 
 TEST(StatusList, WordsAndColoursByStatus) {
-  testing::TestApplication();
   QTreeWidget list;
   CreateColumns(list, ColumnSet::kDdnsAccounts, 400);
   QTreeWidgetItem row(&list, QStringList{"host", "DynDns", "OK!"});

@@ -17,7 +17,8 @@
 #include "console/setup/setup_dialogs.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
-#include "console/tests/qt_test_app.h"
+#include "console/tests/event_pump.h"
+#include "testsupport/qt/screenshot.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
@@ -115,14 +116,14 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
     sheet->Tabs().setCurrentIndex(i);
     QString name = sheet->Tabs().tabText(i);
     name.remove(' ');
-    EXPECT_TRUE(SaveScreenshot(*sheet, name));
+    EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), name.toStdString()).empty());
   }
   PumpUntil([&] { return !sheet->VersionInfo().OsRecord()[0] == 0; }, std::chrono::seconds(5));
   VersionDialog version(sheet->VersionInfo());
   EXPECT_EQ(version.findChild<QLabel*>("1024")->text(), "4.3 build 1");
   EXPECT_EQ(version.findChild<QLabel*>("1025")->text(), "4.3 build 1");
   EXPECT_TRUE(version.findChild<QLabel*>("1045")->text().contains("(Linux "));
-  EXPECT_TRUE(SaveScreenshot(version, "VersionDialog"));
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&version, "VersionDialog").empty());
 }
 
 TEST_F(ConsoleService, AWrongPasswordShowsTheBoxAndLeavesEveryPageCleared) {
@@ -164,7 +165,7 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
       ASSERT_EQ(dialog.windowTitle(), "Proxy information");
       SetEdit(dialog, "1002", "127.0.0.1");
       SetEdit(dialog, "1010", "3128");
-      EXPECT_TRUE(SaveScreenshot(dialog, "ProxyDialog"));
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "ProxyDialog").empty());
       ClickOk(dialog);
     });
     page->findChild<QPushButton*>("1014")->click();
@@ -202,7 +203,7 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   }
   EXPECT_EQ(proxy->text(), "");
   page->Save();
-  EXPECT_TRUE(SaveScreenshot(*page, "ConfigurationPage"));
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(page, "ConfigurationPage").empty());
 }
 
 TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {
@@ -216,8 +217,14 @@ TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {
   EXPECT_EQ(path, shared->Root().path() + "/tmp/VelmoraLog.txt");
   const auto text = persist::ReadTextFile(path);
   ASSERT_TRUE(text);
-  EXPECT_NE(text->find("TCP/IP Server started succeesfuly!\r\n"), std::string::npos) << *text;
-  EXPECT_EQ(text->find("\r\r"), std::string::npos);
+  EXPECT_NE(text->find("TCP/IP Server started succeesfuly!"), std::string::npos) << *text;
+  // Every line ends with CR LF.
+  size_t lines = 0;
+  for (size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at + 1), ++lines) {
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ((*text)[at - 1], '\r');
+  }
+  EXPECT_GE(lines, 2u);
 }
 
 }  // namespace

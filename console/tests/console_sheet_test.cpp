@@ -6,7 +6,7 @@
 
 #include "console/sheet/answer_routing.h"
 #include "console/sheet/console_sheet.h"
-#include "console/tests/qt_test_app.h"
+#include "console/tests/event_pump.h"
 #include "console/widgets/message_box.h"
 #include "service/link/wire/message_codes.h"
 
@@ -55,10 +55,9 @@ constexpr uint32_t kAllPages[] = {kSetupPage,    kIpDetectionPage, kDdnsAccounts
                                   kCheckFtpPage, kCheckPop3Page,   kCheckImapPage,    kCheckSmtpPage, kActivePage,
                                   kStandbyPage,  kNotificationPage, kConfigurationPage};
 
-class SheetWithPages : public testing::WithApplication, public ::testing::Test {
+class SheetWithPages : public ::testing::Test {
  protected:
   SheetWithPages() {
-    testing::TestApplication();
     sheet.RegisterPage(kSetupPage, nullptr);  // ignored
     for (uint32_t id : kAllPages) {
       pages.push_back(std::make_unique<RecordingPage>(id, log));
@@ -174,7 +173,6 @@ TEST_F(SheetWithPages, OnlyTheFirstPageOfAnIdReceivesAndANullPageIsIgnored) {
 }
 
 TEST(ConsoleSheet, RequestsWithoutAConnectionAreRefusedWithOneBoxEach) {
-  testing::TestApplication();
   BoxRecorder boxes;
   ConsoleSheet sheet;
   const ProtocolMessage request(MSG_KIND_DATA, link::MSG_GET_PROXY);

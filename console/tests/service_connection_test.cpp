@@ -8,7 +8,7 @@
 
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/service_connection.h"
-#include "console/tests/qt_test_app.h"
+#include "console/tests/event_pump.h"
 #include "service/link/wire/link_frame.h"
 #include "service/link/wire/message_codes.h"
 
@@ -23,10 +23,9 @@ QByteArray Frame(const ProtocolMessage& message) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-class ScriptedService : public testing::WithApplication, public ::testing::Test {
+class ScriptedService : public ::testing::Test {
  protected:
   ScriptedService() {
-    testing::TestApplication();
     EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&connection, &ServiceConnection::ConnectFinished, [this](bool ok) { finished.push_back(ok); });
     QObject::connect(&connection, &ServiceConnection::MessageReceived,
@@ -143,7 +142,6 @@ class CountingPage final : public PageReceiver {
 };
 
 TEST(ConsoleSheetConnection, AServiceThatGoesAwayClearsThePagesAndTheQueue) {
-  testing::TestApplication();
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   ConsoleSheet sheet;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/com/activation.h"
+#include "plugins/view_common/view_activation.h"
 #include "plugins/common/settings_record.h"
 
 namespace velmora::tessaly {
@@ -32,17 +32,33 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
   connect(ok, &QPushButton::clicked, this, &MethodConfigDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  com::Guid clsid;
-  if (com::FAILED(com::CLSIDFromProgID(progId, &clsid)) || com::FAILED(com::CreateInstance(clsid, view_))) return;
+  view_ = views::CreateView(progId);
+  if (!view_) return;
   int32_t width = kDefaultViewWidth;
   int32_t height = kDefaultViewHeight;
   if (com::SUCCEEDED(view_->GetOrgSize(&width, &height)) && width > 0 && height > 0) {
     host->setFixedSize(width, height);
   }
+  face_ = views::ViewFace(view_.Get());
+  if (face_) {
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(face_);
+  }
+  views::AttachHost(view_.Get(), this);
   if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
 }
 
-MethodConfigDialog::~MethodConfigDialog() = default;
+MethodConfigDialog::~MethodConfigDialog() {
+  if (view_) views::AttachHost(view_.Get(), nullptr);
+}
+
+void MethodConfigDialog::RequestInterfaceList(views::IViewWindow* view) {
+  if (!view || !interfaces_) return;
+  const auto list = interfaces_();
+  if (!list) return;
+  view->PutInterfaceList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+}
 
 void MethodConfigDialog::OnOk() {
   if (!view_) {

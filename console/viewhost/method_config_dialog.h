@@ -14,6 +14,7 @@
 
 #include "platform/com/unknown.h"
 #include "plugins/common/plugin_interfaces.h"
+#include "plugins/view_common/plugin_view.h"
 
 class QPushButton;
 
@@ -26,7 +27,7 @@ using InterfaceListSource = std::function<std::optional<std::vector<uint8_t>>()>
 inline constexpr int kDefaultViewWidth = 300;
 inline constexpr int kDefaultViewHeight = 250;
 
-class MethodConfigDialog : public QDialog {
+class MethodConfigDialog : public QDialog, public views::IViewHost {
  public:
   // `startBytes`: handed to the view when not empty.
   MethodConfigDialog(const std::string& progId, std::optional<std::vector<uint8_t>> startBytes,
@@ -37,6 +38,8 @@ class MethodConfigDialog : public QDialog {
   const std::optional<std::vector<uint8_t>>& Settings() const { return settings_; }
   plugins::IGView* View() const { return view_.Get(); }
   QWidget* Face() const { return face_; }
+
+  void RequestInterfaceList(views::IViewWindow* view) override;
 
  private:
   void OnOk();

@@ -2,16 +2,11 @@
 
 #include <QComboBox>
 
-#include "platform/com/activation.h"
-#include "platform/product/product_info.h"
-#include "platform/registry/registry.h"
-#include "plugins/common/plugin_interfaces.h"
+#include "plugins/view_common/view_activation.h"
 
 namespace velmora::tessaly {
 
 namespace {
-
-constexpr size_t kMaxProgIdLength = 127;
 
 const char* KindKey(ViewKind kind) {
   switch (kind) {
@@ -24,41 +19,22 @@ const char* KindKey(ViewKind kind) {
 
 }  // namespace
 
-std::vector<std::string> ViewProgIds(ViewKind kind) {
-  std::vector<std::string> progIds;
-  registry::Key key;
-  if (!registry::Key::Open(registry::HiveId::LocalMachine,
-                           std::string(product::kConsoleRegistryKey) + "\\" + KindKey(kind), key)
-           .ok()) {
-    return progIds;
-  }
-  for (int n = 1;; ++n) {
-    std::string progId;
-    if (!key.GetString("component" + std::to_string(n), progId).ok() || progId.size() > kMaxProgIdLength) break;
-    progIds.push_back(progId);
-  }
-  return progIds;
-}
-
 std::vector<ViewDescriptor> ReadViewDescriptors(ViewKind kind) {
-  std::vector<ViewDescriptor> views;
-  for (const std::string& progId : ViewProgIds(kind)) {
-    ViewDescriptor view;
-    view.progId = progId;
-    com::ComPtr<plugins::IGView> object;
-    if (com::FAILED(com::CLSIDFromProgID(progId, &view.clsid)) ||
-        com::FAILED(com::CreateInstance(view.clsid, object)) || !object) {
-      continue;
-    }
+  std::vector<ViewDescriptor> descriptors;
+  for (const std::string& progId : views::ListedViewProgIds(KindKey(kind))) {
+    const com::ComPtr<plugins::IGView> view = views::CreateView(progId);
+    if (!view) continue;
+    ViewDescriptor descriptor;
+    descriptor.progId = progId;
     com::BSTR name;
-    object->GetDisplayName(&name);
-    view.displayName = QString::fromStdString(name);
-    object->GetID(&view.pluginId);
-    object->NeedConfiguration(&view.needConfiguration);
-    if (kind == ViewKind::kSource) object->GetTimeInterval(&view.timeInterval);
-    views.push_back(std::move(view));
+    view->GetDisplayName(&name);
+    descriptor.displayName = QString::fromStdString(name);
+    view->GetID(&descriptor.pluginId);
+    view->NeedConfiguration(&descriptor.needConfiguration);
+    if (kind == ViewKind::kSource) view->GetTimeInterval(&descriptor.timeInterval);
+    descriptors.push_back(std::move(descriptor));
   }
-  return views;
+  return descriptors;
 }
 
 std::vector<ViewDescriptor> EnumerateViews(ViewKind kind, QComboBox& combo, const EditedItem& item, bool modify,

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/guid.h"
 
 class QComboBox;
 
@@ -19,7 +18,6 @@ namespace velmora::tessaly {
 enum class ViewKind { kSource, kUpdate, kNotification };
 
 struct ViewDescriptor {
-  com::Guid clsid;
   std::string progId;
   QString displayName;
   int16_t needConfiguration = 0;
@@ -27,8 +25,6 @@ struct ViewDescriptor {
   int32_t timeInterval = 0;  // seconds; source views only
 };
 
-// The ProgIDs listed for a kind, up to the first missing, non-text or over-long value.
-std::vector<std::string> ViewProgIds(ViewKind kind);
 // One descriptor per listed view that can be created, in list order.
 std::vector<ViewDescriptor> ReadViewDescriptors(ViewKind kind);
 
