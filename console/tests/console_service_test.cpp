@@ -227,5 +227,59 @@ TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {
   EXPECT_GE(lines, 2u);
 }
 
+TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) {
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* combo = Find<QComboBox>(*sheet, "SetupPage", "1000");
+  ASSERT_EQ(combo->count(), 1);
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Configuartion");
+      SetEdit(dialog, "1002", "a-host.example");
+      SetEdit(dialog, "1010", "1000");
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "AddConfigurationDialog").empty());
+      ClickOk(dialog);
+    });
+    Find<QPushButton>(*sheet, "SetupPage", "1001")->click();
+  }
+  // Sorted: "Machine <1..." before "Machine <a...", and the new one selected.
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1), "Machine <a-host.example> Port <1000>");
+  EXPECT_EQ(combo->currentIndex(), 1);
+  Find<QPushButton>(*sheet, "SetupPage", "1009")->click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Do you want to delete the selected item?");
+  EXPECT_EQ(combo->count(), 1);
+  EXPECT_EQ(combo->currentIndex(), -1);
+
+  const auto changePassword = [&](const QString& old, const QString& renewed, bool expectClosed) {
+    Dialogs dialogs([&](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Change password");
+      SetEdit(dialog, "1002", old);
+      SetEdit(dialog, "1010", renewed);
+      SetEdit(dialog, "1011", renewed + "x");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // retyped differently: stays open
+      SetEdit(dialog, "1011", renewed);
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "ChangePasswordDialog").empty());
+      ClickOk(dialog);
+      EXPECT_EQ(dialog.isVisible(), !expectClosed);
+    });
+    Find<QPushButton>(*sheet, "SetupPage", "1004")->click();
+  };
+  auto* password = Find<QLineEdit>(*sheet, "SetupPage", "1002");
+  changePassword(QString(kConsolePassword).toLower(), "Other", false);  // case counts
+  changePassword(kConsolePassword, "Other-Secret", true);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 2; }));
+  EXPECT_EQ(boxes.seen[1].text, "The password was succesfuly changed!");
+  EXPECT_EQ(boxes.seen[1].caption, "Password change");
+  EXPECT_EQ(password->text(), "");
+  password->setText("Other-Secret");
+  changePassword("Other-Secret", kConsolePassword, true);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 3; }));
+  EXPECT_TRUE(sheet->IsConnected());
+}
+
 }  // namespace
 }  // namespace velmora::tessaly
