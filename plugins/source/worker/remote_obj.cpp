@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "platform/http/http_client.h"
+#include "plugins/source/settings/remote_settings.h"
 #include "plugins/source/worker/remote_pages.h"
 
 namespace velmora::source {
@@ -17,9 +18,7 @@ HRESULT RemoteObj::SetProxy(const BSTR& bstrProxy) {
 HRESULT RemoteObj::SetData(const com::Variant& varValue) {
   return com::ComTry([&] {
     WithSettingsRecord(varValue, [&](std::span<const uint8_t> bytes) {
-      plugins::SettingsReader record(bytes);
-      int16_t row = 0;
-      if (record.I16(row)) rowId_ = row;
+      if (const auto row = ReadRemoteSettings(bytes)) rowId_ = *row;
     });
     return com::S_OK;
   });

@@ -1,6 +1,7 @@
 #include "plugins/source/worker/remote_pages.h"
 
 #include "plugins/common/dotted_quad.h"
+#include "plugins/source/settings/remote_settings.h"
 
 namespace velmora::source {
 
@@ -9,13 +10,13 @@ namespace {
 constexpr size_t kMaxAddressRun = 15;
 
 constexpr RemotePage kPages[] = {
-    {0, "http://checkip.dyndns.org/", PageRule::Marker, "Current IP Address: ", false},
-    {1, "http://www.constanttime.com/dyndns/getIP", PageRule::Start, {}, true},
-    {2, "http://www.dnsmadeeasy.com/myip.jsp", PageRule::Trimmed, {}, true},
-    {3, "http://ipdetect.dnspark.com/", PageRule::Marker, "Current Address: ", true},
-    {4, "http://dynamic.zoneedit.com/checkip.html", PageRule::Marker, "Current IP Address: ", true},
-    {5, "http://www.regfish.de/show_myip.php", PageRule::Start, {}, true},
-    {6, "http://ods.org/cgi-bin/myip", PageRule::Start, {}, true},
+    {0, kRemotePageUrls[0], PageRule::Marker, "Current IP Address: ", false},
+    {1, kRemotePageUrls[1], PageRule::Start, {}, true},
+    {2, kRemotePageUrls[2], PageRule::Trimmed, {}, true},
+    {3, kRemotePageUrls[3], PageRule::Marker, "Current Address: ", true},
+    {4, kRemotePageUrls[4], PageRule::Marker, "Current IP Address: ", true},
+    {5, kRemotePageUrls[5], PageRule::Start, {}, true},
+    {6, kRemotePageUrls[6], PageRule::Start, {}, true},
 };
 
 bool IsAddressCharacter(char c) { return (c >= '0' && c <= '9') || c == '.'; }

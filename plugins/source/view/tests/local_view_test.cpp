@@ -1,0 +1,130 @@
+// The local-interface view: the interface list it asks its host for, keeping and choosing
+// interfaces by their MAC texts, "add if missing" for interfaces without a physical address, and
+// the filter's default.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "plugins/source/settings/local_settings.h"
+#include "plugins/source/source_classes.h"
+#include "plugins/source/view/tests/source_view_fixture.h"
+#include "testsupport/qt/qt_application.h"
+
+namespace velmora::source {
+namespace {
+
+QStringList Entries(const QComboBox* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+  return texts;
+}
+
+TEST_F(SourceViews, LocalStartsWithTheFirstAddressModeAndTheOpenFilter) {
+  auto view = Create(kLocalProgId);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(Control<QRadioButton>(view.Get(), "203")->isChecked());
+  EXPECT_EQ(Control<QLineEdit>(view.Get(), "205")->text(), "*.*.*.*");
+  EXPECT_EQ(Control<QComboBox>(view.Get(), "217")->count(), 0);  // no host, no list
+
+  // A record without a filter leaves the face's filter, which GetData then stores.
+  LocalSettings noFilter;
+  noFilter.mode = kLocalFilteredAddress;
+  Give(view.Get(), WriteLocalSettings(noFilter));
+  const auto stored = Stored(view.Get());
+  ASSERT_TRUE(stored);
+  const auto read = ReadLocalSettings(*stored);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->filter, "*.*.*.*");
+  EXPECT_EQ(read->mode, kLocalFilteredAddress);
+}
+
+TEST_F(SourceViews, LocalAsksItsHostForTheInterfacesAndChoosesTheKeptOnes) {
+  auto view = Create(kLocalProgId);
+  ASSERT_TRUE(view);
+  LocalSettings kept;
+  kept.primaryMac = "0011AABBCCDD";
+  kept.useSecondary = true;
+  kept.secondaryMac = "5254000A0B0C";
+  kept.filter = "10.*";
+  Give(view.Get(), WriteLocalSettings(kept));
+
+  InterfaceListHost host;
+  ASSERT_EQ(views::AttachHost(view.Get(), &host), com::S_OK);
+  EXPECT_EQ(host.requests, 1);
+  auto* primary = Control<QComboBox>(view.Get(), "217");
+  auto* secondary = Control<QComboBox>(view.Get(), "221");
+  // The primary list in the service's order, the secondary one sorted without regard to case.
+  EXPECT_EQ(Entries(primary), (QStringList{"[ETHERNET] eth0", "[LOOPBACK] lo", "[ETHERNET] Eth1"}));
+  EXPECT_EQ(Entries(secondary), (QStringList{"[ETHERNET] eth0", "[ETHERNET] Eth1", "[LOOPBACK] lo"}));
+  EXPECT_EQ(primary->currentText(), "[ETHERNET] Eth1");
+  EXPECT_EQ(secondary->currentText(), "[ETHERNET] eth0");
+
+  // Choosing another interface changes the record; the list arriving again keeps the choice.
+  primary->setCurrentIndex(0);
+  const auto stored = Stored(view.Get());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(ReadLocalSettings(*stored)->primaryMac, "5254000A0B0C");
+  com::ComPtr<views::IViewWindow> window;
+  ASSERT_EQ(view->QueryInterface(views::IViewWindow::kIid, window.PutVoid()), com::S_OK);
+  window->PutInterfaceList("wlan0\nnew0\tAA\n\n");
+  EXPECT_EQ(Entries(primary), (QStringList{"wlan0", "new0"}));
+  EXPECT_EQ(primary->currentIndex(), -1);  // the kept MAC is not listed any more
+  // A line without a tab is its own MAC text.
+  primary->setCurrentIndex(0);
+  EXPECT_EQ(ReadLocalSettings(*Stored(view.Get()))->primaryMac, "wlan0");
+}
+
+TEST_F(SourceViews, LocalWithoutAnAnswerKeepsItsInterfacesAndStillGivesTheRecord) {
+  auto view = Create(kLocalProgId);
+  ASSERT_TRUE(view);
+  InterfaceListHost silent;
+  silent.answer = false;
+  views::AttachHost(view.Get(), &silent);
+  LocalSettings kept;
+  kept.primaryMac = "0011AABBCCDD";
+  kept.filter = "*.*.*.*";
+  const auto record = WriteLocalSettings(kept);
+  Give(view.Get(), record);
+  EXPECT_EQ(Stored(view.Get()), record);
+}
+
+TEST_F(SourceViews, LocalChoosingAnInterfaceWithoutPhysicalAddressClearsAndDisablesAddIfMissing) {
+  auto view = Create(kLocalProgId);
+  ASSERT_TRUE(view);
+  InterfaceListHost host;
+  views::AttachHost(view.Get(), &host);
+  auto* primary = Control<QComboBox>(view.Get(), "217");
+  auto* secondary = Control<QComboBox>(view.Get(), "221");
+  auto* useSecondary = Control<QCheckBox>(view.Get(), "220");
+  auto* addIfMissing = Control<QCheckBox>(view.Get(), "211");
+  addIfMissing->setChecked(true);
+
+  // Keyboard choices, as the administrator makes them: eth0, then lo ("00").
+  primary->setFocus();
+  QTest::keyClick(primary, Qt::Key_Down);
+  EXPECT_EQ(primary->currentText(), "[ETHERNET] eth0");
+  EXPECT_TRUE(addIfMissing->isEnabled());
+  EXPECT_TRUE(addIfMissing->isChecked());
+  QTest::keyClick(primary, Qt::Key_Down);
+  EXPECT_EQ(primary->currentText(), "[LOOPBACK] lo");
+  EXPECT_FALSE(addIfMissing->isEnabled());
+  EXPECT_FALSE(addIfMissing->isChecked());
+  QTest::keyClick(primary, Qt::Key_Down);
+  EXPECT_TRUE(addIfMissing->isEnabled());
+
+  // A secondary interface without a physical address counts only while it is used.
+  secondary->setFocus();
+  QTest::keyClick(secondary, Qt::Key_End);
+  EXPECT_EQ(secondary->currentText(), "[LOOPBACK] lo");
+  EXPECT_TRUE(addIfMissing->isEnabled());
+  useSecondary->click();
+  EXPECT_FALSE(addIfMissing->isEnabled());
+  useSecondary->click();
+  EXPECT_TRUE(addIfMissing->isEnabled());
+}
+
+}  // namespace
+}  // namespace velmora::source
