@@ -8,12 +8,15 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "console/configuration/configuration_page.h"
 #include "console/configuration/proxy_dialog.h"
+#include "console/ipdetection/ip_detection_page.h"
 #include "console/setup/setup_dialogs.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
@@ -24,6 +27,7 @@
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
 #include "service/link/wire/message_codes.h"
+#include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::tessaly {
 namespace {
@@ -279,6 +283,129 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   changePassword("Other-Secret", kConsolePassword, true);
   ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 3; }));
   EXPECT_TRUE(sheet->IsConnected());
+}
+
+// The item a page's list shows with this text in its first column, or null.
+QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
+  const auto found = list.findItems(name, Qt::MatchExactly, 0);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& port) {
+  auto* page = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
+  Dialogs dialogs([&](QDialog& dialog) {
+    SetEdit(dialog, "1002", host);
+    SetEdit(dialog, "1010", port);
+    ClickOk(dialog);
+  });
+  page->findChild<QPushButton*>("1014")->click();
+  page->Save();
+}
+
+TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAndDeleted) {
+  // The web-page source fetches its page through the service's proxy: a loopback stand-in.
+  velmora::testing::ProviderServer pages;
+  pages.SetHandler([](const velmora::testing::ReceivedRequest&) {
+    return velmora::testing::ScriptedResponse::WithLength(
+        200, "<html><body>Current IP Address: 203.0.113.77</body></html>");
+  });
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  const QString proxy = QString::fromStdString(pages.ProxySetting());
+  SetServiceProxy(*sheet, proxy.section(':', 0, 0), proxy.section(':', 1));
+  auto* page = sheet->findChild<IpDetectionPage*>("IpDetectionPage");
+  ASSERT_TRUE(page);
+  sheet->Tabs().setCurrentWidget(page);
+  QTreeWidget& list = page->List();
+
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        EXPECT_EQ(dialog.windowTitle(), "Method configuration");
+        auto* pagesList = dialog.findChild<QListWidget*>("201");
+        ASSERT_TRUE(pagesList) << "the Remote view's face is not hosted";
+        pagesList->setCurrentRow(0);
+        EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "MethodConfigDialog").empty());
+        dialog.findChild<QPushButton*>("OK")->click();
+        return;
+      }
+      ASSERT_EQ(dialog.windowTitle(), "IP Detection");
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      ASSERT_EQ(combo->count(), 3);
+      EXPECT_EQ(combo->itemText(0), "Remote IP Detection");
+      combo->setCurrentIndex(0);
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "600");
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "600");
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // nothing configured yet: OK does nothing
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
+      SetEdit(dialog, "1002", "900");
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "IpDetectionDialog").empty());
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  }
+  QTreeWidgetItem* row = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, "Remote IP Detection")) != nullptr; }));
+  EXPECT_EQ(row->text(1), "0.0.0.0");
+  const auto* record = page->RecordOf(row);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->pluginId, 1u);
+  EXPECT_EQ(record->interval, 900);
+  EXPECT_EQ(record->settings.CopyBytes(), (std::vector<uint8_t>{0, 0}));  // row id 0, as the view's 16 bits
+  EXPECT_EQ(page->MethodListText(), std::string("Remote IP Detection\t1\n") + '\0');
+  EXPECT_TRUE(page->FindListedName("remote ip detection"));
+
+  // "Check IP!" shows 0.0.0.0 at once, then what the service found.
+  list.setCurrentItem(row);
+  page->findChild<QPushButton*>("1012")->click();
+  EXPECT_EQ(row->text(1), "0.0.0.0");
+  ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "IPDetectionWithMethod").empty());
+
+  // Adding again offers only the kinds not listed yet.
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      EXPECT_EQ(combo->count(), 2);
+      EXPECT_EQ(combo->findText("Remote IP Detection"), -1);
+      dialog.reject();
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  }
+
+  // Modify starts from the row's record and offers only its own kind.
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        // The stored page shows as chosen.
+        EXPECT_EQ(dialog.findChild<QListWidget*>("201")->currentRow(), 0);
+        dialog.findChild<QPushButton*>("OK")->click();
+        return;
+      }
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      ASSERT_EQ(combo->count(), 1);
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "900");
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
+      dialog.findChild<QPushButton*>("1001")->click();
+      SetEdit(dialog, "1002", "1200");
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1009")->click();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return page->RecordOf(row) && page->RecordOf(row)->interval == 1200; }));
+  EXPECT_EQ(row->text(1), "203.0.113.77");
+
+  page->findChild<QPushButton*>("1004")->click();
+  ASSERT_FALSE(boxes.seen.empty());
+  EXPECT_EQ(boxes.seen.back().text, "Do you want to delete the selected item?");
+  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+  EXPECT_EQ(page->MethodListText(), "");
+
+  SetServiceProxy(*sheet, "", "");
 }
 
 }  // namespace
