@@ -10,6 +10,7 @@ namespace velmora::tessaly {
 ProxyDialog::ProxyDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Proxy information");
   setObjectName("ProxyDialog");
+  setMinimumWidth(360);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);

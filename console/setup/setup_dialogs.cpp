@@ -29,6 +29,7 @@ QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
 AddConfigurationDialog::AddConfigurationDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Configuartion");
   setObjectName("AddConfigurationDialog");
+  setMinimumWidth(360);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
@@ -46,6 +47,7 @@ ChangePasswordDialog::ChangePasswordDialog(const QString& currentPassword, QWidg
     : QDialog(parent), current_(currentPassword) {
   setWindowTitle("Change password");
   setObjectName("ChangePasswordDialog");
+  setMinimumWidth(400);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);

@@ -1,5 +1,6 @@
 #include "console/sheet/service_connection.h"
 
+#include <QElapsedTimer>
 #include <vector>
 
 namespace velmora::tessaly {
@@ -96,31 +97,36 @@ void ServiceConnection::OnReadyRead() {
 
 void ServiceConnection::HandleNextFrame() {
   frameScheduled_ = false;
-  if (!open_) return;
-  std::vector<uint8_t> payload;
-  switch (frames_.Next(payload)) {
-    case link::FrameAssembler::Result::kNeedMore:
-      return;
-    case link::FrameAssembler::Result::kBroken:
+  QElapsedTimer turn;
+  turn.start();
+  // Messages are handed out for a few milliseconds per turn of the event loop; the rest waits for
+  // the next turn, so that a burst of answers never holds the window, and a handler that closes
+  // the connection stops what follows.
+  while (open_) {
+    std::vector<uint8_t> payload;
+    switch (frames_.Next(payload)) {
+      case link::FrameAssembler::Result::kNeedMore:
+        return;
+      case link::FrameAssembler::Result::kBroken:
+        EndByService();
+        return;
+      case link::FrameAssembler::Result::kFrame:
+        break;
+    }
+    link::ProtocolMessage message;
+    if (!message.Read(payload)) {
       EndByService();
       return;
-    case link::FrameAssembler::Result::kFrame:
-      break;
+    }
+    emit MessageReceived(message);
+    if (turn.elapsed() >= kReceiveTurn.count() && open_ && frames_.Buffered() > 0) {
+      frameScheduled_ = true;
+      QTimer::singleShot(0, this, [this] {
+        if (frameScheduled_) HandleNextFrame();
+      });
+      return;
+    }
   }
-  link::ProtocolMessage message;
-  if (!message.Read(payload)) {
-    EndByService();
-    return;
-  }
-  // The rest waits for the next turn of the event loop, so that the window stays responsive and
-  // a handler that closes the connection stops what follows.
-  if (frames_.Buffered() > 0) {
-    frameScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-      if (frameScheduled_) HandleNextFrame();
-    });
-  }
-  emit MessageReceived(message);
 }
 
 void ServiceConnection::EndByService() {

@@ -2,8 +2,8 @@
 // The console's one connection to a service: link frames over a TCP socket that the Qt event
 // loop watches. Connecting never blocks: Connect starts the attempt and ConnectFinished reports
 // it, at the latest after the deadline. Received bytes go into the shared frame assembler; each
-// whole frame is read as one message and handed out one per turn of the event loop, so a burst
-// of answers never holds the window. A stream that cannot be a frame sequence, a message that
+// whole frame is read as one message, and messages are handed out for a few milliseconds per
+// turn of the event loop, so a burst of answers never holds the window. A stream that cannot be a frame sequence, a message that
 // does not parse, an error or the service closing ends the connection (Ended), never the
 // console.
 
@@ -19,6 +19,8 @@
 namespace velmora::tessaly {
 
 inline constexpr std::chrono::milliseconds kConnectDeadline{10000};
+// How long received messages are handed out in one turn of the event loop.
+inline constexpr std::chrono::milliseconds kReceiveTurn{10};
 // Bytes the socket may hold unsent before the console counts it as not writable.
 inline constexpr qint64 kMaxUnsentBytes = 256 * 1024;
 
