@@ -366,12 +366,25 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
   ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
   EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "IPDetectionWithMethod").empty());
 
-  // Adding again offers only the kinds not listed yet.
+  // Adding again offers only the kinds not listed yet; the local-interface view hosted there
+  // receives the service machine's interface list that the page keeps.
+  ASSERT_TRUE(page->InterfaceList());
   {
     Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        auto* interfaces = dialog.findChild<QComboBox*>("217");
+        ASSERT_TRUE(interfaces) << "the Local view's face is not hosted";
+        EXPECT_GE(interfaces->findText("[LOOPBACK]", Qt::MatchStartsWith), 0);
+        EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "MethodConfigDialogLocal").empty());
+        dialog.reject();
+        return;
+      }
       auto* combo = dialog.findChild<QComboBox*>("1000");
       EXPECT_EQ(combo->count(), 2);
       EXPECT_EQ(combo->findText("Remote IP Detection"), -1);
+      combo->setCurrentIndex(combo->findText("Local IP Detection"));
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
       dialog.reject();
     });
     page->findChild<QPushButton*>("1001")->click();
