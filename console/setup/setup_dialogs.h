@@ -4,22 +4,16 @@
 #include <QDialog>
 #include <QString>
 
+#include "console/widgets/form_dialog.h"
+
 class QLineEdit;
 
 namespace velmora::tessaly {
 
 // "Configuartion": a host and a port, taken as typed (nothing is checked).
-class AddConfigurationDialog : public QDialog {
+class AddConfigurationDialog : public HostPortDialog {
  public:
   explicit AddConfigurationDialog(QWidget* parent = nullptr);
-  QString Host() const { return host_; }
-  QString Port() const { return port_; }
-
- private:
-  QLineEdit* hostEdit_;
-  QLineEdit* portEdit_;
-  QString host_;
-  QString port_;
 };
 
 // "Change password": OK closes only when the old password equals the current one and the new
