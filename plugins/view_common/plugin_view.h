@@ -14,8 +14,9 @@
 //   views::AttachHost(view.Get(), &myHost);        // only where the host can answer requests
 //   view->SetData(plugins::SettingsToVariant(storedBytes));   // when the item holds settings
 //   ... the administrator edits the face ...
-//   plugins::Variant data;
-//   if (SUCCEEDED(view->GetData(&data))) storedBytes = *plugins::StoredSettingsBytes(data);
+//   plugins::Variant data;                         // on OK:
+//   if (FAILED(view->GetData(&data))) ... end as if cancelled ...
+//   if (auto bytes = plugins::StoredSettingsBytes(data)) storedBytes = *bytes;
 //   views::AttachHost(view.Get(), nullptr);        // before the host goes away
 //   view.Reset();                                  // releasing the view deletes its face
 //

@@ -10,6 +10,7 @@
 
 #include "plugins/common/plugin_ids.h"
 #include "plugins/source/source_classes.h"
+#include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
 #include "plugins/view_common/host_list.h"
 #include "plugins/view_common/ip_address_edit.h"
@@ -24,12 +25,6 @@ const views::ViewDescription kDescription{
 // The MAC text of an interface without a physical address.
 constexpr const char* kNoPhysicalAddress = "00";
 constexpr const char* kDefaultFilter = "*.*.*.*";
-
-template <typename T>
-T* Named(T* control, const char* id) {
-  control->setObjectName(QString::fromLatin1(id));
-  return control;
-}
 
 QString SelectedMac(const QComboBox* list) {
   return list->currentIndex() >= 0 ? list->currentData().toString() : QString();
@@ -48,28 +43,30 @@ QWidget* LocalView::CreateFace() {
   auto* grid = new QGridLayout(face);
 
   auto* primaryLabel = new QLabel(QStringLiteral("Select primary interface:"), face);
-  primary_ = Named(new QComboBox(face), "217");
+  primary_ = views::WithId(new QComboBox(face), "217");
   primaryLabel->setBuddy(primary_);
-  useSecondary_ = Named(new QCheckBox(QStringLiteral("Use secondary interface (if primary is deactivated):"), face), "220");
-  secondary_ = Named(new QComboBox(face), "221");
-  for (QComboBox* list : {primary_, secondary_}) list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  useSecondary_ = views::WithId(
+      new QCheckBox(QStringLiteral("Use secondary interface (if primary is deactivated):"), face), "220");
+  secondary_ = views::WithId(new QComboBox(face), "221");
+  for (QComboBox* list : {primary_, secondary_})
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-  auto* first = Named(new QRadioButton(QStringLiteral("Retrive first IP address;"), face), "203");
-  auto* filtered = Named(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
-  auto* fixed = Named(new QRadioButton(QStringLiteral("User specify IP and mask address:"), face), "206");
+  auto* first = views::WithId(new QRadioButton(QStringLiteral("Retrive first IP address;"), face), "203");
+  auto* filtered = views::WithId(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
+  auto* fixed = views::WithId(new QRadioButton(QStringLiteral("User specify IP and mask address:"), face), "206");
   mode_ = new QButtonGroup(face);
   mode_->addButton(first, kLocalFirstAddress);
   mode_->addButton(filtered, kLocalFilteredAddress);
   mode_->addButton(fixed, kLocalFixedAddress);
 
   auto* addressLabel = new QLabel(QStringLiteral("IP:"), face);
-  address_ = Named(new views::IpAddressEdit(face), "218");
+  address_ = views::WithId(new views::IpAddressEdit(face), "218");
   addressLabel->setBuddy(address_);
   auto* maskLabel = new QLabel(QStringLiteral("Mask:"), face);
-  mask_ = Named(new views::IpAddressEdit(face), "219");
+  mask_ = views::WithId(new views::IpAddressEdit(face), "219");
   maskLabel->setBuddy(mask_);
-  addIfMissing_ = Named(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
-  filter_ = Named(new QLineEdit(face), "205");
+  addIfMissing_ = views::WithId(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
+  filter_ = views::WithId(new QLineEdit(face), "205");
 
   int row = 0;
   grid->addWidget(primaryLabel, row++, 0, 1, 4);
@@ -90,7 +87,8 @@ QWidget* LocalView::CreateFace() {
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
 
-  QWidget* order[] = {primary_, useSecondary_, secondary_, first, filtered, fixed, address_, mask_, addIfMissing_, filter_};
+  QWidget* order[] = {primary_, useSecondary_, secondary_, first, filtered, fixed,
+                      address_, mask_, addIfMissing_, filter_};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   // Only what the administrator does re-checks "add if missing"; settings put in place do not.

@@ -7,6 +7,7 @@
 #include "plugins/common/plugin_ids.h"
 #include "plugins/source/settings/remote_settings.h"
 #include "plugins/source/source_classes.h"
+#include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
 
 namespace velmora::source {
@@ -24,13 +25,11 @@ QWidget* RemoteView::CreateFace() {
   auto* face = new QWidget;
   auto* layout = new QVBoxLayout(face);
   auto* prompt = new QLabel(QStringLiteral("Select your remote IP detection service:"), face);
-  pages_ = new QListWidget(face);
-  pages_->setObjectName(QStringLiteral("201"));
+  pages_ = views::WithId(new QListWidget(face), "201");
   pages_->setSelectionMode(QAbstractItemView::SingleSelection);
   prompt->setBuddy(pages_);
   auto* chosenLabel = new QLabel(QStringLiteral("Selected service:"), face);
-  chosen_ = new QLabel(QStringLiteral("[Unselected service]"), face);
-  chosen_->setObjectName(QStringLiteral("202"));
+  chosen_ = views::WithId(new QLabel(QStringLiteral("[Unselected service]"), face), "202");
   layout->addWidget(prompt);
   layout->addWidget(pages_, 1);
   layout->addWidget(chosenLabel);

@@ -12,6 +12,7 @@
 #include "plugins/common/plugin_ids.h"
 #include "plugins/source/settings/snmp_settings.h"
 #include "plugins/source/source_classes.h"
+#include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
 
 namespace velmora::source {
@@ -21,12 +22,6 @@ namespace {
 // The record holds five texts of up to 259 bytes and four integers.
 const views::ViewDescription kDescription{
     "SNMP IP Detection", plugins::kSourceSnmp, 1, 60, kISnmpViewIid, 2048};
-
-template <typename T>
-T* Named(T* control, const char* id) {
-  control->setObjectName(QString::fromLatin1(id));
-  return control;
-}
 
 std::string Text(const QLineEdit* edit) { return views::EditText(edit, kSnmpMaxText); }
 
@@ -46,10 +41,10 @@ QWidget* SnmpView::CreateFace() {
   auto* agentFrame = new QGroupBox(face);
   auto* agentGrid = new QGridLayout(agentFrame);
   auto* agentLabel = new QLabel(QStringLiteral("SNMP agent address:"), agentFrame);
-  agent_ = Named(new QLineEdit(agentFrame), "205");
+  agent_ = views::WithId(new QLineEdit(agentFrame), "205");
   agentLabel->setBuddy(agent_);
   auto* communityLabel = new QLabel(QStringLiteral("SNMP agent community string:"), agentFrame);
-  community_ = Named(new QLineEdit(agentFrame), "208");
+  community_ = views::WithId(new QLineEdit(agentFrame), "208");
   communityLabel->setBuddy(community_);
   agentGrid->addWidget(agentLabel, 0, 0);
   agentGrid->addWidget(agent_, 0, 1);
@@ -59,10 +54,11 @@ QWidget* SnmpView::CreateFace() {
   // One object by its OID.
   auto* oidFrame = new QGroupBox(face);
   auto* oidGrid = new QGridLayout(oidFrame);
-  auto* byOid = Named(new QRadioButton(QStringLiteral("String representation of the object identifier (OID):"), oidFrame), "203");
-  oid_ = Named(new QLineEdit(oidFrame), "209");
-  auto* get = Named(new QRadioButton(QStringLiteral("GET;"), oidFrame), "206");
-  auto* getNext = Named(new QRadioButton(QStringLiteral("GET_NEXT."), oidFrame), "207");
+  auto* byOid = views::WithId(
+      new QRadioButton(QStringLiteral("String representation of the object identifier (OID):"), oidFrame), "203");
+  oid_ = views::WithId(new QLineEdit(oidFrame), "209");
+  auto* get = views::WithId(new QRadioButton(QStringLiteral("GET;"), oidFrame), "206");
+  auto* getNext = views::WithId(new QRadioButton(QStringLiteral("GET_NEXT."), oidFrame), "207");
   oidGrid->addWidget(byOid, 0, 0, 1, 3);
   oidGrid->addWidget(oid_, 1, 0, 1, 3);
   oidGrid->addWidget(get, 2, 0);
@@ -72,14 +68,15 @@ QWidget* SnmpView::CreateFace() {
   // A router interface through the MIB-II tables.
   auto* mibFrame = new QGroupBox(face);
   auto* mibGrid = new QGridLayout(mibFrame);
-  auto* byMib = Named(new QRadioButton(QStringLiteral("Use MIB-II:"), mibFrame), "204");
-  auto* byEntry = Named(new QRadioButton(QStringLiteral("Interface index:"), mibFrame), "212");
-  entryNumber_ = Named(new QLineEdit(mibFrame), "210");
-  entryNumber_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), entryNumber_));
-  auto* byMac = Named(new QRadioButton(QStringLiteral("Interface MAC address:"), mibFrame), "213");
-  mac_ = Named(new QLineEdit(mibFrame), "214");
-  auto* byDescription = Named(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
-  description_ = Named(new QLineEdit(mibFrame), "216");
+  auto* byMib = views::WithId(new QRadioButton(QStringLiteral("Use MIB-II:"), mibFrame), "204");
+  auto* byEntry = views::WithId(new QRadioButton(QStringLiteral("Interface index:"), mibFrame), "212");
+  entryNumber_ = views::WithId(new QLineEdit(mibFrame), "210");
+  entryNumber_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), entryNumber_));
+  auto* byMac = views::WithId(new QRadioButton(QStringLiteral("Interface MAC address:"), mibFrame), "213");
+  mac_ = views::WithId(new QLineEdit(mibFrame), "214");
+  auto* byDescription = views::WithId(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
+  description_ = views::WithId(new QLineEdit(mibFrame), "216");
   // The selectors stand indented under the method they belong to.
   mibGrid->addWidget(byMib, 0, 0, 1, 3);
   mibGrid->addWidget(byEntry, 1, 1);

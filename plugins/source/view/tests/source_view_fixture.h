@@ -15,6 +15,14 @@
 
 namespace velmora::source {
 
+// A control of the view's face by its id.
+template <typename T>
+T* Control(plugins::IGView* view, const char* id) {
+  T* control = views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
+  EXPECT_NE(control, nullptr) << id;
+  return control;
+}
+
 // A host that answers the interface-list request with a list of its own.
 class InterfaceListHost final : public views::IViewHost {
  public:
@@ -39,14 +47,6 @@ class SourceViews : public ::testing::Test {
     auto view = views::CreateView(progId);
     EXPECT_TRUE(view) << progId;
     return view;
-  }
-
-  // A control of the face by its id.
-  template <typename T>
-  static T* Control(plugins::IGView* view, const char* id) {
-    T* control = views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
   }
 
   // The record the console would store from the view; nullopt when GetData fails.

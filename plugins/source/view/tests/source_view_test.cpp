@@ -4,10 +4,9 @@
 
 #include <arpa/inet.h>
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QTest>
 
 #include "platform/com/activation.h"
@@ -156,20 +155,15 @@ struct Typed {
   std::function<void(std::span<const uint8_t>)> check;
 };
 
-template <typename T>
-T* In(plugins::IGView* view, const char* id) {
-  return views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
-}
-
 void TypeInto(plugins::IGView* view, const char* id, const char* text) {
-  auto* edit = In<QLineEdit>(view, id);
+  auto* edit = Control<QLineEdit>(view, id);
   ASSERT_NE(edit, nullptr) << id;
   edit->selectAll();
   QTest::keyClicks(edit, QString::fromLatin1(text));
 }
 
 void Click(plugins::IGView* view, const char* id) {
-  auto* button = In<QAbstractButton>(view, id);
+  auto* button = Control<QAbstractButton>(view, id);
   ASSERT_NE(button, nullptr) << id;
   button->click();
 }
@@ -177,7 +171,7 @@ void Click(plugins::IGView* view, const char* id) {
 std::vector<Typed> TypedRecords() {
   return {
       {"RemoteChosenPage", kRemoteProgId,
-       [](plugins::IGView* view) { In<QListWidget>(view, "201")->setCurrentRow(4); },
+       [](plugins::IGView* view) { Control<QListWidget>(view, "201")->setCurrentRow(4); },
        [](std::span<const uint8_t> record) {
          EXPECT_EQ(ReadRemoteSettings(record), std::optional<int16_t>(4));
          EXPECT_EQ(record.size(), 2u);
