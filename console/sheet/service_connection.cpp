@@ -22,6 +22,12 @@ ServiceConnection::ServiceConnection(QObject* parent, std::chrono::milliseconds 
   });
 }
 
+ServiceConnection::~ServiceConnection() {
+  // The socket outlives the timer among the members, and its teardown must not call back here.
+  QObject::disconnect(&socket_, nullptr, this, nullptr);
+  socket_.abort();
+}
+
 void ServiceConnection::Connect(const QString& host, uint16_t port) {
   Close();
   connecting_ = true;

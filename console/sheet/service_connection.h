@@ -30,6 +30,7 @@ class ServiceConnection : public QObject {
  public:
   explicit ServiceConnection(QObject* parent = nullptr,
                              std::chrono::milliseconds connectDeadline = kConnectDeadline);
+  ~ServiceConnection() override;
 
   // Starts connecting to host:port over IPv4, closing an earlier connection first.
   void Connect(const QString& host, uint16_t port);
