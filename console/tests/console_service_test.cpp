@@ -3,30 +3,25 @@
 // and what a refused password and a disconnection leave behind.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include "console/configuration/configuration_page.h"
-#include "console/configuration/proxy_dialog.h"
 #include "console/ipdetection/ip_detection_page.h"
-#include "console/setup/setup_dialogs.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
-#include "testsupport/qt/screenshot.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
 #include "service/link/wire/message_codes.h"
+#include "testsupport/qt/screenshot.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::tessaly {
@@ -122,7 +117,7 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
     name.remove(' ');
     EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), name.toStdString()).empty());
   }
-  PumpUntil([&] { return !sheet->VersionInfo().OsRecord()[0] == 0; }, std::chrono::seconds(5));
+  ASSERT_TRUE(PumpUntil([&] { return sheet->VersionInfo().OsRecord()[0] != 0; }));
   VersionDialog version(sheet->VersionInfo());
   EXPECT_EQ(version.findChild<QLabel*>("1024")->text(), "4.3 build 1");
   EXPECT_EQ(version.findChild<QLabel*>("1025")->text(), "4.3 build 1");
