@@ -194,6 +194,9 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   EXPECT_EQ(logLimit->text(), "123456");
   EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
   EXPECT_EQ(versionDays->text(), "0");
+  // The size of the log, trimmed to its new limit, comes from the service's task pool.
+  auto* logSize = page->findChild<QLineEdit*>("1011");
+  EXPECT_TRUE(PumpUntil([&] { return logSize->text() != "0"; }, std::chrono::seconds(3))) << "log size stays 0";
 
   // Back to no proxy for the other tests.
   {
