@@ -2,7 +2,7 @@
 
 #include "platform/persist/le_writer.h"
 #include "plugins/common/event_table.h"
-#include "service/engine/core/os_version.h"
+#include "platform/osversion/os_version.h"
 #include "service/link/wire/message_codes.h"
 
 namespace velmora::engine {
@@ -63,14 +63,14 @@ void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
 }
 
 void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {
-  const auto os = ReadOsVersion();
+  const auto os = osversion::ReadOsVersion();
   if (!os) return;
   // Bit 2 marks a system that adds an address to an interface and later removes it by its
   // context, which the fail-over's address takeover needs; Linux does so through netlink.
   if (osKind_) osKind_->AddBits(2);
   ConsoleOutlet* outlet = engine_.Outlet();
   if (outlet && task.requester) {
-    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_OS_VERSION, PackOsVersion(*os));
+    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_OS_VERSION, osversion::PackOsVersion(*os));
   }
 }
 

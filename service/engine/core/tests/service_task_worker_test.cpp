@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
-#include "service/engine/core/os_version.h"
+#include "platform/osversion/os_version.h"
 #include "plugins/common/event_table.h"
 #include "service/engine/core/service_task_worker.h"
 #include "service/engine/core/tests/engine_fixture.h"
@@ -163,7 +163,7 @@ TEST(ServiceTaskWorker, OsVersionGoesToTheRequesterAndMarksTheSystem) {
   EXPECT_EQ(outlet.sent[0].session, 7u);
   EXPECT_EQ(outlet.sent[0].kind, 2);
   EXPECT_EQ(outlet.sent[0].code, 334);
-  EXPECT_EQ(outlet.sent[0].data, PackOsVersion(*ReadOsVersion()));
+  EXPECT_EQ(outlet.sent[0].data, osversion::PackOsVersion(*osversion::ReadOsVersion()));
   EXPECT_FALSE(kind.HasBits(1));
 }
 

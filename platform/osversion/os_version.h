@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace velmora::engine {
+namespace velmora::osversion {
 
 inline constexpr uint32_t kOsVersionRecordSize = 148;
 inline constexpr size_t kOsVersionTextSize = 128;
@@ -33,5 +34,8 @@ std::string OsReleaseName(const std::string& osRelease);
 std::optional<OsVersion> ReadOsVersion(const std::string& osReleasePath = "/etc/os-release");
 // The 148-byte record; the text is cut to 127 bytes so that it keeps its terminating zero.
 std::vector<uint8_t> PackOsVersion(const OsVersion& version);
+// The fields of a received record, read from at most its first 148 bytes; a shorter record
+// leaves the missing fields zero (platform id 0) and the text empty.
+OsVersion UnpackOsVersion(std::span<const uint8_t> record);
 
-}  // namespace velmora::engine
+}  // namespace velmora::osversion

@@ -4,10 +4,10 @@
 
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_reader.h"
-#include "service/engine/core/os_version.h"
+#include "platform/osversion/os_version.h"
 #include "testsupport/temp_root.h"
 
-namespace velmora::engine {
+namespace velmora::osversion {
 namespace {
 
 struct ReleaseCase {
@@ -55,6 +55,17 @@ TEST(OsVersion, PacksTheRecordWithATerminatedText) {
   EXPECT_EQ(bytes.back(), 0);
 }
 
+TEST(OsVersion, UnpacksWhatWasPackedAndToleratesShortRecords) {
+  const OsVersion v{6, 1, 76, kOsPlatformLinux, "Debian GNU/Linux 12"};
+  EXPECT_EQ(UnpackOsVersion(PackOsVersion(v)), v);
+  auto bytes = PackOsVersion(v);
+  bytes.resize(12);  // size, major and minor only
+  const OsVersion cut = UnpackOsVersion(bytes);
+  EXPECT_EQ(cut.platformId, 0u);
+  EXPECT_EQ(cut.text, "");
+  EXPECT_EQ(UnpackOsVersion({}).platformId, 0u);
+}
+
 TEST(OsVersion, ReadsTheRunningKernelAndTheGivenOsRelease) {
   testing::TempMachineRoot root;
   const std::string path = root.path() + "/os-release";
@@ -72,4 +83,4 @@ TEST(OsVersion, ReadsTheRunningKernelAndTheGivenOsRelease) {
 }
 
 }  // namespace
-}  // namespace velmora::engine
+}  // namespace velmora::osversion

@@ -1,14 +1,31 @@
-#include "service/engine/core/os_version.h"
+#include "platform/osversion/os_version.h"
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
-#include "service/engine/settings/registry_values.h"
+#include "platform/persist/le_reader.h"
 
-namespace velmora::engine {
+namespace velmora::osversion {
+
+namespace {
+
+// The number that the text's leading digits spell (0 when none; capped at the u32 maximum).
+uint32_t LeadingDigits(const std::string& text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
 
 void ParseKernelRelease(const std::string& release, OsVersion& out) {
   uint32_t* fields[] = {&out.major, &out.minor, &out.build};
@@ -73,4 +90,17 @@ std::vector<uint8_t> PackOsVersion(const OsVersion& version) {
   return w.Take();
 }
 
-}  // namespace velmora::engine
+OsVersion UnpackOsVersion(std::span<const uint8_t> record) {
+  OsVersion version;
+  version.platformId = 0;
+  persist::LeReader r(record.first(std::min<size_t>(record.size(), kOsVersionRecordSize)));
+  uint32_t size = 0;
+  if (!r.ReadU32(size) || !r.ReadU32(version.major) || !r.ReadU32(version.minor) ||
+      !r.ReadU32(version.build) || !r.ReadU32(version.platformId)) {
+    return version;
+  }
+  r.ReadFixedText(r.Remaining(), version.text);
+  return version;
+}
+
+}  // namespace velmora::osversion

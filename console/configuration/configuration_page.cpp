@@ -1,0 +1,216 @@
+#include "console/configuration/configuration_page.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "console/configuration/log_file.h"
+#include "console/configuration/proxy_dialog.h"
+#include "console/sheet/console_sheet.h"
+#include "console/widgets/modal_dialog.h"
+#include "console/widgets/number_text.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::tessaly {
+
+namespace {
+
+using namespace link;
+
+QLineEdit* NumberEdit(QWidget* parent, const char* id) {
+  auto* edit = new QLineEdit("0", parent);
+  edit->setObjectName(id);
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+  return edit;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const char* id) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(id);
+  edit->setReadOnly(true);
+  return edit;
+}
+
+QPushButton* Button(QWidget* parent, const QString& text, const char* id) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(id);
+  return button;
+}
+
+}  // namespace
+
+ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
+  setObjectName("ConfigurationPage");
+  auto* layout = new QVBoxLayout(this);
+
+  auto* roleGrid = new QGridLayout;
+  role_ = new QComboBox(this);
+  role_->setObjectName("1000");
+  role_->addItems({"Standalone", "Active (Production)", "Standby (Reserve)"});
+  role_->setCurrentIndex(-1);
+  setNow_ = Button(this, "Set now!", "1033");
+  status_ = new QLabel("Unknown status.", this);
+  status_->setObjectName("1034");
+  roleGrid->addWidget(new QLabel("Set computer as:", this), 0, 0);
+  roleGrid->addWidget(role_, 0, 1);
+  roleGrid->addWidget(setNow_, 0, 2);
+  roleGrid->addWidget(new QLabel("Computer status:", this), 1, 0);
+  roleGrid->addWidget(status_, 1, 1, 1, 2);
+  roleGrid->setColumnStretch(1, 1);
+  layout->addLayout(roleGrid);
+
+  auto* version = new QGroupBox("Check for new version", this);
+  auto* versionRow = new QHBoxLayout(version);
+  versionDays_ = NumberEdit(version, "1002");
+  auto* checkVersion = Button(version, "Check version now!", "1004");
+  versionRow->addWidget(new QLabel("Check every:", version));
+  versionRow->addWidget(versionDays_);
+  versionRow->addWidget(new QLabel("days;", version));
+  versionRow->addStretch();
+  versionRow->addWidget(checkVersion);
+  layout->addWidget(version);
+
+  auto* log = new QGroupBox("Remote log file", this);
+  auto* logGrid = new QGridLayout(log);
+  logLimit_ = NumberEdit(log, "1010");
+  logSize_ = ReadOnlyEdit(log, "1011");
+  logSize_->setText("0");
+  auto* openLog = Button(log, "Open log file", "1009");
+  auto* purge = Button(log, "Purge now!", "1012");
+  logGrid->addWidget(new QLabel("Log file max size [bytes]:", log), 0, 0);
+  logGrid->addWidget(logLimit_, 0, 1);
+  logGrid->addWidget(openLog, 0, 2);
+  logGrid->addWidget(new QLabel("Current size [bytes]:", log), 1, 0);
+  logGrid->addWidget(logSize_, 1, 1);
+  logGrid->addWidget(purge, 1, 2);
+  layout->addWidget(log);
+
+  auto* proxyGroup = new QGroupBox("Service proxy settings", this);
+  auto* proxyRow = new QHBoxLayout(proxyGroup);
+  proxy_ = ReadOnlyEdit(proxyGroup, "1013");
+  auto* modify = Button(proxyGroup, "Modify...", "1014");
+  proxyRow->addWidget(new QLabel("Proxy Server:", proxyGroup));
+  proxyRow->addWidget(proxy_, 1);
+  proxyRow->addWidget(modify);
+  layout->addWidget(proxyGroup);
+
+  auto* updates = new QGridLayout;
+  forcedDays_ = NumberEdit(this, "1016");
+  forcedDays_->setAlignment(Qt::AlignRight);
+  auto* forceNow = Button(this, "Force now!", "1023");
+  retryLimit_ = NumberEdit(this, "1017");
+  updates->addWidget(new QLabel("Force updates every:", this), 0, 0);
+  updates->addWidget(forcedDays_, 0, 1);
+  updates->addWidget(new QLabel("days;", this), 0, 2);
+  updates->addWidget(forceNow, 0, 3);
+  updates->addWidget(new QLabel("Stop re-enquire after", this), 1, 0);
+  updates->addWidget(retryLimit_, 1, 1);
+  updates->addWidget(new QLabel("consecutiv ERROR or UNDEF status;", this), 1, 2, 1, 2);
+  updates->setColumnStretch(2, 1);
+  layout->addLayout(updates);
+
+  auto* saveRow = new QHBoxLayout;
+  auto* save = Button(this, "Save", "1001");
+  saveRow->addStretch();
+  saveRow->addWidget(save);
+  layout->addLayout(saveRow);
+  layout->addStretch();
+
+  connect(setNow_, &QPushButton::clicked, this, &ConfigurationPage::ShowRoleMenu);
+  connect(checkVersion, &QPushButton::clicked, this, [this] { Request(MSG_CHECK_VERSION); });
+  connect(forceNow, &QPushButton::clicked, this, [this] { Request(MSG_DDNS_RUN_ALL); });
+  connect(openLog, &QPushButton::clicked, this, [this] { Request(MSG_GET_LOG); });
+  connect(purge, &QPushButton::clicked, this, [this] { Request(MSG_CLEAR_LOG); });
+  connect(modify, &QPushButton::clicked, this, &ConfigurationPage::ModifyProxy);
+  connect(save, &QPushButton::clicked, this, &ConfigurationPage::Save);
+
+  sheet_.RegisterPage(kConfigurationPage, this);
+}
+
+void ConfigurationPage::Request(uint16_t code) { sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code)); }
+
+void ConfigurationPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+  const auto number = [&](QLineEdit* edit) { edit->setText(SignedText(ReadU32Data(answer).value_or(0))); };
+  switch (message) {
+    case PageMessage::kHaMode: {
+      if (!answer.HasData()) return;
+      static const struct {
+        const char* text;
+        int item;
+      } kModes[] = {{"Standalone", 0},          {"Active (Production)", 1}, {"Standby (Reserve)", 2},
+                    {"Switched to offline", 1}, {"Switched to active", 2}};
+      const uint8_t mode = answer.Data()[0];
+      if (mode >= std::size(kModes)) return;
+      status_->setText(kModes[mode].text);
+      role_->setCurrentIndex(kModes[mode].item);
+      return;
+    }
+    case PageMessage::kVersionCheckDays: number(versionDays_); return;
+    case PageMessage::kLogLimit: number(logLimit_); return;
+    case PageMessage::kLogSize: number(logSize_); return;
+    case PageMessage::kForcedUpdateDays: number(forcedDays_); return;
+    case PageMessage::kRetryLimit: number(retryLimit_); return;
+    case PageMessage::kServiceProxy: proxy_->setText(QString::fromStdString(DataText(answer))); return;
+    case PageMessage::kLogText: ShowLog(answer); return;
+    default: return;
+  }
+}
+
+void ConfigurationPage::OnServiceDisconnected() {
+  for (QLineEdit* edit : {versionDays_, logLimit_, logSize_, forcedDays_, retryLimit_}) edit->setText("0");
+  proxy_->clear();
+  status_->clear();
+  role_->setCurrentIndex(-1);
+}
+
+void ConfigurationPage::ShowRoleMenu() {
+  QMenu menu(this);
+  QAction* set = menu.addAction("Set computer status");
+  QAction* force = menu.addAction("Force computer status");
+  QAction* chosen = menu.exec(setNow_->mapToGlobal(QPoint(0, setNow_->height())));
+  if (chosen == set) SetRole(kSetComputerStatus);
+  if (chosen == force) SetRole(kForceComputerStatus);
+}
+
+void ConfigurationPage::SetRole(int command) {
+  const int index = role_->currentIndex();
+  if (index < 0) return;
+  std::vector<uint8_t> request = U32Data(static_cast<uint32_t>(index));
+  const std::vector<uint8_t> force = U32Data(command == kForceComputerStatus ? 1 : 0);
+  request.insert(request.end(), force.begin(), force.end());
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_HA_MODE, std::move(request)));
+}
+
+void ConfigurationPage::Save() {
+  const auto number = [&](uint16_t code, QLineEdit* edit) {
+    sheet_.SendRecord(
+        ProtocolMessage(MSG_KIND_DATA, code, U32Data(static_cast<uint32_t>(SignedNumber(edit->text())))));
+  };
+  number(MSG_SET_VERSION_CHECK_DAYS, versionDays_);
+  number(MSG_SET_LOG_LIMIT, logLimit_);
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_PROXY, TextData(proxy_->text().toStdString())));
+  number(MSG_SET_FORCED_UPDATE_DAYS, forcedDays_);
+  number(MSG_SET_RETRY_LIMIT, retryLimit_);
+}
+
+void ConfigurationPage::ModifyProxy() {
+  ProxyDialog dialog(QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  proxy_->setText(dialog.ProxyText());
+}
+
+void ConfigurationPage::ShowLog(const link::ProtocolMessage& answer) {
+  if (!answer.HasData()) return;
+  const QString path = LogFilePath();
+  if (WriteLogFile(path, answer.Data())) OpenLogFile(path);
+}
+
+}  // namespace velmora::tessaly

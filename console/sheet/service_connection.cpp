@@ -1,0 +1,143 @@
+#include "console/sheet/service_connection.h"
+
+#include <QElapsedTimer>
+#include <vector>
+
+namespace velmora::tessaly {
+
+ServiceConnection::ServiceConnection(QObject* parent, std::chrono::milliseconds connectDeadline)
+    : QObject(parent) {
+  deadline_.setSingleShot(true);
+  deadline_.setInterval(connectDeadline);
+  connect(&deadline_, &QTimer::timeout, this, &ServiceConnection::OnDeadline);
+  connect(&socket_, &QTcpSocket::connected, this, &ServiceConnection::OnConnected);
+  connect(&socket_, &QTcpSocket::errorOccurred, this, &ServiceConnection::OnError);
+  connect(&socket_, &QTcpSocket::disconnected, this, &ServiceConnection::OnError);
+  connect(&socket_, &QTcpSocket::readyRead, this, &ServiceConnection::OnReadyRead);
+  connect(&socket_, &QTcpSocket::bytesWritten, this, [this] {
+    if (wasFull_ && IsWritable()) {
+      wasFull_ = false;
+      emit Writable();
+    }
+  });
+}
+
+ServiceConnection::~ServiceConnection() {
+  // The socket outlives the timer among the members, and its teardown must not call back here.
+  QObject::disconnect(&socket_, nullptr, this, nullptr);
+  socket_.abort();
+}
+
+void ServiceConnection::Connect(const QString& host, uint16_t port) {
+  Close();
+  connecting_ = true;
+  deadline_.start();
+  socket_.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+void ServiceConnection::Close() {
+  deadline_.stop();
+  const bool wasActive = open_ || connecting_;
+  // What the console already handed over still leaves, as it would have with a blocking send.
+  if (open_) socket_.flush();
+  open_ = false;
+  connecting_ = false;
+  frames_.Reset();
+  frameScheduled_ = false;
+  wasFull_ = false;
+  if (wasActive || socket_.state() != QAbstractSocket::UnconnectedState) {
+    // Signals of the socket's own teardown must not be read as the service ending.
+    const QSignalBlocker block(socket_);
+    socket_.abort();
+  }
+}
+
+bool ServiceConnection::IsWritable() const { return open_ && socket_.bytesToWrite() < kMaxUnsentBytes; }
+
+bool ServiceConnection::CheckWritable() {
+  if (IsWritable()) return true;
+  wasFull_ = open_;
+  return false;
+}
+
+bool ServiceConnection::Send(const link::ProtocolMessage& message) {
+  if (!open_) return false;
+  const std::vector<uint8_t> frame = link::EncodeFrame(message.Serialise());
+  return socket_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size())) ==
+         static_cast<qint64>(frame.size());
+}
+
+void ServiceConnection::OnConnected() {
+  if (!connecting_) return;
+  deadline_.stop();
+  connecting_ = false;
+  open_ = true;
+  emit ConnectFinished(true);
+}
+
+void ServiceConnection::OnError() {
+  if (connecting_) {
+    Close();
+    emit ConnectFinished(false);
+  } else if (open_) {
+    EndByService();
+  }
+}
+
+void ServiceConnection::OnDeadline() {
+  if (!connecting_) return;
+  Close();
+  emit ConnectFinished(false);
+}
+
+void ServiceConnection::OnReadyRead() {
+  if (!open_) return;
+  const qint64 available = socket_.bytesAvailable();
+  if (available > 0) {
+    const std::span<uint8_t> room = frames_.Reserve(static_cast<size_t>(available));
+    const qint64 got = socket_.read(reinterpret_cast<char*>(room.data()), static_cast<qint64>(room.size()));
+    frames_.Commit(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  HandleNextFrame();
+}
+
+void ServiceConnection::HandleNextFrame() {
+  frameScheduled_ = false;
+  QElapsedTimer turn;
+  turn.start();
+  // Messages are handed out for a few milliseconds per turn of the event loop; the rest waits for
+  // the next turn, so that a burst of answers never holds the window, and a handler that closes
+  // the connection stops what follows.
+  while (open_) {
+    std::vector<uint8_t> payload;
+    switch (frames_.Next(payload)) {
+      case link::FrameAssembler::Result::kNeedMore:
+        return;
+      case link::FrameAssembler::Result::kBroken:
+        EndByService();
+        return;
+      case link::FrameAssembler::Result::kFrame:
+        break;
+    }
+    link::ProtocolMessage message;
+    if (!message.Read(payload)) {
+      EndByService();
+      return;
+    }
+    emit MessageReceived(message);
+    if (turn.elapsed() >= kReceiveTurn.count() && open_ && frames_.Buffered() > 0) {
+      frameScheduled_ = true;
+      QTimer::singleShot(0, this, [this] {
+        if (frameScheduled_) HandleNextFrame();
+      });
+      return;
+    }
+  }
+}
+
+void ServiceConnection::EndByService() {
+  Close();
+  emit Ended();
+}
+
+}  // namespace velmora::tessaly

@@ -1,0 +1,114 @@
+#include "console/tests/console_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QTcpSocket>
+
+#include "console/setup/console_settings_file.h"
+#include "console/setup/setup_settings.h"
+#include "console/sheet/standard_pages.h"
+#include "console/tests/event_pump.h"
+#include "platform/persist/atomic_file.h"
+#include "service/link/wire/link_frame.h"
+#include "testsupport/build_paths.h"
+#include "testsupport/child_process.h"
+
+namespace velmora::tessaly::testing {
+
+SharedService* SharedService::Get() {
+  static SharedService* shared = [] {
+    auto* s = new SharedService;
+    if (!s->Start()) {
+      delete s;
+      return static_cast<SharedService*>(nullptr);
+    }
+    return s;
+  }();
+  EXPECT_TRUE(shared) << "the service under test did not start";
+  return shared;
+}
+
+bool SharedService::Start() {
+  // The installation step over the Source library's modules and lists.
+  const std::string modules = root_.path() + "/modules";
+  const std::string components = root_.path() + "/components";
+  ::mkdir(modules.c_str(), 0755);
+  ::mkdir(components.c_str(), 0755);
+  for (const char* module : {"Source.so", "SourceView.so"}) {
+    const std::string target = velmora::testing::ModulePath(module);
+    if (::access(target.c_str(), R_OK) == 0) ::symlink(target.c_str(), (modules + "/" + module).c_str());
+  }
+  for (const char* list : {VELMORA_SOURCE_LIST}) {
+    const auto text = persist::ReadTextFile(list);
+    if (!text || !persist::WriteFileAtomic(components + "/10-source.list", *text, 0644)) return false;
+  }
+  const auto setup = velmora::testing::RunCommand(
+      {velmora::testing::ProgramPath("velmora-setup"), "--modules", modules, "--components", components});
+  if (setup.exitCode != 0) {
+    ADD_FAILURE() << setup.out << setup.err;
+    return false;
+  }
+  ::setenv("XDG_CONFIG_HOME", (root_.path() + "/config").c_str(), 1);
+  const std::string tmp = root_.path() + "/tmp";
+  ::mkdir(tmp.c_str(), 0700);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  return service_.Start(kConsolePassword);
+}
+
+bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::string& password) {
+  registry::Hive hive;
+  WriteSetupSettings(hive, {{"127.0.0.1", std::to_string(port)}}, 0, !password.empty(), password);
+  return SaveConsoleSettings(path, hive);
+}
+
+std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath) {
+  auto sheet = std::make_unique<ConsoleSheet>();
+  AddStandardPages(*sheet, settingsPath);
+  sheet->show();
+  return sheet;
+}
+
+bool WaitLoggedIn(ConsoleSheet& sheet) {
+  // The service's version is among the last answers of the post-login batch.
+  return PumpUntil([&] { return sheet.IsConnected() && sheet.VersionInfo().ServiceVersion() != 0; });
+}
+
+UrlRecorder::UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+
+UrlRecorder::~UrlRecorder() { QDesktopServices::unsetUrlHandler("file"); }
+
+RecordingRelay::RecordingRelay(uint16_t servicePort) : servicePort_(servicePort) {
+  EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+  connect(&server_, &QTcpServer::newConnection, this, &RecordingRelay::OnConnection);
+}
+
+void RecordingRelay::OnConnection() {
+  QTcpSocket* console = server_.nextPendingConnection();
+  if (!console) return;
+  auto* service = new QTcpSocket(console);
+  service->connectToHost(QHostAddress::LocalHost, servicePort_);
+  connect(console, &QTcpSocket::readyRead, service, [this, console, service] {
+    const QByteArray bytes = console->readAll();
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    link::FrameAssembler frames;
+    frames.Append(pending_);
+    std::vector<uint8_t> payload;
+    size_t used = 0;
+    while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) {
+      link::ProtocolMessage message;
+      if (message.Read(payload)) codes_.push_back(message.Code());
+      used += link::kFrameHeaderSize + payload.size();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(used));
+    if (service->state() != QAbstractSocket::ConnectedState) service->waitForConnected(5000);
+    service->write(bytes);
+  });
+  connect(service, &QTcpSocket::readyRead, console, [console, service] { console->write(service->readAll()); });
+  connect(service, &QTcpSocket::disconnected, console, &QTcpSocket::disconnectFromHost);
+  connect(console, &QTcpSocket::disconnected, service, &QTcpSocket::disconnectFromHost);
+}
+
+}  // namespace velmora::tessaly::testing

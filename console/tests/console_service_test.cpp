@@ -1,0 +1,423 @@
+// The console's real sheet and pages against a real velmora service: logging in, the requests
+// after login as the service receives them, the Setup and Configuration pages, the log view,
+// and what a refused password and a disconnection leave behind.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "console/configuration/configuration_page.h"
+#include "console/ipdetection/ip_detection_page.h"
+#include "console/sheet/console_sheet.h"
+#include "console/tests/console_fixture.h"
+#include "console/tests/event_pump.h"
+#include "console/version/version_dialog.h"
+#include "console/widgets/message_box.h"
+#include "console/widgets/modal_dialog.h"
+#include "platform/persist/atomic_file.h"
+#include "service/link/wire/message_codes.h"
+#include "testsupport/qt/screenshot.h"
+#include "testsupport/provider_server/provider_server.h"
+
+namespace velmora::tessaly {
+namespace {
+
+using namespace testing;
+
+template <typename T>
+T* Find(QWidget& parent, const char* page, const char* id) {
+  QWidget* pageWidget = parent.findChild<QWidget*>(page);
+  return pageWidget ? pageWidget->findChild<T*>(id) : nullptr;
+}
+
+// Observes and answers every message box while it lives.
+class Boxes {
+ public:
+  explicit Boxes(BoxAnswer answer = BoxAnswer::kOk) {
+    SetMessageBoxHandler([this, answer](const BoxRequest& request) {
+      seen.push_back(request);
+      return answer;
+    });
+  }
+  ~Boxes() { SetMessageBoxHandler({}); }
+  std::vector<BoxRequest> seen;
+};
+
+// Works the modal dialogs that open while it lives.
+class Dialogs {
+ public:
+  explicit Dialogs(ModalHandler handler) { SetModalHandler(std::move(handler)); }
+  ~Dialogs() { SetModalHandler({}); }
+};
+
+void SetEdit(QDialog& dialog, const char* id, const QString& text) {
+  QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
+  ASSERT_TRUE(edit) << id;
+  edit->setText(text);
+}
+
+void ClickOk(QDialog& dialog) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text().remove('&') == "OK") {
+      button->click();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no OK button";
+}
+
+class ConsoleService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = SharedService::Get();
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+  }
+  SharedService* shared = nullptr;
+};
+
+TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
+  RecordingRelay relay(shared->Port());
+  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), relay.Port(), kConsolePassword));
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 26; }));
+  std::vector<uint16_t> expected{link::MSG_LOGIN};
+  expected.insert(expected.end(), PostLoginCodes().begin(), PostLoginCodes().end());
+  EXPECT_EQ(relay.Codes(), expected);
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // The answers reached their pages.
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  ASSERT_TRUE(setupButton);
+  EXPECT_TRUE(setupButton->isChecked());
+  EXPECT_EQ(setupButton->text(), "Disconnect...");
+  auto* status = Find<QLabel>(*sheet, "ConfigurationPage", "1034");
+  ASSERT_TRUE(PumpUntil([&] { return status->text() == "Standalone"; }));
+  EXPECT_EQ(sheet->VersionInfo().ServiceVersion(), 0x10304u);
+  EXPECT_EQ(sheet->windowTitle(), "Velmora View");
+
+  // The thirteen tabs in their order.
+  QStringList titles;
+  for (int i = 0; i < sheet->Tabs().count(); ++i) titles << sheet->Tabs().tabText(i);
+  EXPECT_EQ(titles, QStringList({"Setup", "IP Detection", "DDNS Accounts", "ICMP Ping", "Check Link", "Check FTP",
+                                 "Check POP3", "Check IMAP", "Check SMTP", "Active", "Standby", "Notification",
+                                 "Configuration"}));
+
+  // Pictures of every page for review, and of the version dialog with the service's values.
+  for (int i = 0; i < sheet->Tabs().count(); ++i) {
+    sheet->Tabs().setCurrentIndex(i);
+    QString name = sheet->Tabs().tabText(i);
+    name.remove(' ');
+    EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), name.toStdString()).empty());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return sheet->VersionInfo().OsRecord()[0] != 0; }));
+  VersionDialog version(sheet->VersionInfo());
+  EXPECT_EQ(version.findChild<QLabel*>("1024")->text(), "4.3 build 1");
+  EXPECT_EQ(version.findChild<QLabel*>("1025")->text(), "4.3 build 1");
+  EXPECT_TRUE(version.findChild<QLabel*>("1045")->text().contains("(Linux "));
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&version, "VersionDialog").empty());
+}
+
+TEST_F(ConsoleService, AWrongPasswordShowsTheBoxAndLeavesEveryPageCleared) {
+  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), "wrong password"));
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
+  EXPECT_EQ(boxes.seen[0].caption, "Password error");
+  EXPECT_EQ(boxes.seen[0].icon, BoxIcon::kStop);
+  EXPECT_FALSE(sheet->IsConnected());
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  EXPECT_FALSE(setupButton->isChecked());
+  EXPECT_EQ(setupButton->text(), "Connect...");
+  EXPECT_EQ(Find<QLineEdit>(*sheet, "ConfigurationPage", "1010")->text(), "0");
+
+  // The console stays usable: with the right password it logs in.
+  Find<QLineEdit>(*sheet, "SetupPage", "1002")->setText(kConsolePassword);
+  setupButton->click();
+  EXPECT_TRUE(WaitLoggedIn(*sheet));
+  EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconnectClearsIt) {
+  Boxes boxes;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* page = sheet->findChild<ConfigurationPage*>("ConfigurationPage");
+  ASSERT_TRUE(page);
+  auto* logLimit = page->findChild<QLineEdit*>("1010");
+  auto* retryLimit = page->findChild<QLineEdit*>("1017");
+  auto* proxy = page->findChild<QLineEdit*>("1013");
+  auto* versionDays = page->findChild<QLineEdit*>("1002");
+  ASSERT_TRUE(PumpUntil([&] { return logLimit->text() != "0"; }));
+
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Proxy information");
+      SetEdit(dialog, "1002", "127.0.0.1");
+      SetEdit(dialog, "1010", "3128");
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "ProxyDialog").empty());
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1014")->click();
+  }
+  EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
+  logLimit->setText("123456");
+  retryLimit->setText("7");
+  versionDays->setText("");  // an empty edit is sent as 0
+  page->findChild<QPushButton*>("1001")->click();
+
+  // Disconnecting empties the page.
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  setupButton->click();
+  EXPECT_FALSE(sheet->IsConnected());
+  EXPECT_EQ(logLimit->text(), "0");
+  EXPECT_EQ(retryLimit->text(), "0");
+  EXPECT_EQ(proxy->text(), "");
+  EXPECT_EQ(page->findChild<QLabel*>("1034")->text(), "");
+  EXPECT_EQ(page->findChild<QComboBox*>("1000")->currentIndex(), -1);
+  // Without a connection a request is refused with the sheet's box.
+  page->findChild<QPushButton*>("1004")->click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Please connect to Velmora Service!");
+
+  setupButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return sheet->IsConnected() && retryLimit->text() == "7"; }));
+  EXPECT_EQ(logLimit->text(), "123456");
+  EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
+  EXPECT_EQ(versionDays->text(), "0");
+  // The size of the log, trimmed to its new limit, comes from the service's task pool.
+  auto* logSize = page->findChild<QLineEdit*>("1011");
+  EXPECT_TRUE(PumpUntil([&] { return logSize->text() != "0"; }, std::chrono::seconds(3))) << "log size stays 0";
+
+  // Back to no proxy for the other tests.
+  {
+    Dialogs dialogs([](QDialog& dialog) { ClickOk(dialog); });
+    page->findChild<QPushButton*>("1014")->click();
+  }
+  EXPECT_EQ(proxy->text(), "");
+  page->Save();
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(page, "ConfigurationPage").empty());
+}
+
+TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {
+  UrlRecorder opened;
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  Find<QPushButton>(*sheet, "ConfigurationPage", "1009")->click();
+  ASSERT_TRUE(PumpUntil([&] { return !opened.Urls().empty(); }));
+  ASSERT_EQ(opened.Urls().size(), 1u);
+  const std::string path = opened.Urls()[0].toLocalFile().toStdString();
+  EXPECT_EQ(path, shared->Root().path() + "/tmp/VelmoraLog.txt");
+  const auto text = persist::ReadTextFile(path);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("TCP/IP Server started succeesfuly!"), std::string::npos) << *text;
+  // Every line ends with CR LF.
+  size_t lines = 0;
+  for (size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at + 1), ++lines) {
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ((*text)[at - 1], '\r');
+  }
+  EXPECT_GE(lines, 2u);
+}
+
+TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) {
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* combo = Find<QComboBox>(*sheet, "SetupPage", "1000");
+  ASSERT_EQ(combo->count(), 1);
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Configuartion");
+      SetEdit(dialog, "1002", "a-host.example");
+      SetEdit(dialog, "1010", "1000");
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "AddConfigurationDialog").empty());
+      ClickOk(dialog);
+    });
+    Find<QPushButton>(*sheet, "SetupPage", "1001")->click();
+  }
+  // Sorted: "Machine <1..." before "Machine <a...", and the new one selected.
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1), "Machine <a-host.example> Port <1000>");
+  EXPECT_EQ(combo->currentIndex(), 1);
+  Find<QPushButton>(*sheet, "SetupPage", "1009")->click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Do you want to delete the selected item?");
+  EXPECT_EQ(combo->count(), 1);
+  EXPECT_EQ(combo->currentIndex(), -1);
+
+  const auto changePassword = [&](const QString& old, const QString& renewed, bool expectClosed) {
+    Dialogs dialogs([&](QDialog& dialog) {
+      ASSERT_EQ(dialog.windowTitle(), "Change password");
+      SetEdit(dialog, "1002", old);
+      SetEdit(dialog, "1010", renewed);
+      SetEdit(dialog, "1011", renewed + "x");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // retyped differently: stays open
+      SetEdit(dialog, "1011", renewed);
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "ChangePasswordDialog").empty());
+      ClickOk(dialog);
+      EXPECT_EQ(dialog.isVisible(), !expectClosed);
+    });
+    Find<QPushButton>(*sheet, "SetupPage", "1004")->click();
+  };
+  auto* password = Find<QLineEdit>(*sheet, "SetupPage", "1002");
+  changePassword(QString(kConsolePassword).toLower(), "Other", false);  // case counts
+  changePassword(kConsolePassword, "Other-Secret", true);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 2; }));
+  EXPECT_EQ(boxes.seen[1].text, "The password was succesfuly changed!");
+  EXPECT_EQ(boxes.seen[1].caption, "Password change");
+  EXPECT_EQ(password->text(), "");
+  password->setText("Other-Secret");
+  changePassword("Other-Secret", kConsolePassword, true);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 3; }));
+  EXPECT_TRUE(sheet->IsConnected());
+}
+
+// The item a page's list shows with this text in its first column, or null.
+QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
+  const auto found = list.findItems(name, Qt::MatchExactly, 0);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& port) {
+  auto* page = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
+  Dialogs dialogs([&](QDialog& dialog) {
+    SetEdit(dialog, "1002", host);
+    SetEdit(dialog, "1010", port);
+    ClickOk(dialog);
+  });
+  page->findChild<QPushButton*>("1014")->click();
+  page->Save();
+}
+
+TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAndDeleted) {
+  // The web-page source fetches its page through the service's proxy: a loopback stand-in.
+  velmora::testing::ProviderServer pages;
+  pages.SetHandler([](const velmora::testing::ReceivedRequest&) {
+    return velmora::testing::ScriptedResponse::WithLength(
+        200, "<html><body>Current IP Address: 203.0.113.77</body></html>");
+  });
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  const QString proxy = QString::fromStdString(pages.ProxySetting());
+  SetServiceProxy(*sheet, proxy.section(':', 0, 0), proxy.section(':', 1));
+  auto* page = sheet->findChild<IpDetectionPage*>("IpDetectionPage");
+  ASSERT_TRUE(page);
+  sheet->Tabs().setCurrentWidget(page);
+  QTreeWidget& list = page->List();
+
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        EXPECT_EQ(dialog.windowTitle(), "Method configuration");
+        auto* pagesList = dialog.findChild<QListWidget*>("201");
+        ASSERT_TRUE(pagesList) << "the Remote view's face is not hosted";
+        pagesList->setCurrentRow(0);
+        EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "MethodConfigDialog").empty());
+        dialog.findChild<QPushButton*>("OK")->click();
+        return;
+      }
+      ASSERT_EQ(dialog.windowTitle(), "IP Detection");
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      ASSERT_EQ(combo->count(), 3);
+      EXPECT_EQ(combo->itemText(0), "Remote IP Detection");
+      combo->setCurrentIndex(0);
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "600");
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "600");
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // nothing configured yet: OK does nothing
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
+      SetEdit(dialog, "1002", "900");
+      EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "IpDetectionDialog").empty());
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  }
+  QTreeWidgetItem* row = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, "Remote IP Detection")) != nullptr; }));
+  EXPECT_EQ(row->text(1), "0.0.0.0");
+  const auto* record = page->RecordOf(row);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->pluginId, 1u);
+  EXPECT_EQ(record->interval, 900);
+  EXPECT_EQ(record->settings.CopyBytes(), (std::vector<uint8_t>{0, 0}));  // row id 0, as the view's 16 bits
+  EXPECT_EQ(page->MethodListText(), std::string("Remote IP Detection\t1\n") + '\0');
+  EXPECT_TRUE(page->FindListedName("remote ip detection"));
+
+  // "Check IP!" shows 0.0.0.0 at once, then what the service found.
+  list.setCurrentItem(row);
+  page->findChild<QPushButton*>("1012")->click();
+  EXPECT_EQ(row->text(1), "0.0.0.0");
+  ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "IPDetectionWithMethod").empty());
+
+  // Adding again offers only the kinds not listed yet; the local-interface view hosted there
+  // receives the service machine's interface list that the page keeps.
+  ASSERT_TRUE(page->InterfaceList());
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        auto* interfaces = dialog.findChild<QComboBox*>("217");
+        ASSERT_TRUE(interfaces) << "the Local view's face is not hosted";
+        EXPECT_GE(interfaces->findText("[LOOPBACK]", Qt::MatchStartsWith), 0);
+        EXPECT_FALSE(velmora::testing::SaveScreenshot(&dialog, "MethodConfigDialogLocal").empty());
+        dialog.reject();
+        return;
+      }
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      EXPECT_EQ(combo->count(), 2);
+      EXPECT_EQ(combo->findText("Remote IP Detection"), -1);
+      combo->setCurrentIndex(combo->findText("Local IP Detection"));
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
+      dialog.reject();
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  }
+
+  // Modify starts from the row's record and offers only its own kind.
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") {
+        // The stored page shows as chosen.
+        EXPECT_EQ(dialog.findChild<QListWidget*>("201")->currentRow(), 0);
+        dialog.findChild<QPushButton*>("OK")->click();
+        return;
+      }
+      auto* combo = dialog.findChild<QComboBox*>("1000");
+      ASSERT_EQ(combo->count(), 1);
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "900");
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
+      dialog.findChild<QPushButton*>("1001")->click();
+      SetEdit(dialog, "1002", "1200");
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1009")->click();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return page->RecordOf(row) && page->RecordOf(row)->interval == 1200; }));
+  EXPECT_EQ(row->text(1), "203.0.113.77");
+
+  page->findChild<QPushButton*>("1004")->click();
+  ASSERT_FALSE(boxes.seen.empty());
+  EXPECT_EQ(boxes.seen.back().text, "Do you want to delete the selected item?");
+  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+  EXPECT_EQ(page->MethodListText(), "");
+
+  SetServiceProxy(*sheet, "", "");
+}
+
+}  // namespace
+}  // namespace velmora::tessaly

@@ -1,0 +1,81 @@
+#include "console/viewhost/method_config_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "plugins/view_common/view_activation.h"
+#include "plugins/common/settings_record.h"
+
+namespace velmora::tessaly {
+
+MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<std::vector<uint8_t>> startBytes,
+                                       InterfaceListSource interfaces, QWidget* parent)
+    : QDialog(parent), settings_(std::move(startBytes)), interfaces_(std::move(interfaces)) {
+  setWindowTitle("Method configuration");
+  setObjectName("MethodConfigDialog");
+  auto* layout = new QHBoxLayout(this);
+  auto* host = new QWidget(this);
+  host->setObjectName("ViewHost");
+  host->setFixedSize(kDefaultViewWidth, kDefaultViewHeight);
+  layout->addWidget(host, 0, Qt::AlignTop);
+  auto* buttons = new QVBoxLayout;
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("OK");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("Cancel");
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &MethodConfigDialog::OnOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  view_ = views::CreateView(progId);
+  if (!view_) return;
+  int32_t width = kDefaultViewWidth;
+  int32_t height = kDefaultViewHeight;
+  if (com::SUCCEEDED(view_->GetOrgSize(&width, &height)) && width > 0 && height > 0) {
+    host->setFixedSize(width, height);
+  }
+  face_ = views::ViewFace(view_.Get());
+  if (face_) {
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(face_);
+  }
+  views::AttachHost(view_.Get(), this);
+  if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
+}
+
+MethodConfigDialog::~MethodConfigDialog() {
+  if (view_) views::AttachHost(view_.Get(), nullptr);
+}
+
+void MethodConfigDialog::RequestInterfaceList(views::IViewWindow* view) {
+  if (!view || !interfaces_) return;
+  const auto list = interfaces_();
+  if (!list) return;
+  view->PutInterfaceList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+}
+
+void MethodConfigDialog::OnOk() {
+  if (!view_) {
+    reject();
+    return;
+  }
+  com::Variant given;
+  if (com::FAILED(view_->GetData(&given))) {
+    reject();
+    return;
+  }
+  // A type the console does not know keeps the starting bytes and still counts as success.
+  if (auto bytes = plugins::StoredSettingsBytes(given)) {
+    settings_.reset();
+    if (!bytes->empty()) settings_ = std::move(*bytes);
+  }
+  accept();
+}
+
+}  // namespace velmora::tessaly

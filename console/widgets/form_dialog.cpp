@@ -1,0 +1,42 @@
+#include "console/widgets/form_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace velmora::tessaly {
+
+QLineEdit* AddFormEdit(QFormLayout& form, const QString& label, const char* id, bool password) {
+  auto* edit = new QLineEdit(form.parentWidget());
+  edit->setObjectName(id);
+  if (password) edit->setEchoMode(QLineEdit::Password);
+  form.addRow(label, edit);
+  return edit;
+}
+
+QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout.addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return buttons;
+}
+
+HostPortDialog::HostPortDialog(const QString& title, const QString& hostLabel, const QString& portLabel,
+                               QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(title);
+  setMinimumWidth(360);
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  hostEdit_ = AddFormEdit(*form, hostLabel, "1002");
+  portEdit_ = AddFormEdit(*form, portLabel, "1010");
+  connect(AddOkCancel(*this, *layout), &QDialogButtonBox::accepted, this, [this] {
+    host_ = hostEdit_->text();
+    port_ = portEdit_->text();
+    accept();
+  });
+}
+
+}  // namespace velmora::tessaly

@@ -1,0 +1,34 @@
+#pragma once
+// What the console's small form dialogs share: labelled edits named by their ids, and the dialog
+// of a host and a port taken as typed (the Setup page's new connection, the service proxy).
+
+#include <QDialog>
+#include <QString>
+
+class QFormLayout;
+class QLineEdit;
+class QDialogButtonBox;
+class QVBoxLayout;
+
+namespace velmora::tessaly {
+
+QLineEdit* AddFormEdit(QFormLayout& form, const QString& label, const char* id, bool password = false);
+// OK and Cancel at the bottom of the layout; Cancel rejects, OK is the caller's.
+QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout);
+
+// Edits 1002 (host) and 1010 (port); OK keeps both texts unchecked and closes, Cancel leaves
+// them empty.
+class HostPortDialog : public QDialog {
+ public:
+  HostPortDialog(const QString& title, const QString& hostLabel, const QString& portLabel, QWidget* parent);
+  QString Host() const { return host_; }
+  QString Port() const { return port_; }
+
+ private:
+  QLineEdit* hostEdit_;
+  QLineEdit* portEdit_;
+  QString host_;
+  QString port_;
+};
+
+}  // namespace velmora::tessaly
