@@ -7,6 +7,7 @@
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
+#include "service/monitor/ha/ha_link_worker.h"
 
 namespace velmora::engine {
 
@@ -14,8 +15,7 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The service's probes of monitored servers and its high-availability link are not part of this
-// build: their jobs are taken from their queues so that scheduling them costs nothing, and have
+// The service's probes of monitored servers are not part of this build: their jobs are taken from their queues so that scheduling them costs nothing, and have
 // no effect.
 template <typename Job>
 class IdleWorker : public JobWorker<Job> {
@@ -46,7 +46,8 @@ VelmoraService::VelmoraService(NowFn now)
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_, NetworkPageFetcher()); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
-      haPool_(MakeIdle<HaCommand>),
+      haPool_([this] { return std::make_unique<monitor::HaLinkWorker>(engine_, standbyServer_, haPool_.Queue()); },
+              [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
       notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
                         [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
 
@@ -90,6 +91,8 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   engine_.RegisterQueue(kPoolHaLink, &haPool_.Queue());
   engine_.RegisterQueue(kPoolServiceTasks, &taskPool_.Queue());
 
+  // Set before any worker runs; no console is connected until the console server starts.
+  engine_.SetConsoleOutlet(&consoleServer_);
   notificationPool_.Start(1);
   haPool_.Start(1);
   taskPool_.Start(1);
@@ -104,7 +107,6 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   engine_.LoadAll();
 
-  engine_.SetConsoleOutlet(&consoleServer_);
   consoleServer_.Start();
 
   for (size_t i = 0; i < kTimerCount; ++i) {
@@ -126,7 +128,9 @@ void VelmoraService::DispatchTimer(size_t index) {
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
     case TIMER_HEARTBEAT: engine_.OnHeartbeatTimer(); break;
-    case TIMER_PENDING_FAILOVER: break;  // runs only while the standby server runs
+    case TIMER_PENDING_FAILOVER:
+      if (standbyServer_.IsRunning()) engine_.OnPendingFailoverTimer();
+      break;
     default: break;
   }
 }

@@ -33,6 +33,11 @@ bool ActiveData::IsDirty() const {
   return dirty_;
 }
 
+void ActiveData::MarkDirty() {
+  Lock lock(mutex_);
+  dirty_ = true;
+}
+
 ActiveFields ActiveData::Fields() const {
   Lock lock(mutex_);
   return fields_;
@@ -109,6 +114,11 @@ std::vector<uint8_t> StandbyData::Write() {
 bool StandbyData::IsDirty() const {
   Lock lock(mutex_);
   return dirty_;
+}
+
+void StandbyData::MarkDirty() {
+  Lock lock(mutex_);
+  dirty_ = true;
 }
 
 StandbyFields StandbyData::Fields() const {

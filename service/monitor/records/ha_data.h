@@ -28,6 +28,7 @@ class ActiveData {
   // The record's bytes; clears the dirty flag.
   std::vector<uint8_t> Write();
   bool IsDirty() const;
+  void MarkDirty();  // a write that did not reach the file
 
   ActiveFields Fields() const;
   void SetFields(const ActiveFields& fields);  // marks the record dirty
@@ -62,6 +63,7 @@ class StandbyData {
   void Read(std::span<const uint8_t> bytes);
   std::vector<uint8_t> Write();
   bool IsDirty() const;
+  void MarkDirty();
 
   StandbyFields Fields() const;
   void SetFields(const StandbyFields& fields);  // marks the record dirty
