@@ -1,21 +1,12 @@
 #include "plugins/update/provider/basic_credentials.h"
 
-#include <openssl/evp.h>
-
+#include "platform/http/basic_credentials.h"
 #include "plugins/update/provider/url_template.h"
 
 namespace velmora::provider {
 
 std::string BasicCredentials(std::string_view user, std::string_view password) {
-  const std::string plain = std::string(user) + ":" + std::string(password);
-  const size_t encodedLength = (plain.size() + 2) / 3 * 4;
-  if (encodedLength > kMaxCredentialsLength) return {};
-  std::string encoded(encodedLength + 1, '\0');  // EVP_EncodeBlock writes a terminating zero
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                      reinterpret_cast<const unsigned char*>(plain.data()),
-                                      static_cast<int>(plain.size()));
-  encoded.resize(written > 0 ? static_cast<size_t>(written) : 0);
-  return encoded;
+  return http::BasicCredentials(user, password, kMaxCredentialsLength);
 }
 
 std::string BasicAuthorizationHeader(std::string_view user, std::string_view password) {

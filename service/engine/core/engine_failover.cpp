@@ -186,7 +186,7 @@ void MonitorEngine::ClearPendingRecord() {
   pendingSinceMs_ = 0;
 }
 
-void MonitorEngine::RequestFailover(uint32_t checkKey) {
+void MonitorEngine::RequestFailoverByKey(uint32_t checkKey) {
   ScopedLock lock(lock_);
   if (ctx_.settings.GetHaMode() == HA_MODE_TAKEN_OVER || standby_.Pending()) return;
   const auto target = standby_.FindServerForCheck(checkKey);

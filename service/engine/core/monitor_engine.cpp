@@ -59,6 +59,13 @@ void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
   if (queue && pool == kPoolHaLink) haQueue_ = queue;
 }
 
+bool MonitorEngine::StandbyHasActiveNodes() { return failover_ && failover_->HasActiveNodes(); }
+
+void MonitorEngine::RequestFailover(uint32_t checkKey) {
+  ScopedLock lock(lock_);
+  if (failover_) failover_->RequestFailover(checkKey);
+}
+
 void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }

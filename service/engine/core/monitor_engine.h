@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/engine/core/console_outlet.h"
+#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/ipcache/ip_cache.h"
 #include "service/engine/lists/item_list.h"
@@ -81,6 +82,13 @@ class MonitorEngine {
   void SetConsoleOutlet(ConsoleOutlet* outlet) { outlet_ = outlet; }
   ConsoleOutlet* Outlet() { return outlet_; }
 
+  // The standby side's hook for failed checks; none by default.
+  void SetFailoverHook(FailoverHook* hook) { failover_ = hook; }
+  // True when a hook is set and its standby server has a connected active node.
+  bool StandbyHasActiveNodes();
+  // Hands a failed check's fail-over key to the hook under the engine lock; nothing without one.
+  void RequestFailover(uint32_t checkKey);
+
   // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
   // whatever changed), each under the engine lock.
   void LoadAll();
@@ -142,8 +150,8 @@ class MonitorEngine {
   // HA_EVT_RECONNECT, HA_EVT_DISCONNECTED).
   void HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message);
 
-  // Standby side.
-  void RequestFailover(uint32_t checkKey);
+  // Standby side. A failed check's key, handed on by the fail-over hook.
+  void RequestFailoverByKey(uint32_t checkKey);
   void RequestFailoverByName(const std::string& name);
   void OnActiveLost(const std::string& name);
   void OnFailoverReleased(const std::string& name);
@@ -245,6 +253,7 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
+  FailoverHook* failover_ = nullptr;
 
   ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
   ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};

@@ -7,6 +7,7 @@
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
+#include "service/monitor/checks/check_workers.h"
 #include "service/monitor/ha/ha_link_worker.h"
 
 namespace velmora::engine {
@@ -15,31 +16,18 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The service's probes of monitored servers are not part of this build: their jobs are taken from their queues so that scheduling them costs nothing, and have
-// no effect.
-template <typename Job>
-class IdleWorker : public JobWorker<Job> {
- public:
-  void Handle(Job&) override {}
-};
-
-template <typename Job>
-std::unique_ptr<JobWorker<Job>> MakeIdle() {
-  return std::make_unique<IdleWorker<Job>>();
-}
-
 }  // namespace
 
 VelmoraService::VelmoraService(NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
       engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
-      icmpPool_(MakeIdle<IcmpJob>),
-      httpPool_(MakeIdle<HttpJob>),
-      ftpPool_(MakeIdle<GreetingJob>),
-      pop3Pool_(MakeIdle<GreetingJob>),
-      imapPool_(MakeIdle<GreetingJob>),
-      smtpPool_(MakeIdle<GreetingJob>),
+      icmpPool_([this] { return checks::MakeIcmpCheckWorker(engine_); }),
+      httpPool_([this] { return checks::MakeHttpCheckWorker(engine_); }),
+      ftpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kFtp); }),
+      pop3Pool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kPop3); }),
+      imapPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kImap); }),
+      smtpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kSmtp); }),
       detectionPool_([this] { return std::make_unique<IpDetectWorker>(engine_); },
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
@@ -93,6 +81,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   // Set before any worker runs; no console is connected until the console server starts.
   engine_.SetConsoleOutlet(&consoleServer_);
+  engine_.SetFailoverHook(&standbyServer_);
   notificationPool_.Start(1);
   haPool_.Start(1);
   taskPool_.Start(1);

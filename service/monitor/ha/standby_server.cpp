@@ -161,6 +161,13 @@ void StandbyServer::JoinFinishedThreads() {
   for (auto& t : done) t.join();
 }
 
+bool StandbyServer::HasActiveNodes() {
+  if (!running_) return false;
+  const StandbyFields standby = engine_.Standby().Fields();
+  return std::any_of(standby.servers.begin(), standby.servers.end(),
+                     [](const MonitoredServer& s) { return s.sessionId != 0; });
+}
+
 void StandbyServer::Send(uint32_t session, const link::ProtocolMessage& message) {
   std::lock_guard<std::mutex> lock(sessionsMutex_);
   for (const auto& s : sessions_) {

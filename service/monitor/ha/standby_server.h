@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/link/console/tcp_server_base.h"
 #include "service/link/wire/protocol_message.h"
@@ -27,7 +28,8 @@ namespace velmora::monitor {
 
 inline constexpr int kMaxStandbySessions = 8;
 
-class StandbyServer : public link::TcpServerBase {
+// It is also the engine's fail-over hook: failed checks reach the standby side through it.
+class StandbyServer : public link::TcpServerBase, public engine::FailoverHook {
  public:
   explicit StandbyServer(engine::MonitorEngine& engine);
   ~StandbyServer() override;
@@ -43,6 +45,10 @@ class StandbyServer : public link::TcpServerBase {
   // Queues a message on the session with that id, or on every session for id 0.
   void Send(uint32_t session, const link::ProtocolMessage& message);
   uint16_t Port() const { return port_; }
+
+  // While it runs: whether a monitored server has an active connected.
+  bool HasActiveNodes() override;
+  void RequestFailover(uint32_t checkKey) override { engine_.RequestFailoverByKey(checkKey); }
 
  protected:
   int Run() override;

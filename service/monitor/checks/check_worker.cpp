@@ -1,0 +1,39 @@
+#include "service/monitor/checks/check_worker.h"
+
+#include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
+
+namespace velmora::checks {
+
+using records::kCheckFailed;
+using records::kCheckOk;
+
+void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, const ProbedCheck& check) {
+  const engine::NotifyDetail detail{check.target, ""};
+  const bool failed = check.newStatus == kCheckFailed;
+  if (failed && check.storedStatus != kCheckFailed) {
+    engine.PostEvent(kind.eventGroup, kind.switchedToFailed, detail);
+  } else if (!failed && check.storedStatus != kCheckOk) {
+    engine.PostEvent(kind.eventGroup, kind.switchedToOk, detail);
+  }
+  engine.PostEvent(kind.eventGroup, failed ? kind.failed : kind.ok, detail);
+  if (!failed) return;
+
+  engine.Context().log.Write(std::string(kind.logPrefix) + check.target);
+  // Only a standby (mode 2) with a connected active node counts a trigger's failure.
+  if (check.failoverTrigger && engine.StandbyHasActiveNodes() && engine.Context().settings.GetHaMode() == 2) {
+    engine.RequestFailover(check.failoverKey);
+  }
+}
+
+void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status) {
+  engine.Context().listsChanged.Set();
+  engine::ConsoleOutlet* outlet = engine.Outlet();
+  if (!outlet || !outlet->HasClients()) return;
+  persist::LeWriter message;
+  message.WriteU32(checkId);
+  message.WriteU32(status);
+  outlet->SendToAll(link::MSG_KIND_DATA, kind.statusMessage, message.Take());
+}
+
+}  // namespace velmora::checks

@@ -1,0 +1,243 @@
+// The check worker with a probe whose answer the test sets, over the real engine: the events a
+// result raises against the stored status, the log line, the stored status, the console message
+// and the fail-over request.
+#include "service/monitor/checks/check_worker.h"
+
+#include <gtest/gtest.h>
+
+#include "plugins/common/event_table.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/core/tests/fake_outlet.h"
+#include "service/link/wire/message_codes.h"
+
+namespace velmora::checks {
+namespace {
+
+using engine::EngineFixture;
+using engine::FakeOutlet;
+using records::ListType;
+
+constexpr uint32_t kNew = records::kCheckNoResult;
+constexpr uint32_t kOk = records::kCheckOk;
+constexpr uint32_t kFailed = records::kCheckFailed;
+
+class RecordingFailover : public engine::FailoverHook {
+ public:
+  bool activeNodes = true;
+  std::vector<uint32_t> keys;
+  bool HasActiveNodes() override { return activeNodes; }
+  void RequestFailover(uint32_t key) override { keys.push_back(key); }
+};
+
+struct CheckFixture : EngineFixture {
+  FakeOutlet outlet;
+  RecordingFailover failover;
+  bool probeAnswer = false;
+  std::vector<std::string> probed;  // the targets the probe was given
+
+  CheckFixture() {
+    engine::EventMask mask;
+    mask.fill(0xFF);
+    settings.SetEventMask(mask);
+    engine.AddListItem(ListType::kNotification, engine::Bytes(engine::Notifier(1, "mail")));
+    Drain(notifications);
+    outlet.sessions = {7};
+    engine.SetConsoleOutlet(&outlet);
+    engine.SetFailoverHook(&failover);
+  }
+
+  template <typename Record>
+  typename CheckWorker<Record>::Probe FakeProbe() {
+    return [this](const Record&, const std::string& target) {
+      probed.push_back(target);
+      return probeAnswer;
+    };
+  }
+
+  // Runs one job of the check through a worker of its kind.
+  template <typename Record>
+  void Run(ListType list, std::shared_ptr<Record> check) {
+    CheckWorker<Record> worker(engine, list, FakeProbe<Record>());
+    engine::ItemEntry<Record> job;
+    job.record = check;
+    job.id = check->GetId();
+    worker.Handle(job);
+  }
+
+  std::vector<std::pair<uint32_t, uint16_t>> Events() {
+    std::vector<std::pair<uint32_t, uint16_t>> events;
+    for (const auto& job : Drain(notifications)) {
+      events.emplace_back(job.group, job.code);
+      EXPECT_EQ(job.detail->data, "");
+    }
+    return events;
+  }
+};
+
+std::shared_ptr<records::GreetingCheck> Greeting(ListType list, const std::string& host, uint32_t status,
+                                                 uint32_t id = 3) {
+  auto fields = records::GreetingCheck::NewFields(list);
+  fields.host = records::ByteString::FromText(host);
+  fields.check.status = status;
+  fields.check.id = id;
+  return std::make_shared<records::GreetingCheck>(list, fields);
+}
+
+std::vector<uint8_t> StatusMessage(uint32_t id, uint32_t status) {
+  persist::LeWriter w;
+  w.WriteU32(id);
+  w.WriteU32(status);
+  return w.Take();
+}
+
+// Every kind's row: a first failure of a new check raises "switched to failed" then "failed",
+// logs the kind's prefix and the host, stores 4 and sends {id, 4} with the kind's message.
+TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
+  struct Row {
+    ListType list;
+    uint32_t group;
+    uint16_t switchedToFailed, failed;
+    const char* prefix;
+    uint16_t message;
+  };
+  const Row rows[] = {
+      {ListType::kIcmp, 5, 0x303, 0x300, "ICMP Ping failed for host: ", link::MSG_ICMP_STATUS},
+      {ListType::kHttp, 6, 0x307, 0x304, "Link check failed for link: ", link::MSG_HTTP_STATUS},
+      {ListType::kFtp, 7, 0x403, 0x400, "FTP check failed for server: ", link::MSG_FTP_STATUS},
+      {ListType::kPop3, 8, 0x407, 0x404, "POP3 check failed for server: ", link::MSG_POP3_STATUS},
+      {ListType::kImap, 9, 0x503, 0x500, "IMAP check failed for server: ", link::MSG_IMAP_STATUS},
+      {ListType::kSmtp, 10, 0x507, 0x504, "SMTP check failed for server: ", link::MSG_SMTP_STATUS},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.list));
+    CheckFixture f;
+    const std::string target = "target-" + std::to_string(static_cast<int>(row.list)) + ".example";
+    if (row.list == ListType::kIcmp) {
+      auto fields = engine::Icmp(target);
+      fields.check.id = 3;
+      f.Run(row.list, std::make_shared<records::IcmpCheck>(fields));
+    } else if (row.list == ListType::kHttp) {
+      records::HttpCheckFields fields;
+      fields.url = records::ByteString::FromText(target);
+      fields.check.id = 3;
+      f.Run(row.list, std::make_shared<records::HttpCheck>(fields));
+    } else {
+      f.Run(row.list, Greeting(row.list, target, kNew));
+    }
+    EXPECT_EQ(f.probed, std::vector<std::string>{target});
+    EXPECT_EQ(f.Events(), (std::vector<std::pair<uint32_t, uint16_t>>{{row.group, row.switchedToFailed},
+                                                                       {row.group, row.failed}}));
+    EXPECT_NE(f.LogText().find(std::string(row.prefix) + target + "\n"), std::string::npos) << f.LogText();
+    ASSERT_EQ(f.outlet.sent.size(), 1u);
+    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, link::MSG_KIND_DATA, row.message, StatusMessage(3, kFailed)}));
+    EXPECT_TRUE(f.listsChanged.Get());
+  }
+}
+
+// The passage between OK and failed, measured against the status stored before the job.
+TEST(CheckWorker, EventsFollowTheStoredStatus) {
+  struct Case {
+    uint32_t stored;
+    bool answer;
+    std::vector<uint16_t> events;
+    bool logged;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {kNew, false, {0x503, 0x500}, true, kFailed},   // a new check fails
+      {kFailed, false, {0x500}, true, kFailed},       // fails again
+      {kFailed, true, {0x502, 0x501}, false, kOk},    // recovers
+      {kOk, true, {0x501}, false, kOk},               // stays OK
+      {kNew, true, {0x502, 0x501}, false, kOk},       // a new check passes
+      {kOk, false, {0x503, 0x500}, true, kFailed},    // an OK check fails
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "stored " << c.stored << " answer " << c.answer);
+    CheckFixture f;
+    f.probeAnswer = c.answer;
+    auto check = Greeting(ListType::kImap, "imap.example", c.stored, 9);
+    f.Run(ListType::kImap, check);
+    std::vector<uint16_t> codes;
+    for (const auto& [group, code] : f.Events()) {
+      EXPECT_EQ(group, 9u);
+      codes.push_back(code);
+    }
+    EXPECT_EQ(codes, c.events);
+    EXPECT_EQ(f.LogText().find("IMAP check failed for server: imap.example") != std::string::npos, c.logged);
+    EXPECT_EQ(check->GetStatus(), c.result);
+    ASSERT_EQ(f.outlet.sent.size(), 1u);
+    EXPECT_EQ(f.outlet.sent[0].data, StatusMessage(9, c.result));
+  }
+}
+
+// A check without a target stores "no result" whatever it held, is not probed, raises and logs
+// nothing, and its status still reaches the consoles.
+TEST(CheckWorker, MissingTargetStoresNoResult) {
+  for (uint32_t stored : {kNew, kOk, kFailed}) {
+    CheckFixture f;
+    auto check = Greeting(ListType::kSmtp, "", stored, 4);
+    if (stored == kFailed) check->Replace(records::GreetingCheck::NewFields(ListType::kSmtp));  // unset
+    check->SetId(4);
+    check->SetStatus(stored);
+    f.Run(ListType::kSmtp, check);
+    EXPECT_TRUE(f.probed.empty());
+    EXPECT_TRUE(f.Events().empty());
+    EXPECT_EQ(f.LogText().find("SMTP check failed"), std::string::npos);
+    EXPECT_EQ(check->GetStatus(), kNew);
+    ASSERT_EQ(f.outlet.sent.size(), 1u);
+    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, link::MSG_KIND_DATA, link::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
+    EXPECT_TRUE(f.listsChanged.Get());
+  }
+}
+
+TEST(CheckWorker, JobWithoutRecordIsDropped) {
+  CheckFixture f;
+  CheckWorker<records::IcmpCheck> worker(f.engine, ListType::kIcmp, f.FakeProbe<records::IcmpCheck>());
+  engine::IcmpJob job;
+  worker.Handle(job);
+  EXPECT_TRUE(f.probed.empty());
+  EXPECT_TRUE(f.outlet.sent.empty());
+  EXPECT_FALSE(f.listsChanged.Get());
+}
+
+TEST(CheckWorker, NoConsoleNoMessage) {
+  CheckFixture f;
+  f.outlet.sessions.clear();
+  auto check = Greeting(ListType::kFtp, "ftp.example", kNew);
+  f.Run(ListType::kFtp, check);
+  EXPECT_TRUE(f.outlet.sent.empty());
+  EXPECT_EQ(check->GetStatus(), kFailed);
+}
+
+// Only a failure of a trigger check on a standby with a connected active node asks for a
+// fail-over, with the check's key.
+TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
+  struct Case {
+    bool trigger;
+    uint32_t haMode;
+    bool activeNodes;
+    bool answer;
+    bool requested;
+  };
+  const Case cases[] = {
+      {true, 2, true, false, true},  {false, 2, true, false, false}, {true, 0, true, false, false},
+      {true, 1, true, false, false}, {true, 4, true, false, false},  {true, 2, false, false, false},
+      {true, 2, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.trigger << " mode " << c.haMode << " nodes " << c.activeNodes
+                                      << " answer " << c.answer);
+    CheckFixture f;
+    f.settings.SetHaMode(c.haMode);
+    f.failover.activeNodes = c.activeNodes;
+    f.probeAnswer = c.answer;
+    auto fields = engine::Icmp("192.0.2.1");
+    fields.check.failoverTrigger = c.trigger ? 1 : 0;
+    fields.check.failoverKey = 0xA1B2C3D4;
+    f.Run(ListType::kIcmp, std::make_shared<records::IcmpCheck>(fields));
+    EXPECT_EQ(f.failover.keys, c.requested ? std::vector<uint32_t>{0xA1B2C3D4} : std::vector<uint32_t>{});
+  }
+}
+
+}  // namespace
+}  // namespace velmora::checks

@@ -1,0 +1,212 @@
+// The pinger against real hosts: loopback, and a target in a network namespace of the test's own
+// reached over a veth pair from a second namespace, with the kernel's ping socket allowed or not.
+// A responder in the target namespace stands in for hosts that answer wrongly.
+#include "service/monitor/probes/icmp_pinger.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "service/monitor/probes/icmp_echo.h"
+#include "testsupport/netns/network_namespace.h"
+
+namespace velmora::probes {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::NetworkNamespace;
+using SteadyClock = std::chrono::steady_clock;
+
+TEST(IcmpPinger, LoopbackAnswers) {
+  IcmpPinger pinger;
+  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2));
+  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2));  // the next sequence
+  EXPECT_TRUE(pinger.Ping("localhost", 64, 2));  // by name
+}
+
+TEST(IcmpPinger, UnknownNameFails) {
+  IcmpPinger pinger;
+  EXPECT_FALSE(pinger.Ping("no-such-host.invalid", 64, 2));
+  EXPECT_FALSE(pinger.Ping("", 64, 2));
+}
+
+// The prober namespace (10.77.0.1) and the target namespace (10.77.0.2 and 10.77.0.3) joined by
+// a veth pair.
+class LinkedNamespaces {
+ public:
+  bool Setup(bool datagramSockets) {
+    if (!prober_.ok()) return Fail(prober_.error());
+    if (!target_.ok()) return Fail(target_.error());
+    const bool linked = prober_.AddVethPair("vp0", "02:00:00:00:77:01", "vt0", "02:00:00:00:77:02") &&
+                        prober_.Ip({"link", "set", "vt0", "netns", target_.name()}) &&
+                        prober_.AddAddress("vp0", "10.77.0.1/24") && prober_.SetLinkUp("vp0", true);
+    if (!linked) return Fail(prober_.error());
+    if (!target_.AddAddress("vt0", "10.77.0.2/24") || !target_.AddAddress("vt0", "10.77.0.3/24") ||
+        !target_.SetLinkUp("vt0", true)) {
+      return Fail(target_.error());
+    }
+    return Sysctl(prober_, "net.ipv4.ping_group_range", datagramSockets ? "0 2147483647" : "1 0");
+  }
+
+  bool Sysctl(NetworkNamespace& ns, const std::string& key, const std::string& value) {
+    const auto result = ns.RunProgram({"sysctl", "-q", "-w", key + "=" + value});
+    return result.exitCode == 0 || Fail("sysctl " + key + ": " + result.err);
+  }
+
+  // Pings from inside the prober namespace; the time it took goes to `took`.
+  bool Ping(IcmpPinger& pinger, const std::string& host, uint8_t timeout, milliseconds* took = nullptr) {
+    bool answered = false;
+    const auto start = SteadyClock::now();
+    EXPECT_TRUE(prober_.Run([&] { answered = pinger.Ping(host, 64, timeout); }));
+    if (took) *took = std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start);
+    return answered;
+  }
+
+  NetworkNamespace& target() { return target_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+  NetworkNamespace prober_;
+  NetworkNamespace target_;
+  std::string error_;
+};
+
+class IcmpPingerNamespaces : public ::testing::TestWithParam<bool> {};
+
+// A target that answers passes; once its link is down the ping fails after its time-out.
+TEST_P(IcmpPingerNamespaces, TargetUpThenDown) {
+  LinkedNamespaces net;
+  if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
+  IcmpPinger pinger;
+  EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 2));
+  ASSERT_TRUE(net.target().SetLinkUp("vt0", false)) << net.target().error();
+  milliseconds took{};
+  EXPECT_FALSE(net.Ping(pinger, "10.77.0.2", 1, &took));
+  EXPECT_GE(took, milliseconds(950));  // it waited for the time-out, not less
+  EXPECT_LT(took, milliseconds(5000));
+}
+
+// A raw ICMP socket in the target namespace, bound to one of its addresses.
+int RawSocketIn(NetworkNamespace& ns, const char* address) {
+  int fd = -1;
+  ns.Run([&] {
+    fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &local.sin_addr);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  });
+  return fd;
+}
+
+// Answers one echo request as the test says: the kernel of the target namespace ignores echo
+// requests, and the responder sends replies of its own, correct or not.
+class Responder {
+ public:
+  enum class Reply { kWrongIdentifier, kWrongSequence, kOtherSender, kRequestType, kCorrect };
+
+  Responder(NetworkNamespace& ns, std::vector<Reply> replies)
+      : target_(RawSocketIn(ns, "10.77.0.2")), other_(RawSocketIn(ns, "10.77.0.3")), replies_(std::move(replies)) {
+    if (ok()) thread_ = std::thread([this] { Run(); });
+  }
+  ~Responder() {
+    if (thread_.joinable()) thread_.join();
+    if (target_ >= 0) ::close(target_);
+    if (other_ >= 0) ::close(other_);
+  }
+  bool ok() const { return target_ >= 0 && other_ >= 0; }
+  // Waits until the responder is done; the number of replies it sent.
+  int Finish() {
+    if (thread_.joinable()) thread_.join();
+    return sent_;
+  }
+
+ private:
+  void Run() {
+    std::array<uint8_t, 512> buffer{};
+    pollfd entry{target_, POLLIN, 0};
+    while (::poll(&entry, 1, 5000) == 1) {
+      const ssize_t n = ::recv(target_, buffer.data(), buffer.size(), 0);
+      if (n <= 0) return;
+      auto icmp = IcmpOfIpv4(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
+      if (icmp.size() < 8 || icmp[0] != kIcmpEchoRequest) continue;
+      const std::vector<uint8_t> request(icmp.begin(), icmp.end());
+      for (Reply reply : replies_) {
+        Send(reply, request);
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+      return;
+    }
+  }
+
+  void Send(Reply reply, std::vector<uint8_t> message) {
+    message[0] = reply == Reply::kRequestType ? kIcmpEchoRequest : kIcmpEchoReply;
+    if (reply == Reply::kWrongIdentifier) message[4] ^= 0x5A;
+    if (reply == Reply::kWrongSequence) message[7] ^= 0x5A;
+    message[2] = message[3] = 0;
+    const uint16_t checksum = InternetChecksum(message);
+    std::memcpy(&message[2], &checksum, 2);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "10.77.0.1", &to.sin_addr);
+    const int fd = reply == Reply::kOtherSender ? other_ : target_;
+    if (::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0) ++sent_;
+  }
+
+  int target_;
+  int other_;
+  std::vector<Reply> replies_;
+  int sent_ = 0;
+  std::thread thread_;
+};
+
+// Messages that are not this request's echo reply from the target are skipped, and the wait goes
+// on: they alone fail the ping after its time-out, and a correct reply after them still counts.
+TEST_P(IcmpPingerNamespaces, OnlyTheTargetsReplyToThisRequestCounts) {
+  using Reply = Responder::Reply;
+  const std::vector<Reply> wrong = {Reply::kWrongIdentifier, Reply::kWrongSequence, Reply::kOtherSender,
+                                    Reply::kRequestType};
+  LinkedNamespaces net;
+  if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
+  ASSERT_TRUE(net.Sysctl(net.target(), "net.ipv4.icmp_echo_ignore_all", "1")) << net.error();
+  IcmpPinger pinger;
+  {
+    Responder responder(net.target(), wrong);
+    ASSERT_TRUE(responder.ok());
+    milliseconds took{};
+    EXPECT_FALSE(net.Ping(pinger, "10.77.0.2", 2, &took));
+    EXPECT_GE(took, milliseconds(1950));
+    EXPECT_EQ(responder.Finish(), 4);
+  }
+  {
+    std::vector<Reply> thenCorrect = wrong;
+    thenCorrect.push_back(Reply::kCorrect);
+    Responder responder(net.target(), thenCorrect);
+    ASSERT_TRUE(responder.ok());
+    EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 3));
+    EXPECT_EQ(responder.Finish(), 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketKinds, IcmpPingerNamespaces, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "PingSocket" : "RawSocket"; });
+
+}  // namespace
+}  // namespace velmora::probes
