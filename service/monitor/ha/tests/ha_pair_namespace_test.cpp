@@ -11,6 +11,8 @@
 #include "platform/netif/netif.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
+#include "service/engine/records/failover_key.h"
+#include "service/engine/records/icmp_check.h"
 #include "service/engine/settings/service_settings.h"
 #include "service/link/wire/framed_socket.h"
 #include "service/link/wire/message_codes.h"
@@ -93,10 +95,12 @@ class HaPair : public ::testing::Test {
     return f;
   }
 
-  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP) {
+  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {}) {
     rootS_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    WriteStandby(w, StandbyRecord(procedure));
+    StandbyFields record = StandbyRecord(procedure);
+    record.servers[0].boundChecks = std::move(checks);
+    WriteStandby(w, record);
     Configure(2, kKey, w.Take(), "Stdby.dat");
     standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
     standby_->SetExecPrefix(nsS_.ExecPrefix());
@@ -253,6 +257,42 @@ TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
   EXPECT_EQ(log.find("stranger"), std::string::npos) << log;
   EXPECT_EQ(log.find("web-1:"), std::string::npos) << log;
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+}
+
+// A failing ICMP check on the standby, bound to the active with threshold 2: its third failure
+// asks the active to release, and the standby takes the address over.
+TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
+  const std::string target = "10.77.0.99";  // nobody answers there
+  const uint32_t key = records::FailoverKeyFor(records::ByteString::FromText(target), records::ListType::kIcmp);
+  StartStandby(FAILOVER_ADD_IP, {{0, key, 2, 135}});
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
+
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  records::IcmpCheckFields check;
+  check.check.interval = 60;
+  check.check.failoverTrigger = 1;
+  check.timeout = 1;
+  check.target = records::ByteString::FromText(target);
+  persist::LeWriter w;
+  records::WriteFields(w, check);
+  ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_ADD, w.Take()));
+  ASSERT_TRUE(consoleS->Expect(link::MSG_KIND_DATA, link::MSG_ICMP_ADD));
+  const std::string failed = "ICMP Ping failed for host: " + target;
+  for (size_t run = 1; run <= 3; ++run) {
+    if (run == 3) {
+      EXPECT_FALSE(HoldsProduction(nsS_, "vS"));  // two failures are not enough
+      EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+    }
+    ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_RUN, link::U32Data(0xFFFFFFFF)));
+    ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), failed) == run; }, 5s)) << standby_->Log();
+  }
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log() << active_->Log();
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+  EXPECT_TRUE(Has(*active_, "Failover successfuly executed!"));
+  EXPECT_EQ(Mode(*consoleS), 4u);
 }
 
 // A stand-in active that proves the key, says hello and is ready, then answers nothing.
