@@ -1,0 +1,125 @@
+// An active and a standby engine in one process, each with its link thread, joined over
+// loopback: the key proof and hello, a fail-over by the DNS account and the fail-back, with the
+// threads of both sides running at once.
+#include <gtest/gtest.h>
+
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/ha/ha_link_worker.h"
+#include "testsupport/child_process.h"
+#include "testsupport/ipv4.h"
+
+namespace velmora::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::HaCommand;
+using testing::WaitFor;
+
+const LinkKey kKey(32, 0x42);
+
+// One side: an engine, its standby server and its link thread.
+struct Side {
+  engine::EngineFixture f;
+  StandbyServer server{f.engine};
+  engine::WorkerPool<HaCommand> pool;
+  explicit Side(LinkKey key)
+      : pool([this, key] {
+          return std::make_unique<HaLinkWorker>(f.engine, server, pool.Queue(),
+                                                [key](std::string&) { return std::optional<LinkKey>(key); });
+        }) {
+    f.engine.RegisterQueue(engine::kPoolHaLink, &pool.Queue());
+    pool.Start(1);
+    pool.Queue().Push(HaCommand{engine::HA_CMD_ATTACH, 0, {}});
+  }
+  ~Side() {
+    pool.Stop();
+    server.Stop();
+  }
+  void Push(uint32_t command) { pool.Queue().Push(HaCommand{command, 0, {}}); }
+  bool AccountOn() { return f.engine.AccountUpdateFlag(2, 0, false, true); }
+};
+
+uint16_t FreePort() {
+  link::FramedSocket probe;
+  if (!probe.Listen(0, "127.0.0.1", 1)) return 0;
+  return probe.LocalPort();
+}
+
+TEST(HaLinkTest, HelloFailoverByAccountAndFailbackBetweenTwoEngines) {
+  const uint16_t port = FreePort();
+  ASSERT_NE(port, 0);
+  Side standby(kKey);
+  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
+                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
+  StandbyFields s;
+  s.port = port;
+  s.listenAddress = testing::Ipv4("127.0.0.1");
+  MonitoredServer web;
+  web.name = MakeField<128>("web");
+  web.dnsAccount = MakeField<128>("home");
+  s.servers = {web};
+  standby.f.engine.Standby().SetFields(s);
+  standby.f.settings.SetHaMode(engine::HA_MODE_STANDBY);
+  standby.Push(engine::HA_CMD_START_LISTEN);
+  ASSERT_TRUE(WaitFor([&] { return standby.server.IsRunning(); }, 5s));
+
+  Side active(kKey);
+  ASSERT_TRUE(active.f.engine.AddListItem(records::ListType::kDdns,
+                                          engine::Bytes(engine::Account(5, 1, "home", {}, true))));
+  ActiveFields a;
+  a.standbyAddress = testing::Ipv4("127.0.0.1");
+  a.standbyPort = port;
+  a.computerId = MakeField<128>("web");
+  active.f.engine.Active().SetFields(a);
+  active.f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
+  active.Push(engine::HA_CMD_CONNECT);
+  ASSERT_TRUE(WaitFor([&] { return standby.f.engine.Standby().GetServerSession("web") != 0; }, 5s))
+      << standby.f.LogText();
+  EXPECT_TRUE(standby.server.HasActiveNodes());
+  active.Push(engine::HA_CMD_HEARTBEAT);  // a connected active: nothing to do
+  standby.Push(engine::HA_CMD_HEARTBEAT);  // to every session; the active ignores it
+
+  standby.f.engine.RequestFailoverByName("web");
+  ASSERT_TRUE(WaitFor([&] { return standby.f.settings.GetHaMode() == engine::HA_MODE_TAKEN_OVER; }, 5s))
+      << standby.f.LogText() << active.f.LogText();
+  EXPECT_TRUE(standby.AccountOn());
+  EXPECT_TRUE(WaitFor([&] { return active.f.settings.GetHaMode() == engine::HA_MODE_OFFLINE; }, 5s));
+  EXPECT_FALSE(active.AccountOn());
+
+  active.Push(engine::HA_CMD_FAILBACK);
+  ASSERT_TRUE(WaitFor([&] { return active.f.settings.GetHaMode() == engine::HA_MODE_ACTIVE; }, 5s))
+      << standby.f.LogText() << active.f.LogText();
+  EXPECT_TRUE(active.AccountOn());
+  EXPECT_EQ(standby.f.settings.GetHaMode(), engine::HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.AccountOn());
+}
+
+TEST(HaLinkTest, ActiveWithAnotherKeyIsNotConnected) {
+  const uint16_t port = FreePort();
+  Side standby(kKey);
+  StandbyFields s;
+  s.port = port;
+  MonitoredServer web;
+  web.name = MakeField<128>("web");
+  s.servers = {web};
+  standby.f.engine.Standby().SetFields(s);
+  standby.f.settings.SetHaMode(engine::HA_MODE_STANDBY);
+  standby.Push(engine::HA_CMD_START_LISTEN);
+  ASSERT_TRUE(WaitFor([&] { return standby.server.IsRunning(); }, 5s));
+
+  Side active(LinkKey(32, 0x43));
+  ActiveFields a;
+  a.standbyAddress = testing::Ipv4("127.0.0.1");
+  a.standbyPort = port;
+  a.computerId = MakeField<128>("web");
+  active.f.engine.Active().SetFields(a);
+  active.f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
+  active.Push(engine::HA_CMD_CONNECT);
+  ASSERT_TRUE(WaitFor([&] { return active.f.LogText().find("does not hold this pair's key") != std::string::npos; },
+                      8s));
+  EXPECT_EQ(standby.f.engine.Standby().GetServerSession("web"), 0u);
+  EXPECT_EQ(standby.f.LogText().find("web:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::monitor
