@@ -4,6 +4,8 @@
 // does not answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 
@@ -13,6 +15,10 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/records/failover_key.h"
 #include "service/engine/records/icmp_check.h"
+#include "service/engine/records/list_codec.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "plugins/common/event_table.h"
+#include "testsupport/plugins/test_plugins.h"
 #include "service/engine/settings/service_settings.h"
 #include "service/link/wire/framed_socket.h"
 #include "service/link/wire/message_codes.h"
@@ -78,6 +84,7 @@ class HaPair : public ::testing::Test {
     f.interfaceMac = MakeField<64>("02000000000B");
     MonitoredServer s;
     s.name = MakeField<128>("web-1");
+    s.dnsAccount = MakeField<128>("home");
     s.procedure = procedure;
     s.address = kProduction;
     s.mask = kMask;
@@ -95,16 +102,19 @@ class HaPair : public ::testing::Test {
     return f;
   }
 
-  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {}) {
+  // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
+  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {},
+                    const std::function<void()>& prepare = {}, const std::vector<std::string>& env = {}) {
     rootS_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
     StandbyFields record = StandbyRecord(procedure);
     record.servers[0].boundChecks = std::move(checks);
     WriteStandby(w, record);
     Configure(2, kKey, w.Take(), "Stdby.dat");
+    if (prepare) prepare();
     standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
     standby_->SetExecPrefix(nsS_.ExecPrefix());
-    ASSERT_TRUE(standby_->Start(kPassword));
+    ASSERT_TRUE(standby_->Start(kPassword, {}, env));
     ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "Standby Server started successfuly"); }, 10s)) << standby_->Log();
   }
 
@@ -293,6 +303,49 @@ TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
   EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
   EXPECT_TRUE(Has(*active_, "Failover successfuly executed!"));
   EXPECT_EQ(Mode(*consoleS), 4u);
+}
+
+// Fail-over by the DNS account: the standby's account, off while it stands by, is switched on and
+// updated through the update plug-in, and the fail-over event reaches the notifier.
+TEST_F(HaPair, KilledActiveIsTakenOverByTheDnsAccount) {
+  const std::string calls = ::testing::TempDir() + "ha-plugin-calls-" + std::to_string(::getpid()) + ".log";
+  ::unlink(calls.c_str());
+  const auto prepare = [&] {
+    testing::InstallTestPlugins();
+    engine::ServiceSettings settings;
+    settings.Load();
+    const std::string data = settings.GetDataFolder();
+    records::ListEncoder accounts;
+    accounts.Append(records::DdnsAccount(engine::Account(1, 1, "home", testing::UpdateSettings(2, "moved"))));
+    ASSERT_TRUE(persist::WriteFileAtomic(data + "ddns.dat", std::move(accounts).Finish()));
+    records::ListEncoder notifiers;
+    notifiers.Append(records::NotificationMethod(engine::Notifier(1, "mail")));
+    ASSERT_TRUE(persist::WriteFileAtomic(data + "notif.dat", std::move(notifiers).Finish()));
+    engine::IpCache cache(data);
+    cache.Set(1, "10.77.0.2");
+    ASSERT_TRUE(cache.Save());
+    auto mask = settings.GetEventMask();
+    plugins::EnableEvent(mask, plugins::EVT_FAILOVER_COMMAND_OK, true);
+    settings.SetEventMask(mask);
+    ASSERT_TRUE(settings.Save());
+  };
+  StartStandby(FAILOVER_DNS, {}, prepare, {std::string(testing::kTestPluginLogVariable) + "=" + calls});
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  const auto pluginCalls = [&] { return persist::ReadTextFile(calls).value_or(""); };
+  EXPECT_EQ(pluginCalls().find("UpdateA DoEntryPoint"), std::string::npos);  // a standby does not update
+
+  ASSERT_TRUE(active_->Kill());
+  ASSERT_TRUE(WaitFor([&] { return pluginCalls().find("UpdateA DoEntryPoint 10.77.0.2 end moved") != std::string::npos; },
+                      10s))
+      << pluginCalls() << standby_->Log();
+  EXPECT_TRUE(WaitFor([&] { return pluginCalls().find("NotifierA DoEntryPoint 513") != std::string::npos; }, 5s))
+      << pluginCalls();
+  EXPECT_TRUE(Has(*standby_, "web-1: Failover successfuly executed!"));
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+  ::unlink(calls.c_str());
 }
 
 // A stand-in active that proves the key, says hello and is ready, then answers nothing.
