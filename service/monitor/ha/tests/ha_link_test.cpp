@@ -36,6 +36,30 @@ struct Side {
     server.Stop();
   }
   void Push(uint32_t command) { pool.Queue().Push(HaCommand{command, 0, {}}); }
+  // Watches the server "web" (taken over by the account "home") and listens on `port`.
+  bool Listen(uint16_t port) {
+    StandbyFields s;
+    s.port = port;
+    s.listenAddress = testing::Ipv4("127.0.0.1");
+    MonitoredServer web;
+    web.name = MakeField<128>("web");
+    web.dnsAccount = MakeField<128>("home");
+    s.servers = {web};
+    f.engine.Standby().SetFields(s);
+    f.settings.SetHaMode(engine::HA_MODE_STANDBY);
+    Push(engine::HA_CMD_START_LISTEN);
+    return WaitFor([&] { return server.IsRunning(); }, 5s);
+  }
+  // Connects as the active node "web" to the standby on `port`.
+  void Connect(uint16_t port) {
+    ActiveFields a;
+    a.standbyAddress = testing::Ipv4("127.0.0.1");
+    a.standbyPort = port;
+    a.computerId = MakeField<128>("web");
+    f.engine.Active().SetFields(a);
+    f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
+    Push(engine::HA_CMD_CONNECT);
+  }
   bool AccountOn() { return f.engine.AccountUpdateFlag(2, 0, false, true); }
 };
 
@@ -51,28 +75,12 @@ TEST(HaLinkTest, HelloFailoverByAccountAndFailbackBetweenTwoEngines) {
   Side standby(kKey);
   ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
                                            engine::Bytes(engine::Account(5, 1, "home", {}, false))));
-  StandbyFields s;
-  s.port = port;
-  s.listenAddress = testing::Ipv4("127.0.0.1");
-  MonitoredServer web;
-  web.name = MakeField<128>("web");
-  web.dnsAccount = MakeField<128>("home");
-  s.servers = {web};
-  standby.f.engine.Standby().SetFields(s);
-  standby.f.settings.SetHaMode(engine::HA_MODE_STANDBY);
-  standby.Push(engine::HA_CMD_START_LISTEN);
-  ASSERT_TRUE(WaitFor([&] { return standby.server.IsRunning(); }, 5s));
+  ASSERT_TRUE(standby.Listen(port));
 
   Side active(kKey);
   ASSERT_TRUE(active.f.engine.AddListItem(records::ListType::kDdns,
                                           engine::Bytes(engine::Account(5, 1, "home", {}, true))));
-  ActiveFields a;
-  a.standbyAddress = testing::Ipv4("127.0.0.1");
-  a.standbyPort = port;
-  a.computerId = MakeField<128>("web");
-  active.f.engine.Active().SetFields(a);
-  active.f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
-  active.Push(engine::HA_CMD_CONNECT);
+  active.Connect(port);
   ASSERT_TRUE(WaitFor([&] { return standby.f.engine.Standby().GetServerSession("web") != 0; }, 5s))
       << standby.f.LogText();
   EXPECT_TRUE(standby.server.HasActiveNodes());
@@ -97,24 +105,9 @@ TEST(HaLinkTest, HelloFailoverByAccountAndFailbackBetweenTwoEngines) {
 TEST(HaLinkTest, ActiveWithAnotherKeyIsNotConnected) {
   const uint16_t port = FreePort();
   Side standby(kKey);
-  StandbyFields s;
-  s.port = port;
-  MonitoredServer web;
-  web.name = MakeField<128>("web");
-  s.servers = {web};
-  standby.f.engine.Standby().SetFields(s);
-  standby.f.settings.SetHaMode(engine::HA_MODE_STANDBY);
-  standby.Push(engine::HA_CMD_START_LISTEN);
-  ASSERT_TRUE(WaitFor([&] { return standby.server.IsRunning(); }, 5s));
-
+  ASSERT_TRUE(standby.Listen(port));
   Side active(LinkKey(32, 0x43));
-  ActiveFields a;
-  a.standbyAddress = testing::Ipv4("127.0.0.1");
-  a.standbyPort = port;
-  a.computerId = MakeField<128>("web");
-  active.f.engine.Active().SetFields(a);
-  active.f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
-  active.Push(engine::HA_CMD_CONNECT);
+  active.Connect(port);
   ASSERT_TRUE(WaitFor([&] { return active.f.LogText().find("does not hold this pair's key") != std::string::npos; },
                       8s));
   EXPECT_EQ(standby.f.engine.Standby().GetServerSession("web"), 0u);
