@@ -29,6 +29,7 @@
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
+#include "service/monitor/ha/tests/ha_pair_setup.h"
 
 namespace velmora::monitor {
 namespace {
@@ -41,12 +42,11 @@ using testing::TempMachineRoot;
 using testing::VelmoraUnderTest;
 using testing::WaitFor;
 
-constexpr const char* kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n";
 constexpr const char* kOtherKey = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n";
 constexpr const char* kPassword = "pw";
-constexpr uint16_t kStandbyPort = 42556;
-const uint32_t kProduction = Ipv4("10.77.0.100");
-const uint32_t kMask = Ipv4("255.255.255.0");
+using pair::HoldsProduction;
+using pair::kKey;
+using pair::kStandbyPort;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -65,52 +65,15 @@ class HaPair : public ::testing::Test {
     ASSERT_TRUE(nsS_.AddAddress("vS", "10.77.0.2/24") && nsS_.SetLinkUp("vS", true)) << nsS_.error();
   }
 
-  // Writes a node's mode, key and record under the machine root in force.
-  static void Configure(uint32_t mode, const std::string& key, const std::vector<uint8_t>& record,
-                        const char* file) {
-    engine::ServiceSettings settings;
-    settings.Load();
-    settings.SetHaMode(mode);
-    ASSERT_TRUE(settings.Save());
-    ASSERT_TRUE(machine::EnsureFolder(machine::RegistryFolder(), 0755));
-    ASSERT_TRUE(persist::WriteFileAtomic(LinkKeyPath(), key, 0600));
-    ASSERT_TRUE(persist::WriteFileAtomic(settings.GetDataFolder() + file, record));
-  }
-
-  static StandbyFields StandbyRecord(uint32_t procedure) {
-    StandbyFields f;
-    f.listenAtStartup = 1;
-    f.port = kStandbyPort;
-    f.interfaceMac = MakeField<64>("02000000000B");
-    MonitoredServer s;
-    s.name = MakeField<128>("web-1");
-    s.dnsAccount = MakeField<128>("home");
-    s.procedure = procedure;
-    s.address = kProduction;
-    s.mask = kMask;
-    f.servers = {s};
-    return f;
-  }
-
-  static ActiveFields ActiveRecord(const std::string& id) {
-    ActiveFields f;
-    f.standbyAddress = Ipv4("10.77.0.2");
-    f.standbyPort = kStandbyPort;
-    f.connectAtStartup = 1;
-    f.computerId = MakeField<128>(id);
-    f.interfaceMac = MakeField<64>("02000000000A");
-    return f;
-  }
-
   // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
   void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {},
                     const std::function<void()>& prepare = {}, const std::vector<std::string>& env = {}) {
     rootS_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    StandbyFields record = StandbyRecord(procedure);
+    StandbyFields record = pair::StandbyRecord(procedure);
     record.servers[0].boundChecks = std::move(checks);
     WriteStandby(w, record);
-    Configure(2, kKey, w.Take(), "Stdby.dat");
+    ASSERT_TRUE(pair::Configure(2, kKey, w.Take(), "Stdby.dat"));
     if (prepare) prepare();
     standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
     standby_->SetExecPrefix(nsS_.ExecPrefix());
@@ -123,8 +86,8 @@ class HaPair : public ::testing::Test {
     active_.reset();
     if (!rootA_) rootA_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    WriteActive(w, ActiveRecord(id));
-    Configure(1, key, w.Take(), "Activ.dat");
+    WriteActive(w, pair::ActiveRecord(id));
+    ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
     active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
     active_->SetExecPrefix(nsA_.ExecPrefix());
     ASSERT_TRUE(active_->Start(kPassword));
@@ -146,20 +109,6 @@ class HaPair : public ::testing::Test {
     c.Send(link::MSG_GET_HA_MODE);
     const auto answer = c.Expect(link::MSG_KIND_DATA, link::MSG_HA_MODE);
     return answer ? link::ReadU32Data(*answer).value_or(99) : 99;
-  }
-
-  // Whether the interface holds the production address, read over netlink in its namespace.
-  static bool HoldsProduction(NetworkNamespace& ns, const std::string& interface) {
-    const uint32_t index = ns.IndexOf(interface);
-    bool found = false;
-    ns.Run([&] {
-      std::vector<netif::Address> addresses;
-      if (!netif::SystemNetif().ListAddresses(addresses)) return;
-      for (const auto& a : addresses) {
-        if (a.index == index && a.address == kProduction && a.prefixLength == 24) found = true;
-      }
-    });
-    return found;
   }
 
   // Declared in this order so that the services stop before their roots and namespaces go.
