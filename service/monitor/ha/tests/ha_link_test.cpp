@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/ha/ha_link_codes.h"
 #include "service/monitor/ha/ha_link_worker.h"
 #include "testsupport/child_process.h"
 #include "testsupport/ipv4.h"
@@ -112,6 +113,42 @@ TEST(HaLinkTest, ActiveWithAnotherKeyIsNotConnected) {
                       8s));
   EXPECT_EQ(standby.f.engine.Standby().GetServerSession("web"), 0u);
   EXPECT_EQ(standby.f.LogText().find("web:"), std::string::npos);
+}
+
+// A raw client in the active's place: the heartbeat reaches it once it has proven the key and
+// been greeted, and changes nothing on the standby.
+TEST(HaLinkTest, HeartbeatReachesEveryGreetedActive) {
+  const uint16_t port = FreePort();
+  Side standby(kKey);
+  ASSERT_TRUE(standby.Listen(port));
+  link::FramedSocket client;
+  ASSERT_TRUE(client.Connect(port, "127.0.0.1", 2s));
+  const std::vector<uint8_t> mine(kChallengeSize, 7);
+  ASSERT_TRUE(client.SendFrame(link::ProtocolMessage(2, HA_AUTH_CHALLENGE, mine).Serialise()));
+  const auto next = [&]() -> std::optional<link::ProtocolMessage> {
+    std::vector<uint8_t> payload;
+    link::ProtocolMessage m;
+    if (!client.ReceiveFrame(payload, 2s) || !m.Read(payload)) return std::nullopt;
+    return m;
+  };
+  const auto answer = next();
+  ASSERT_TRUE(answer && answer->Code() == HA_AUTH_ANSWER);
+  const auto theirs = answer->Data().first(kChallengeSize);
+  ASSERT_TRUE(CheckLinkProof(kKey, LinkRole::kStandby, mine, theirs, answer->Data().subspan(kChallengeSize)));
+  ASSERT_TRUE(client.SendFrame(
+      link::ProtocolMessage(2, HA_AUTH_PROOF, LinkProof(kKey, LinkRole::kActive, theirs, mine)).Serialise()));
+  ASSERT_TRUE(client.SendFrame(link::ProtocolMessage(2, engine::HA_HELLO, std::vector<uint8_t>{'w', 'e', 'b', 0}).Serialise()));
+  const auto init = next();
+  ASSERT_TRUE(init);
+  EXPECT_EQ(init->Code(), engine::HA_INIT);
+  EXPECT_EQ(init->Data().size(), 12u);
+
+  standby.Push(engine::HA_CMD_HEARTBEAT);
+  const auto beat = next();
+  ASSERT_TRUE(beat);
+  EXPECT_EQ(beat->Code(), engine::HA_HEARTBEAT);
+  EXPECT_EQ(standby.f.settings.GetHaMode(), engine::HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.f.engine.Standby().Pending());
 }
 
 }  // namespace
