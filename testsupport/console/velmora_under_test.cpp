@@ -38,17 +38,18 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
     return false;
   }
 
-  // Only what this start writes counts: an earlier run of the same root left its lines in the log.
-  const size_t logBefore = Log().size();
-  if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
+  const size_t logBefore = Log().size();  // a restart finds the earlier run's lines there
+  std::vector<std::string> argv = prefix_;
+  argv.push_back(ProgramPath("velmora"));
+  if (!process_.Start(argv, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(
       [&] {
-        const std::string log = Log();
-        const size_t from = log.size() >= logBefore ? logBefore : 0;
-        listening = log.find("TCP/IP Server started succeesfuly!", from) != std::string::npos;
-        return listening || log.find("TCP/IP Server couldn't start!", from) != std::string::npos ||
+        const std::string all = Log();
+        const std::string log = all.size() > logBefore ? all.substr(logBefore) : std::string();
+        listening = log.find("TCP/IP Server started succeesfuly!") != std::string::npos;
+        return listening || log.find("TCP/IP Server couldn't start!") != std::string::npos ||
                !process_.Running();
       },
       10s);
@@ -60,6 +61,14 @@ int VelmoraUnderTest::Stop() {
   running_ = false;
   if (!process_.Signal(SIGTERM)) return -1;
   return process_.Wait(20s);
+}
+
+bool VelmoraUnderTest::Kill() {
+  if (!running_) return false;
+  running_ = false;
+  if (!process_.Signal(SIGKILL)) return false;
+  process_.Wait(10s);
+  return true;
 }
 
 std::string VelmoraUnderTest::Log() const {
