@@ -32,6 +32,14 @@ enum UpdateProviderId : int32_t {
   kBLRF = 23, kWWDNS, kDtDNS, kStaticCling, kDomain, kNoIP, kRimu, kOds,
 };
 
+// The class names of an update provider pair: the worker that the service drives and the view
+// that the console hosts. ProgIDs are "<library>.<class>" and "<library>.<class>.1".
+struct ProviderPair {
+  int32_t id;
+  std::string_view worker;
+  std::string_view view;
+};
+
 // The 16-bit outcome of an update, as GetErrorStatus reports it and an account stores it.
 enum UpdateStatus : int16_t {
   kStatusUnknown = 1,   // a fresh worker; a reply that was not recognised

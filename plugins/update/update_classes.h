@@ -16,13 +16,8 @@ namespace velmora::update {
 inline constexpr const char* kLibraryName = "Update";
 inline constexpr com::Guid kUpdateAppId = com::Guid::Literal("{35CED242-FA0F-4E92-9442-E3CA76CE9C72}");
 
-// The class names of the pairs, in PluginId order. ProgIDs are "Update.<class>" and
-// "Update.<class>.1".
-struct ProviderPair {
-  int32_t id;
-  std::string_view worker;
-  std::string_view view;
-};
+// The pairs, in PluginId order.
+using plugins::ProviderPair;
 inline constexpr ProviderPair kProviderPairs[] = {
     {plugins::kDynDnsCustom, "DynDnsCustomObj", "DynDnsCustom"},
     {plugins::kDynDnsStatic, "DynDnsStaticObj", "DynDnsStatic"},

@@ -23,6 +23,8 @@ void ProviderState::ResetState() {
   status_ = plugins::kStatusUnknown;
 }
 
+bool ProviderState::HasProxy() const { return http::ProxyServerFor(proxy_).has_value(); }
+
 std::optional<http::Response> ProviderState::Fetch(const std::string& url, const std::string& extraHeader) const {
   http::Request request;
   request.url = url;

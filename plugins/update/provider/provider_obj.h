@@ -31,6 +31,7 @@
 #include "platform/http/proxy_setting.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/common/plugin_interfaces.h"
+#include "plugins/common/settings_fields.h"
 #include "plugins/common/settings_record.h"
 #include "plugins/update/provider/url_template.h"
 
@@ -59,26 +60,34 @@ class ProviderState {
   // Empties the error text and the proxy and sets the status back to Unknown.
   void ResetState();
 
+  // Any HTTP status is parsed (see Exchange).
+  static constexpr int kAnyStatus = -1;
+
   // One update request: a GET of `url` with the extra header line (none when empty), through
   // the proxy when one is set. When a whole reply with a status line and a non-empty body
-  // arrives, `parse` turns it into the status (appending its message to the error text) and the
-  // result is S_OK; otherwise the status is Error, the error text stays as it was and the result
-  // is E_FAIL.
+  // arrives (with exactly `requiredStatus` where the provider needs one), `parse` turns it into
+  // the status (appending its message to the error text) and the result is S_OK; otherwise the
+  // status is Error, the error text stays as it was and the result is E_FAIL.
   template <typename Parse>
-  HRESULT Exchange(const std::string& url, const std::string& extraHeader, Parse&& parse) {
+  HRESULT Exchange(const std::string& url, const std::string& extraHeader, Parse&& parse,
+                   int requiredStatus = kAnyStatus) {
     status_ = plugins::kStatusError;
     const std::optional<http::Response> response = Fetch(url, extraHeader);
-    if (!response) return com::E_FAIL;
+    if (!response || (requiredStatus != kAnyStatus && response->status != requiredStatus)) return com::E_FAIL;
     status_ = parse(Reply{response->status, response->body}, errorText_);
     return com::S_OK;
   }
+
+  // The completed reply of a GET (through the proxy when one is set), or nothing when the
+  // exchange failed or brought no status or body.
+  std::optional<http::Response> Fetch(const std::string& url, const std::string& extraHeader) const;
+  // True when requests go through a proxy (a host and a usable port).
+  bool HasProxy() const;
 
   std::string errorText_;
   int16_t status_ = plugins::kStatusUnknown;
 
  private:
-  // The completed reply, or nothing when the exchange failed or brought no status or body.
-  std::optional<http::Response> Fetch(const std::string& url, const std::string& extraHeader) const;
 
   http::ProxySetting proxy_;
 };
@@ -164,6 +173,18 @@ class TemplateProviderObj : public ProviderObj<DefaultInterface, Id> {
 
   std::string urlTemplate_;  // empty until a record was read: the update then fails
   std::string extraHeader_;
+};
+
+// A field-form worker whose settings record is described by a Settings type (see
+// plugins/common/settings_fields.h): SetData reads the record into settings_, appending list
+// items to the lists already held and refusing a record that ends early whole. A provider of
+// this form gives only Update.
+template <typename DefaultInterface, int32_t Id, typename Settings>
+class RecordProviderObj : public ProviderObj<DefaultInterface, Id> {
+ protected:
+  bool ReadSettings(plugins::SettingsReader& record) final { return plugins::ReadFields(record, settings_); }
+
+  Settings settings_;
 };
 
 }  // namespace velmora::provider

@@ -79,6 +79,12 @@ int16_t ParsePerHostReply(std::string_view body, const std::vector<std::string>&
   return status;
 }
 
+int16_t ParseLinePerHostReply(std::string_view body, const std::vector<std::string>& hosts, ReplyWords words,
+                              std::string& errorText) {
+  return ParsePerHostReply(
+      body, hosts, {}, [words](std::string_view line) { return ClassifyFirstWord(line, words); }, errorText);
+}
+
 void AppendHostEntry(std::string& errorText, std::string_view host, std::string_view reply) {
   errorText.append(host);
   errorText.append(" ::\t");

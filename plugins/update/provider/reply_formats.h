@@ -54,6 +54,11 @@ struct PartSeparator {
 int16_t ParsePerHostReply(std::string_view body, const std::vector<std::string>& hosts,
                           const PartSeparator& separator, const Classifier& classify, std::string& errorText);
 
+// The per-host reply of one line per host (or record id), in list order, each classified by its
+// first word with the provider's reply words.
+int16_t ParseLinePerHostReply(std::string_view body, const std::vector<std::string>& hosts, ReplyWords words,
+                              std::string& errorText);
+
 // Appends "<host> ::\t<reply>": a single-host reply's message, and each entry of a per-host one.
 void AppendHostEntry(std::string& errorText, std::string_view host, std::string_view reply);
 

@@ -39,6 +39,20 @@ std::string JoinEncoded(const std::vector<std::string>& values) {
   return out;
 }
 
+std::string_view TrimWhiteSpace(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\r\n";
+  const size_t begin = text.find_first_not_of(kWhiteSpace);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kWhiteSpace) + 1 - begin);
+}
+
+std::vector<std::string> TrimmedEach(const std::vector<std::string>& values) {
+  std::vector<std::string> out;
+  out.reserve(values.size());
+  for (const auto& value : values) out.emplace_back(TrimWhiteSpace(value));
+  return out;
+}
+
 std::string ReplaceLiteral(std::string_view text, std::string_view placeholder, std::string_view replacement) {
   if (placeholder.empty()) return std::string(text);
   std::string out;
@@ -59,6 +73,12 @@ std::string Substitute(std::string_view url, std::string_view placeholder, std::
 
 std::string Substitute(std::string_view url, std::string_view placeholder, const std::vector<std::string>& values) {
   return ReplaceLiteral(url, placeholder, JoinEncoded(values));
+}
+
+std::string FillTemplate(std::string_view url, std::initializer_list<UrlValue> values) {
+  std::string out(url);
+  for (const UrlValue& value : values) out = Substitute(out, value.placeholder, value.value);
+  return out;
 }
 
 void AppendQueryValue(std::string& url, std::string_view keyPrefix, std::string_view value) {

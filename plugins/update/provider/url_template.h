@@ -6,6 +6,7 @@
 // another host. Lists (several hosts or record ids) are joined with "," after each element is
 // encoded.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ std::string PercentEncode(std::string_view value);
 // Each element percent-encoded, joined with ",".
 std::string JoinEncoded(const std::vector<std::string>& values);
 
+// The text without blanks, tabs, carriage returns and line feeds at either end.
+std::string_view TrimWhiteSpace(std::string_view text);
+// Each element so trimmed: the host lists that providers join and report.
+std::vector<std::string> TrimmedEach(const std::vector<std::string>& values);
+
 // Replaces every occurrence of `placeholder` in `text`, left to right, with `replacement` as it
 // stands; the text put in is not searched again. For header templates and for values already
 // encoded.
@@ -40,6 +46,15 @@ std::string ReplaceLiteral(std::string_view text, std::string_view placeholder, 
 std::string Substitute(std::string_view url, std::string_view placeholder, std::string_view value);
 // The same with a list, joined as JoinEncoded does.
 std::string Substitute(std::string_view url, std::string_view placeholder, const std::vector<std::string>& values);
+
+// A placeholder and the value put in its place.
+struct UrlValue {
+  std::string_view placeholder;
+  std::string_view value;
+};
+// The template with every placeholder replaced by its value, percent-encoded (Substitute for
+// each, in the order given).
+std::string FillTemplate(std::string_view url, std::initializer_list<UrlValue> values);
 
 // Appends a query key and its value, such as "&mx=" and the mail exchanger, the value
 // percent-encoded.

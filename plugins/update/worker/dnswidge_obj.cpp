@@ -27,7 +27,7 @@ using DnsWidgeObj = IdListObj<IDnsWidge, plugins::kDnsWidge, DnsWidgeProvider>;
 
 int16_t DnsWidgeReplyParser::Parse(std::string_view body, const std::vector<std::string>& ids,
                                    std::string& errorText) const {
-  return ParseIdListReply(body, ids, kResultWords, errorText);
+  return provider::ParseLinePerHostReply(body, ids, kResultWords, errorText);
 }
 
 com::HRESULT CreateDnsWidge(const com::Guid& iid, void** out) { return com::CreateComObject<DnsWidgeObj>(iid, out); }

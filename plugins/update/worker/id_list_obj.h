@@ -28,15 +28,6 @@
 
 namespace velmora::update {
 
-// An id-list provider's reply: one line per record id, in id-list order, each classified by its
-// first word with the provider's result words; the status is the worst of the ids.
-inline int16_t ParseIdListReply(std::string_view body, const std::vector<std::string>& ids,
-                                provider::ReplyWords resultWords, std::string& errorText) {
-  return provider::ParsePerHostReply(
-      body, ids, {}, [resultWords](std::string_view line) { return provider::ClassifyFirstWord(line, resultWords); },
-      errorText);
-}
-
 template <typename DefaultInterface, int32_t Id, typename Provider>
 class IdListObj final : public provider::ProviderObj<DefaultInterface, Id> {
  protected:

@@ -27,7 +27,7 @@ using SitelutionsObj = IdListObj<ISitelutionsObj, plugins::kSitelutions, Sitelut
 
 int16_t SitelutionsReplyParser::Parse(std::string_view body, const std::vector<std::string>& ids,
                                       std::string& errorText) const {
-  return ParseIdListReply(body, ids, kResultWords, errorText);
+  return provider::ParseLinePerHostReply(body, ids, kResultWords, errorText);
 }
 
 com::HRESULT CreateSitelutionsObj(const com::Guid& iid, void** out) {

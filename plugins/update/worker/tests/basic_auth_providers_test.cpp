@@ -9,7 +9,7 @@
 #include "plugins/update/worker/constanttime_obj.h"
 #include "plugins/update/worker/dnspark_obj.h"
 #include "plugins/update/worker/easydns_obj.h"
-#include "plugins/update/worker/tests/provider_test_support.h"
+#include "testsupport/provider_server/provider_test_support.h"
 #include "plugins/update/worker/zoneedit_obj.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/temp_root.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/update/worker/dyndns_obj.h"
-#include "plugins/update/worker/tests/provider_test_support.h"
+#include "testsupport/provider_server/provider_test_support.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::update {

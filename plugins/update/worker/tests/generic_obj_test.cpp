@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/update/update_classes.h"
-#include "plugins/update/worker/tests/provider_test_support.h"
+#include "testsupport/provider_server/provider_test_support.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::update {

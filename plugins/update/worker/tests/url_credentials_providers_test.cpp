@@ -8,7 +8,7 @@
 #include "plugins/update/worker/dnswidge_obj.h"
 #include "plugins/update/worker/regfish_obj.h"
 #include "plugins/update/worker/sitelutions_obj.h"
-#include "plugins/update/worker/tests/provider_test_support.h"
+#include "testsupport/provider_server/provider_test_support.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::update {

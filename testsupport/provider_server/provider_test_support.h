@@ -1,6 +1,7 @@
 #pragma once
-// What the provider workers' tests share: settings records built field by field, and one update
-// run against the loopback provider.
+// What the provider workers' tests of the three update libraries share: settings records built
+// field by field, one update run against the loopback provider, and the request and reply
+// tables.
 
 #include <gtest/gtest.h>
 

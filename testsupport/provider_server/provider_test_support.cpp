@@ -1,4 +1,4 @@
-#include "plugins/update/worker/tests/provider_test_support.h"
+#include "testsupport/provider_server/provider_test_support.h"
 
 #include "testsupport/provider_server/provider_server.h"
 

@@ -1,0 +1,32 @@
+// Brantix.so as the installation registers it: every worker it holds is created by its ProgIDs and
+// answers its plug-in id, and the list file offers the library's providers in plug-in id order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plugins/brantix/brantix_classes.h"
+#include "testsupport/provider_server/provider_module_checks.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::brantix {
+namespace {
+
+// The providers that update over plain HTTP.
+constexpr int32_t kHttpProviderIds[] = {plugins::kDynam, plugins::kDynup, plugins::kDnsExit,
+                                       plugins::kEuroDynDns, plugins::kDipDNS, plugins::kDyFi};
+
+TEST(BrantixListFile, OffersTheWorkersAndViewsInPluginIdOrder) {
+  testing::ExpectListFileOffersPairs(BRANTIX_COMPONENT_LIST, kLibraryName, kProviderPairs);
+}
+
+TEST(BrantixModule, RegisteredWorkersAreListedInOrderAndAnswerTheirIds) {
+  testing::TempMachineRoot root;
+  const auto ids = testing::ExpectModuleListsItsWorkers("Brantix.so", BRANTIX_COMPONENT_LIST, kLibraryName, kProviderPairs);
+  // The plain-HTTP providers are among them.
+  for (const int32_t id : kHttpProviderIds) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::brantix
