@@ -35,7 +35,9 @@ bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipF
     return false;
   }
 
-  if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
+  std::vector<std::string> argv = execPrefix_;
+  argv.push_back(ProgramPath("velmora"));
+  if (!process_.Start(argv, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(

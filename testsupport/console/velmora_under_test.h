@@ -24,6 +24,9 @@ class VelmoraUnderTest {
   // test's environment plus `extraEnv` ("NAME=value").
   bool Start(const std::string& password, const std::string& ipFilter = {},
              const std::vector<std::string>& extraEnv = {});
+  // Runs the program behind these arguments (a network namespace's ExecPrefix) from the next
+  // Start on. Its console is then reached from inside the namespace.
+  void SetExecPrefix(std::vector<std::string> prefix) { execPrefix_ = std::move(prefix); }
   // Asks the program to stop and returns its exit code (-1 when it was not running or did not
   // end in time).
   int Stop();
@@ -38,6 +41,7 @@ class VelmoraUnderTest {
   BackgroundProcess process_;
   uint16_t port_ = 0;
   bool running_ = false;
+  std::vector<std::string> execPrefix_;
 };
 
 }  // namespace velmora::testing
