@@ -164,16 +164,19 @@ std::vector<std::string> ProgramCandidates(const std::string& program, std::stri
   return candidates;
 }
 
+// Ends the child of SpawnAsUser after a failed step, telling the parent the step's errno.
+[[noreturn]] void ReportStartErrorAndExit(int errorPipe, int error) {
+  while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
 // What the child of SpawnAsUser does between fork and exec; only async-signal-safe calls. Reports
 // a failure's errno on `errorPipe` and ends; on success the pipe closes with the exec.
 [[noreturn]] void BecomeUserAndExec(const UserAccount& user, const StartOptions& options, const char* directory,
                                     const std::vector<std::string>& candidates, char* const* args, char* const* env,
                                     int errorPipe) {
-  const auto fail = [errorPipe](int error) {
-    while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
-    }
-    ::_exit(127);
-  };
+  const auto fail = [errorPipe](int error) { ReportStartErrorAndExit(errorPipe, error); };
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
@@ -206,7 +209,7 @@ std::vector<std::string> ProgramCandidates(const std::string& program, std::stri
     if (errno == EACCES || error != EACCES) error = errno;
     if (errno != ENOENT && errno != ENOTDIR && errno != EACCES) break;
   }
-  fail(error);
+  ReportStartErrorAndExit(errorPipe, error);
 }
 
 // Starts the program for another user: fork, become the user, exec. The start's error, or 0.
