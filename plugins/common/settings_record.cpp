@@ -49,6 +49,13 @@ void SettingsWriter::List(const std::vector<std::string>& texts, TextForm form) 
   for (const auto& t : texts) Text(t, form);
 }
 
+bool SettingsReader::Flag(bool& v) {
+  uint32_t value = 0;
+  if (!r_.ReadU32(value)) return false;
+  v = value == 1;
+  return true;
+}
+
 bool SettingsReader::Text(std::string& text, TextForm form) {
   return form == TextForm::WithZero ? r_.ReadZeroTerminatedString(text) : r_.ReadString(text);
 }

@@ -38,6 +38,8 @@ class SettingsWriter {
   void I32(int32_t v) { w_.WriteI32(v); }
   void U32(uint32_t v) { w_.WriteU32(v); }
   void I16(int16_t v) { w_.WriteI16(v); }
+  // A flag as a u32: 1 when set, else 0.
+  void Flag(bool v) { w_.WriteU32(v ? 1 : 0); }
   void Text(std::string_view text, TextForm form);
   void List(const std::vector<std::string>& texts, TextForm form);
   std::vector<uint8_t> Take() { return w_.Take(); }
@@ -55,6 +57,8 @@ class SettingsReader {
   bool I32(int32_t& v) { return r_.ReadI32(v); }
   bool U32(uint32_t& v) { return r_.ReadU32(v); }
   bool I16(int16_t& v) { return r_.ReadI16(v); }
+  // A u32 flag: set only by the value exactly 1.
+  bool Flag(bool& v);
   bool Text(std::string& text, TextForm form);
   bool List(std::vector<std::string>& texts, TextForm form);
   bool AtEnd() const { return r_.AtEnd(); }

@@ -2,12 +2,7 @@
 
 namespace velmora::provider {
 
-bool ReadFlag(plugins::SettingsReader& record, bool& flag) {
-  uint32_t value = 0;
-  if (!record.U32(value)) return false;
-  flag = value == 1;
-  return true;
-}
+bool ReadFlag(plugins::SettingsReader& record, bool& flag) { return record.Flag(flag); }
 
 void ProviderState::ApplyProxy(std::string_view text) {
   if (auto setting = http::SplitProxySetting(text)) proxy_ = std::move(*setting);
