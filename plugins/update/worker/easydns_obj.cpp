@@ -27,8 +27,8 @@ class EasyDnsObj final : public provider::ProviderObj<IEasyDnsObj, plugins::kEas
   bool ReadSettings(plugins::SettingsReader& record) override {
     EasyDnsSettings settings;
     if (!ReadEasyDnsSettings(record, settings)) return false;
-    settings_ = std::move(settings);
     authorization_ = provider::BasicAuthorizationHeader(settings.user, settings.password);
+    settings_ = std::move(settings);
     return true;
   }
 
