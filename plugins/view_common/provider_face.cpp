@@ -77,7 +77,7 @@ std::unique_ptr<HostList> FaceBuilder::Hosts(const char* label, const HostListId
   auto* add = WithId(new QPushButton(QStringLiteral("Add"), face_), ids.add);
   auto* remove = WithId(new QPushButton(QStringLiteral("Delete"), face_), ids.remove);
   auto* list = WithId(new QListWidget(face_), ids.list);
-  list->setMinimumHeight(list->fontMetrics().height() * kListRowsShown + 2 * list->frameWidth());
+  list->setFixedHeight(list->fontMetrics().lineSpacing() * kListRowsShown + 2 * list->frameWidth() + 4);
   grid_->addWidget(caption, row_, 0);
   grid_->addWidget(edit, row_, 1);
   grid_->addWidget(add, row_++, 2);

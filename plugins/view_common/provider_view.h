@@ -9,7 +9,7 @@
 //         .listIds = &kHostListIds},
 //        {.kind = views::FieldKind::Edit, .id = "202", .label = "Username:", .text = &FooSettings::user}, ...},
 //       ReadFooSettings, WriteFooSettings};
-//   ... com::CreateComObject<views::ProviderView<FooSettings>>(iid, out, kFoo);
+//   HRESULT CreateFooView(const com::Guid& iid, void** out) { return views::CreateProviderView<kFoo>(iid, out); }
 //
 // GetData writes the settings as the face shows them (a text at most 255 bytes, a check box 1 or
 // 0, a radio's value when it is checked, a list in its order); SetData shows a record's settings
@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QCheckBox>
@@ -79,6 +80,7 @@ FaceField<Settings> ListField(const HostListIds& ids, const char* label, std::ve
 
 template <typename Settings>
 struct ProviderFacts {
+  using SettingsType = Settings;
   ViewDescription description;
   std::vector<FaceField<Settings>> fields;
   bool (*read)(plugins::SettingsReader&, Settings&);
@@ -182,5 +184,13 @@ class ProviderView final : public PluginView {
   std::vector<Control> controls_;
   std::vector<std::unique_ptr<HostList>> lists_;
 };
+
+// The creation function of the view class stated by `Facts` (an object that outlives the module's
+// views, such as a constant of the module).
+template <const auto& Facts>
+com::HRESULT CreateProviderView(const com::Guid& iid, void** out) {
+  using Settings = typename std::remove_cvref_t<decltype(Facts)>::SettingsType;
+  return com::CreateComObject<ProviderView<Settings>>(iid, out, Facts);
+}
 
 }  // namespace velmora::views

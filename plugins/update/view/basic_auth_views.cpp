@@ -15,10 +15,11 @@ using views::CheckField;
 using views::EditField;
 using views::FieldKind;
 using views::ProviderFacts;
-using views::ProviderView;
+
+}  // namespace
 
 // The host text goes to the edit beside the chosen radio button.
-const ProviderFacts<ChangeIPSettings> kChangeIP{
+const views::ProviderFacts<ChangeIPSettings> kChangeIPFacts{
     {"ChangeIP", plugins::kChangeIP, 1, 0, kIChangeIPIid, 1024},
     {{.kind = FieldKind::RadioLabel, .id = "211", .label = "Hostname:", .choice = &ChangeIPSettings::hostMode,
       .value = kChangeIPHostName, .initiallyChecked = true},
@@ -34,7 +35,7 @@ const ProviderFacts<ChangeIPSettings> kChangeIP{
     ReadChangeIPSettings,
     WriteChangeIPSettings};
 
-const ProviderFacts<EasyDnsSettings> kEasyDns{
+const views::ProviderFacts<EasyDnsSettings> kEasyDnsFacts{
     {"EasyDNS", plugins::kEasyDns, 1, 0, kIEasyDnsIid, 1024},
     {EditField("201", "Hostname:", &EasyDnsSettings::host),
      EditField("208", "Root domain:", &EasyDnsSettings::rootDomain, FieldKind::Digits),
@@ -47,13 +48,13 @@ const ProviderFacts<EasyDnsSettings> kEasyDns{
     ReadEasyDnsSettings,
     WriteEasyDnsSettings};
 
-const ProviderFacts<ConstanttimeSettings> kConstanttime{
+const views::ProviderFacts<ConstanttimeSettings> kConstanttimeFacts{
     {"ConstantTime", plugins::kConstanttime, 1, 0, kIConstanttimeIid, 1024},
     {UserField(&ConstanttimeSettings::user), PasswordField(&ConstanttimeSettings::password)},
     ReadConstanttimeSettings,
     WriteConstanttimeSettings};
 
-const ProviderFacts<DnsParkSettings> kDnsPark{
+const views::ProviderFacts<DnsParkSettings> kDnsParkFacts{
     {"DnsPark", plugins::kDnsPark, 1, 0, kIDnsParkIid, 2048},
     {HostsField(&DnsParkSettings::hosts), CheckField("204", "Set as MX;", &DnsParkSettings::mx),
      EditField("208", "Mail Exchanger Priority:", &DnsParkSettings::mxPriority, FieldKind::Digits),
@@ -61,7 +62,7 @@ const ProviderFacts<DnsParkSettings> kDnsPark{
     ReadDnsParkSettings,
     WriteDnsParkSettings};
 
-const ProviderFacts<ZoneEditSettings> kZoneEdit{
+const views::ProviderFacts<ZoneEditSettings> kZoneEditFacts{
     {"ZoneEdit", plugins::kZoneEdit, 1, 0, kIZoneEditIid, 1024},
     {HostsField(&ZoneEditSettings::hosts), UserField(&ZoneEditSettings::user),
      PasswordField(&ZoneEditSettings::password),
@@ -69,23 +70,5 @@ const ProviderFacts<ZoneEditSettings> kZoneEdit{
      CheckField("209", "park the domains.", &ZoneEditSettings::park)},
     ReadZoneEditSettings,
     WriteZoneEditSettings};
-
-}  // namespace
-
-com::HRESULT CreateChangeIPView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<ChangeIPSettings>>(iid, out, kChangeIP);
-}
-com::HRESULT CreateEasyDnsView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<EasyDnsSettings>>(iid, out, kEasyDns);
-}
-com::HRESULT CreateConstanttimeView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<ConstanttimeSettings>>(iid, out, kConstanttime);
-}
-com::HRESULT CreateDnsParkView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<DnsParkSettings>>(iid, out, kDnsPark);
-}
-com::HRESULT CreateZoneEditView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<ZoneEditSettings>>(iid, out, kZoneEdit);
-}
 
 }  // namespace velmora::update

@@ -23,7 +23,9 @@ void Write(plugins::SettingsWriter& record, const S& settings) {
   WriteDynDnsSettings(record, System, settings);
 }
 
-const views::ProviderFacts<S> kCustom{
+}  // namespace
+
+const views::ProviderFacts<S> kDynDnsCustomFacts{
     {"DynDns (Custom)", plugins::kDynDnsCustom, 1, 0, kIDynDnsCustomIid, 4096},
     {HostsField(&S::hosts), UserField(&S::user), PasswordField(&S::password),
      CheckField("204", "Set the hostname as \"offline\".", &S::offline),
@@ -31,7 +33,7 @@ const views::ProviderFacts<S> kCustom{
     Read<DynDnsSystem::Custom>,
     Write<DynDnsSystem::Custom>};
 
-const views::ProviderFacts<S> kStatic{
+const views::ProviderFacts<S> kDynDnsStaticFacts{
     {"DynDns (Static)", plugins::kDynDnsStatic, 1, 0, kIDynDnsStaticIid, 4096},
     {HostsField(&S::hosts), EditField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),
@@ -39,7 +41,7 @@ const views::ProviderFacts<S> kStatic{
     Read<DynDnsSystem::Static>,
     Write<DynDnsSystem::Static>};
 
-const views::ProviderFacts<S> kDynamic{
+const views::ProviderFacts<S> kDynDnsDynamicFacts{
     {"DynDns (Dynamic)", plugins::kDynDnsDynamic, 1, 0, kIDynDnsDynamicIid, 4096},
     {HostsField(&S::hosts), EditField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),
@@ -47,17 +49,5 @@ const views::ProviderFacts<S> kDynamic{
      CheckField("214", "Use https for account update.", &S::https)},
     Read<DynDnsSystem::Dynamic>,
     Write<DynDnsSystem::Dynamic>};
-
-}  // namespace
-
-com::HRESULT CreateDynDnsCustomView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<views::ProviderView<S>>(iid, out, kCustom);
-}
-com::HRESULT CreateDynDnsStaticView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<views::ProviderView<S>>(iid, out, kStatic);
-}
-com::HRESULT CreateDynDnsDynamicView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<views::ProviderView<S>>(iid, out, kDynamic);
-}
 
 }  // namespace velmora::update

@@ -43,10 +43,15 @@ void GenericView::Configure() {
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : Face();
   GenericConfigDialog dialog(owner, PcfSettings{views::EditText(url_), basic_, token_, rules_});
   if (dialog.exec() != QDialog::Accepted) return;
-  views::SetEditText(url_, dialog.Url());
+  ShowUrl(dialog.Url());
   basic_ = dialog.Basic();
   token_ = dialog.Token();
   rules_ = dialog.Rules();
+}
+
+void GenericView::ShowUrl(const std::string& url) {
+  views::SetEditText(url_, url);
+  url_->setCursorPosition(0);  // its beginning tells the URL best
 }
 
 bool GenericView::DataFromFace(plugins::Variant& out) {
@@ -73,7 +78,7 @@ void GenericView::DataToFace(std::span<const uint8_t> bytes) {
   for (const std::string& host : settings.hosts) hosts_->AddItem(host);
   views::SetEditText(user_, settings.user);
   views::SetEditText(password_, settings.password);
-  views::SetEditText(url_, settings.url);
+  ShowUrl(settings.url);
   basic_ = settings.basic;
   token_ = std::move(settings.token);
   rules_.insert(rules_.end(), settings.rules.begin(), settings.rules.end());

@@ -26,6 +26,7 @@ class GenericView final : public views::PluginView {
 
  private:
   void Configure();
+  void ShowUrl(const std::string& url);
 
   std::unique_ptr<views::HostList> hosts_;
   QLineEdit* user_ = nullptr;

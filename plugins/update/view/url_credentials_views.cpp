@@ -15,12 +15,13 @@ using views::CheckField;
 using views::EditField;
 using views::FieldKind;
 using views::ProviderFacts;
-using views::ProviderView;
 
 using R = RegFishSettings;
 
+}  // namespace
+
 // The user and password, or the token, by the chosen way of authentication.
-const ProviderFacts<R> kRegFish{
+const views::ProviderFacts<R> kRegFishFacts{
     {"RegFish", plugins::kRegFish, 1, 0, kIRegFishIid, 1024},
     {EditField("201", "Hostname:", &R::host),
      {.kind = FieldKind::Radio, .id = "211", .label = "Use authentication: \"standard\"", .choice = &R::authentication,
@@ -47,7 +48,7 @@ void WriteIdList(plugins::SettingsWriter& record, const IdListSettings& settings
   WriteIdListSettings(record, HasTtl, settings);
 }
 
-const ProviderFacts<IdListSettings> kSitelutions{
+const views::ProviderFacts<IdListSettings> kSitelutionsFacts{
     {"Sitelutions", plugins::kSitelutions, 1, 0, kISitelutionsIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
      PasswordField(&IdListSettings::password), EditField("208", "TTL:", &IdListSettings::ttl, FieldKind::Digits),
@@ -55,7 +56,7 @@ const ProviderFacts<IdListSettings> kSitelutions{
     ReadIdList<true>,
     WriteIdList<true>};
 
-const ProviderFacts<IdListSettings> kDnsWidge{
+const views::ProviderFacts<IdListSettings> kDnsWidgeXFacts{
     {"DnsWidge", plugins::kDnsWidge, 1, 0, kIDnsWidgeXIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
      PasswordField(&IdListSettings::password),
@@ -63,26 +64,11 @@ const ProviderFacts<IdListSettings> kDnsWidge{
     ReadIdList<false>,
     WriteIdList<false>};
 
-const ProviderFacts<DnsMadeEasySettings> kDnsMadeEasy{
+const views::ProviderFacts<DnsMadeEasySettings> kDnsMadeEasyFacts{
     {"DnsMadeEasy", plugins::kDnsMadeEasy, 1, 0, kIDnsMadeEasyIid, 2048},
     {HostsField(&DnsMadeEasySettings::ids, "Record id:"), UserField(&DnsMadeEasySettings::user),
      PasswordField(&DnsMadeEasySettings::password)},
     ReadDnsMadeEasySettings,
     WriteDnsMadeEasySettings};
-
-}  // namespace
-
-com::HRESULT CreateRegFishView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<R>>(iid, out, kRegFish);
-}
-com::HRESULT CreateSitelutionsView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<IdListSettings>>(iid, out, kSitelutions);
-}
-com::HRESULT CreateDnsWidgeXView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<IdListSettings>>(iid, out, kDnsWidge);
-}
-com::HRESULT CreateDnsMadeEasyView(const com::Guid& iid, void** out) {
-  return com::CreateComObject<ProviderView<DnsMadeEasySettings>>(iid, out, kDnsMadeEasy);
-}
 
 }  // namespace velmora::update

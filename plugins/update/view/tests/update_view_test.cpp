@@ -2,11 +2,10 @@
 // records the workers' code wrote coming back byte for byte, records typed into the faces read
 // by the workers' code, the host-list group, and a picture of each face.
 
-#include <QListWidget>
-#include <QRadioButton>
+#include <set>
 
-#include "platform/com/activation.h"
-#include "platform/registry/registry.h"
+#include <QListWidget>
+
 #include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/settings/dyndns_settings.h"
 #include "plugins/update/settings/generic_settings.h"
@@ -19,62 +18,28 @@
 namespace velmora::update {
 namespace {
 
-struct Description {
-  const char* progId;
-  com::Guid clsid;
-  com::Guid defaultIid;
-  const char* displayName;
-  int32_t id;
-  const char* toolboxBitmap;
-};
-
-const Description kDescriptions[] = {
-    {"Update.DynDnsCustom", kDynDnsCustomClsid, kIDynDnsCustomIid, "DynDns (Custom)", 1, "102"},
-    {"Update.DynDnsStatic", kDynDnsStaticClsid, kIDynDnsStaticIid, "DynDns (Static)", 2, "106"},
-    {"Update.DynDnsDynamic", kDynDnsDynamicClsid, kIDynDnsDynamicIid, "DynDns (Dynamic)", 3, "111"},
-    {"Update.ChangeIP", kChangeIPClsid, kIChangeIPIid, "ChangeIP", 4, "116"},
-    {"Update.RegFish", kRegFishClsid, kIRegFishIid, "RegFish", 5, "119"},
-    {"Update.EasyDns", kEasyDnsClsid, kIEasyDnsIid, "EasyDNS", 6, "123"},
-    {"Update.Sitelutions", kSitelutionsClsid, kISitelutionsIid, "Sitelutions", 7, "128"},
-    {"Update.DnsWidgeX", kDnsWidgeXClsid, kIDnsWidgeXIid, "DnsWidge", 8, "131"},
-    {"Update.Constanttime", kConstanttimeClsid, kIConstanttimeIid, "ConstantTime", 9, "135"},
-    {"Update.DnsPark", kDnsParkClsid, kIDnsParkIid, "DnsPark", 10, "139"},
-    {"Update.ZoneEdit", kZoneEditClsid, kIZoneEditIid, "ZoneEdit", 11, "143"},
-    {"Update.DnsMadeEasy", kDnsMadeEasyClsid, kIDnsMadeEasyIid, "DnsMadeEasy", 12, "147"},
-    {"Update.Generic", kGenericClsid, kIGenericIid, "Generic component", 13, "151"},
+const velmora::testing::ViewClassFacts kDescriptions[] = {
+    {"Update.DynDnsCustom", kDynDnsCustomClsid, kIDynDnsCustomIid, "DynDns (Custom)", 1, 0, "UpdateView.so, 102"},
+    {"Update.DynDnsStatic", kDynDnsStaticClsid, kIDynDnsStaticIid, "DynDns (Static)", 2, 0, "UpdateView.so, 106"},
+    {"Update.DynDnsDynamic", kDynDnsDynamicClsid, kIDynDnsDynamicIid, "DynDns (Dynamic)", 3, 0, "UpdateView.so, 111"},
+    {"Update.ChangeIP", kChangeIPClsid, kIChangeIPIid, "ChangeIP", 4, 0, "UpdateView.so, 116"},
+    {"Update.RegFish", kRegFishClsid, kIRegFishIid, "RegFish", 5, 0, "UpdateView.so, 119"},
+    {"Update.EasyDns", kEasyDnsClsid, kIEasyDnsIid, "EasyDNS", 6, 0, "UpdateView.so, 123"},
+    {"Update.Sitelutions", kSitelutionsClsid, kISitelutionsIid, "Sitelutions", 7, 0, "UpdateView.so, 128"},
+    {"Update.DnsWidgeX", kDnsWidgeXClsid, kIDnsWidgeXIid, "DnsWidge", 8, 0, "UpdateView.so, 131"},
+    {"Update.Constanttime", kConstanttimeClsid, kIConstanttimeIid, "ConstantTime", 9, 0, "UpdateView.so, 135"},
+    {"Update.DnsPark", kDnsParkClsid, kIDnsParkIid, "DnsPark", 10, 0, "UpdateView.so, 139"},
+    {"Update.ZoneEdit", kZoneEditClsid, kIZoneEditIid, "ZoneEdit", 11, 0, "UpdateView.so, 143"},
+    {"Update.DnsMadeEasy", kDnsMadeEasyClsid, kIDnsMadeEasyIid, "DnsMadeEasy", 12, 0, "UpdateView.so, 147"},
+    {"Update.Generic", kGenericClsid, kIGenericIid, "Generic component", 13, 0, "UpdateView.so, 151"},
 };
 
 TEST_F(UpdateViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
-  for (const Description& d : kDescriptions) {
-    SCOPED_TRACE(d.progId);
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
-    EXPECT_EQ(clsid, d.clsid);
-    registry::Key bitmap;
-    std::string text;
-    ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\ToolboxBitmap32",
-                                    bitmap).ok());
-    ASSERT_TRUE(bitmap.GetString("", text).ok());
-    EXPECT_TRUE(text.ends_with(std::string("UpdateView.so, ") + d.toolboxBitmap)) << text;
-
+  for (const auto& d : kDescriptions) {
+    velmora::testing::ExpectViewClass(d);
     auto view = velmora::testing::CreateViewByProgId(d.progId);
     ASSERT_TRUE(view);
-    plugins::BSTR name;
-    int16_t need = 0;
-    int32_t id = 0, interval = -1;
-    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
-    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
-    EXPECT_EQ(name, d.displayName);
-    EXPECT_EQ(need, 1);
-    EXPECT_EQ(id, d.id);
-    EXPECT_EQ(interval, 0);
-    com::ComPtr<views::IViewWindow> window;
-    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
-    QWidget* face = nullptr;
-    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-    EXPECT_EQ(face, views::ViewFace(view.Get()));
+    QWidget* face = views::ViewFace(view.Get());
     // The user and password edits, where a face has them, hide the password only.
     if (auto* password = face->findChild<QLineEdit*>(QStringLiteral("203"))) {
       EXPECT_EQ(password->echoMode(), QLineEdit::Password);
