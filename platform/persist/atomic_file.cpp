@@ -131,7 +131,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned 
       mode, error);
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<uint8_t> bytes;
@@ -144,6 +144,10 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
       return std::nullopt;
     }
     if (n == 0) break;
+    if (static_cast<size_t>(n) > maxBytes - bytes.size()) {
+      ::close(fd);
+      return std::nullopt;
+    }
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   ::close(fd);

@@ -2,6 +2,7 @@
 // Whole-file writes that never leave a half-written file: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over the target.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,8 +27,8 @@ std::optional<std::string> KeepDamagedFile(const std::string& path, std::string*
 // in ".tmp." and six characters). Returns the names removed. Call only while nothing writes there.
 std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 
-// Reads a whole file; nullopt when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
+// Reads a whole file; nullopt when it cannot be opened or read, or holds more than `maxBytes`.
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes = SIZE_MAX);
 std::optional<std::string> ReadTextFile(const std::string& path);
 
 }  // namespace velmora::persist

@@ -46,6 +46,8 @@ class SettingsWriter {
   void U32(uint32_t v) { w_.WriteU32(v); }
   void I16(int16_t v) { w_.WriteI16(v); }
   void U16(uint16_t v) { w_.WriteU16(v); }
+  // A flag as a u32: 1 when set, else 0.
+  void Flag(bool v) { w_.WriteU32(v ? 1 : 0); }
   void Text(std::string_view text, TextForm form);
   void List(const std::vector<std::string>& texts, TextForm form);
   std::vector<uint8_t> Take() { return w_.Take(); }

@@ -27,6 +27,16 @@ TEST(AtomicFile, ReportsFailureAndKeepsNothingBehind) {
   EXPECT_NE(error.find("missing-folder"), std::string::npos);
 }
 
+TEST(AtomicFile, ReadRefusesAFileLongerThanItsCap) {
+  testing::TempMachineRoot root;
+  const std::string path = root.path() + "/data.bin";
+  // Longer than one read, so that the cap is met across reads.
+  ASSERT_TRUE(WriteFileAtomic(path, std::string(70000, 'x')));
+  EXPECT_FALSE(ReadFile(path, 69999).has_value());
+  ASSERT_TRUE(ReadFile(path, 70000).has_value());
+  EXPECT_EQ(ReadFile(path, 70000)->size(), 70000u);
+}
+
 TEST(AtomicFile, ReadOfMissingFileIsNullopt) {
   testing::TempMachineRoot root;
   EXPECT_FALSE(ReadFile(root.path() + "/nothing").has_value());

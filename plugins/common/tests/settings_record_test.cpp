@@ -32,6 +32,23 @@ TEST(SettingsRecord, WriterLayoutAndReaderRoundTrip) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+TEST(SettingsRecord, FlagsAreWrittenAsOneOrZeroAndSetOnlyByOne) {
+  SettingsWriter w;
+  w.Flag(true);
+  w.Flag(false);
+  w.U32(2);
+  const Bytes bytes = w.Take();
+  EXPECT_EQ(bytes, (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
+  SettingsReader r(bytes);
+  bool set = false, clear = true, two = true, past = true;
+  ASSERT_TRUE(r.Flag(set) && r.Flag(clear) && r.Flag(two));
+  EXPECT_TRUE(set);
+  EXPECT_FALSE(clear);
+  EXPECT_FALSE(two);
+  EXPECT_FALSE(r.Flag(past));
+  EXPECT_TRUE(past);  // a failed read leaves the flag as it was
+}
+
 TEST(SettingsRecord, ReaderRefusesCountsAndLengthsPastTheEnd) {
   std::vector<std::string> list = {"kept"};
   const Bytes hugeCount = {0xFF, 0xFF, 0xFF, 0x7F};

@@ -3,6 +3,7 @@
 #include "plugins/update/provider/basic_credentials.h"
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -13,8 +14,6 @@ using plugins::kStatusCritical;
 using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
-using plugins::TextForm;
-using provider::ReadFlag;
 
 constexpr provider::ReplyWord kResultTexts[] = {
     {"Successful Update!", kStatusOk},
@@ -26,31 +25,19 @@ constexpr provider::ReplyWord kResultTexts[] = {
 constexpr std::string_view kResultOpen = "<ResultText>";
 constexpr std::string_view kResultClose = "</ResultText>";
 
-enum HostMode : uint32_t { kNoHost = 0, kHostName = 1, kHostSet = 2 };
-
 class ChangeIPObj final : public provider::TemplateProviderObj<IChangeIPObj, plugins::kChangeIP> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    bool https = false;
-    uint32_t mode = kNoHost;
-    std::string host;
-    bool offline = false;
-    std::string user;
-    std::string password;
-    if (!ReadFlag(record, https) || !record.U32(mode)) return false;
-    if (mode != kNoHost && !record.Text(host, TextForm::WithoutZero)) return false;
-    if (!ReadFlag(record, offline) || !record.Text(user, TextForm::WithoutZero) ||
-        !record.Text(password, TextForm::WithoutZero)) {
-      return false;
-    }
-    urlTemplate_ = provider::UpdateScheme(https);
+    ChangeIPSettings s;
+    if (!ReadChangeIPSettings(record, s)) return false;
+    urlTemplate_ = provider::UpdateScheme(s.https);
     urlTemplate_ += kChangeIPUpdateHost;
     urlTemplate_ += "/nic/update?myip=";
     urlTemplate_ += provider::kIpPlaceholder;
-    if (mode == kHostName) provider::AppendQueryValue(urlTemplate_, "&hostname=", host);
-    if (mode == kHostSet) provider::AppendQueryValue(urlTemplate_, "&set=", host);
-    urlTemplate_ += offline ? "&offline=YES" : "&offline=NO";
-    extraHeader_ = provider::BasicAuthorizationHeader(user, password);
+    if (s.hostMode == kChangeIPHostName) provider::AppendQueryValue(urlTemplate_, "&hostname=", s.host);
+    if (s.hostMode == kChangeIPHostSet) provider::AppendQueryValue(urlTemplate_, "&set=", s.host);
+    urlTemplate_ += s.offline ? "&offline=YES" : "&offline=NO";
+    extraHeader_ = provider::BasicAuthorizationHeader(s.user, s.password);
     return true;
   }
   int16_t ParseReply(const provider::Reply& reply, std::string& message) const override {

@@ -2,9 +2,7 @@
 // ChangeIP (plug-in id 4): the update URL and the Basic credentials header are built once from
 // the record; the reply's <ResultText> element tells the outcome.
 //
-// Record (texts as a u32 length and the bytes without a zero; flags u32, set only by 1):
-//   https flag, host mode (u32: 1 a host name, 2 a set, 0 neither), host text (present only when
-//   the mode is above 0), offline flag, user, password
+// Record: ChangeIPSettings (plugins/update/settings/basic_auth_settings.h).
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -14,7 +15,6 @@ using plugins::kStatusCritical;
 using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
-using plugins::TextForm;
 
 // The codes a server error names on its first line, and what each means.
 struct ServerErrorCode {
@@ -35,10 +35,9 @@ constexpr int kHttpServerError = 500;
 class ConstanttimeObj final : public provider::ProviderObj<IConstanttimeObj, plugins::kConstanttime> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    std::string user;
-    std::string password;
-    if (!record.Text(user, TextForm::WithZero) || !record.Text(password, TextForm::WithZero)) return false;
-    authorization_ = provider::BasicAuthorizationHeader(user, password);
+    ConstanttimeSettings settings;
+    if (!ReadConstanttimeSettings(record, settings)) return false;
+    authorization_ = provider::BasicAuthorizationHeader(settings.user, settings.password);
     return true;
   }
 

@@ -3,8 +3,7 @@
 // comes from), Basic credentials, and an outcome told by the HTTP status code and, for server
 // errors, a code on the first line of the body.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero):
-//   user, password
+// Record: ConstanttimeSettings (plugins/update/settings/basic_auth_settings.h).
 
 #include <cstdint>
 #include <string>

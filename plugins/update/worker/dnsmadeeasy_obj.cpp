@@ -1,10 +1,9 @@
 #include "plugins/update/worker/dnsmadeeasy_obj.h"
 
-#include <vector>
-
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/url_credentials_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -14,7 +13,6 @@ namespace {
 using plugins::kStatusCritical;
 using plugins::kStatusError;
 using plugins::kStatusOk;
-using plugins::TextForm;
 
 // Searched in this order, so that "error-record-ip-same" is found before "error".
 constexpr provider::ReplyWord kResultWords[] = {
@@ -32,19 +30,14 @@ constexpr provider::ReplyWord kResultWords[] = {
 class DnsMadeEasyObj final : public provider::TemplateProviderObj<IDnsMadeEasyObj, plugins::kDnsMadeEasy> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    std::string user;
-    std::string password;
-    std::vector<std::string> ids;
-    if (!record.Text(user, TextForm::WithoutZero) || !record.Text(password, TextForm::WithoutZero) ||
-        !record.List(ids, TextForm::WithoutZero)) {
-      return false;
-    }
+    DnsMadeEasySettings s;
+    if (!ReadDnsMadeEasySettings(record, s)) return false;
     urlTemplate_ = "http://";
     urlTemplate_ += kDnsMadeEasyUpdateHost;
-    provider::AppendQueryValue(urlTemplate_, "/servlet/updateip?username=", user);
-    provider::AppendQueryValue(urlTemplate_, "&password=", password);
+    provider::AppendQueryValue(urlTemplate_, "/servlet/updateip?username=", s.user);
+    provider::AppendQueryValue(urlTemplate_, "&password=", s.password);
     urlTemplate_ += "&id=";
-    urlTemplate_ += provider::JoinEncoded(ids);
+    urlTemplate_ += provider::JoinEncoded(s.ids);
     urlTemplate_ += "&ip=";
     urlTemplate_ += provider::kIpPlaceholder;
     return true;

@@ -3,9 +3,7 @@
 // built once from the record; no extra header. Each reply line is searched for the provider's
 // result words.
 //
-// Record (texts as a u32 length and the bytes without a zero; an id list as a u32 count and its
-// texts):
-//   user, password, id list
+// Record: DnsMadeEasySettings (plugins/update/settings/url_credentials_settings.h).
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,10 @@
 #include "plugins/update/worker/dnspark_obj.h"
 
-#include <vector>
-
 #include "plugins/update/provider/basic_credentials.h"
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -14,8 +13,6 @@ namespace {
 
 using plugins::kStatusCritical;
 using plugins::kStatusOk;
-using plugins::TextForm;
-using provider::ReadFlag;
 
 constexpr provider::ReplyWord kResultWords[] = {
     {"ok", kStatusOk},          {"nochange", kStatusOk},     {"nofqdn", kStatusCritical},  {"nohost", kStatusCritical},
@@ -25,25 +22,17 @@ constexpr provider::ReplyWord kResultWords[] = {
 class DnsParkObj final : public provider::TemplateProviderObj<IDnsParkObj, plugins::kDnsPark> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    std::vector<std::string> hosts;
-    bool mx = false;
-    std::string mxPriority;
-    std::string user;
-    std::string password;
-    if (!record.List(hosts, TextForm::WithoutZero) || !ReadFlag(record, mx) ||
-        !record.Text(mxPriority, TextForm::WithoutZero) || !record.Text(user, TextForm::WithoutZero) ||
-        !record.Text(password, TextForm::WithoutZero)) {
-      return false;
-    }
+    DnsParkSettings s;
+    if (!ReadDnsParkSettings(record, s)) return false;
     urlTemplate_ = "https://";
     urlTemplate_ += kDnsParkUpdateHost;
     urlTemplate_ += "/api/dynamic/update.php?hostname=";
-    urlTemplate_ += provider::JoinEncoded(hosts);
+    urlTemplate_ += provider::JoinEncoded(s.hosts);
     urlTemplate_ += "&myip=";
     urlTemplate_ += provider::kIpPlaceholder;
-    urlTemplate_ += mx ? "&mx=ON" : "&mx=OFF";
-    if (!mxPriority.empty()) provider::AppendQueryValue(urlTemplate_, "&mxpri=", mxPriority);
-    extraHeader_ = provider::BasicAuthorizationHeader(user, password);
+    urlTemplate_ += s.mx ? "&mx=ON" : "&mx=OFF";
+    if (!s.mxPriority.empty()) provider::AppendQueryValue(urlTemplate_, "&mxpri=", s.mxPriority);
+    extraHeader_ = provider::BasicAuthorizationHeader(s.user, s.password);
     return true;
   }
   int16_t ParseReply(const provider::Reply& reply, std::string& message) const override {

@@ -2,9 +2,7 @@
 // DnsPark (plug-in id 10): several hosts per account, always over https, Basic credentials; the
 // update URL and header are built once from the record. Each reply line is one result word.
 //
-// Record (texts as a u32 length and the bytes without a zero; a host list as a u32 count and
-// its texts; flags u32, set only by 1):
-//   host list, MX flag, MX priority, user, password
+// Record: DnsParkSettings (plugins/update/settings/basic_auth_settings.h).
 
 #include <cstdint>
 #include <string>

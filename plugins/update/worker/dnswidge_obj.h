@@ -2,9 +2,7 @@
 // DnsWidge (plug-in id 8): record ids, user and password in the query; one reply line per record
 // id. The worker (class DnsWidge) is an IdListObj.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; an id
-// list as a u32 count and its texts; flags u32, set only by 1):
-//   id list, user, password, https flag
+// Record: IdListSettings without a TTL (plugins/update/settings/url_credentials_settings.h).
 
 #include <cstdint>
 #include <string>

@@ -9,8 +9,6 @@ namespace {
 
 using plugins::kStatusCritical;
 using plugins::kStatusOk;
-using plugins::TextForm;
-using provider::ReadFlag;
 
 constexpr provider::ReplyWord kDynDnsReturnWords[] = {
     {"good", kStatusOk},         {"nochg", kStatusOk},        {"badsys", kStatusCritical},
@@ -19,9 +17,6 @@ constexpr provider::ReplyWord kDynDnsReturnWords[] = {
     {"abuse", kStatusCritical},   {"numhost", kStatusCritical}, {"dnserr", kStatusCritical},
     {"911", kStatusCritical},
 };
-
-bool HasMailExchanger(DynDnsSystem system) { return system != DynDnsSystem::Custom; }
-bool HasOffline(DynDnsSystem system) { return system != DynDnsSystem::Static; }
 
 std::string_view SystemName(DynDnsSystem system) {
   switch (system) {
@@ -34,17 +29,6 @@ std::string_view SystemName(DynDnsSystem system) {
 
 }  // namespace
 
-bool ReadDynDnsSettings(plugins::SettingsReader& record, DynDnsSystem system, DynDnsSettings& settings) {
-  if (!ReadFlag(record, settings.https) || !record.List(settings.hosts, TextForm::WithoutZero)) return false;
-  if (HasMailExchanger(system) &&
-      (!record.Text(settings.mailExchanger, TextForm::WithoutZero) || !ReadFlag(record, settings.backMx) ||
-       !ReadFlag(record, settings.wildcard))) {
-    return false;
-  }
-  if (HasOffline(system) && !ReadFlag(record, settings.offline)) return false;
-  return record.Text(settings.user, TextForm::WithoutZero) && record.Text(settings.password, TextForm::WithoutZero);
-}
-
 std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& settings) {
   std::string url(provider::UpdateScheme(settings.https));
   url += kDynDnsUpdateHost;
@@ -54,12 +38,12 @@ std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& setting
   url += provider::JoinEncoded(settings.hosts);
   url += "&myip=";
   url += provider::kIpPlaceholder;
-  if (HasMailExchanger(system)) {
+  if (DynDnsHasMailExchanger(system)) {
     if (!settings.mailExchanger.empty()) provider::AppendQueryValue(url, "&mx=", settings.mailExchanger);
     url += settings.backMx ? "&backmx=YES" : "&backmx=NO";
     url += settings.wildcard ? "&wildcard=ON" : "&wildcard=OFF";
   }
-  if (HasOffline(system)) url += settings.offline ? "&offline=YES" : "&offline=NO";
+  if (DynDnsHasOffline(system)) url += settings.offline ? "&offline=YES" : "&offline=NO";
   return url;
 }
 

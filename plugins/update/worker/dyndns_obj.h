@@ -4,12 +4,7 @@
 // header once, and updates over https or http as the record says; all three read the reply with
 // DynDnsReplyParser.
 //
-// Records (texts as a u32 length and the bytes without a zero; a host list as a u32 count and
-// its texts; flags as u32, set only by 1):
-//   Custom:  https flag, host list, offline flag, user, password
-//   Static:  https flag, host list, mail exchanger, back-MX flag, wildcard flag, user, password
-//   Dynamic: https flag, host list, mail exchanger, back-MX flag, wildcard flag, offline flag,
-//            user, password
+// Records: plugins/update/settings/dyndns_settings.h.
 
 #include <cstdint>
 #include <span>
@@ -20,27 +15,13 @@
 #include "plugins/update/provider/basic_credentials.h"
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/dyndns_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
 
 inline constexpr std::string_view kDynDnsUpdateHost = "members.dyndns.org";
 
-enum class DynDnsSystem { Custom, Static, Dynamic };
-
-struct DynDnsSettings {
-  bool https = false;
-  std::vector<std::string> hosts;
-  std::string mailExchanger;  // static and dynamic
-  bool backMx = false;        // static and dynamic
-  bool wildcard = false;      // static and dynamic
-  bool offline = false;       // custom and dynamic
-  std::string user;
-  std::string password;
-};
-
-// Reads the record of `system`; false when it ends before its last field.
-bool ReadDynDnsSettings(plugins::SettingsReader& record, DynDnsSystem system, DynDnsSettings& settings);
 // The update URL with "###IP###" still in it.
 std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& settings);
 

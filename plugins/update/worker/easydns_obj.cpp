@@ -5,6 +5,7 @@
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -15,39 +16,19 @@ using plugins::kStatusCritical;
 using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
-using plugins::TextForm;
-using provider::ReadFlag;
 
 constexpr provider::ReplyWord kReplies[] = {
     {"NOERROR", kStatusOk},         {"TOOSOON", kStatusCritical},       {"NOACCESS", kStatusCritical},
     {"NOSERVICE", kStatusCritical}, {"ILLEGAL INPUT", kStatusCritical},
 };
 
-struct EasyDnsSettings {
-  std::string host;
-  std::string rootDomain;
-  std::string mxHandler;
-  bool offline = false;
-  bool backMx = false;
-  bool wildcard = false;
-  bool affiliate = false;
-};
-
 class EasyDnsObj final : public provider::ProviderObj<IEasyDnsObj, plugins::kEasyDns> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
     EasyDnsSettings settings;
-    std::string user;
-    std::string password;
-    if (!record.Text(settings.host, TextForm::WithZero) || !record.Text(settings.rootDomain, TextForm::WithZero) ||
-        !record.Text(settings.mxHandler, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
-        !record.Text(password, TextForm::WithZero) || !ReadFlag(record, settings.offline) ||
-        !ReadFlag(record, settings.backMx) || !ReadFlag(record, settings.wildcard) ||
-        !ReadFlag(record, settings.affiliate)) {
-      return false;
-    }
+    if (!ReadEasyDnsSettings(record, settings)) return false;
+    authorization_ = provider::BasicAuthorizationHeader(settings.user, settings.password);
     settings_ = std::move(settings);
-    authorization_ = provider::BasicAuthorizationHeader(user, password);
     return true;
   }
 

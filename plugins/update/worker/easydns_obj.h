@@ -3,10 +3,7 @@
 // An affiliate account adds the affiliate parameter that the installation keeps in the
 // registry; without it the update is refused before any request.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; flags
-// u32, set only by 1):
-//   host name, root domain, MX handler, user, password, offline flag, back-MX flag,
-//   wildcard flag, affiliate flag
+// Record: EasyDnsSettings (plugins/update/settings/basic_auth_settings.h).
 
 #include <cstdint>
 #include <optional>

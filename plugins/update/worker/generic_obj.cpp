@@ -5,13 +5,13 @@
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
 #include "plugins/update/provider/url_template.h"
+#include "plugins/update/settings/generic_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
 
 namespace {
 
-using plugins::TextForm;
 using provider::ReplaceLiteral;
 using provider::Substitute;
 
@@ -27,26 +27,15 @@ std::string KeepLiteral(std::string_view url, std::string_view placeholder) {
 class GenericObj final : public provider::ProviderObj<IGenericObj, plugins::kGeneric> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    std::vector<std::string> hosts;
-    std::string user;
-    std::string password;
-    std::string url;
-    bool basic = false;
-    std::string token;
-    std::vector<std::string> rules;
-    if (!record.List(hosts, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
-        !record.Text(password, TextForm::WithZero) || !record.Text(url, TextForm::WithZero) ||
-        !provider::ReadFlag(record, basic) || !record.Text(token, TextForm::WithoutZero) ||
-        !record.List(rules, TextForm::WithoutZero)) {
-      return false;
-    }
-    hosts_.insert(hosts_.end(), hosts.begin(), hosts.end());
-    user_ = std::move(user);
-    password_ = std::move(password);
-    urlTemplate_ = std::move(url);
-    basic_ = basic;
-    token_ = std::move(token);
-    rules_.insert(rules_.end(), rules.begin(), rules.end());
+    GenericSettings s;
+    if (!ReadGenericSettings(record, s)) return false;
+    hosts_.insert(hosts_.end(), s.hosts.begin(), s.hosts.end());
+    user_ = std::move(s.user);
+    password_ = std::move(s.password);
+    urlTemplate_ = std::move(s.url);
+    basic_ = s.basic;
+    token_ = std::move(s.token);
+    rules_.insert(rules_.end(), s.rules.begin(), s.rules.end());
     return true;
   }
 

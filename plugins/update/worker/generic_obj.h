@@ -4,14 +4,7 @@
 // header and credentials in the URL, names the token that cuts the reply into one part per host,
 // and lists the reply rules that give each part its status.
 //
-// Record (in this order):
-//   host list   u32 count, then per host a u32 length counting a terminating zero and the bytes
-//               with the zero
-//   user, password, update URL
-//               each a u32 length counting the zero and the bytes with the zero
-//   Basic flag  u32, 1: Basic credentials in a header
-//   token line  u32 length and the bytes, no zero
-//   reply rules u32 count, then per rule a u32 length and the bytes, no zero
+// Record: GenericSettings (plugins/update/settings/generic_settings.h).
 //
 // The update URL is a whole http:// or https:// URL in which "###HOST###" (the hosts joined by
 // ","), "###IP###", "###USERNAME###" and "###PASSWORD###" may stand any number of times; each

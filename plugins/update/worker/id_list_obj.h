@@ -4,9 +4,7 @@
 // unless the record clears it, and one reply line per record id, in id-list order, read by the
 // provider's parser.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; an id
-// list as a u32 count and its texts; flags u32, set only by 1):
-//   id list, user, password, [TTL, where the provider has one,] https flag
+// Record: IdListSettings (plugins/update/settings/url_credentials_settings.h).
 //
 // A provider gives a description of this form:
 //   struct FooProvider {
@@ -25,6 +23,7 @@
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/url_credentials_settings.h"
 
 namespace velmora::update {
 
@@ -32,22 +31,13 @@ template <typename DefaultInterface, int32_t Id, typename Provider>
 class IdListObj final : public provider::ProviderObj<DefaultInterface, Id> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    using plugins::TextForm;
-    std::vector<std::string> ids;
-    std::string user;
-    std::string password;
-    std::string ttl;
-    bool https = false;
-    if (!record.List(ids, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
-        !record.Text(password, TextForm::WithZero) || (Provider::kHasTtl && !record.Text(ttl, TextForm::WithZero)) ||
-        !provider::ReadFlag(record, https)) {
-      return false;
-    }
-    ids_.insert(ids_.end(), ids.begin(), ids.end());
-    user_ = std::move(user);
-    password_ = std::move(password);
-    ttl_ = std::move(ttl);
-    https_ = https;
+    IdListSettings s;
+    if (!ReadIdListSettings(record, Provider::kHasTtl, s)) return false;
+    ids_.insert(ids_.end(), s.ids.begin(), s.ids.end());
+    user_ = std::move(s.user);
+    password_ = std::move(s.password);
+    ttl_ = std::move(s.ttl);
+    https_ = s.https;
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/url_credentials_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -13,9 +14,7 @@ using plugins::kStatusCritical;
 using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
-using plugins::TextForm;
 using provider::AppendQueryValue;
-using provider::ReadFlag;
 
 constexpr provider::ReplyWord kResultCodes[] = {
     {"100", kStatusOk},       {"101", kStatusOk},       {"401", kStatusCritical}, {"402", kStatusCritical},
@@ -25,33 +24,11 @@ constexpr provider::ReplyWord kResultCodes[] = {
     {"415", kStatusCritical},
 };
 
-enum AuthenticationType : uint32_t { kNoAuthentication = 0, kStandard = 1, kSecure = 2 };
-
-struct RegFishSettings {
-  std::string host;
-  uint32_t authentication = kNoAuthentication;
-  std::string user;      // standard authentication
-  std::string password;  // standard authentication
-  std::string token;     // secure authentication
-  bool forceHost = false;
-  bool mxGeneration = false;
-  bool https = false;
-};
-
 class RegFishObj final : public provider::ProviderObj<IRegFishObj, plugins::kRegFish> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
     RegFishSettings settings;
-    if (!record.Text(settings.host, TextForm::WithZero) || !record.U32(settings.authentication)) return false;
-    if (settings.authentication == kStandard &&
-        (!record.Text(settings.user, TextForm::WithZero) || !record.Text(settings.password, TextForm::WithZero))) {
-      return false;
-    }
-    if (settings.authentication == kSecure && !record.Text(settings.token, TextForm::WithZero)) return false;
-    if (!ReadFlag(record, settings.forceHost) || !ReadFlag(record, settings.mxGeneration) ||
-        !ReadFlag(record, settings.https)) {
-      return false;
-    }
+    if (!ReadRegFishSettings(record, settings)) return false;
     settings_ = std::move(settings);
     return true;
   }
@@ -62,14 +39,14 @@ class RegFishObj final : public provider::ProviderObj<IRegFishObj, plugins::kReg
     url += "/dyndns/2/";
     // An account without a known authentication type sends no credentials, and the query then
     // starts with "&forcehost=": the provider's answer tells the administrator.
-    if (settings_.authentication == kStandard || settings_.authentication == kSecure) {
+    if (settings_.authentication == kRegFishStandard || settings_.authentication == kRegFishSecure) {
       AppendQueryValue(url, "?fqdn=", settings_.host);
       AppendQueryValue(url, "&ipv4=", address);
     }
-    if (settings_.authentication == kStandard) {
+    if (settings_.authentication == kRegFishStandard) {
       AppendQueryValue(url, "&authtype=standard&username=", settings_.user);
       AppendQueryValue(url, "&password=", settings_.password);
-    } else if (settings_.authentication == kSecure) {
+    } else if (settings_.authentication == kRegFishSecure) {
       AppendQueryValue(url, "&authtype=secure&token=", settings_.token);
     }
     url += settings_.forceHost ? "&forcehost=1" : "&forcehost=0";

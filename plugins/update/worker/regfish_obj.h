@@ -3,11 +3,7 @@
 // access token) in the query, https or http as the record says. The reply's second "|" field is
 // a result code.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; flags
-// u32, set only by 1):
-//   host name, authentication type (u32: 1 standard, 2 secure, 0 none), then for type 1 user and
-//   password, for type 2 the token, for other types nothing; force-host flag, MX-generation
-//   flag, https flag
+// Record: RegFishSettings (plugins/update/settings/url_credentials_settings.h).
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,7 @@
 // Sitelutions (plug-in id 7): record ids, user and password in the query, an optional TTL; one
 // reply line per record id. The worker is an IdListObj.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; an id
-// list as a u32 count and its texts; flags u32, set only by 1):
-//   id list, user, password, TTL, https flag
+// Record: IdListSettings with a TTL (plugins/update/settings/url_credentials_settings.h).
 
 #include <cstdint>
 #include <string>

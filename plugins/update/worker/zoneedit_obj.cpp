@@ -4,6 +4,7 @@
 #include "plugins/update/provider/provider_obj.h"
 #include "plugins/update/provider/reply_formats.h"
 #include "plugins/update/provider/reply_words.h"
+#include "plugins/update/settings/basic_auth_settings.h"
 #include "plugins/update/update_classes.h"
 
 namespace velmora::update {
@@ -12,8 +13,6 @@ namespace {
 
 using plugins::kStatusCritical;
 using plugins::kStatusOk;
-using plugins::TextForm;
-using provider::ReadFlag;
 
 // Searched in this order: a tag that names SUCCESS is OK even when its text mentions an error.
 constexpr provider::ReplyWord kTagWords[] = {{"SUCCESS", kStatusOk}, {"ERROR", kStatusCritical}};
@@ -21,19 +20,12 @@ constexpr provider::ReplyWord kTagWords[] = {{"SUCCESS", kStatusOk}, {"ERROR", k
 class ZoneEditObj final : public provider::ProviderObj<IZoneEditObj, plugins::kZoneEdit> {
  protected:
   bool ReadSettings(plugins::SettingsReader& record) override {
-    std::vector<std::string> hosts;
-    std::string user;
-    std::string password;
-    bool offline = false;
-    bool park = false;
-    if (!record.List(hosts, TextForm::WithZero) || !record.Text(user, TextForm::WithZero) ||
-        !record.Text(password, TextForm::WithZero) || !ReadFlag(record, offline) || !ReadFlag(record, park)) {
-      return false;
-    }
-    hosts_.insert(hosts_.end(), hosts.begin(), hosts.end());
-    authorization_ = provider::BasicAuthorizationHeader(user, password);
-    offline_ = offline;
-    park_ = park;
+    ZoneEditSettings s;
+    if (!ReadZoneEditSettings(record, s)) return false;
+    hosts_.insert(hosts_.end(), s.hosts.begin(), s.hosts.end());
+    authorization_ = provider::BasicAuthorizationHeader(s.user, s.password);
+    offline_ = s.offline;
+    park_ = s.park;
     return true;
   }
 

@@ -2,9 +2,7 @@
 // ZoneEdit (plug-in id 11): several hosts per account, plain http, Basic credentials. The reply
 // holds one tag per host, each ending with ">"; the account's status is the worst of its hosts.
 //
-// Record (texts as a u32 length counting a terminating zero and the bytes with the zero; a host
-// list as a u32 count and its texts; flags u32, set only by 1):
-//   host list, user, password, offline flag, park flag
+// Record: ZoneEditSettings (plugins/update/settings/basic_auth_settings.h).
 
 #include <cstdint>
 #include <string>

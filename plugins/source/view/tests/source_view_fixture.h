@@ -10,6 +10,7 @@
 #include "plugins/common/settings_record.h"
 #include "plugins/view_common/view_activation.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/qt/view_records.h"
 #include "testsupport/temp_root.h"
 #include "tools/setup/module_registration.h"
 
@@ -18,9 +19,7 @@ namespace velmora::source {
 // A control of the view's face by its id.
 template <typename T>
 T* Control(plugins::IGView* view, const char* id) {
-  T* control = views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
-  EXPECT_NE(control, nullptr) << id;
-  return control;
+  return velmora::testing::FaceControl<T>(view, id);
 }
 
 // A host that answers the interface-list request with a list of its own.
@@ -43,21 +42,12 @@ class SourceViews : public ::testing::Test {
     ASSERT_TRUE(registered.ok) << registered.message;
   }
 
-  static com::ComPtr<plugins::IGView> Create(const char* progId) {
-    auto view = views::CreateView(progId);
-    EXPECT_TRUE(view) << progId;
-    return view;
-  }
-
-  // The record the console would store from the view; nullopt when GetData fails.
+  static com::ComPtr<plugins::IGView> Create(const char* progId) { return velmora::testing::CreateViewByProgId(progId); }
   static std::optional<std::vector<uint8_t>> Stored(plugins::IGView* view) {
-    plugins::Variant data;
-    if (com::FAILED(view->GetData(&data))) return std::nullopt;
-    return plugins::StoredSettingsBytes(data);
+    return velmora::testing::StoredRecord(view);
   }
-
   static void Give(plugins::IGView* view, std::vector<uint8_t> record) {
-    ASSERT_EQ(view->SetData(plugins::SettingsToVariant(std::move(record))), com::S_OK);
+    velmora::testing::GiveRecord(view, std::move(record));
   }
 
   velmora::testing::TempMachineRoot root;

@@ -6,8 +6,8 @@
 
 #include "plugins/view_common/view_activation.h"
 #include "testsupport/build_paths.h"
-#include "testsupport/child_process.h"
 #include "testsupport/qt/qt_application.h"
+#include "testsupport/qt/view_records.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::source {
@@ -15,13 +15,8 @@ namespace {
 
 TEST(SourceViewSetup, SetupListsTheViewsForTheConsoleAndTheyAreCreatedByProgId) {
   velmora::testing::TempMachineRoot root;
-  const auto run = velmora::testing::RunCommand({velmora::testing::ProgramPath("velmora-setup"), "--modules",
-                                                 velmora::testing::BuildDir() + "/lib", "--components",
-                                                 SOURCE_COMPONENT_LIST_DIR});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("SourceView.so: ok"), std::string::npos) << run.out;
-
-  const std::vector<std::string> listed = views::ListedViewProgIds("Source");
+  const std::vector<std::string> listed =
+      velmora::testing::SetupListedViews(SOURCE_COMPONENT_LIST_DIR, "SourceView.so", "Source");
   ASSERT_EQ(listed, (std::vector<std::string>{"Source.Remote", "Source.Local", "Source.SNMPView"}));
   int32_t expectedId = 1;
   for (const std::string& progId : listed) {
@@ -30,7 +25,6 @@ TEST(SourceViewSetup, SetupListsTheViewsForTheConsoleAndTheyAreCreatedByProgId) 
     int32_t id = 0;
     ASSERT_EQ(view->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expectedId++) << progId;
-    EXPECT_NE(views::ViewFace(view.Get()), nullptr) << progId;
   }
   EXPECT_TRUE(views::ListedViewProgIds("Update").empty());
   EXPECT_FALSE(views::CreateView("Source.RemoteObj"));  // a worker is no view

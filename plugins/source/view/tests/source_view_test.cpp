@@ -9,8 +9,6 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "platform/com/activation.h"
-#include "platform/registry/registry.h"
 #include "plugins/source/settings/local_settings.h"
 #include "plugins/source/settings/remote_settings.h"
 #include "plugins/source/settings/snmp_settings.h"
@@ -22,59 +20,14 @@
 namespace velmora::source {
 namespace {
 
-struct Description {
-  const char* progId;
-  com::Guid clsid;
-  com::Guid defaultIid;
-  const char* displayName;
-  int32_t id;
-  int32_t timeInterval;
-  const char* toolboxBitmap;
-};
-
-const Description kDescriptions[] = {
-    {kRemoteProgId, kRemoteClsid, kIRemoteIid, "Remote IP Detection", 1, 600, "102"},
-    {kLocalProgId, kLocalClsid, kILocalIid, "Local IP Detection", 2, 60, "106"},
-    {kSnmpViewProgId, kSnmpViewClsid, kISnmpViewIid, "SNMP IP Detection", 3, 60, "110"},
+const velmora::testing::ViewClassFacts kDescriptions[] = {
+    {kRemoteProgId, kRemoteClsid, kIRemoteIid, "Remote IP Detection", 1, 600, "SourceView.so, 102"},
+    {kLocalProgId, kLocalClsid, kILocalIid, "Local IP Detection", 2, 60, "SourceView.so, 106"},
+    {kSnmpViewProgId, kSnmpViewClsid, kISnmpViewIid, "SNMP IP Detection", 3, 60, "SourceView.so, 110"},
 };
 
 TEST_F(SourceViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
-  for (const Description& d : kDescriptions) {
-    SCOPED_TRACE(d.progId);
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
-    EXPECT_EQ(clsid, d.clsid);
-    registry::Key bitmap;
-    std::string text;
-    ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\ToolboxBitmap32",
-                                    bitmap).ok());
-    ASSERT_TRUE(bitmap.GetString("", text).ok());
-    EXPECT_TRUE(text.ends_with(std::string("SourceView.so, ") + d.toolboxBitmap)) << text;
-
-    auto view = Create(d.progId);
-    ASSERT_TRUE(view);
-    plugins::BSTR name;
-    int16_t need = 0;
-    int32_t id = 0, interval = 0, width = 0, height = 0;
-    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
-    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
-    EXPECT_EQ(name, d.displayName);
-    EXPECT_EQ(need, 1);
-    EXPECT_EQ(id, d.id);
-    EXPECT_EQ(interval, d.timeInterval);
-
-    // The class's own default interface reaches the face, as IViewWindow does.
-    com::ComPtr<views::IViewWindow> window;
-    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
-    QWidget* face = nullptr;
-    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-    EXPECT_EQ(face, views::ViewFace(view.Get()));
-    ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
-    EXPECT_GE(width, face->minimumSizeHint().width());
-    EXPECT_GE(height, face->minimumSizeHint().height());
-  }
+  for (const auto& d : kDescriptions) velmora::testing::ExpectViewClass(d);
 }
 
 uint32_t Address(const char* dotted) {
