@@ -2,26 +2,11 @@
 // A machine root with SourceView.so registered, and the views created by their ProgIDs as the
 // console creates them.
 
-#include <gtest/gtest.h>
-
-#include <QWidget>
-
-#include "plugins/common/plugin_interfaces.h"
-#include "plugins/common/settings_record.h"
-#include "plugins/view_common/view_activation.h"
-#include "testsupport/build_paths.h"
-#include "testsupport/temp_root.h"
-#include "tools/setup/module_registration.h"
+#include "testsupport/qt/view_module_test.h"
 
 namespace velmora::source {
 
-// A control of the view's face by its id.
-template <typename T>
-T* Control(plugins::IGView* view, const char* id) {
-  T* control = views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
-  EXPECT_NE(control, nullptr) << id;
-  return control;
-}
+using velmora::testing::Control;
 
 // A host that answers the interface-list request with a list of its own.
 class InterfaceListHost final : public views::IViewHost {
@@ -36,31 +21,9 @@ class InterfaceListHost final : public views::IViewHost {
   bool answer = true;
 };
 
-class SourceViews : public ::testing::Test {
+class SourceViews : public velmora::testing::ViewModuleTest {
  protected:
-  void SetUp() override {
-    const auto registered = setup::RegisterModule(velmora::testing::ModulePath("SourceView.so"));
-    ASSERT_TRUE(registered.ok) << registered.message;
-  }
-
-  static com::ComPtr<plugins::IGView> Create(const char* progId) {
-    auto view = views::CreateView(progId);
-    EXPECT_TRUE(view) << progId;
-    return view;
-  }
-
-  // The record the console would store from the view; nullopt when GetData fails.
-  static std::optional<std::vector<uint8_t>> Stored(plugins::IGView* view) {
-    plugins::Variant data;
-    if (com::FAILED(view->GetData(&data))) return std::nullopt;
-    return plugins::StoredSettingsBytes(data);
-  }
-
-  static void Give(plugins::IGView* view, std::vector<uint8_t> record) {
-    ASSERT_EQ(view->SetData(plugins::SettingsToVariant(std::move(record))), com::S_OK);
-  }
-
-  velmora::testing::TempMachineRoot root;
+  SourceViews() : ViewModuleTest("SourceView.so") {}
 };
 
 }  // namespace velmora::source
