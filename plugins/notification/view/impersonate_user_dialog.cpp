@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
 
@@ -13,13 +15,14 @@ namespace velmora::notification {
 
 namespace {
 
-constexpr const char* kLocalDomain = ".";
+// The domain of an account of this machine.
+constexpr std::string_view kLocalDomain = ".";
 
 }  // namespace
 
 QString RunUnderText(const RunAsAccount& account) {
   if (account.user.empty()) return QStringLiteral("Local System Account");
-  return views::FaceText(account.domain.empty() ? kLocalDomain : account.domain) + QLatin1Char('/') +
+  return views::FaceText(account.domain.empty() ? kLocalDomain : std::string_view(account.domain)) + QLatin1Char('/') +
          views::FaceText(account.user);
 }
 
@@ -59,11 +62,11 @@ void ImpersonateUserDialog::OkClicked() {
   taken.user = views::EditText(user_);
   taken.password = views::EditText(password_);
   if (!taken.user.empty() && taken.password != views::EditText(confirm_)) return;  // stays open
-  taken.domain = views::EditText(domain_);
-  if (taken.domain.empty()) taken.domain = kLocalDomain;
-  if (taken.user.empty()) {
-    taken.domain.clear();
-    taken.password.clear();
+  if (!taken.user.empty()) {
+    taken.domain = views::EditText(domain_);
+    if (taken.domain.empty()) taken.domain = std::string(kLocalDomain);
+  } else {
+    taken.password.clear();  // no account: no domain, no password
   }
   account_ = std::move(taken);
   accept();

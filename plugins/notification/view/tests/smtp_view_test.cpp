@@ -66,7 +66,9 @@ TEST_F(NotificationViews, SmtpStartsOnPort25WithoutTraceOrCustomPort) {
   EXPECT_EQ(Control<QLineEdit>(view.Get(), "217")->text(), "25");
   EXPECT_FALSE(Control<QCheckBox>(view.Get(), "216")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(view.Get(), "218")->isChecked());
-  for (const char* id : {"201", "202", "203", "204", "205"}) EXPECT_TRUE(Control<QLineEdit>(view.Get(), id)->text().isEmpty());
+  for (const char* id : {"201", "202", "203", "204", "205"}) {
+    EXPECT_TRUE(Control<QLineEdit>(view.Get(), id)->text().isEmpty()) << id;
+  }
 }
 
 TEST_F(NotificationViews, SmtpNeverShowsThePassword) {

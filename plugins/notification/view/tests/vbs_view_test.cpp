@@ -144,8 +144,8 @@ TEST_F(VbsViewTest, ClickingABindingShowsItAndDeleteRemovesIt) {
 }
 
 TEST_F(VbsViewTest, TheEditorIsPictured) {
-  Give(view.Get(), WriteVbsSettings({"' Runs when the address changes.\r\nSub OnIp\r\n  Dim x\r\n  x = 1\r\nEnd Sub\r\n",
-                                     {{0x100, "OnIp"}}}));
+  const std::string script = "' Runs when the address changes.\r\nSub OnIp\r\n  Dim x\r\n  x = 1\r\nEnd Sub\r\n";
+  Give(view.Get(), WriteVbsSettings({script, {{0x100, "OnIp"}}}));
   ASSERT_NE(OpenEditor(), nullptr);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(editor, "Notification.VBSView.ScriptEditorDialog").empty());
   Close(QDialogButtonBox::Cancel);
