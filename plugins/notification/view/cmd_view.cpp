@@ -10,6 +10,7 @@
 #include "plugins/common/plugin_ids.h"
 #include "plugins/notification/notification_classes.h"
 #include "plugins/view_common/control_id.h"
+#include "plugins/view_common/face_dialog.h"
 #include "plugins/view_common/face_text.h"
 
 namespace velmora::notification {
@@ -120,9 +121,7 @@ void CmdView::SetAccount(RunAsAccount account) {
 
 void CmdView::ChooseAccount() {
   auto* dialog = new ImpersonateUserDialog(account_, Face());
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QDialog::accepted, Face(), [this, dialog] { SetAccount(dialog->Account()); });
-  dialog->open();
+  views::OpenFaceDialog(dialog, [this, dialog] { SetAccount(dialog->Account()); });
 }
 
 bool CmdView::DataFromFace(plugins::Variant& out) {

@@ -49,10 +49,7 @@ class CmdViewTest : public NotificationViews {
   void Open() {
     view = Create(kCmdViewProgId);
     ASSERT_TRUE(view);
-    face = views::ViewFace(view.Get());
-    face->resize(640, 420);
-    face->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(face));
+    face = ShowFace(view.Get(), QSize(640, 420));
     events = Control<QComboBox>(view.Get(), "208");
     application = Control<QComboBox>(view.Get(), "212");
     commandLine = Control<QLineEdit>(view.Get(), "201");

@@ -10,7 +10,11 @@
 
 namespace velmora::notification {
 
+using velmora::testing::Click;
 using velmora::testing::Control;
+using velmora::testing::RecordCase;
+using velmora::testing::TypedCase;
+using velmora::testing::TypeInto;
 
 class NotificationViews : public velmora::testing::ViewModuleTest {
  protected:

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "platform/com/activation.h"
-#include "platform/registry/registry.h"
 #include "plugins/notification/notification_classes.h"
 #include "plugins/notification/settings/cmd_settings.h"
 #include "plugins/notification/settings/smtp_settings.h"
@@ -23,57 +21,17 @@
 namespace velmora::notification {
 namespace {
 
-struct Description {
-  const char* progId;
-  com::Guid clsid;
-  com::Guid defaultIid;
-  const char* displayName;
-  int32_t id;
-  const char* toolboxBitmap;
-};
-
-const Description kDescriptions[] = {
-    {kSmtpViewProgId, kSmtpViewClsid, kISmtpViewIid, "E-mail notification (SMTP)", 1, "103"},
-    {kCmdViewProgId, kCmdViewClsid, kICmdViewIid, "Run external application", 2, "110"},
-    {kVbsViewProgId, kVbsViewClsid, kIVbsViewIid, "VBScript file execution", 3, "107"},
+const velmora::testing::ViewFacts kDescriptions[] = {
+    {kSmtpViewProgId, kSmtpViewClsid, kISmtpViewIid, "E-mail notification (SMTP)", 1, 0, "103"},
+    {kCmdViewProgId, kCmdViewClsid, kICmdViewIid, "Run external application", 2, 0, "110"},
+    {kVbsViewProgId, kVbsViewClsid, kIVbsViewIid, "VBScript file execution", 3, 0, "107"},
 };
 
 TEST_F(NotificationViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
-  for (const Description& d : kDescriptions) {
-    SCOPED_TRACE(d.progId);
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
-    EXPECT_EQ(clsid, d.clsid);
-    registry::Key bitmap;
-    std::string text;
-    ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\ToolboxBitmap32",
-                                    bitmap).ok());
-    ASSERT_TRUE(bitmap.GetString("", text).ok());
-    EXPECT_TRUE(text.ends_with(std::string("NotificationView.so, ") + d.toolboxBitmap)) << text;
-
-    auto view = Create(d.progId);
+  for (const auto& facts : kDescriptions) {
+    ExpectDescribesItself(facts);
+    auto view = Create(facts.progId);
     ASSERT_TRUE(view);
-    plugins::BSTR name;
-    int16_t need = 0;
-    int32_t id = 0, interval = -1, width = 0, height = 0;
-    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
-    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
-    EXPECT_EQ(name, d.displayName);
-    EXPECT_EQ(need, 1);
-    EXPECT_EQ(id, d.id);
-    EXPECT_EQ(interval, 0);
-
-    com::ComPtr<views::IViewWindow> window;
-    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
-    QWidget* face = nullptr;
-    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-    EXPECT_EQ(face, views::ViewFace(view.Get()));
-    ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
-    EXPECT_GE(width, face->minimumSizeHint().width());
-    EXPECT_GE(height, face->minimumSizeHint().height());
-
     // Only a settings record reaches the face; GetData with nowhere to put it fails.
     plugins::Variant before, after;
     ASSERT_EQ(view->GetData(&before), com::S_OK);
@@ -84,13 +42,7 @@ TEST_F(NotificationViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
   }
 }
 
-struct RoundTrip {
-  const char* name;
-  const char* progId;
-  std::vector<uint8_t> record;
-};
-
-std::vector<RoundTrip> RoundTrips() {
+std::vector<RecordCase> RoundTrips() {
   SmtpSettings smtp;
   smtp.server = "mail.example.net";
   smtp.user = "alerts";
@@ -143,28 +95,7 @@ std::vector<RoundTrip> RoundTrips() {
   };
 }
 
-TEST_F(NotificationViews, ARecordTheWorkersCodeWroteComesBackByteForByte) {
-  for (const RoundTrip& c : RoundTrips()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    Give(view.Get(), c.record);
-    EXPECT_EQ(Stored(view.Get()), c.record);
-  }
-}
-
-void TypeInto(plugins::IGView* view, const char* id, const QString& text) {
-  auto* edit = Control<QLineEdit>(view, id);
-  ASSERT_NE(edit, nullptr) << id;
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-void Click(plugins::IGView* view, const char* id) {
-  auto* button = Control<QAbstractButton>(view, id);
-  ASSERT_NE(button, nullptr) << id;
-  QTest::mouseClick(button, Qt::LeftButton);
-}
+TEST_F(NotificationViews, ARecordTheWorkersCodeWroteComesBackByteForByte) { ExpectRecordsComeBack(RoundTrips()); }
 
 // Chooses an event in the event combo by keyboard, as the administrator does.
 void ChooseEvent(plugins::IGView* view, const QString& name) {
@@ -177,15 +108,7 @@ void ChooseEvent(plugins::IGView* view, const QString& name) {
   ASSERT_EQ(events->currentText(), name);
 }
 
-// A record typed into a face, and what the workers' reader must find in it.
-struct Typed {
-  const char* name;
-  const char* progId;
-  std::function<void(plugins::IGView*)> type;
-  std::function<void(std::span<const uint8_t>)> check;
-};
-
-std::vector<Typed> TypedRecords() {
+std::vector<TypedCase> TypedRecords() {
   return {
       {"SmtpWithAuthAndCustomPort", kSmtpViewProgId,
        [](plugins::IGView* view) {
@@ -271,15 +194,7 @@ std::vector<Typed> TypedRecords() {
 }
 
 TEST_F(NotificationViews, ARecordTypedIntoTheFaceReadsCorrectlyInTheWorkersReader) {
-  for (const Typed& c : TypedRecords()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    c.type(view.Get());
-    const auto stored = Stored(view.Get());
-    ASSERT_TRUE(stored);
-    c.check(*stored);
-  }
+  ExpectTypedRecords(TypedRecords());
 }
 
 TEST_F(NotificationViews, EachFaceIsPictured) {
@@ -291,12 +206,12 @@ TEST_F(NotificationViews, EachFaceIsPictured) {
       {0x300, "/usr/bin/systemctl", "restart networking", "", "", ""},
   };
   const VbsSettings script{"Sub OnIp\r\nEnd Sub\r\n", {{0x100, "OnIp"}, {0x101, "OnFail"}, {0x307, "OnHttp"}}};
-  const RoundTrip pictured[] = {
+  const RecordCase pictured[] = {
       {"SMTPView", kSmtpViewProgId, WriteSmtpSettings(smtp)},
       {"CMDView", kCmdViewProgId, WriteCmdSettings(commands)},
       {"VBSView", kVbsViewProgId, WriteVbsSettings(script)},
   };
-  for (const RoundTrip& c : pictured) {
+  for (const RecordCase& c : pictured) {
     auto view = Create(c.progId);
     ASSERT_TRUE(view);
     Give(view.Get(), c.record);

@@ -28,10 +28,7 @@ class VbsViewTest : public NotificationViews {
     NotificationViews::SetUp();
     view = Create(kVbsViewProgId);
     ASSERT_TRUE(view);
-    face = views::ViewFace(view.Get());
-    face->resize(560, 400);
-    face->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(face));
+    face = ShowFace(view.Get(), QSize(560, 400));
     status = Control<QLabel>(view.Get(), "214");
     list = Control<QTreeWidget>(view.Get(), "211");
   }

@@ -6,7 +6,11 @@
 
 namespace velmora::source {
 
+using velmora::testing::Click;
 using velmora::testing::Control;
+using velmora::testing::RecordCase;
+using velmora::testing::TypedCase;
+using velmora::testing::TypeInto;
 
 // A host that answers the interface-list request with a list of its own.
 class InterfaceListHost final : public views::IViewHost {

@@ -2,36 +2,16 @@
 // Source.so and lists its views under the console's key, where the console finds and creates
 // them.
 
-#include <gtest/gtest.h>
-
-#include "plugins/view_common/view_activation.h"
-#include "testsupport/build_paths.h"
-#include "testsupport/child_process.h"
 #include "testsupport/qt/qt_application.h"
-#include "testsupport/temp_root.h"
+#include "testsupport/qt/view_module_test.h"
 
 namespace velmora::source {
 namespace {
 
 TEST(SourceViewSetup, SetupListsTheViewsForTheConsoleAndTheyAreCreatedByProgId) {
   velmora::testing::TempMachineRoot root;
-  const auto run = velmora::testing::RunCommand({velmora::testing::ProgramPath("velmora-setup"), "--modules",
-                                                 velmora::testing::BuildDir() + "/lib", "--components",
-                                                 SOURCE_COMPONENT_LIST_DIR});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("SourceView.so: ok"), std::string::npos) << run.out;
-
-  const std::vector<std::string> listed = views::ListedViewProgIds("Source");
-  ASSERT_EQ(listed, (std::vector<std::string>{"Source.Remote", "Source.Local", "Source.SNMPView"}));
-  int32_t expectedId = 1;
-  for (const std::string& progId : listed) {
-    auto view = views::CreateView(progId);
-    ASSERT_TRUE(view) << progId;
-    int32_t id = 0;
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    EXPECT_EQ(id, expectedId++) << progId;
-    EXPECT_NE(views::ViewFace(view.Get()), nullptr) << progId;
-  }
+  velmora::testing::ExpectSetupListsTheViews(SOURCE_COMPONENT_LIST_DIR, "SourceView.so", "Source",
+                                             {"Source.Remote", "Source.Local", "Source.SNMPView"});
   EXPECT_TRUE(views::ListedViewProgIds("Update").empty());
   EXPECT_FALSE(views::CreateView("Source.RemoteObj"));  // a worker is no view
 }

@@ -4,13 +4,8 @@
 
 #include <arpa/inet.h>
 
-#include <QAbstractButton>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 
-#include "platform/com/activation.h"
-#include "platform/registry/registry.h"
 #include "plugins/source/settings/local_settings.h"
 #include "plugins/source/settings/remote_settings.h"
 #include "plugins/source/settings/snmp_settings.h"
@@ -22,59 +17,14 @@
 namespace velmora::source {
 namespace {
 
-struct Description {
-  const char* progId;
-  com::Guid clsid;
-  com::Guid defaultIid;
-  const char* displayName;
-  int32_t id;
-  int32_t timeInterval;
-  const char* toolboxBitmap;
-};
-
-const Description kDescriptions[] = {
+const velmora::testing::ViewFacts kDescriptions[] = {
     {kRemoteProgId, kRemoteClsid, kIRemoteIid, "Remote IP Detection", 1, 600, "102"},
     {kLocalProgId, kLocalClsid, kILocalIid, "Local IP Detection", 2, 60, "106"},
     {kSnmpViewProgId, kSnmpViewClsid, kISnmpViewIid, "SNMP IP Detection", 3, 60, "110"},
 };
 
 TEST_F(SourceViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
-  for (const Description& d : kDescriptions) {
-    SCOPED_TRACE(d.progId);
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
-    EXPECT_EQ(clsid, d.clsid);
-    registry::Key bitmap;
-    std::string text;
-    ASSERT_TRUE(registry::Key::Open(registry::HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\ToolboxBitmap32",
-                                    bitmap).ok());
-    ASSERT_TRUE(bitmap.GetString("", text).ok());
-    EXPECT_TRUE(text.ends_with(std::string("SourceView.so, ") + d.toolboxBitmap)) << text;
-
-    auto view = Create(d.progId);
-    ASSERT_TRUE(view);
-    plugins::BSTR name;
-    int16_t need = 0;
-    int32_t id = 0, interval = 0, width = 0, height = 0;
-    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
-    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
-    EXPECT_EQ(name, d.displayName);
-    EXPECT_EQ(need, 1);
-    EXPECT_EQ(id, d.id);
-    EXPECT_EQ(interval, d.timeInterval);
-
-    // The class's own default interface reaches the face, as IViewWindow does.
-    com::ComPtr<views::IViewWindow> window;
-    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
-    QWidget* face = nullptr;
-    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-    EXPECT_EQ(face, views::ViewFace(view.Get()));
-    ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
-    EXPECT_GE(width, face->minimumSizeHint().width());
-    EXPECT_GE(height, face->minimumSizeHint().height());
-  }
+  for (const auto& facts : kDescriptions) ExpectDescribesItself(facts);
 }
 
 uint32_t Address(const char* dotted) {
@@ -83,13 +33,7 @@ uint32_t Address(const char* dotted) {
   return a.s_addr;
 }
 
-struct RoundTrip {
-  const char* name;
-  const char* progId;
-  std::vector<uint8_t> record;
-};
-
-std::vector<RoundTrip> RoundTrips() {
+std::vector<RecordCase> RoundTrips() {
   LocalSettings filtered;
   filtered.mode = kLocalFilteredAddress;
   filtered.primaryMac = "0011AABBCCDD";
@@ -137,38 +81,9 @@ std::vector<RoundTrip> RoundTrips() {
   };
 }
 
-TEST_F(SourceViews, ARecordTheWorkersCodeWroteComesBackByteForByte) {
-  for (const RoundTrip& c : RoundTrips()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    Give(view.Get(), c.record);
-    EXPECT_EQ(Stored(view.Get()), c.record);
-  }
-}
+TEST_F(SourceViews, ARecordTheWorkersCodeWroteComesBackByteForByte) { ExpectRecordsComeBack(RoundTrips()); }
 
-// A record typed into a face, and what the workers' reader must find in it.
-struct Typed {
-  const char* name;
-  const char* progId;
-  std::function<void(plugins::IGView*)> type;
-  std::function<void(std::span<const uint8_t>)> check;
-};
-
-void TypeInto(plugins::IGView* view, const char* id, const char* text) {
-  auto* edit = Control<QLineEdit>(view, id);
-  ASSERT_NE(edit, nullptr) << id;
-  edit->selectAll();
-  QTest::keyClicks(edit, QString::fromLatin1(text));
-}
-
-void Click(plugins::IGView* view, const char* id) {
-  auto* button = Control<QAbstractButton>(view, id);
-  ASSERT_NE(button, nullptr) << id;
-  button->click();
-}
-
-std::vector<Typed> TypedRecords() {
+std::vector<TypedCase> TypedRecords() {
   return {
       {"RemoteChosenPage", kRemoteProgId,
        [](plugins::IGView* view) { Control<QListWidget>(view, "201")->setCurrentRow(4); },
@@ -230,20 +145,10 @@ std::vector<Typed> TypedRecords() {
   };
 }
 
-TEST_F(SourceViews, ARecordTypedIntoTheFaceReadsCorrectlyInTheWorkersReader) {
-  for (const Typed& c : TypedRecords()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    c.type(view.Get());
-    const auto stored = Stored(view.Get());
-    ASSERT_TRUE(stored);
-    c.check(*stored);
-  }
-}
+TEST_F(SourceViews, ARecordTypedIntoTheFaceReadsCorrectlyInTheWorkersReader) { ExpectTypedRecords(TypedRecords()); }
 
 TEST_F(SourceViews, EachFaceIsPictured) {
-  for (const RoundTrip& c : RoundTrips()) {
+  for (const RecordCase& c : RoundTrips()) {
     const std::string name = c.name;
     if (name != "RemoteLastPage" && name != "LocalFixed" && name != "SnmpByOid") continue;
     auto view = Create(c.progId);
