@@ -57,13 +57,7 @@ QWidget* CmdView::CreateFace() {
   addLabelled("App. to execute:", application_);
   addLabelled("Comand line:", commandLine_);
   addLabelled("Run under:", runUnder_, run);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(bindings_->AddButton());
-  buttons->addWidget(bindings_->DeleteButton());
-  grid->addLayout(buttons, row++, 0, 1, 3);
-  grid->addWidget(bindings_->List(), row, 0, 1, 3);
-  grid->setRowStretch(row, 1);
+  bindings_->LayOutButtonsAndList(grid, row, 3);
   grid->setColumnStretch(1, 1);
 
   QWidget* order[] = {bindings_->Events(), application_, commandLine_, runUnder_, run,

@@ -15,6 +15,7 @@
 #include <Qt>
 
 class QComboBox;
+class QGridLayout;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -42,6 +43,10 @@ class EventBindings {
   QPushButton* AddButton() const { return add_; }
   QPushButton* DeleteButton() const { return delete_; }
   QTreeWidget* List() const { return list_; }
+
+  // Lays "Add" and "Delete" out at the right of `row` and the list below them, taking the rest of
+  // the height; both span `columns` columns.
+  void LayOutButtonsAndList(QGridLayout* grid, int row, int columns) const;
 
   // The code of the event chosen in the combo; nullopt while none is chosen.
   std::optional<int32_t> ChosenEvent() const;
