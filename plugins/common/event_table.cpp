@@ -9,6 +9,13 @@ std::string_view EventName(uint16_t code) {
   return {};
 }
 
+const EventTableRow* ShownEventRow(uint16_t code) {
+  for (const auto& row : kEventTable) {
+    if (row.shown && row.code == code) return &row;
+  }
+  return nullptr;
+}
+
 bool IsEventEnabled(const EventMaskBytes& mask, uint16_t code) {
   const unsigned byte = code >> 8;
   const unsigned bit = code & 0xFF;

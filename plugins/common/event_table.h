@@ -119,6 +119,10 @@ inline constexpr std::array<EventTableRow, 40> kEventTable = {{
 // The name of the first row with that code; empty when no row has it.
 std::string_view EventName(uint16_t code);
 
+// The first row with that code whose shown flag is set; null when no shown row has it. This is
+// the row that names an event to the administrator.
+const EventTableRow* ShownEventRow(uint16_t code);
+
 // Ten bytes: code c is enabled when bit (c & 0xFF) of byte (c >> 8) is set; a low byte above 7
 // or a high byte of 10 or more is never enabled.
 using EventMaskBytes = std::array<uint8_t, 10>;

@@ -28,6 +28,15 @@ TEST(EventTable, NamesByCode) {
   EXPECT_EQ(EventName(0x108), "");
 }
 
+TEST(EventTable, ShownRowsNameEventsToTheAdministrator) {
+  ASSERT_NE(ShownEventRow(0x100), nullptr);
+  EXPECT_EQ(ShownEventRow(0x100)->name, "New IP detected");
+  EXPECT_EQ(ShownEventRow(0x002)->name, "New version available");
+  EXPECT_EQ(ShownEventRow(0x102), nullptr);  // a row, but never shown
+  EXPECT_EQ(ShownEventRow(0x000), nullptr);
+  EXPECT_EQ(ShownEventRow(0x108), nullptr);  // no row at all
+}
+
 TEST(EventTable, OnlyRaisedEventsAreShown) {
   for (const auto& row : kEventTable) {
     const bool neverRaised = row.code <= 0x001 || (row.code >= 0x102 && row.code <= 0x104);

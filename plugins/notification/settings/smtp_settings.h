@@ -18,6 +18,7 @@ namespace velmora::notification {
 
 inline constexpr size_t kSmtpMaxText = 255;
 inline constexpr int32_t kSmtpDefaultPort = 25;
+inline constexpr size_t kSmtpMaxRecord = 5 * (4 + kSmtpMaxText) + 3 * 4;
 
 struct SmtpSettings {
   std::string server;

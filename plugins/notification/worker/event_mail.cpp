@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view kSignature = ".\r\n\r\n*******\r\n Velmora from ";
 
-const plugins::EventTableRow* ShownRow(int16_t code) {
-  for (const auto& row : plugins::kEventTable) {
-    if (row.shown && row.code == static_cast<uint16_t>(code)) return &row;
-  }
-  return nullptr;
-}
-
 std::string AsData(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return text;
@@ -29,7 +22,7 @@ std::string Angled(const std::string& text) { return "<" + text + ">"; }
 
 EventMail ComposeEventMail(int16_t code, const std::string& host, const std::string& data) {
   EventMail mail;
-  const plugins::EventTableRow* row = ShownRow(code);
+  const plugins::EventTableRow* row = plugins::ShownEventRow(static_cast<uint16_t>(code));
   if (!row) {
     mail.subject = "Unknown event *** Velmora event generated";
     mail.body = "An unknown event [Event=" + std::to_string(code) + "] has arrived" + std::string(kSignature);

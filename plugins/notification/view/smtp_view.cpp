@@ -1,0 +1,105 @@
+#include "plugins/notification/view/smtp_view.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include "plugins/common/plugin_ids.h"
+#include "plugins/notification/notification_classes.h"
+#include "plugins/notification/settings/smtp_settings.h"
+#include "plugins/view_common/control_id.h"
+#include "plugins/view_common/face_text.h"
+
+namespace velmora::notification {
+
+namespace {
+
+const views::ViewDescription kDescription{
+    "E-mail notification (SMTP)", plugins::kNotifierSmtp, 1, 0, kISmtpViewIid, kSmtpMaxRecord};
+
+}  // namespace
+
+SmtpView::SmtpView() : PluginView(kDescription) {}
+
+QWidget* SmtpView::CreateFace() {
+  auto* face = new QWidget;
+  auto* grid = new QGridLayout(face);
+
+  int row = 0;
+  const auto addEdit = [&](const char* label, const char* id) {
+    auto* text = new QLabel(QString::fromLatin1(label), face);
+    auto* edit = views::WithId(new QLineEdit(face), id);
+    text->setBuddy(edit);
+    grid->addWidget(text, row, 0);
+    grid->addWidget(edit, row++, 1, 1, 2);
+    return edit;
+  };
+  server_ = addEdit("SMTP Server:", "201");
+  user_ = addEdit("Username:", "202");
+  password_ = addEdit("Password:", "203");
+  password_->setEchoMode(QLineEdit::Password);
+  sender_ = addEdit("From:", "204");
+  recipient_ = addEdit("To:", "205");
+
+  trace_ = views::WithId(new QCheckBox(QStringLiteral("Error: trace SMTP command - response."), face), "216");
+  port_ = views::WithId(new QLineEdit(face), "217");
+  port_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port_));
+  port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+  customPort_ = views::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
+  grid->setRowMinimumHeight(row++, 6);
+  grid->addWidget(trace_, row++, 0, 1, 3);
+  auto* portRow = new QHBoxLayout;
+  portRow->addWidget(customPort_);
+  portRow->addWidget(port_);
+  portRow->addStretch(1);
+  grid->addLayout(portRow, row++, 0, 1, 3);
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(1, 1);
+
+  QWidget* order[] = {server_, user_, password_, sender_, recipient_, trace_, port_, customPort_};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+  port_->setText(QString::number(kSmtpDefaultPort));
+  return face;
+}
+
+SmtpSettings SmtpView::FaceSettings() const {
+  SmtpSettings s;
+  s.server = views::EditText(server_);
+  s.user = views::EditText(user_);
+  s.password = views::EditText(password_);
+  s.sender = views::EditText(sender_);
+  s.recipient = views::EditText(recipient_);
+  s.trace = trace_->isChecked();
+  s.port = views::EditNumber(port_);
+  s.customPort = customPort_->isChecked();
+  return s;
+}
+
+bool SmtpView::DataFromFace(plugins::Variant& out) {
+  Face();
+  out = plugins::SettingsToVariant(WriteSmtpSettings(FaceSettings()));
+  return true;
+}
+
+void SmtpView::DataToFace(std::span<const uint8_t> record) {
+  Face();
+  // A record cut short leaves the later fields as the face shows them.
+  SmtpSettings s = FaceSettings();
+  ReadSmtpSettings(record, s);
+  views::SetEditText(server_, s.server);
+  views::SetEditText(user_, s.user);
+  views::SetEditText(password_, s.password);
+  views::SetEditText(sender_, s.sender);
+  views::SetEditText(recipient_, s.recipient);
+  trace_->setChecked(s.trace);
+  port_->setText(QString::number(static_cast<uint32_t>(s.port)));  // shown unsigned, read back signed
+  customPort_->setChecked(s.customPort);
+}
+
+com::HRESULT CreateSmtpView(const com::Guid& iid, void** out) { return com::CreateComObject<SmtpView>(iid, out); }
+
+}  // namespace velmora::notification
