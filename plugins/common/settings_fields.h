@@ -30,6 +30,8 @@ class FieldReader {
  public:
   FieldReader(SettingsReader& record, TextForm form) : record_(record), form_(form) {}
   bool Text(std::string& text) { return record_.Text(text, form_); }
+  // A text stored in another form than the record's others.
+  bool Text(std::string& text, TextForm form) { return record_.Text(text, form); }
   bool List(std::vector<std::string>& texts) {
     std::vector<std::string> read;
     if (!record_.List(read, form_)) return false;
@@ -37,6 +39,7 @@ class FieldReader {
     return true;
   }
   bool U32(uint32_t& value) { return record_.U32(value); }
+  bool U16(uint16_t& value) { return record_.U16(value); }
   bool Flag(bool& flag) {
     uint32_t value = 0;
     if (!record_.U32(value)) return false;
@@ -53,8 +56,9 @@ class FieldReader {
 class FieldWriter {
  public:
   FieldWriter(SettingsWriter& record, TextForm form) : record_(record), form_(form) {}
-  bool Text(const std::string& text) {
-    record_.Text(text, form_);
+  bool Text(const std::string& text) { return Text(text, form_); }
+  bool Text(const std::string& text, TextForm form) {
+    record_.Text(text, form);
     return true;
   }
   bool List(const std::vector<std::string>& texts) {
@@ -63,6 +67,10 @@ class FieldWriter {
   }
   bool U32(uint32_t value) {
     record_.U32(value);
+    return true;
+  }
+  bool U16(uint16_t value) {
+    record_.U16(value);
     return true;
   }
   bool Flag(bool flag) { return U32(flag ? 1 : 0); }

@@ -45,6 +45,7 @@ class SettingsWriter {
   void I32(int32_t v) { w_.WriteI32(v); }
   void U32(uint32_t v) { w_.WriteU32(v); }
   void I16(int16_t v) { w_.WriteI16(v); }
+  void U16(uint16_t v) { w_.WriteU16(v); }
   void Text(std::string_view text, TextForm form);
   void List(const std::vector<std::string>& texts, TextForm form);
   std::vector<uint8_t> Take() { return w_.Take(); }
@@ -62,6 +63,7 @@ class SettingsReader {
   bool I32(int32_t& v) { return r_.ReadI32(v); }
   bool U32(uint32_t& v) { return r_.ReadU32(v); }
   bool I16(int16_t& v) { return r_.ReadI16(v); }
+  bool U16(uint16_t& v) { return r_.ReadU16(v); }
   bool Text(std::string& text, TextForm form);
   bool List(std::vector<std::string>& texts, TextForm form);
   bool AtEnd() const { return r_.AtEnd(); }

@@ -40,7 +40,9 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
 
   // Only what this start writes counts: an earlier run of the same root left its lines in the log.
   const size_t logBefore = Log().size();
-  if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
+  std::vector<std::string> argv = execPrefix_;
+  argv.push_back(ProgramPath("velmora"));
+  if (!process_.Start(argv, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(

@@ -26,6 +26,9 @@ class VelmoraUnderTest {
              const std::vector<std::string>& extraEnv = {});
   // The same, leaving Conf.dat as it stands (missing, damaged, or written by the test).
   bool Launch(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
+  // Runs the program behind these arguments (a network namespace's ExecPrefix) from the next
+  // Start on. Its console is then reached from inside the namespace.
+  void SetExecPrefix(std::vector<std::string> prefix) { execPrefix_ = std::move(prefix); }
   // Asks the program to stop and returns its exit code (-1 when it was not running or did not
   // end in time).
   int Stop();
@@ -40,6 +43,7 @@ class VelmoraUnderTest {
   BackgroundProcess process_;
   uint16_t port_ = 0;
   bool running_ = false;
+  std::vector<std::string> execPrefix_;
 };
 
 }  // namespace velmora::testing

@@ -15,6 +15,12 @@ RecordBuilder& RecordBuilder::U32(uint32_t v) {
   return *this;
 }
 
+RecordBuilder& RecordBuilder::U16(uint16_t v) {
+  bytes_.push_back(static_cast<uint8_t>(v));
+  bytes_.push_back(static_cast<uint8_t>(v >> 8));
+  return *this;
+}
+
 RecordBuilder& RecordBuilder::Text(const std::string& text) {
   U32(static_cast<uint32_t>(text.size()));
   bytes_.insert(bytes_.end(), text.begin(), text.end());

@@ -29,6 +29,7 @@ com::ComPtr<plugins::IIPUpdate> MakeWorker(CreateFn create);
 class RecordBuilder {
  public:
   RecordBuilder& U32(uint32_t v);
+  RecordBuilder& U16(uint16_t v);
   RecordBuilder& Text(const std::string& text);
   RecordBuilder& TextZ(const std::string& text);
   RecordBuilder& Hosts(const std::vector<std::string>& hosts);

@@ -10,28 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "testsupport/free_port.h"
 #include "testsupport/netns/network_namespace.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::testing {
 
 namespace {
-
-// A UDP port of 127.0.0.1 that nothing uses at the moment, in the calling thread's namespace.
-uint16_t FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof local;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
-    port = ntohs(local.sin_port);
-  ::close(fd);
-  return port;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);

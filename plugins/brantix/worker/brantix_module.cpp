@@ -9,6 +9,8 @@
 #include "plugins/brantix/worker/dynam_obj.h"
 #include "plugins/brantix/worker/dynup_obj.h"
 #include "plugins/brantix/worker/eurodyndns_obj.h"
+#include "plugins/brantix/worker/gnudip_objs.h"
+#include "plugins/brantix/worker/win2000_obj.h"
 #include "plugins/common/plugin_ids.h"
 
 namespace {
@@ -25,9 +27,11 @@ const com::ClassInfo kClasses[] = {
     {brantix::kDyFiClsid, "DyFi", false, brantix::CreateDyFi},
 
     // RFC 2136.
+    {brantix::kWin2000ObjClsid, "Win2000Obj", false, brantix::CreateWin2000Obj},
 
     // GnuDIP.
-
+    {brantix::kGnuDIP2ObjClsid, "GnuDIP2Obj", false, brantix::CreateGnuDIP2Obj},
+    {brantix::kGenGnuDIPObjClsid, "GenGnuDIPObj", false, brantix::CreateGenGnuDIPObj},
 };
 
 const com::ModuleInfo& Module() {

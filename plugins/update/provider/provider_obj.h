@@ -83,6 +83,8 @@ class ProviderState {
   std::optional<http::Response> Fetch(const std::string& url, const std::string& extraHeader) const;
   // True when requests go through a proxy (a host and a usable port).
   bool HasProxy() const;
+  // The proxy setting as SetProxy left it.
+  const http::ProxySetting& Proxy() const { return proxy_; }
 
   std::string errorText_;
   int16_t status_ = plugins::kStatusUnknown;

@@ -14,6 +14,8 @@ namespace {
 // The providers that update over plain HTTP.
 constexpr int32_t kHttpProviderIds[] = {plugins::kDynam, plugins::kDynup, plugins::kDnsExit,
                                        plugins::kEuroDynDns, plugins::kDipDNS, plugins::kDyFi};
+// The providers that update over DNS or line protocols.
+constexpr int32_t kOtherProviderIds[] = {plugins::kWin2000, plugins::kGnuDIP2, plugins::kGenGnuDIP};
 
 TEST(BrantixListFile, OffersTheWorkersAndViewsInPluginIdOrder) {
   testing::ExpectListFileOffersPairs(BRANTIX_COMPONENT_LIST, kLibraryName, kProviderPairs);
@@ -24,6 +26,9 @@ TEST(BrantixModule, RegisteredWorkersAreListedInOrderAndAnswerTheirIds) {
   const auto ids = testing::ExpectModuleListsItsWorkers("Brantix.so", BRANTIX_COMPONENT_LIST, kLibraryName, kProviderPairs);
   // The plain-HTTP providers are among them.
   for (const int32_t id : kHttpProviderIds) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  for (const int32_t id : kOtherProviderIds) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   }
 }

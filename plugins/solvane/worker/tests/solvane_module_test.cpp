@@ -14,6 +14,8 @@ namespace {
 // The providers that update over plain HTTP.
 constexpr int32_t kHttpProviderIds[] = {plugins::kBLRF, plugins::kWWDNS, plugins::kDtDNS, plugins::kStaticCling,
                                        plugins::kNoIP, plugins::kRimu};
+// The providers that update over DNS or line protocols.
+constexpr int32_t kOtherProviderIds[] = {plugins::kDomain, plugins::kOds};
 
 TEST(SolvaneListFile, OffersTheWorkersAndViewsInPluginIdOrder) {
   testing::ExpectListFileOffersPairs(SOLVANE_COMPONENT_LIST, kLibraryName, kProviderPairs);
@@ -24,6 +26,9 @@ TEST(SolvaneModule, RegisteredWorkersAreListedInOrderAndAnswerTheirIds) {
   const auto ids = testing::ExpectModuleListsItsWorkers("Solvane.so", SOLVANE_COMPONENT_LIST, kLibraryName, kProviderPairs);
   // The plain-HTTP providers are among them.
   for (const int32_t id : kHttpProviderIds) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  for (const int32_t id : kOtherProviderIds) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   }
 }

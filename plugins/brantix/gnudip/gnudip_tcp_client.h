@@ -1,0 +1,39 @@
+#pragma once
+// GnuDIP over TCP: the server greets with a salt line, the client sends one request line (user,
+// digest, domain, request code and, for an update, the address) and the server answers with one
+// line whose first character is the return code.
+
+#include <cstdint>
+#include <string>
+
+#include "plugins/brantix/gnudip/gnudip_request.h"
+#include "plugins/update/provider/tcp_line_client.h"
+
+namespace velmora::brantix {
+
+// Lines of at most 99 bytes; 15 s for a line, 6 s for the request.
+inline constexpr provider::LineLimits kGnuDipLineLimits{.maxLine = 99,
+                                                        .lineTimeout = std::chrono::seconds(15),
+                                                        .sendTimeout = std::chrono::seconds(6),
+                                                        .connectTimeout = std::chrono::seconds(10)};
+
+// The salt enters the digest as exactly its first 10 bytes, a shorter one padded with zero bytes.
+inline constexpr size_t kGnuDipSaltLength = 10;
+
+class GnuDipTcpClient {
+ public:
+  GnuDipTcpClient(std::string server, uint16_t port, provider::LineLimits limits = kGnuDipLineLimits);
+
+  void SetRequest(GnuDipRequest request) { request_ = std::move(request); }
+
+  // The exchange: true with kGnuDipAccepted or kGnuDipRefused when the server answered; false
+  // with kGnuDipFailed when it failed (no connection, no salt or reply line in time, a mode that
+  // has no request).
+  bool Run(int& result);
+
+ private:
+  provider::TcpLineClient connection_;
+  GnuDipRequest request_;
+};
+
+}  // namespace velmora::brantix

@@ -1,0 +1,51 @@
+#include "plugins/solvane/line/line_exchange.h"
+
+namespace velmora::solvane {
+
+bool IsSafeLineSession(const LineSession& session) {
+  for (const std::string* value : {&session.user, &session.password, &session.host, &session.address}) {
+    if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool LineDialogue::ReadReply() {
+  std::string line;
+  if (!client_.ReadLine(line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  lastReply_ = std::move(line);
+  return true;
+}
+
+bool LineDialogue::Greeting() {
+  std::string line;
+  return client_.ReadLine(line);
+}
+
+LineOutcome LineDialogue::Step(std::string_view command, std::string_view word, std::string_view otherWord) {
+  std::string line(command);
+  line += '\n';
+  if (!client_.SendAll(line) || !ReadReply()) return LineOutcome::Failed;
+  const bool found = lastReply_.find(word) != std::string::npos ||
+                     (!otherWord.empty() && lastReply_.find(otherWord) != std::string::npos);
+  return found ? LineOutcome::Succeeded : LineOutcome::Refused;
+}
+
+void LineDialogue::Goodbye(std::string_view command) {
+  std::string line(command);
+  line += '\n';
+  std::string ignored;
+  if (client_.SendAll(line)) client_.ReadLine(ignored);
+}
+
+LineOutcome RunLineExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply,
+                            const std::function<LineOutcome(LineDialogue&)>& dialogue) {
+  lastReply.clear();
+  if (!IsSafeLineSession(session) || !client.Connect()) return LineOutcome::Failed;
+  LineDialogue steps(client, lastReply);
+  const LineOutcome outcome = dialogue(steps);
+  client.Close();
+  return outcome;
+}
+
+}  // namespace velmora::solvane

@@ -1,0 +1,98 @@
+// The line client against the scripted loopback line server: lines however the server splits
+// them, and every way a server can fail to deliver one ending the read in time.
+#include "plugins/update/provider/tcp_line_client.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/free_port.h"
+#include "testsupport/line_server/scripted_line_server.h"
+
+namespace velmora::provider {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LineStep;
+using testing::ScriptedLineServer;
+
+constexpr LineLimits kQuick{.maxLine = 99, .lineTimeout = 300ms, .sendTimeout = 300ms, .connectTimeout = 2s};
+
+TEST(TcpLineClient, ReadsLinesHoweverTheServerSplitsThem) {
+  ScriptedLineServer server({LineStep::Send("20"), LineStep::Pause(50ms), LineStep::Send("0 ready\r\nsecond\nthi"),
+                             LineStep::Pause(50ms), LineStep::Send("rd\n\n"), LineStep::ExpectLine("HELLO there")});
+  TcpLineClient client("127.0.0.1", server.port(), kQuick);
+  ASSERT_TRUE(client.Connect());
+  std::string line;
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "200 ready\r") << "the carriage return stays";
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "second") << "bytes behind a line feed are kept for the next line";
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "third");
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(client.SendAll("HELLO there\n"));
+  ASSERT_TRUE(server.WaitDone(5s));
+  EXPECT_TRUE(server.Problems().empty()) << server.Problems().front();
+}
+
+TEST(TcpLineClient, ALineOfTheMaximumLengthIsReadAndALongerOneFailsAtOnce) {
+  const std::string longest(kQuick.maxLine, 'x');
+  ScriptedLineServer server({LineStep::Send(longest + "\n" + longest + "y"), LineStep::StopReading(5s)});
+  TcpLineClient client("127.0.0.1", server.port(), kQuick);
+  ASSERT_TRUE(client.Connect());
+  std::string line;
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, longest);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ReadLine(line));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kQuick.lineTimeout) << "no wait for a line feed";
+  server.Stop();
+}
+
+TEST(TcpLineClient, ALineThatDoesNotArriveWholeInTimeFails) {
+  // Nothing at all, and the first part of a line whose rest comes too late.
+  for (const std::string first : {"", "partial"}) {
+    ScriptedLineServer server({LineStep::Send(first), LineStep::Pause(1s), LineStep::Send(" line\n")});
+    TcpLineClient client("127.0.0.1", server.port(), kQuick);
+    ASSERT_TRUE(client.Connect());
+    std::string line;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.ReadLine(line)) << first;
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, kQuick.lineTimeout - 10ms);
+    EXPECT_LT(took, 1s);
+    server.Stop();
+  }
+}
+
+TEST(TcpLineClient, AConnectionClosedInTheMiddleOfALineEndsTheReadAtOnce) {
+  ScriptedLineServer server({LineStep::Send("half a li")});
+  LineLimits patient = kQuick;
+  patient.lineTimeout = 10s;
+  TcpLineClient client("127.0.0.1", server.port(), patient);
+  ASSERT_TRUE(client.Connect());
+  std::string line;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ReadLine(line));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(TcpLineClient, ASendToAServerThatStopsReadingFailsInTime) {
+  testing::LineServerOptions options;
+  options.receiveBuffer = 4096;
+  ScriptedLineServer server({LineStep::StopReading(10s)}, options);
+  TcpLineClient client("127.0.0.1", server.port(), kQuick);
+  ASSERT_TRUE(client.Connect());
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.SendAll(std::string(16 * 1024 * 1024, 'x')));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  server.Stop();
+}
+
+TEST(TcpLineClient, ConnectFailsForAClosedPortAndAnUnknownName) {
+  EXPECT_FALSE(TcpLineClient("127.0.0.1", testing::FreeUdpAndTcpPort(), kQuick).Connect());
+  EXPECT_FALSE(TcpLineClient("no-such-host.invalid", 7070, kQuick).Connect());
+}
+
+}  // namespace
+}  // namespace velmora::provider
