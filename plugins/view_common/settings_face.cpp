@@ -62,7 +62,7 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
     case ControlKind::Check: {
       auto* check = WithId(new QCheckBox(QString::fromLatin1(spec.label), area_), spec.id);
       check->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
-      grid_->addWidget(check, row_++, 0, 1, 3, Qt::AlignLeft);
+      grid_->addWidget(check, row_++, 0, 1, 3, Qt::AlignLeft | Qt::AlignAbsolute);
       control.button = check;
       break;
     }
@@ -110,7 +110,13 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
 
 QWidget* SettingsFace::Finish() {
   grid_->setRowStretch(row_, 1);
+  SetTemplateSize(face_);
   return face_;
+}
+
+void SetTemplateSize(QWidget* face) {
+  const QFontMetrics metrics = face->fontMetrics();
+  face->setMinimumSize(196 * metrics.averageCharWidth() / 4, 148 * metrics.height() / 8);
 }
 
 void ChooseRowBeginningWith(QComboBox* combo, const QString& text) {

@@ -75,6 +75,11 @@ class SettingsFace {
   int row_ = 0;
 };
 
+// Gives a face at least the size of the update libraries' dialog template, 196 by 148 dialog
+// units of the face's font (a unit is a quarter of the average character width across, an
+// eighth of the line height down).
+void SetTemplateSize(QWidget* face);
+
 // Chooses the first row of a drop-down that begins with `text`, ignoring case; none matching
 // changes nothing.
 void ChooseRowBeginningWith(QComboBox* combo, const QString& text);

@@ -14,6 +14,7 @@
 #include "plugins/brantix/view/gnudip_dialogs.h"
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
+#include "plugins/view_common/settings_face.h"
 
 namespace velmora::brantix {
 
@@ -73,6 +74,7 @@ QWidget* GenGnuDipView::CreateFace() {
   urlLine_ = views::WithId(new QLabel(face), "218");
   grid->addWidget(urlLine_, 7, 0, 1, 3);
   grid->setRowStretch(8, 1);
+  views::SetTemplateSize(face);
 
   QObject::connect(server, &QPushButton::clicked, face, [this] { ConfigureServer(); });
   QObject::connect(url, &QPushButton::clicked, face, [this] { ConfigureUrl(); });

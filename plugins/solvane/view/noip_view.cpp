@@ -14,6 +14,7 @@
 #include "plugins/solvane/view/solvane_views.h"
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
+#include "plugins/view_common/settings_face.h"
 
 namespace velmora::solvane {
 
@@ -83,6 +84,7 @@ QWidget* NoIpView::CreateFace() {
   grid->addWidget(passwordLabel, 4, 0);
   grid->addWidget(password_, 4, 1, 1, 2);
   grid->setRowStretch(5, 1);
+  views::SetTemplateSize(face);
 
   QObject::connect(hosts_, &QListWidget::currentRowChanged, face, [this](int row) {
     if (row < 0) return;
