@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "plugins/common/settings_record.h"
 #include "plugins/view_common/view_activation.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/qt/screenshot.h"
 #include "testsupport/temp_root.h"
 #include "tools/setup/module_registration.h"
 
@@ -87,6 +89,32 @@ inline void RunStep(plugins::IGView* view, const FaceStep& step) {
   }
 }
 
+// What a provider view class must say of itself.
+struct ExpectedView {
+  const char* progId;
+  com::Guid clsid;
+  com::Guid defaultIid;
+  const char* displayName;
+  int32_t id;
+  const char* toolboxBitmap;
+  const char* passwordId;  // the edit that hides its text; null for none
+};
+
+// A settings record as the workers' code writes it, for the view `progId`.
+struct RecordCase {
+  const char* name;
+  const char* progId;
+  std::vector<uint8_t> record;
+};
+
+// What is typed into a face, and the record the workers' code writes for the same settings.
+struct TypedCase {
+  const char* name;
+  const char* progId;
+  std::vector<FaceStep> steps;
+  std::vector<uint8_t> expected;
+};
+
 // A machine root with one view module registered.
 class ViewModuleTest : public ::testing::Test {
  protected:
@@ -124,6 +152,75 @@ class ViewModuleTest : public ::testing::Test {
       return {};
     }
     return text;
+  }
+
+  // The class is registered as a control of the module, describes itself as an update view and
+  // hides only its password's text.
+  void ExpectDescribed(const ExpectedView& d) {
+    SCOPED_TRACE(d.progId);
+    com::Guid clsid;
+    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
+    EXPECT_EQ(clsid, d.clsid);
+    EXPECT_TRUE(ToolboxBitmap(clsid).ends_with(std::string(module_) + ", " + d.toolboxBitmap));
+
+    auto view = Create(d.progId);
+    ASSERT_TRUE(view);
+    plugins::BSTR name;
+    int16_t need = 0;
+    int32_t id = 0, interval = -1, width = 0, height = 0;
+    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
+    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
+    ASSERT_EQ(view->GetID(&id), com::S_OK);
+    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
+    EXPECT_EQ(name, d.displayName);
+    EXPECT_EQ(need, 1);
+    EXPECT_EQ(id, d.id);
+    EXPECT_EQ(interval, 0);
+
+    // The class's own default interface reaches the face, as IViewWindow does.
+    com::ComPtr<views::IViewWindow> window;
+    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
+    QWidget* face = nullptr;
+    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
+    EXPECT_EQ(face, views::ViewFace(view.Get()));
+    ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
+    EXPECT_GE(width, face->minimumSizeHint().width());
+    EXPECT_GE(height, face->minimumSizeHint().height());
+    for (auto* edit : face->findChildren<QLineEdit*>()) {
+      const bool password = d.passwordId && edit->objectName() == d.passwordId;
+      EXPECT_EQ(edit->echoMode(), password ? QLineEdit::Password : QLineEdit::Normal)
+          << edit->objectName().toStdString();
+    }
+  }
+
+  // SetData shows the record and GetData gives it back byte for byte.
+  void ExpectRoundTrip(const RecordCase& c) {
+    SCOPED_TRACE(c.name);
+    auto view = Create(c.progId);
+    ASSERT_TRUE(view);
+    Give(view.Get(), c.record);
+    EXPECT_EQ(Stored(view.Get()), c.record);
+  }
+
+  void ExpectTyped(const TypedCase& c) {
+    SCOPED_TRACE(c.name);
+    auto view = Create(c.progId);
+    ASSERT_TRUE(view);
+    for (const FaceStep& step : c.steps) RunStep(view.Get(), step);
+    EXPECT_EQ(Stored(view.Get()), c.expected);
+  }
+
+  // A picture of each view's face, showing the first record of it; how many views were pictured.
+  size_t PictureEach(const std::vector<RecordCase>& cases) {
+    std::set<std::string> pictured;
+    for (const RecordCase& c : cases) {
+      if (!pictured.insert(c.progId).second) continue;
+      auto view = Create(c.progId);
+      if (!view) continue;
+      Give(view.Get(), c.record);
+      EXPECT_FALSE(SaveScreenshot(views::ViewFace(view.Get()), c.progId).empty()) << c.progId;
+    }
+    return pictured.size();
   }
 
   TempMachineRoot root;

@@ -7,15 +7,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include <set>
-
 #include "plugins/brantix/brantix_classes.h"
 #include "plugins/brantix/settings/gnudip_settings.h"
 #include "plugins/brantix/settings/http_provider_settings.h"
 #include "plugins/brantix/settings/win2000_settings.h"
 #include "testsupport/qt/provider_view_steps.h"
 #include "testsupport/qt/qt_application.h"
-#include "testsupport/qt/screenshot.h"
 
 namespace velmora::brantix {
 namespace {
@@ -24,7 +21,8 @@ using plugins::WriteSettingsRecord;
 using velmora::testing::ChooseStep;
 using velmora::testing::ClickStep;
 using velmora::testing::ComboTypeStep;
-using velmora::testing::FaceStep;
+using velmora::testing::RecordCase;
+using velmora::testing::TypedCase;
 using velmora::testing::TypeStep;
 using velmora::testing::ViewControl;
 
@@ -33,17 +31,7 @@ class BrantixViews : public velmora::testing::ViewModuleTest {
   BrantixViews() : ViewModuleTest("BrantixView.so") {}
 };
 
-struct Description {
-  const char* progId;
-  com::Guid clsid;
-  com::Guid defaultIid;
-  const char* displayName;
-  int32_t id;
-  const char* toolboxBitmap;
-  const char* passwordId;  // the edit that hides its text; null for none
-};
-
-const Description kDescriptions[] = {
+const velmora::testing::ExpectedView kDescriptions[] = {
     {"Brantix.Dynam", kDynamClsid, kIDynamIid, "Dynam", 14, "102", "203"},
     {"Brantix.Dynup", kDynupClsid, kIDynupIid, "Dynup", 15, "106", "203"},
     {"Brantix.DnsExitView", kDnsExitViewClsid, kIDnsExitViewIid, "DnsExit", 16, "111", "203"},
@@ -56,51 +44,10 @@ const Description kDescriptions[] = {
 };
 
 TEST_F(BrantixViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
-  for (const Description& d : kDescriptions) {
-    SCOPED_TRACE(d.progId);
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(d.progId, &clsid), com::S_OK);
-    EXPECT_EQ(clsid, d.clsid);
-    EXPECT_TRUE(ToolboxBitmap(clsid).ends_with(std::string("BrantixView.so, ") + d.toolboxBitmap));
-
-    auto view = Create(d.progId);
-    ASSERT_TRUE(view);
-    plugins::BSTR name;
-    int16_t need = 0;
-    int32_t id = 0, interval = -1, width = 0, height = 0;
-    ASSERT_EQ(view->GetDisplayName(&name), com::S_OK);
-    ASSERT_EQ(view->NeedConfiguration(&need), com::S_OK);
-    ASSERT_EQ(view->GetID(&id), com::S_OK);
-    ASSERT_EQ(view->GetTimeInterval(&interval), com::S_OK);
-    EXPECT_EQ(name, d.displayName);
-    EXPECT_EQ(need, 1);
-    EXPECT_EQ(id, d.id);
-    EXPECT_EQ(interval, 0);
-
-    com::ComPtr<views::IViewWindow> window;
-    ASSERT_EQ(view->QueryInterface(d.defaultIid, window.PutVoid()), com::S_OK);
-    QWidget* face = nullptr;
-    ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-    EXPECT_EQ(face, views::ViewFace(view.Get()));
-    ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
-    EXPECT_GE(width, face->minimumSizeHint().width());
-    EXPECT_GE(height, face->minimumSizeHint().height());
-    // The password hides its text; no other edit does.
-    for (auto* edit : face->findChildren<QLineEdit*>()) {
-      const bool password = d.passwordId && edit->objectName() == d.passwordId;
-      EXPECT_EQ(edit->echoMode(), password ? QLineEdit::Password : QLineEdit::Normal)
-          << edit->objectName().toStdString();
-    }
-  }
+  for (const auto& d : kDescriptions) ExpectDescribed(d);
 }
 
-struct RoundTrip {
-  const char* name;
-  const char* progId;
-  std::vector<uint8_t> record;
-};
-
-std::vector<RoundTrip> RoundTrips() {
+std::vector<RecordCase> RoundTrips() {
   Win2000Settings signedUpdate;
   signedUpdate.server = "192.0.2.53";
   signedUpdate.recordName = "host.example.";
@@ -154,24 +101,10 @@ std::vector<RoundTrip> RoundTrips() {
 }
 
 TEST_F(BrantixViews, ARecordTheWorkersCodeWroteComesBackByteForByte) {
-  for (const RoundTrip& c : RoundTrips()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    Give(view.Get(), c.record);
-    EXPECT_EQ(Stored(view.Get()), c.record);
-  }
+  for (const RecordCase& c : RoundTrips()) ExpectRoundTrip(c);
 }
 
-// What is typed into a face, and the record the workers' code writes for the same settings.
-struct Typed {
-  const char* name;
-  const char* progId;
-  std::vector<FaceStep> steps;
-  std::vector<uint8_t> expected;
-};
-
-std::vector<Typed> TypedRecords() {
+std::vector<TypedCase> TypedRecords() {
   const std::string longText(300, 'x');
   Win2000Settings secure;
   secure.server = "192.0.2.53";
@@ -236,13 +169,7 @@ std::vector<Typed> TypedRecords() {
 }
 
 TEST_F(BrantixViews, ARecordTypedIntoTheFaceIsTheOneTheWorkersCodeWrites) {
-  for (const Typed& c : TypedRecords()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    for (const FaceStep& step : c.steps) velmora::testing::RunStep(view.Get(), step);
-    EXPECT_EQ(Stored(view.Get()), c.expected);
-  }
+  for (const TypedCase& c : TypedRecords()) ExpectTyped(c);
 }
 
 TEST_F(BrantixViews, HostListsAddToWhatIsListedAndCopyTheChosenHost) {
@@ -290,15 +217,7 @@ TEST_F(BrantixViews, Win2000ShowsTheRecordsOptionsAndStatesTheTsigMeaningOfItsTe
 }
 
 TEST_F(BrantixViews, EachFaceIsPictured) {
-  std::set<std::string> pictured;
-  for (const RoundTrip& c : RoundTrips()) {
-    if (!pictured.insert(c.progId).second) continue;
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    Give(view.Get(), c.record);
-    EXPECT_FALSE(velmora::testing::SaveScreenshot(views::ViewFace(view.Get()), c.progId).empty()) << c.progId;
-  }
-  EXPECT_EQ(pictured.size(), std::size(kDescriptions));
+  EXPECT_EQ(PictureEach(RoundTrips()), std::size(kDescriptions));
 }
 
 }  // namespace
