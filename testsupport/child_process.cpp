@@ -124,6 +124,21 @@ bool BackgroundProcess::Running() {
   return false;
 }
 
+void BackgroundProcess::Terminate(std::chrono::milliseconds grace) {
+  if (!Running()) return;
+  Signal(SIGTERM);
+  if (Wait(grace) < 0 && Running()) {
+    Signal(SIGKILL);
+    Wait(grace);
+  }
+}
+
+std::string FindProgram(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  return {};
+}
+
 int BackgroundProcess::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return exitCode_;
   int status = 0;

@@ -35,12 +35,17 @@ class BackgroundProcess {
   // Waits for the exit; returns the exit code, or -1 on time-out or death by signal.
   int Wait(std::chrono::milliseconds timeout);
   bool Running();
+  // Asks a running program to end (SIGTERM) and kills it when it has not ended within `grace`.
+  void Terminate(std::chrono::milliseconds grace = std::chrono::seconds(5));
   int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
   int exitCode_ = -1;  // of a process already reaped
 };
+
+// The first of `paths` that is an executable file; empty when there is none.
+std::string FindProgram(const std::vector<std::string>& paths);
 
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);

@@ -3,8 +3,6 @@
 // with a TSIG key when one is given, in which case the reply counts only when it carries a
 // correct signature over the query's.
 
-#include "platform/dns/ldns_include.h"
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "platform/dns/dns_status.h"
 #include "platform/dns/dns_transport.h"
+#include "platform/dns/ldns_include.h"
 #include "platform/dns/tsig_key.h"
 
 namespace velmora::dns {

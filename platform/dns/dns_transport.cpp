@@ -76,8 +76,7 @@ Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, Clock::
     const auto now = Clock::now();
     if (now >= deadline) return {kTimeout, "no answer from " + server.ToString() + " in time"};
     if (now >= nextSend) {
-      if (::send(socket.fd(), query.data(), query.size(), MSG_NOSIGNAL) < 0 && errno != EINTR &&
-          errno != EAGAIN) {
+      if (::send(socket.fd(), query.data(), query.size(), MSG_NOSIGNAL) < 0 && errno != EINTR && errno != EAGAIN) {
         return SocketFailure(errno, server);
       }
       nextSend = now + kResendInterval;

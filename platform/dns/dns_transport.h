@@ -27,7 +27,7 @@ struct Server {
 };
 
 // Sends `query` (at least its 2-byte id) and receives the matching reply into `reply`.
-Status ExchangeUdp(const Server& server, std::span<const uint8_t> query,
-                   std::chrono::steady_clock::time_point deadline, std::vector<uint8_t>& reply);
+Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, std::chrono::steady_clock::time_point deadline,
+                   std::vector<uint8_t>& reply);
 
 }  // namespace velmora::dns

@@ -1,12 +1,12 @@
 #include "platform/dns/tsig_key.h"
 
-#include "platform/dns/ldns_include.h"
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <vector>
+
+#include "platform/dns/ldns_include.h"
 
 namespace velmora::dns {
 
@@ -58,7 +58,8 @@ Status CheckTsigKey(const TsigKey& key) {
   if (!IsDnsName(key.name)) return {kNoCredentials, "the key name is no DNS name"};
   if (!IsBase64Secret(key.secret)) return {kInvalidSecret, "the key's secret is no base64 text"};
   if (!TsigAlgorithmName(key.algorithm)) {
-    return {kUnknownAlgorithm, "unknown signing algorithm (hmac-md5, hmac-sha1, hmac-sha256 and hmac-sha512 are known)"};
+    return {kUnknownAlgorithm,
+            "unknown signing algorithm (hmac-md5, hmac-sha1, hmac-sha256 and hmac-sha512 are known)"};
   }
   return {};
 }

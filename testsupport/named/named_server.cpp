@@ -1,9 +1,7 @@
 #include "testsupport/named/named_server.h"
 
 #include <arpa/inet.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -42,8 +40,8 @@ std::string Config(const std::string& folder, uint16_t port, const std::vector<N
   }
   for (const NamedZone& zone : zones) {
     const std::string allowed = zone.signedUpdatesOnly ? "key \"" + keyName + "\";" : "127.0.0.1;";
-    text += "zone \"" + zone.name + "\" { type primary; file \"" + zone.name + ".zone\"; allow-update { " +
-            allowed + " }; };\n";
+    text += "zone \"" + zone.name + "\" { type primary; file \"" + zone.name + ".zone\"; allow-update { " + allowed +
+            " }; };\n";
   }
   return text;
 }
@@ -56,11 +54,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string NamedProgram() {
-  for (const char* path : {"/usr/sbin/named", "/sbin/named"})
-    if (::access(path, X_OK) == 0) return path;
-  return {};
-}
+std::string NamedProgram() { return FindProgram({"/usr/sbin/named", "/sbin/named"}); }
 
 NamedServer::~NamedServer() { Stop(); }
 
@@ -97,7 +91,8 @@ bool NamedServer::StartOnce(const std::vector<NamedZone>& zones, const std::opti
   }
   const std::string config = folder_ + "/named.conf";
   bool written = WriteText(config, Config(folder_, port_, zones, key));
-  for (const NamedZone& zone : zones) written = written && WriteText(folder_ + "/" + zone.name + ".zone", ZoneFile(zone));
+  for (const NamedZone& zone : zones)
+    written = written && WriteText(folder_ + "/" + zone.name + ".zone", ZoneFile(zone));
   if (!written) {
     error_ = "cannot write named's files";
     return false;
@@ -130,13 +125,7 @@ bool NamedServer::StartOnce(const std::vector<NamedZone>& zones, const std::opti
 }
 
 void NamedServer::Stop() {
-  if (process_.Running()) {
-    process_.Signal(SIGTERM);
-    if (process_.Wait(std::chrono::seconds(5)) < 0 && process_.Running()) {
-      process_.Signal(SIGKILL);
-      process_.Wait(std::chrono::seconds(5));
-    }
-  }
+  process_.Terminate();
   if (!folder_.empty()) RemoveTree(folder_);
   folder_.clear();
 }
@@ -148,8 +137,7 @@ std::optional<std::vector<NamedServer::ARecord>> NamedServer::QueryA(const std::
   const auto query = [&] {
     dns::Packet question = dns::MakeQuery(name, LDNS_RR_TYPE_A);
     dns::Packet reply;
-    if (!question ||
-        !dns::Exchange(server(), *question, nullptr, std::chrono::steady_clock::now() + 1s, reply).ok())
+    if (!question || !dns::Exchange(server(), *question, nullptr, std::chrono::steady_clock::now() + 1s, reply).ok())
       return;
     const int rcode = ldns_pkt_get_rcode(reply.get());
     if (rcode != LDNS_RCODE_NOERROR && rcode != LDNS_RCODE_NXDOMAIN) return;

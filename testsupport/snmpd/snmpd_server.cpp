@@ -28,9 +28,7 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 std::string SnmpdProgram() {
-  for (const char* path : {"/usr/sbin/snmpd", "/sbin/snmpd"})
-    if (::access(path, X_OK) == 0) return path;
-  return {};
+  return FindProgram({"/usr/sbin/snmpd", "/sbin/snmpd"});
 }
 
 SnmpdServer::~SnmpdServer() { Stop(); }
@@ -98,13 +96,7 @@ bool SnmpdServer::StartOnce(const std::string& community, NetworkNamespace* ns) 
 }
 
 void SnmpdServer::Stop() {
-  if (process_.Running()) {
-    process_.Signal(SIGTERM);
-    if (process_.Wait(std::chrono::seconds(5)) < 0 && process_.Running()) {
-      process_.Signal(SIGKILL);
-      process_.Wait(std::chrono::seconds(5));
-    }
-  }
+  process_.Terminate();
   if (!folder_.empty()) RemoveTree(folder_);
   folder_.clear();
 }

@@ -64,13 +64,14 @@ class Win2000Obj final : public provider::RecordProviderObj<IWin2000Obj, plugins
     if ((settings_.options & kWin2000SecureOnly) != 0) {
       key = dns::TsigKey{settings_.user, settings_.password, settings_.userDomain};
       if (const dns::Status usable = dns::CheckTsigKey(*key); !usable.ok()) {
-        errorText_ = "Error (" + std::to_string(usable.code) + ") trying to aquire dns security context for: " +
-                     settings_.user + "\\" + settings_.userDomain + Reason(usable);
+        errorText_ = "Error (" + std::to_string(usable.code) +
+                     ") trying to aquire dns security context for: " + settings_.user + "\\" + settings_.userDomain +
+                     Reason(usable);
         return com::E_FAIL;
       }
     }
-    const dns::Status updated = dns::ReplaceARecord({*server, dnsPort_}, {settings_.recordName, *published, settings_.ttl},
-                                                    key ? &*key : nullptr, timeout_);
+    const dns::Status updated = dns::ReplaceARecord(
+        {*server, dnsPort_}, {settings_.recordName, *published, settings_.ttl}, key ? &*key : nullptr, timeout_);
     if (!updated.ok()) {
       errorText_ = "Error (" + std::to_string(updated.code) +
                    ") trying to update the A record for record domain name: " + settings_.recordName + Reason(updated);

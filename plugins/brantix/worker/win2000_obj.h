@@ -19,7 +19,6 @@ namespace velmora::brantix {
 
 com::HRESULT CreateWin2000Obj(const com::Guid& iid, void** out);
 // A worker that sends to `dnsPort` instead of the DNS port and gives up after `timeout`.
-com::HRESULT CreateWin2000ObjFor(uint16_t dnsPort, std::chrono::milliseconds timeout, const com::Guid& iid,
-                                 void** out);
+com::HRESULT CreateWin2000ObjFor(uint16_t dnsPort, std::chrono::milliseconds timeout, const com::Guid& iid, void** out);
 
 }  // namespace velmora::brantix

@@ -56,7 +56,8 @@ std::optional<std::string> DomainResponse(std::string_view password, std::string
 }
 
 LineOutcome RunDomainExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply) {
-  return RunLineExchange(client, session, lastReply, [&](LineDialogue& dialogue) { return Dialogue(dialogue, session); });
+  return RunLineExchange(client, session, lastReply,
+                         [&](LineDialogue& dialogue) { return Dialogue(dialogue, session); });
 }
 
 }  // namespace velmora::solvane

@@ -19,7 +19,8 @@ LineOutcome Dialogue(LineDialogue& dialogue, const LineSession& session) {
 }  // namespace
 
 LineOutcome RunOdsExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply) {
-  return RunLineExchange(client, session, lastReply, [&](LineDialogue& dialogue) { return Dialogue(dialogue, session); });
+  return RunLineExchange(client, session, lastReply,
+                         [&](LineDialogue& dialogue) { return Dialogue(dialogue, session); });
 }
 
 }  // namespace velmora::solvane

@@ -19,7 +19,7 @@
 namespace velmora::provider {
 
 struct LineLimits {
-  size_t maxLine = 511;                         // bytes of a line before its line feed
+  size_t maxLine = 511;                          // bytes of a line before its line feed
   std::chrono::milliseconds lineTimeout{15000};  // for the whole of one line
   std::chrono::milliseconds sendTimeout{15000};  // for one SendAll
   std::chrono::milliseconds connectTimeout{10000};

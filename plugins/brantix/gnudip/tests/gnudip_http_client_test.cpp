@@ -79,12 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GnuDipHttpClient, FailsWithoutAChallengeOrAReturnCode) {
   const std::vector<std::pair<const char*, std::vector<ScriptedResponse>>> cases = {
       {"challenge not found", {ScriptedResponse::WithLength(404, kChallenge)}},
-      {"no sign", {ScriptedResponse::WithLength(200, "<meta name=\"salt\" content=\"a\"><meta name=\"time\" content=\"1\">")}},
+      {"no sign",
+       {ScriptedResponse::WithLength(200, "<meta name=\"salt\" content=\"a\"><meta name=\"time\" content=\"1\">")}},
       {"salt unquoted before >",
-       {ScriptedResponse::WithLength(200, "<meta name=\"salt\" content=\"abc><meta name=\"time\" content=\"1\">"
-                                          "<meta name=\"sign\" content=\"s\">\"")}},
+       {ScriptedResponse::WithLength(200,
+                                     "<meta name=\"salt\" content=\"abc><meta name=\"time\" content=\"1\">"
+                                     "<meta name=\"sign\" content=\"s\">\"")}},
       {"reply not 200", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(500, Reply("0"))}},
-      {"empty return code", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, Reply(""))}},
+      {"empty return code",
+       {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, Reply(""))}},
       {"no return code", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, "<html>")}},
   };
   for (const auto& [name, responses] : cases) {

@@ -25,9 +25,9 @@ GnuDipRequest Request(uint32_t mode) { return {"home", "pa:ss w0rd", "example.ne
 struct TcpCase {
   const char* name;
   uint32_t mode;
-  std::string salt;        // the greeting line
-  std::string request;     // the line the server expects
-  std::string reply;       // the server's answer line
+  std::string salt;     // the greeting line
+  std::string request;  // the line the server expects
+  std::string reply;    // the server's answer line
   int result;
 };
 
@@ -35,8 +35,8 @@ class GnuDipTcpExchange : public ::testing::TestWithParam<TcpCase> {};
 
 TEST_P(GnuDipTcpExchange, SendsTheProvenRequestAndReadsTheReturnCode) {
   const TcpCase& c = GetParam();
-  ScriptedLineServer server({LineStep::Send(c.salt), LineStep::ExpectLine(c.request), LineStep::Send(c.reply),
-                             LineStep::ExpectClose()});
+  ScriptedLineServer server(
+      {LineStep::Send(c.salt), LineStep::ExpectLine(c.request), LineStep::Send(c.reply), LineStep::ExpectClose()});
   GnuDipTcpClient client("127.0.0.1", server.port(), kQuick);
   client.SetRequest(Request(c.mode));
   int result = 7;
@@ -52,33 +52,28 @@ const std::string kServerAddressLine = std::string("home:") + kDigest0123456789 
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GnuDipTcpExchange,
-    ::testing::Values(TcpCase{"UpdateAccepted", kGnuDipUpdate, "0123456789\n", kUpdateLine, "0\n", kGnuDipAccepted},
-                      TcpCase{"UpdateAcceptedCrLf", kGnuDipUpdate, "0123456789\r\n", kUpdateLine, "0\r\n",
-                              kGnuDipAccepted},
-                      TcpCase{"UpdateRefused", kGnuDipUpdate, "0123456789\n", kUpdateLine, "1\n", kGnuDipRefused},
-                      TcpCase{"UpdateAnsweredLikeOffline", kGnuDipUpdate, "0123456789\n", kUpdateLine, "2\n",
-                              kGnuDipRefused},
-                      TcpCase{"LongSaltCutToTen", kGnuDipUpdate, "0123456789ABCDEF\n", kUpdateLine, "0\n",
-                              kGnuDipAccepted},
-                      TcpCase{"ShortSaltPaddedWithZeros", kGnuDipUpdate, "abc\n",
-                              std::string("home:") + kDigestShortSalt + ":example.net:0:203.0.113.7", "0\n",
-                              kGnuDipAccepted},
-                      TcpCase{"OfflineAccepted", kGnuDipOffline, "0123456789\n", kOfflineLine, "2\n",
-                              kGnuDipAccepted},
-                      TcpCase{"OfflineAnsweredLikeUpdate", kGnuDipOffline, "0123456789\n", kOfflineLine, "0\n",
-                              kGnuDipRefused},
-                      TcpCase{"ServerAddressAccepted", kGnuDipServerAddress, "0123456789\n", kServerAddressLine,
-                              "0 203.0.113.99\n", kGnuDipAccepted},
-                      TcpCase{"ServerAddressRefused", kGnuDipServerAddress, "0123456789\n", kServerAddressLine,
-                              "1\n", kGnuDipRefused}),
+    ::testing::Values(
+        TcpCase{"UpdateAccepted", kGnuDipUpdate, "0123456789\n", kUpdateLine, "0\n", kGnuDipAccepted},
+        TcpCase{"UpdateAcceptedCrLf", kGnuDipUpdate, "0123456789\r\n", kUpdateLine, "0\r\n", kGnuDipAccepted},
+        TcpCase{"UpdateRefused", kGnuDipUpdate, "0123456789\n", kUpdateLine, "1\n", kGnuDipRefused},
+        TcpCase{"UpdateAnsweredLikeOffline", kGnuDipUpdate, "0123456789\n", kUpdateLine, "2\n", kGnuDipRefused},
+        TcpCase{"LongSaltCutToTen", kGnuDipUpdate, "0123456789ABCDEF\n", kUpdateLine, "0\n", kGnuDipAccepted},
+        TcpCase{"ShortSaltPaddedWithZeros", kGnuDipUpdate, "abc\n",
+                std::string("home:") + kDigestShortSalt + ":example.net:0:203.0.113.7", "0\n", kGnuDipAccepted},
+        TcpCase{"OfflineAccepted", kGnuDipOffline, "0123456789\n", kOfflineLine, "2\n", kGnuDipAccepted},
+        TcpCase{"OfflineAnsweredLikeUpdate", kGnuDipOffline, "0123456789\n", kOfflineLine, "0\n", kGnuDipRefused},
+        TcpCase{"ServerAddressAccepted", kGnuDipServerAddress, "0123456789\n", kServerAddressLine, "0 203.0.113.99\n",
+                kGnuDipAccepted},
+        TcpCase{"ServerAddressRefused", kGnuDipServerAddress, "0123456789\n", kServerAddressLine, "1\n",
+                kGnuDipRefused}),
     [](const ::testing::TestParamInfo<TcpCase>& row) { return std::string(row.param.name); });
 
 TEST(GnuDipTcpClient, AnExchangeWithoutSaltOrReplyFails) {
   const std::vector<std::vector<LineStep>> scripts = {
-      {},                                               // closed before the salt
-      {LineStep::StopReading(2s)},                      // no salt in time
-      {LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},  // an endless salt line
-      {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")},         // closed after the request
+      {},                                                                                // closed before the salt
+      {LineStep::StopReading(2s)},                                                       // no salt in time
+      {LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},                // an endless salt line
+      {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")},                       // closed after the request
       {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0")},  // reply cut short
   };
   for (size_t i = 0; i < scripts.size(); ++i) {

@@ -34,7 +34,15 @@ enum class Kind { GnuDIP2, GenGnuDIPTcp };
 
 // GenGnuDIP: user, domain, password (with zero), mode, connection, server, port, URL.
 Record GenRecord(uint32_t mode, uint32_t connection, const std::string& server, uint16_t port, const std::string& url) {
-  return Record().TextZ("home").TextZ("example.net").TextZ("pa:ss w0rd").U32(mode).U32(connection).Text(server).U16(port).Text(url);
+  return Record()
+      .TextZ("home")
+      .TextZ("example.net")
+      .TextZ("pa:ss w0rd")
+      .U32(mode)
+      .U32(connection)
+      .Text(server)
+      .U16(port)
+      .Text(url);
 }
 
 // One update by a fresh worker of `kind` whose GnuDIP server listens on 127.0.0.1:`port`.
@@ -111,14 +119,15 @@ std::vector<LineStep> Answer(const std::string& reply) { return {LineStep::Expec
 INSTANTIATE_TEST_SUITE_P(
     GnuDip, GnuDipReplies,
     ::testing::Values(
-        GnuDipReplyRow{"GnuDIP2Accepted", Kind::GnuDIP2, 0, Answer("0\r\n"), com::S_OK, kStatusOk, "Successful update!"},
+        GnuDipReplyRow{"GnuDIP2Accepted", Kind::GnuDIP2, 0, Answer("0\r\n"), com::S_OK, kStatusOk,
+                       "Successful update!"},
         GnuDipReplyRow{"GnuDIP2Refused", Kind::GnuDIP2, 0, Answer("1\r\n"), com::E_FAIL, kStatusError,
                        "Invalid login! Verify your hostname and/or password!"},
         GnuDipReplyRow{"GnuDIP2NoReply", Kind::GnuDIP2, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError, ""},
         GnuDipReplyRow{"UpdateAccepted", Kind::GenGnuDIPTcp, 0, Answer("0\r\n"), com::S_OK, kStatusOk,
                        "Successfully updated to new IP address for home"},
-        GnuDipReplyRow{"ServerAddressAccepted", Kind::GenGnuDIPTcp, 2, Answer("0 203.0.113.99\n"), com::S_OK,
-                       kStatusOk, "Successfully updated to new IP address for home"},
+        GnuDipReplyRow{"ServerAddressAccepted", Kind::GenGnuDIPTcp, 2, Answer("0 203.0.113.99\n"), com::S_OK, kStatusOk,
+                       "Successfully updated to new IP address for home"},
         GnuDipReplyRow{"OfflineAccepted", Kind::GenGnuDIPTcp, 1, Answer("2\r\n"), com::S_OK, kStatusOk,
                        "Offline request successful for home"},
         GnuDipReplyRow{"OfflineRefused", Kind::GenGnuDIPTcp, 1, Answer("0\n"), com::E_FAIL, kStatusError,
@@ -144,8 +153,9 @@ testing::HttpTestServer::Handler GnuDipHttpServer(const std::string& expectedQue
   };
 }
 
-const std::string kHttpQuery = std::string("?salt=") + kSalt + "&time=17&sign=sig&user=home&domn=example.net&pass=" +
-                               kDigest + "&reqc=0&addr=" + kAddress;
+const std::string kHttpQuery = std::string("?salt=") + kSalt +
+                               "&time=17&sign=sig&user=home&domn=example.net&pass=" + kDigest +
+                               "&reqc=0&addr=" + kAddress;
 
 TEST(GenGnuDIPObj, UpdatesOverHttpThroughTheProxy) {
   testing::ProviderServer provider;

@@ -131,8 +131,10 @@ TEST_F(Win2000Update, AServerThatDoesNotAnswerFailsNamingWhy) {
   const uint16_t closed = testing::FreeUdpPort();
   auto outcome = Update(Win2000Record("127.0.0.1", "www.open.test", 300, "", "", "", 0x10), "203.0.113.7", closed);
   EXPECT_EQ(outcome.status, kStatusError);
-  EXPECT_EQ(outcome.message, "Error (10061) trying to update the A record for record domain name: www.open.test (no DNS "
-                             "server answers at 127.0.0.1:" + std::to_string(closed) + ")");
+  EXPECT_EQ(outcome.message,
+            "Error (10061) trying to update the A record for record domain name: www.open.test (no DNS "
+            "server answers at 127.0.0.1:" +
+                std::to_string(closed) + ")");
 
   // A socket that takes the datagrams and never answers.
   const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -145,8 +147,10 @@ TEST_F(Win2000Update, AServerThatDoesNotAnswerFailsNamingWhy) {
   const uint16_t port = ntohs(local.sin_port);
   outcome = Update(Win2000Record("127.0.0.1", "www.open.test", 300, "", "", "", 0x10), "203.0.113.7", port, 400ms);
   ::close(silent);
-  EXPECT_EQ(outcome.message, "Error (1460) trying to update the A record for record domain name: www.open.test (no "
-                             "answer from 127.0.0.1:" + std::to_string(port) + " within 400 ms)");
+  EXPECT_EQ(outcome.message,
+            "Error (1460) trying to update the A record for record domain name: www.open.test (no "
+            "answer from 127.0.0.1:" +
+                std::to_string(port) + " within 400 ms)");
 }
 
 TEST_F(Win2000Update, AShortRecordIsRefusedWhole) {

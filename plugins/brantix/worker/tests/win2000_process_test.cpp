@@ -42,8 +42,9 @@ class Win2000Process : public testing::UpdateProcessTest {
     ASSERT_TRUE(ns.AddVethPair("wan0", "02:00:00:5e:10:01", "wan1", "02:00:00:5e:10:02")) << ns.error();
     for (const char* link : {"wan0", "wan1"}) ASSERT_TRUE(ns.SetLinkUp(link, true)) << ns.error();
     ASSERT_TRUE(ns.AddAddress("wan0", "203.0.113.50/24")) << ns.error();
-    ASSERT_TRUE(named.Start({{"open.test", false, {"home IN A 192.0.2.1"}}, {"signed.test", true, {"home IN A 192.0.2.1"}}},
-                            dns::TsigKey{kKeyName, kSecret, ""}, &ns))
+    ASSERT_TRUE(
+        named.Start({{"open.test", false, {"home IN A 192.0.2.1"}}, {"signed.test", true, {"home IN A 192.0.2.1"}}},
+                    dns::TsigKey{kKeyName, kSecret, ""}, &ns))
         << named.error();
   }
 
@@ -56,7 +57,8 @@ class Win2000Process : public testing::UpdateProcessTest {
     method.pluginId = kLocalMethod;
     method.interval = 86400;
     // The first address of wan0, named by its hardware address.
-    method.settings = records::ByteString::FromBytes(source::testing::LocalRecord{.mode = 0, .primaryMac = "0200005E1001"}.Bytes());
+    method.settings =
+        records::ByteString::FromBytes(source::testing::LocalRecord{.mode = 0, .primaryMac = "0200005E1001"}.Bytes());
     method.name = records::ByteString::FromText("Interface");
     records::ListEncoder methods;
     methods.Append(records::IpDetectionMethod(method));
@@ -86,8 +88,8 @@ class Win2000Process : public testing::UpdateProcessTest {
 TEST_F(Win2000Process, TheInterfaceAddressIsPublishedOnTheNamespacesDnsServer) {
   ASSERT_NO_FATAL_FAILURE(Install({"Source.so", "Brantix.so"}, {SOURCE_COMPONENT_LIST, BRANTIX_COMPONENT_LIST}));
   const brantix::Win2000Settings open{"127.0.0.1", "home.open.test", 600, "", "", "", brantix::kWin2000SecurityOff};
-  const brantix::Win2000Settings signedUpdate{"localhost", "home.signed.test", 300, kKeyName, kSecret, "",
-                                              brantix::kWin2000SecureOnly};
+  const brantix::Win2000Settings signedUpdate{"localhost", "home.signed.test",         300, kKeyName, kSecret,
+                                              "",          brantix::kWin2000SecureOnly};
   brantix::Win2000Settings wrongSecret = signedUpdate;
   wrongSecret.recordName = "other.signed.test";
   wrongSecret.password = "d3Jvbmcgc2VjcmV0IGJ5dGVzLCAzMiBieXRlcyBsb25nIQ==";
@@ -95,9 +97,8 @@ TEST_F(Win2000Process, TheInterfaceAddressIsPublishedOnTheNamespacesDnsServer) {
       {Win2000Account("open", open), Win2000Account("signed", signedUpdate), Win2000Account("wrong", wrongSecret)}));
 
   ASSERT_NO_FATAL_FAILURE(RunLocalDetection());
-  EXPECT_EQ(ReceiveStatuses(3),
-            (std::vector<std::pair<uint32_t, uint32_t>>{
-                {1, plugins::kStatusOk}, {2, plugins::kStatusOk}, {3, plugins::kStatusError}}));
+  EXPECT_EQ(ReceiveStatuses(3), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                    {1, plugins::kStatusOk}, {2, plugins::kStatusOk}, {3, plugins::kStatusError}}));
   EXPECT_EQ(named.QueryA("home.open.test"), (Records{{"203.0.113.50", 600}}));
   EXPECT_EQ(named.QueryA("home.signed.test"), (Records{{"203.0.113.50", 300}}));
   EXPECT_EQ(named.QueryA("other.signed.test"), Records{});

@@ -38,8 +38,7 @@ Played Exchange(const std::vector<LineStep>& script) {
 // The dialogue up to the login's challenge.
 std::vector<LineStep> UpToChallenge(const std::string& challengeLine) {
   return {LineStep::Send("+3domain update server ready\r\n"), LineStep::ExpectLine("AGENT Velmora/3.1.1"),
-          LineStep::Send("OK agent\r\n"), LineStep::ExpectLine("LOGIN home digest-md5"),
-          LineStep::Send(challengeLine)};
+          LineStep::Send("OK agent\r\n"), LineStep::ExpectLine("LOGIN home digest-md5"), LineStep::Send(challengeLine)};
 }
 
 TEST(DomainExchange, AnswersTheChallengeAndUpdates) {
@@ -77,13 +76,15 @@ TEST(DomainExchange, ARefusedStepEndsTheDialogueWithItsReply) {
         LineStep::ExpectLine("LOGIN *"), LineStep::Send("ERR unknown user\n"), LineStep::ExpectClose()},
        LineOutcome::Refused,
        "ERR unknown user"},
-      {"odd challenge", [] {
+      {"odd challenge",
+       [] {
          auto s = UpToChallenge("CHALLENGE 00112233445566778899AABBCCDDEEF\n");
          s.push_back(LineStep::ExpectClose());
          return s;
        }(),
        LineOutcome::Refused, "CHALLENGE 00112233445566778899AABBCCDDEEF"},
-      {"challenge not hexadecimal", [] {
+      {"challenge not hexadecimal",
+       [] {
          auto s = UpToChallenge("CHALLENGE 0011223344556677889XAABBCCDDEEFF\n");
          s.push_back(LineStep::ExpectClose());
          return s;

@@ -46,15 +46,21 @@ TEST_P(OdsReplies, DecideTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, OdsReplies,
     ::testing::Values(
-        OdsCase{"Updated", {"100 ODS ready\r\n", "225 logged in\r\n", "901 deleted\r\n", "795 added\r\n", "200 bye\r\n"},
-                LineOutcome::Succeeded, "795 added"},
-        OdsCase{"NothingToDelete", {"100\n", "225\n", "300 no records\n", "795 ok\n", "200\n"}, LineOutcome::Succeeded,
+        OdsCase{"Updated",
+                {"100 ODS ready\r\n", "225 logged in\r\n", "901 deleted\r\n", "795 added\r\n", "200 bye\r\n"},
+                LineOutcome::Succeeded,
+                "795 added"},
+        OdsCase{"NothingToDelete",
+                {"100\n", "225\n", "300 no records\n", "795 ok\n", "200\n"},
+                LineOutcome::Succeeded,
                 "795 ok"},
         OdsCase{"LoginRefused", {"100\n", "550 bad password\n"}, LineOutcome::Refused, "550 bad password"},
         OdsCase{"DeleteRefused", {"100\n", "225\n", "500 not yours\n"}, LineOutcome::Refused, "500 not yours"},
-        OdsCase{"AddRefused", {"100\n", "225\n", "901\n", "705 bad address\n"}, LineOutcome::Refused,
-                "705 bad address"},
-        OdsCase{"CodeFoundAnywhere", {"100\n", "ok 225\n", "x901x\n", "code=795\n", "\n"}, LineOutcome::Succeeded,
+        OdsCase{
+            "AddRefused", {"100\n", "225\n", "901\n", "705 bad address\n"}, LineOutcome::Refused, "705 bad address"},
+        OdsCase{"CodeFoundAnywhere",
+                {"100\n", "ok 225\n", "x901x\n", "code=795\n", "\n"},
+                LineOutcome::Succeeded,
                 "code=795"}),
     [](const ::testing::TestParamInfo<OdsCase>& row) { return std::string(row.param.name); });
 

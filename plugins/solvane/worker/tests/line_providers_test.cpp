@@ -34,17 +34,24 @@ Outcome Update(CreateForFn create, const Record& record, uint16_t port) {
 
 // The 3domain dialogue with the server's side filled in: `response` is the RESPONSE line expected.
 std::vector<LineStep> DomainDialogue(const std::string& login, const std::string& response, const std::string& update) {
-  return {LineStep::Send("+OK 3domain\r\n"), LineStep::ExpectLine("AGENT Velmora/3.1.1"), LineStep::Send("OK\r\n"),
-          LineStep::ExpectLine(login), LineStep::Send("CHALLENGE 00112233445566778899aabbccddeeff\r\n"),
-          LineStep::ExpectLine(response), LineStep::Send("OK logged in\r\n"), LineStep::ExpectLine(update),
-          LineStep::Send("OK updated\r\n"), LineStep::ExpectLine("EXIT"), LineStep::Send("BYE\r\n"),
+  return {LineStep::Send("+OK 3domain\r\n"),
+          LineStep::ExpectLine("AGENT Velmora/3.1.1"),
+          LineStep::Send("OK\r\n"),
+          LineStep::ExpectLine(login),
+          LineStep::Send("CHALLENGE 00112233445566778899aabbccddeeff\r\n"),
+          LineStep::ExpectLine(response),
+          LineStep::Send("OK logged in\r\n"),
+          LineStep::ExpectLine(update),
+          LineStep::Send("OK updated\r\n"),
+          LineStep::ExpectLine("EXIT"),
+          LineStep::Send("BYE\r\n"),
           LineStep::ExpectClose()};
 }
 
 std::vector<LineStep> OdsDialogue(const std::string& login, const std::string& remove, const std::string& add) {
-  return {LineStep::Send("100 ODS\r\n"), LineStep::ExpectLine(login), LineStep::Send("225 ok\r\n"),
-          LineStep::ExpectLine(remove), LineStep::Send("901 deleted\r\n"), LineStep::ExpectLine(add),
-          LineStep::Send("795 added\r\n"), LineStep::ExpectLine("QUIT"), LineStep::Send("200 bye\r\n"),
+  return {LineStep::Send("100 ODS\r\n"),   LineStep::ExpectLine(login),       LineStep::Send("225 ok\r\n"),
+          LineStep::ExpectLine(remove),    LineStep::Send("901 deleted\r\n"), LineStep::ExpectLine(add),
+          LineStep::Send("795 added\r\n"), LineStep::ExpectLine("QUIT"),      LineStep::Send("200 bye\r\n"),
           LineStep::ExpectClose()};
 }
 
@@ -75,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                        DomainDialogue("LOGIN home digest-md5", "RESPONSE 64a5e69dab089ba349a9206788819f50",
                                       "A_UPDATE online www.example.org 203.0.113.7")},
         // ODS: host, user, password.
-        LineRequestRow{"Ods", CreateOdsObjFor, Record().Text("www.example.org").Text("home").Text("pass word"),
-                       OdsDialogue("LOGIN home pass word", "DELRR www.example.org",
-                                   "ADDRR www.example.org A 203.0.113.7")}),
+        LineRequestRow{
+            "Ods", CreateOdsObjFor, Record().Text("www.example.org").Text("home").Text("pass word"),
+            OdsDialogue("LOGIN home pass word", "DELRR www.example.org", "ADDRR www.example.org A 203.0.113.7")}),
     [](const ::testing::TestParamInfo<LineRequestRow>& row) { return std::string(row.param.name); });
 
 const Record kDomainRecord = Record().Text("home").Text("s3cret").Text("www.example.org");
@@ -134,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kStatusError, "550 who are you"},
         LineReplyRow{"OdsClosedAfterLogin", CreateOdsObjFor, Replies({"100\n", "225 welcome\n"}), com::E_FAIL,
                      kStatusError, "225 welcome"},
-        LineReplyRow{"OdsNoGreeting", CreateOdsObjFor, {LineStep::StopReading(2s)}, com::E_FAIL, kStatusError,
+        LineReplyRow{"OdsNoGreeting",
+                     CreateOdsObjFor,
+                     {LineStep::StopReading(2s)},
+                     com::E_FAIL,
+                     kStatusError,
                      "TCP communication error."}),
     [](const ::testing::TestParamInfo<LineReplyRow>& row) { return std::string(row.param.name); });
 
