@@ -1,0 +1,69 @@
+#include "plugins/brantix/view/gnudip_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "plugins/view_common/control_id.h"
+#include "plugins/view_common/face_text.h"
+
+namespace velmora::brantix {
+
+namespace {
+
+// The edits hold whole texts; the record's own limits apply when the view hands it out.
+constexpr size_t kWholeText = std::string::npos;
+
+// "OK" (1) and "Cancel" (2) below the rows.
+void AddButtons(QDialog* dialog, QVBoxLayout* column) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  views::WithId(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "1")->setDefault(true);
+  views::WithId(buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), "2");
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  column->addWidget(buttons);
+}
+
+}  // namespace
+
+GnuDipServerDialog::GnuDipServerDialog(const std::string& server, int32_t port, QWidget* parent)
+    : QDialog(parent), server_(server), port_(port) {
+  setWindowTitle(QStringLiteral("Configuration"));
+  setModal(true);
+  auto* column = new QVBoxLayout(this);
+  auto* rows = new QFormLayout;
+  serverEdit_ = views::WithId(new QLineEdit(views::FaceText(server), this), "201");
+  portEdit_ = views::WithId(new QLineEdit(QString::number(static_cast<uint32_t>(port)), this), "202");
+  rows->addRow(QStringLiteral("Server update address:"), serverEdit_);
+  rows->addRow(QStringLiteral("Server update port:"), portEdit_);
+  column->addLayout(rows);
+  AddButtons(this, column);
+  serverEdit_->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+}
+
+void GnuDipServerDialog::accept() {
+  server_ = views::RecordText(serverEdit_->text(), kWholeText);
+  port_ = views::EditNumber(portEdit_);
+  QDialog::accept();
+}
+
+GnuDipUrlDialog::GnuDipUrlDialog(const std::string& url, QWidget* parent) : QDialog(parent), url_(url) {
+  setWindowTitle(QStringLiteral("Configuration"));
+  setModal(true);
+  auto* column = new QVBoxLayout(this);
+  auto* rows = new QFormLayout;
+  urlEdit_ = views::WithId(new QLineEdit(views::FaceText(url), this), "201");
+  rows->addRow(QStringLiteral("Update URL:"), urlEdit_);
+  column->addLayout(rows);
+  AddButtons(this, column);
+  urlEdit_->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
+}
+
+void GnuDipUrlDialog::accept() {
+  url_ = views::RecordText(urlEdit_->text(), kWholeText);
+  QDialog::accept();
+}
+
+}  // namespace velmora::brantix

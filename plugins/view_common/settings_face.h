@@ -1,0 +1,87 @@
+#pragma once
+// Lays out a provider view's face from top to bottom, one control (with its label) per row in the
+// order they are added, which is also the tab order: labels in a column of their own, a host-list
+// group's "Add" beside its edit and "Delete" beside its list box.
+
+#include <vector>
+
+#include "plugins/view_common/host_list.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace velmora::views {
+
+enum class ControlKind {
+  Text,             // an edit
+  Number,           // an edit that takes only digits
+  Check,            // a check box, its text left of the box
+  Choice,           // a radio button
+  EditableCombo,    // a drop-down with an edit field
+  DropDownText,     // a drop-down list
+  DropDownOptions,  // a drop-down list
+  Hosts,            // a host-list group
+};
+
+enum class Echo { Shown, Hidden };
+
+// The ids of a host-list group: edit, "Add", "Delete", list box.
+struct ListGroupIds {
+  const char* edit;
+  const char* add;
+  const char* remove;
+  const char* list;
+};
+
+// One control to lay out.
+struct ControlSpec {
+  ControlKind kind;
+  const char* id;
+  const char* label;          // an edit's, combo's or group's label; a button's text
+  const char* tip = nullptr;  // the tooltip of the label and its control
+  Echo echo = Echo::Shown;
+  std::vector<const char*> rows{};
+  const ListGroupIds* listIds = nullptr;
+  ListOrder order = ListOrder::Caseless;
+};
+
+// The control made for a spec; `hosts` is owned by the caller.
+struct BoundControl {
+  QLineEdit* edit = nullptr;
+  QAbstractButton* button = nullptr;
+  QComboBox* combo = nullptr;
+  HostList* hosts = nullptr;
+};
+
+class SettingsFace {
+ public:
+  // `framed`: the controls stand inside one group box.
+  explicit SettingsFace(bool framed);
+  // `newGroup`: a radio button that starts a group of its own (the next ones join it).
+  BoundControl Add(const ControlSpec& spec, bool newGroup = false);
+  // The face; what is left of its height stays below the controls.
+  QWidget* Finish();
+
+ private:
+  QWidget* face_;
+  QWidget* area_;
+  QGridLayout* grid_;
+  QButtonGroup* group_ = nullptr;
+  int row_ = 0;
+};
+
+// Gives a face at least the size of the update libraries' dialog template, 196 by 148 dialog
+// units of the face's font (a unit is a quarter of the average character width across, an
+// eighth of the line height down).
+void SetTemplateSize(QWidget* face);
+
+// Chooses the first row of a drop-down that begins with `text`, ignoring case; none matching
+// changes nothing.
+void ChooseRowBeginningWith(QComboBox* combo, const QString& text);
+
+}  // namespace velmora::views

@@ -1,0 +1,211 @@
+#pragma once
+// A provider view stated as facts over the record code its worker uses (a settings struct with a
+// Visit member, plugins/common/settings_fields.h): the view's description and the controls of its
+// face in face order, each bound to a member of the settings. SetData shows a record through
+// those bindings, GetData builds the record from the face:
+//
+//   const views::ViewFacts<FooSettings> kFoo{
+//       {"Foo", plugins::kFoo, 1, 0, kIFooIid, 1024},
+//       {views::HostsField(kFooListIds, "Hostname:", &FooSettings::hosts),
+//        views::TextField("202", "Username:", &FooSettings::user),
+//        views::TextField("203", "Password:", &FooSettings::password, views::Echo::Hidden)}};
+//   com::HRESULT CreateFooView(const com::Guid& iid, void** out) { return views::CreateSettingsView(kFoo, iid, out); }
+//
+// GetData starts from the settings' defaults: a text is at most 255 bytes, a check box is 1 or 0,
+// radio buttons give the value of the checked one (the default when none is), a list its items in
+// its order. SetData adds a record's list items to those listed, checks only the radio button of
+// the record's value, and changes nothing for a record cut short.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "plugins/common/settings_fields.h"
+#include "plugins/view_common/face_text.h"
+#include "plugins/view_common/host_list.h"
+#include "plugins/view_common/plugin_view.h"
+#include "plugins/view_common/settings_face.h"
+
+namespace velmora::views {
+
+// A drop-down row: its text, and the option bit it stands for (option lists only).
+struct DropDownRow {
+  const char* text;
+  uint32_t bit = 0;
+};
+
+template <typename Settings>
+struct Field {
+  ControlKind kind;
+  const char* id;
+  const char* label;            // an edit's label, a check box's or radio button's text
+  const char* tip = nullptr;    // what the label's tooltip adds
+  Echo echo = Echo::Shown;
+  std::string Settings::*text = nullptr;               // Text, EditableCombo, DropDownText
+  uint32_t Settings::*number = nullptr;                // Number, Choice, DropDownOptions
+  bool Settings::*flag = nullptr;                      // Check
+  std::vector<std::string> Settings::*list = nullptr;  // Hosts
+  uint32_t value = 0;                                  // Choice: the value of this radio button
+  std::vector<DropDownRow> rows{};                     // drop-downs
+  const ListGroupIds* listIds = nullptr;                // Hosts
+  ListOrder order = ListOrder::Caseless;               // Hosts
+};
+
+// An edit bound to a text.
+template <typename Settings>
+Field<Settings> TextField(const char* id, const char* label, std::string Settings::*text, Echo echo = Echo::Shown,
+                          const char* tip = nullptr) {
+  return {.kind = ControlKind::Text, .id = id, .label = label, .tip = tip, .echo = echo, .text = text};
+}
+// A digits-only edit bound to a number, read as a signed decimal number.
+template <typename Settings>
+Field<Settings> NumberField(const char* id, const char* label, uint32_t Settings::*number) {
+  return {.kind = ControlKind::Number, .id = id, .label = label, .number = number};
+}
+template <typename Settings>
+Field<Settings> CheckField(const char* id, const char* text, bool Settings::*flag) {
+  return {.kind = ControlKind::Check, .id = id, .label = text, .flag = flag};
+}
+// One radio button of the group bound to `number`: checked, it gives `value`.
+template <typename Settings>
+Field<Settings> ChoiceField(const char* id, const char* text, uint32_t Settings::*number, uint32_t value) {
+  return {.kind = ControlKind::Choice, .id = id, .label = text, .number = number, .value = value};
+}
+// A drop-down with an edit field and no rows; the text is its edit text.
+template <typename Settings>
+Field<Settings> EditableComboField(const char* id, const char* label, std::string Settings::*text) {
+  return {.kind = ControlKind::EditableCombo, .id = id, .label = label, .text = text};
+}
+// A drop-down list whose shown text is the text (empty while no row is chosen); a record's text
+// chooses the first row that begins with it, ignoring case.
+template <typename Settings>
+Field<Settings> DropDownTextField(const char* id, const char* label, std::string Settings::*text,
+                                  std::vector<DropDownRow> rows) {
+  return {.kind = ControlKind::DropDownText, .id = id, .label = label, .text = text, .rows = std::move(rows)};
+}
+// A drop-down list of option bits: the chosen row's bit, the first row's when none is chosen; a
+// record's options choose the first row whose bit they hold, and no row when they hold none.
+template <typename Settings>
+Field<Settings> DropDownOptionsField(const char* id, const char* label, uint32_t Settings::*number,
+                                     std::vector<DropDownRow> rows) {
+  return {.kind = ControlKind::DropDownOptions, .id = id, .label = label, .number = number, .rows = std::move(rows)};
+}
+// The host-list group: edit labelled `label`, "Add", "Delete" and the list box.
+template <typename Settings>
+Field<Settings> HostsField(const ListGroupIds& ids, const char* label, std::vector<std::string> Settings::*list,
+                           ListOrder order = ListOrder::Caseless) {
+  return {.kind = ControlKind::Hosts, .id = ids.list, .label = label, .list = list, .listIds = &ids, .order = order};
+}
+
+template <typename Settings>
+struct ViewFacts {
+  ViewDescription description;
+  std::vector<Field<Settings>> fields;
+  bool framed = false;  // the controls stand inside one group box
+};
+
+template <typename Settings>
+class SettingsView final : public PluginView {
+ public:
+  explicit SettingsView(const ViewFacts<Settings>& facts) : PluginView(facts.description), facts_(facts) {}
+
+ protected:
+  QWidget* CreateFace() override {
+    SettingsFace face(facts_.framed);
+    controls_.clear();
+    lists_.clear();
+    const Field<Settings>* previous = nullptr;
+    for (const Field<Settings>& field : facts_.fields) {
+      ControlSpec spec{field.kind, field.id, field.label, field.tip, field.echo, {}, field.listIds, field.order};
+      for (const DropDownRow& row : field.rows) spec.rows.push_back(row.text);
+      // Radio buttons next to each other and bound to one number form one group.
+      const bool newGroup = field.kind == ControlKind::Choice &&
+                            !(previous && previous->kind == ControlKind::Choice && previous->number == field.number);
+      previous = &field;
+      BoundControl control = face.Add(spec, newGroup);
+      if (control.hosts) lists_.emplace_back(control.hosts);
+      controls_.push_back(control);
+    }
+    return face.Finish();
+  }
+
+  bool DataFromFace(plugins::Variant& out) override {
+    Face();
+    Settings settings{};
+    for (size_t i = 0; i < facts_.fields.size(); ++i) {
+      const Field<Settings>& field = facts_.fields[i];
+      const BoundControl& control = controls_[i];
+      switch (field.kind) {
+        case ControlKind::Text: settings.*field.text = EditText(control.edit); break;
+        case ControlKind::Number: settings.*field.number = static_cast<uint32_t>(EditNumber(control.edit)); break;
+        case ControlKind::Check: settings.*field.flag = control.button->isChecked(); break;
+        case ControlKind::Choice:
+          if (control.button->isChecked()) settings.*field.number = field.value;
+          break;
+        case ControlKind::EditableCombo:
+        case ControlKind::DropDownText: settings.*field.text = RecordText(control.combo->currentText()); break;
+        case ControlKind::DropDownOptions: {
+          const int row = control.combo->currentIndex();
+          settings.*field.number = field.rows.at(row > 0 ? static_cast<size_t>(row) : 0).bit;
+          break;
+        }
+        case ControlKind::Hosts: settings.*field.list = control.hosts->Items(); break;
+      }
+    }
+    out = plugins::SettingsToVariant(plugins::WriteSettingsRecord(std::move(settings)));
+    return true;
+  }
+
+  void DataToFace(std::span<const uint8_t> record) override {
+    Face();
+    const auto read = plugins::ReadSettingsRecord<Settings>(record);
+    if (!read) return;
+    const Settings& settings = *read;
+    for (size_t i = 0; i < facts_.fields.size(); ++i) {
+      const Field<Settings>& field = facts_.fields[i];
+      const BoundControl& control = controls_[i];
+      switch (field.kind) {
+        case ControlKind::Text: SetEditText(control.edit, settings.*field.text); break;
+        case ControlKind::Number:
+          control.edit->setText(QString::number(static_cast<int32_t>(settings.*field.number)));
+          break;
+        case ControlKind::Check: control.button->setChecked(settings.*field.flag); break;
+        case ControlKind::Choice:
+          if (settings.*field.number == field.value) control.button->setChecked(true);
+          break;
+        case ControlKind::EditableCombo: control.combo->setEditText(FaceText(settings.*field.text)); break;
+        case ControlKind::DropDownText: ChooseRowBeginningWith(control.combo, FaceText(settings.*field.text)); break;
+        case ControlKind::DropDownOptions:
+          for (size_t row = 0; row < field.rows.size(); ++row) {
+            if ((settings.*field.number & field.rows[row].bit) != 0) {
+              control.combo->setCurrentIndex(static_cast<int>(row));
+              break;
+            }
+          }
+          break;
+        case ControlKind::Hosts:
+          for (const std::string& item : settings.*field.list) control.hosts->AddItem(item);
+          break;
+      }
+    }
+  }
+
+ private:
+  const ViewFacts<Settings>& facts_;
+  std::vector<BoundControl> controls_;
+  std::vector<std::unique_ptr<HostList>> lists_;
+};
+
+template <typename Settings>
+com::HRESULT CreateSettingsView(const ViewFacts<Settings>& facts, const com::Guid& iid, void** out) {
+  return com::CreateComObject<SettingsView<Settings>>(iid, out, facts);
+}
+
+}  // namespace velmora::views
