@@ -40,7 +40,9 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
 
   // Only what this start writes counts: an earlier run of the same root left its lines in the log.
   const size_t logBefore = Log().size();
-  if (!process_.Start({ProgramPath("velmora")}, extraEnv, root_.path() + "/velmora.out")) return false;
+  std::vector<std::string> argv = prefix_;
+  argv.push_back(ProgramPath("velmora"));
+  if (!process_.Start(argv, extraEnv, root_.path() + "/velmora.out")) return false;
   running_ = true;
   bool listening = false;
   WaitFor(
@@ -60,6 +62,14 @@ int VelmoraUnderTest::Stop() {
   running_ = false;
   if (!process_.Signal(SIGTERM)) return -1;
   return process_.Wait(20s);
+}
+
+bool VelmoraUnderTest::Kill() {
+  if (!running_) return false;
+  running_ = false;
+  if (!process_.Signal(SIGKILL)) return false;
+  process_.Wait(10s);
+  return true;
 }
 
 std::string VelmoraUnderTest::Log() const {

@@ -26,6 +26,10 @@ class VelmoraUnderTest {
              const std::vector<std::string>& extraEnv = {});
   // The same, leaving Conf.dat as it stands (missing, damaged, or written by the test).
   bool Launch(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
+  // Arguments put before the program's own when it starts (a network namespace's ExecPrefix).
+  void SetExecPrefix(std::vector<std::string> prefix) { prefix_ = std::move(prefix); }
+  // Kills the program at once (SIGKILL), as if its machine died; true when it was running.
+  bool Kill();
   // Asks the program to stop and returns its exit code (-1 when it was not running or did not
   // end in time).
   int Stop();
@@ -37,6 +41,7 @@ class VelmoraUnderTest {
 
  private:
   const TempMachineRoot& root_;
+  std::vector<std::string> prefix_;
   BackgroundProcess process_;
   uint16_t port_ = 0;
   bool running_ = false;

@@ -17,6 +17,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
+#include "service/monitor/linkkey/link_key.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
 #include "tools/setup/pam_policy.h"
@@ -119,5 +120,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-setup: not registered, so left out of the plug-in lists: %s\n", names.c_str());
   }
   std::printf("registry written under %s\n", machine::RegistryFolder().c_str());
+  // The high-availability pair's key: made once, then copied by the administrator to the peer.
+  switch (monitor::CreateLinkKeyIfMissing(error)) {
+    case monitor::KeyCreation::kCreated:
+      std::printf("high-availability link key created: %s (copy it to the other service of the pair)\n",
+                  monitor::LinkKeyPath().c_str());
+      break;
+    case monitor::KeyCreation::kExists: break;
+    case monitor::KeyCreation::kFailed:
+      std::fprintf(stderr, "velmora-setup: no high-availability link key: %s\n", error.c_str());
+      ++failures;
+      break;
+  }
   return failures ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include "service/engine/records/icmp_check.h"
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
+#include "service/link/wire/protocol_message.h"
 
 namespace velmora::engine {
 
@@ -68,10 +69,48 @@ enum HaCommandCode : uint32_t {
   HA_CMD_REPORT_MODE = 13,
 };
 
-// A job of the high-availability link pool.
+// A job of the high-availability link pool: the command, the standby session it names (0 = none
+// or all) and, for the commands that send, the message (which the job owns).
 struct HaCommand {
   uint32_t command = 0;
   uint32_t session = 0;
+  link::ProtocolMessage message;
+};
+
+// Codes of the standby protocol between an active node (A) and its standby (S); every message is
+// of kind 2.
+enum HaMessageCode : uint16_t {
+  HA_HEARTBEAT = 200,         // S to every A
+  HA_HELLO = 210,             // A to S: the computer ID
+  HA_GOODBYE = 212,           // A to S before an orderly disconnect
+  HA_INIT = 213,              // S to A: procedure, address, mask
+  HA_READY = 214,             // A to S; for FAILOVER_QUERY_IP the address and mask
+  HA_FAILOVER_REQUEST = 215,  // S to A
+  HA_FAILOVER_DONE = 216,     // A to S
+  HA_FAILOVER_FAILED = 217,   // A to S
+  HA_FORCE_FAILED = 218,      // A to S
+  HA_FORCE_SHUTDOWN = 219,    // S to A
+  HA_FORCE_DONE = 220,        // A to S
+  HA_INIT_TAKEN_OVER = 221,   // S to A instead of HA_INIT
+  HA_FAILBACK_REQUEST = 230,  // A to S
+  HA_FAILBACK_OK = 231,       // S to A: procedure, address, mask
+  HA_FAILBACK_REFUSED = 232,  // S to A
+};
+
+// Link events the high-availability link raises towards the active side's handler.
+enum HaLinkEvent : uint32_t {
+  HA_EVT_MESSAGE = 1000,
+  HA_EVT_RECONNECT = 1001,
+  HA_EVT_DISCONNECTED = 1002,
+};
+
+// HaMode values.
+enum HaModeValue : uint32_t {
+  HA_MODE_STANDALONE = 0,
+  HA_MODE_ACTIVE = 1,
+  HA_MODE_STANDBY = 2,
+  HA_MODE_OFFLINE = 3,
+  HA_MODE_TAKEN_OVER = 4,
 };
 
 }  // namespace velmora::engine

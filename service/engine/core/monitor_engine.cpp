@@ -83,10 +83,6 @@ void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }
 
-void MonitorEngine::PushHa(uint32_t command) {
-  if (haQueue_) haQueue_->Push(HaCommand{command, 0});
-}
-
 com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
   return ctx_.findClass(static_cast<int>(list), static_cast<int32_t>(pluginId));
 }
@@ -95,6 +91,8 @@ void MonitorEngine::LoadAll() {
   ScopedLock lock(lock_);
   ctx_.ipCache.Load();
   for (ListType list : kListOrder) LoadList(list);
+  LoadStandbyFile();
+  LoadActiveFile();
   PushHa(HA_CMD_ATTACH);
   PushTask(TASK_OS_VERSION);
   ApplyHaMode(true);
@@ -111,36 +109,8 @@ void MonitorEngine::SaveAll() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (ListType list : kListOrder) SaveList(list);
-}
-
-void MonitorEngine::ApplyHaMode(bool /*startup*/) {
-  // The link and the standby server belong to the high-availability build; what a mode does to
-  // the accounts is applied here: updating on for a standalone node and an active one, off for a
-  // standby; a node in a taken-over mode (3, 4) keeps what the fail-over gave its accounts.
-  ScopedLock lock(lock_);
-  switch (ctx_.settings.GetHaMode()) {
-    case 0:
-      PushHa(HA_CMD_DISCONNECT);
-      PushHa(HA_CMD_STOP_LISTEN);
-      AccountUpdateFlag(1, 0, true, true);
-      break;
-    case 1:
-      PushHa(HA_CMD_STOP_LISTEN);
-      AccountUpdateFlag(1, 0, true, true);
-      break;
-    case 3:
-      PushHa(HA_CMD_STOP_LISTEN);
-      break;
-    case 2:
-      PushHa(HA_CMD_DISCONNECT);
-      AccountUpdateFlag(1, 0, false, true);
-      break;
-    case 4:
-      PushHa(HA_CMD_DISCONNECT);
-      break;
-    default:
-      break;
-  }
+  SaveActiveFile();
+  SaveStandbyFile();
 }
 
 void MonitorEngine::OnDetectionTimer() {
@@ -158,6 +128,8 @@ void MonitorEngine::OnSaveTimer() {
   }
   if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
   if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");
+  if (standby_.IsDirty()) SaveStandbyFile();
+  if (active_.IsDirty()) SaveActiveFile();
   PushTask(TASK_LOG_TRIM);
 }
 
@@ -202,11 +174,6 @@ void MonitorEngine::OnCheckTimer() {
                         ListType::kSmtp}) {
     ScheduleDueItems(list, now);
   }
-}
-
-void MonitorEngine::OnHeartbeatTimer() {
-  ScopedLock lock(lock_);
-  if (ctx_.settings.GetHaMode() != 0) PushHa(HA_CMD_HEARTBEAT);
 }
 
 }  // namespace velmora::engine

@@ -24,6 +24,11 @@
 #include "service/engine/sync/guarded_flag.h"
 #include "service/engine/sync/record_queue.h"
 #include "service/engine/sync/sync_mutex.h"
+#include "service/monitor/records/ha_data.h"
+
+namespace velmora::netif {
+class Netif;
+}
 
 namespace velmora::engine {
 
@@ -32,6 +37,10 @@ using records::ListType;
 // Seconds since 1970-01-01 UTC; injectable so that timer logic is tested without waiting.
 using NowFn = std::function<int64_t()>;
 int64_t SystemNow();
+
+// A steady clock in milliseconds, for waits shorter than the seconds of NowFn.
+using NowMsFn = std::function<int64_t()>;
+int64_t SteadyNowMs();
 
 // Finds the plug-in class of a plug-in item (list type, plug-in id); injectable for tests.
 using ClassFinder = std::function<com::Guid(int listType, int32_t pluginId)>;
@@ -45,6 +54,11 @@ struct EngineContext {
   GuardedFlag& ddnsRetry;
   NowFn now = SystemNow;
   ClassFinder findClass;  // FindPluginClass when empty
+  // The machine's interfaces for the address take-over (the system's when null).
+  netif::Netif* netif = nullptr;
+  // Shuts the machine down when a standby asks for it (monitor::ShutdownSystem when empty).
+  std::function<bool()> shutdownSystem;
+  NowMsFn nowMs = SteadyNowMs;
 };
 
 class MonitorEngine {
@@ -98,9 +112,66 @@ class MonitorEngine {
   void OnCheckTimer();
   void OnHeartbeatTimer();
 
-  // The high-availability mode's effect on the accounts: updating on for a standalone or active
-  // node, off for a standby, unchanged in the taken-over modes.
+  // --- high availability (engine_ha.cpp, engine_failover.cpp) ---
+  monitor::ActiveData& Active() { return active_; }
+  monitor::StandbyData& Standby() { return standby_; }
+  void LoadStandbyFile();
+  void LoadActiveFile();
+  void SaveStandbyFile();
+  void SaveActiveFile();
+  // A console save: the record is replaced by the one read from `data` and written at once; the
+  // stored record's bytes are the answer.
+  std::vector<uint8_t> SetStandbyData(std::span<const uint8_t> data);
+  std::vector<uint8_t> SetActiveData(std::span<const uint8_t> data);
+  std::vector<uint8_t> GetStandbyText();
+  std::vector<uint8_t> GetActiveText();
+
+  // Applies the HaMode in force: the link and the standby server, and updating of the accounts
+  // (on for a standalone or active node, off for a standby, unchanged in the taken-over modes).
   void ApplyHaMode(bool startup);
+  void ReapplyHaMode() { ApplyHaMode(false); }
+  // Leaves a taken-over mode the way it must be left (interface up again, taken-over server
+  // given back), then sets the mode.
+  void ForceHaMode(uint32_t mode);
+  // The console's mode change: force 1 forces the mode, force 0 sets it unless the node is in a
+  // taken-over mode, each followed by ReapplyHaMode; other force values change nothing. Returns
+  // the mode in force.
+  uint32_t ChangeHaMode(uint32_t mode, uint32_t force);
+
+  // Console link commands: 0 goodbye and disconnect, 1 connect, 2 report, 3 ask for a fail-back.
+  void ActiveLinkCommand(uint32_t command);
+  // Console standby server commands: 0 stop, 1 start, 2 report.
+  void StandbyListenCommand(uint32_t command);
+  // MSG_TARGET_STATE of the named server to every console.
+  void ReportServerState(const std::string& name);
+  // Records a session's connection on the named server and logs it.
+  void SetServerConnection(const std::string& name, uint32_t session, bool connected, uint32_t address,
+                           uint32_t mask);
+  struct Handshake {
+    uint32_t procedure = 0;
+    uint32_t address = 0;
+    uint32_t mask = 0;
+    bool takenOver = false;
+  };
+  std::optional<Handshake> GetServerHandshake(const std::string& name);
+
+  // Active side: what the link hands over (HA_EVT_MESSAGE with the standby's message,
+  // HA_EVT_RECONNECT, HA_EVT_DISCONNECTED).
+  void HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message);
+
+  // Standby side. A failed check's key, handed on by the fail-over hook.
+  void RequestFailoverByKey(uint32_t checkKey);
+  void RequestFailoverByName(const std::string& name);
+  void OnActiveLost(const std::string& name);
+  void OnFailoverReleased(const std::string& name);
+  void OnForcedFailoverFailed(const std::string& name);
+  void OnForcedFailoverDone(const std::string& name);
+  // Gives a taken-over server back at its active's request: the answer's data (procedure,
+  // address, mask) when released, nothing when refused.
+  std::optional<std::vector<uint8_t>> HandleFailbackRequest(const std::string& name);
+  void OnPendingFailoverTimer();
+  void ExecuteFailover(const std::string& name);
+  bool ReleaseTakenOverServer(monitor::MonitoredServer& server, bool forced);
 
   // --- list operations (each under the engine lock) ---
   void LoadList(ListType list);
@@ -165,7 +236,18 @@ class MonitorEngine {
 
  private:
   void PushTask(uint32_t type, uint32_t requester = 0);
-  void PushHa(uint32_t command);
+  void PushHa(uint32_t command, uint32_t session = 0, link::ProtocolMessage message = {});
+  void SendToStandby(uint16_t code, std::vector<uint8_t> data = {});
+  void SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data = {});
+  void SetMode(uint32_t mode);
+  netif::Netif& Interfaces();
+  bool Shutdown();
+  // Active side: prepares the role the standby's HA_INIT or HA_FAILBACK_OK gives (procedure,
+  // address, mask); the HA_READY data on success.
+  std::optional<std::vector<uint8_t>> PrepareActiveRole(const link::ProtocolMessage& message, bool failback);
+  void OnStandbyMessage(const link::ProtocolMessage& message);
+  void ReleaseActiveRole();
+  void ClearPendingRecord();
   void ForcedUpdate();
   template <typename Record>
   void PushCheck(ListType list, const ItemEntry<Record>& entry);
@@ -202,6 +284,12 @@ class MonitorEngine {
   RecordQueue<NotificationJob>* notificationQueue_ = nullptr;
   RecordQueue<ServiceTask>* taskQueue_ = nullptr;
   RecordQueue<HaCommand>* haQueue_ = nullptr;
+
+  monitor::ActiveData active_;
+  monitor::StandbyData standby_;
+  // The server whose release was asked for, and when (0: unset).
+  std::string pendingName_;
+  int64_t pendingSinceMs_ = 0;
 };
 
 // The order in which the lists are loaded and saved.

@@ -9,25 +9,13 @@
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
 #include "service/monitor/checks/check_workers.h"
+#include "service/monitor/ha/ha_link_worker.h"
 
 namespace velmora::engine {
 
 namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The service's high-availability link is not part of this build: its jobs are taken from their
-// queue so that scheduling them costs nothing, and have no effect.
-template <typename Job>
-class IdleWorker : public JobWorker<Job> {
- public:
-  void Handle(Job&) override {}
-};
-
-template <typename Job>
-std::unique_ptr<JobWorker<Job>> MakeIdle() {
-  return std::make_unique<IdleWorker<Job>>();
-}
 
 }  // namespace
 
@@ -47,7 +35,8 @@ VelmoraService::VelmoraService(NowFn now)
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_, NetworkPageFetcher()); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
-      haPool_(MakeIdle<HaCommand>),
+      haPool_([this] { return std::make_unique<monitor::HaLinkWorker>(engine_, standbyServer_, haPool_.Queue()); },
+              [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
       notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
                         [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
 
@@ -95,6 +84,9 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   engine_.RegisterQueue(kPoolHaLink, &haPool_.Queue());
   engine_.RegisterQueue(kPoolServiceTasks, &taskPool_.Queue());
 
+  // Set before any worker runs; no console is connected until the console server starts.
+  engine_.SetConsoleOutlet(&consoleServer_);
+  engine_.SetFailoverHook(&standbyServer_);
   notificationPool_.Start(1);
   haPool_.Start(1);
   taskPool_.Start(1);
@@ -109,7 +101,6 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   engine_.LoadAll();
 
-  engine_.SetConsoleOutlet(&consoleServer_);
   consoleServer_.Start();
 
   // The pending-failover timer waits for the standby server (see ArmPendingFailoverTimer).
@@ -148,7 +139,9 @@ void VelmoraService::DispatchTimer(size_t index) {
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
     case TIMER_HEARTBEAT: engine_.OnHeartbeatTimer(); break;
-    case TIMER_PENDING_FAILOVER: break;  // runs only while the standby server runs
+    case TIMER_PENDING_FAILOVER:
+      if (standbyServer_.IsRunning()) engine_.OnPendingFailoverTimer();
+      break;
     default: break;
   }
 }

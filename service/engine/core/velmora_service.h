@@ -12,6 +12,7 @@
 #include "service/engine/core/os_kind.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/link/console/console_server.h"
+#include "service/monitor/ha/standby_server.h"
 
 namespace velmora::engine {
 
@@ -83,6 +84,7 @@ class VelmoraService {
   WorkerPool<HaCommand> haPool_;
   WorkerPool<NotificationJob> notificationPool_;
   link::ConsoleServer consoleServer_{engine_};
+  monitor::StandbyServer standbyServer_{engine_};
 
   service::EventLoop* loop_ = nullptr;
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

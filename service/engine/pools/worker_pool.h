@@ -39,6 +39,11 @@ class JobWorker {
   // Runs once on the worker's thread before its first job; false ends the thread.
   virtual bool Init() { return true; }
   virtual void Handle(Job& job) = 0;
+  // Waits for the next job until `stop()` holds; false when stopping. A worker that also waits
+  // on something of its own (a socket) overrides it.
+  virtual bool WaitForJob(RecordQueue<Job>& queue, Job& out, const std::function<bool()>& stop) {
+    return queue.WaitPop(out, stop);
+  }
 };
 
 template <typename Job>
@@ -94,7 +99,8 @@ class WorkerPool {
       std::unique_ptr<JobWorker<Job>> worker = factory_ ? factory_() : nullptr;
       if (worker && worker->Init()) {
         Job job{};
-        while (queue_.WaitPop(job, [this] { return stop_.load(); })) {
+        const std::function<bool()> stopping = [this] { return stop_.load(); };
+        while (worker->WaitForJob(queue_, job, stopping)) {
           try {
             worker->Handle(job);
           } catch (const std::exception& e) {

@@ -16,8 +16,7 @@ void RegisterSettingsRequests(ConsoleDispatcher& dispatcher);
 // The log text, and the service tasks a console may ask for: log trim and clear, the version
 // check and the operating-system version; also the service's own version.
 void RegisterServiceTaskRequests(ConsoleDispatcher& dispatcher);
-// The high-availability mode and what a service without a configured high-availability pair
-// answers about its records, link and standby server.
+// The high-availability mode, records, link, standby server, fail-over and fail-back.
 void RegisterHaRequests(ConsoleDispatcher& dispatcher);
 // Add, modify, delete, list and run of the nine item lists; the last addresses; updating every
 // account.

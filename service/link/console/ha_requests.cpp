@@ -1,7 +1,5 @@
-// The high-availability mode, and the answers of a service that has no high-availability pair
-// configured: records at their defaults, no link to a standby, no standby server, no monitored
-// server. The high-availability records and link replace the latter handlers with their own.
-#include "platform/persist/le_writer.h"
+// The high-availability requests of the console: the mode, the two records, the link to the
+// standby, the standby server, fail-over and fail-back, and a monitored server's state.
 #include "service/link/console/console_requests.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
@@ -10,108 +8,71 @@ namespace velmora::link {
 
 namespace {
 
-constexpr uint32_t kDefaultStandbyPort = 42556;
-
-// Modes 3 and 4: an active node that was taken over, a standby that took over. A plain change
-// is refused in them; only a forced one leaves them.
-bool IsTakeoverMode(uint32_t mode) { return mode == 3 || mode == 4; }
-
-void GetHaMode(ConsoleRequest& r) {
-  r.Reply(MSG_KIND_DATA, MSG_HA_MODE, U32Data(r.engine.Context().settings.GetHaMode()));
-}
-
-// u32 mode, u32 force. Force 1 always sets the mode; force 0 sets it unless the node is in a
-// take-over mode; anything else (and a payload shorter than eight bytes) changes nothing. The
-// answer is the request itself with the mode now in force.
+// u32 mode, u32 force; the answer is the request itself with the mode now in force, also when
+// the payload is short.
 void SetHaMode(ConsoleRequest& r) {
-  auto& settings = r.engine.Context().settings;
   auto reader = DataReader(r.message);
   uint32_t mode = 0;
   uint32_t force = 0;
-  if (reader.ReadU32(mode) && reader.ReadU32(force)) {
-    if (force == 1 || (force == 0 && !IsTakeoverMode(settings.GetHaMode()))) settings.SetHaMode(mode);
-  }
+  uint32_t inForce = r.engine.Context().settings.GetHaMode();
+  if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.engine.ChangeHaMode(mode, force);
   ProtocolMessage answer = r.message;
   answer.SetCode(MSG_HA_MODE);
-  answer.SetData(U32Data(settings.GetHaMode()));
+  answer.SetData(U32Data(inForce));
   r.Reply(std::move(answer));
 }
 
-std::vector<uint8_t> DefaultStandbyRecord() {
-  persist::LeWriter w;
-  w.WriteU32(1);  // version
-  w.WriteU8(0);   // listen at start-up
-  w.WriteU8(0);   // update all DNS after fail-over
-  w.WriteU8(0);   // reserved
-  w.WriteU32(kDefaultStandbyPort);
-  w.WriteU32(0);  // every address
-  w.WriteFixedText("", 64);  // interface
-  w.WriteI32(0);  // no monitored server
-  return w.Take();
-}
-
-std::vector<uint8_t> DefaultActiveRecord() {
-  persist::LeWriter w;
-  w.WriteU32(1);  // version
-  w.WriteU32(kDefaultStandbyPort);
-  w.WriteU32(0);  // standby address
-  w.WriteU8(0);   // shut down at fail-over
-  w.WriteU8(0);   // reserved
-  w.WriteU8(0);   // connect at start-up
-  w.WriteU8(0);   // use the computer name as ID
-  w.WriteFixedText("", 128);  // computer ID
-  w.WriteFixedText("", 64);   // interface
-  return w.Take();
-}
-
-// The link to the standby and the standby server: neither runs without a configured pair. A
-// command (u32 1 start, 0 stop) or a report request tells every console that it is down; any
-// other command value changes nothing.
-struct DownState {
-  uint16_t request;
-  uint16_t answer;
-  bool isCommand;
-};
-
-constexpr DownState kDownStates[] = {
-    {MSG_ACTIVE_LINK, MSG_ACTIVE_LINK_STATE, true},
-    {MSG_GET_ACTIVE_LINK, MSG_ACTIVE_LINK_STATE, false},
-    {MSG_STANDBY_LISTEN, MSG_STANDBY_LISTEN_STATE, true},
-    {MSG_GET_STANDBY_LISTEN, MSG_STANDBY_LISTEN_STATE, false},
-};
-
-// A zero-terminated server name; no monitored server is connected.
-void GetTargetState(ConsoleRequest& r) {
+// A record from the console replaces the service's and is stored at once; the answer is the
+// request with the stored record over its data.
+void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   if (!r.message.HasData()) return;
-  const std::string name = ZeroTerminatedDataText(r.message);
-  persist::LeWriter w;
-  w.WriteU8(0);
-  w.WriteU32(static_cast<uint32_t>(name.size()));
-  w.WriteRaw(name.data(), name.size());
-  r.consoles.SendToAll(MSG_KIND_DATA, MSG_TARGET_STATE, w.Take());
+  const auto stored =
+      standby ? r.engine.SetStandbyData(r.message.Data()) : r.engine.SetActiveData(r.message.Data());
+  ProtocolMessage answer = OverwriteDataFromStart(r.message, stored);
+  answer.SetCode(answerCode);
+  r.Reply(std::move(answer));
+}
+
+// A u32 command; without one nothing happens.
+template <typename Fn>
+void WithCommand(ConsoleRequest& r, Fn&& fn) {
+  if (const auto value = ReadU32Data(r.message)) fn(*value);
 }
 
 }  // namespace
 
 void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
-  dispatcher.Register(MSG_GET_HA_MODE, GetHaMode);
+  dispatcher.Register(MSG_GET_HA_MODE, [](ConsoleRequest& r) {
+    r.Reply(MSG_KIND_DATA, MSG_HA_MODE, U32Data(r.engine.Context().settings.GetHaMode()));
+  });
   dispatcher.Register(MSG_SET_HA_MODE, SetHaMode);
+  dispatcher.Register(MSG_SET_STANDBY, [](ConsoleRequest& r) { SetRecord(r, MSG_STANDBY_SETTINGS, true); });
+  dispatcher.Register(MSG_SET_ACTIVE, [](ConsoleRequest& r) { SetRecord(r, MSG_ACTIVE_SETTINGS, false); });
   dispatcher.Register(MSG_GET_STANDBY, [](ConsoleRequest& r) {
-    r.Reply(MSG_KIND_DATA, MSG_STANDBY_SETTINGS, DefaultStandbyRecord());
+    r.Reply(MSG_KIND_DATA, MSG_STANDBY_SETTINGS, r.engine.GetStandbyText());
   });
   dispatcher.Register(MSG_GET_ACTIVE, [](ConsoleRequest& r) {
-    r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, DefaultActiveRecord());
+    r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
   });
-  for (const DownState& d : kDownStates) {
-    dispatcher.Register(d.request, [d](ConsoleRequest& r) {
-      if (d.isCommand) {
-        const auto value = ReadU32Data(r.message);
-        if (!value || *value > 1) return;
-      }
-      r.consoles.SendToAll(MSG_KIND_DATA, d.answer, U32Data(0));
+  dispatcher.Register(MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
+    WithCommand(r, [&](uint32_t v) {
+      if (v <= 1) r.engine.ActiveLinkCommand(v);
     });
-  }
-  dispatcher.Register(MSG_GET_TARGET_STATE, GetTargetState);
+  });
+  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(2); });
+  dispatcher.Register(MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
+    WithCommand(r, [&](uint32_t v) {
+      if (v <= 1) r.engine.StandbyListenCommand(v);
+    });
+  });
+  dispatcher.Register(MSG_GET_STANDBY_LISTEN, [](ConsoleRequest& r) { r.engine.StandbyListenCommand(2); });
+  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(3); });
+  dispatcher.Register(MSG_FAILOVER, [](ConsoleRequest& r) {
+    if (r.message.HasData()) r.engine.RequestFailoverByName(ZeroTerminatedDataText(r.message));
+  });
+  dispatcher.Register(MSG_GET_TARGET_STATE, [](ConsoleRequest& r) {
+    if (r.message.HasData()) r.engine.ReportServerState(ZeroTerminatedDataText(r.message));
+  });
 }
 
 }  // namespace velmora::link

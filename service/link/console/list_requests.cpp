@@ -27,12 +27,7 @@ void Add(ConsoleRequest& r, const ListFamily& family) {
   }
   // The request's data overwritten from its first byte by the stored record, which carries the
   // new identifier; payload bytes beyond the record's length stay behind it.
-  std::vector<uint8_t> data(r.message.Data().begin(), r.message.Data().end());
-  if (data.size() < stored->size()) data.resize(stored->size());
-  std::copy(stored->begin(), stored->end(), data.begin());
-  ProtocolMessage answer = r.message;
-  answer.SetData(static_cast<int32_t>(data.size()), data.data());
-  r.Reply(std::move(answer));
+  r.Reply(OverwriteDataFromStart(r.message, *stored));
 }
 
 void Modify(ConsoleRequest& r, const ListFamily& family) {

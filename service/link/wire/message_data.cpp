@@ -34,6 +34,14 @@ std::string ZeroTerminatedDataText(const ProtocolMessage& message) {
   return std::string(data.begin(), std::find(data.begin(), data.end(), uint8_t{0}));
 }
 
+ProtocolMessage OverwriteDataFromStart(ProtocolMessage message, std::span<const uint8_t> stored) {
+  std::vector<uint8_t> data(message.Data().begin(), message.Data().end());
+  if (data.size() < stored.size()) data.resize(stored.size());
+  std::copy(stored.begin(), stored.end(), data.begin());
+  message.SetData(static_cast<int32_t>(data.size()), data.data());
+  return message;
+}
+
 std::vector<uint8_t> U32Data(uint32_t value) {
   persist::LeWriter writer;
   writer.WriteU32(value);

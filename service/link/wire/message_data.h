@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ std::optional<uint32_t> ReadIdentifier(const ProtocolMessage& message);
 std::string DataText(const ProtocolMessage& message);
 // The data as text up to its first zero byte, or all of it when it holds none.
 std::string ZeroTerminatedDataText(const ProtocolMessage& message);
+
+// The message with its data overwritten from the first byte by `stored`; data bytes beyond
+// `stored`'s length stay behind it. This is how a stored record answers the request that
+// carried it.
+ProtocolMessage OverwriteDataFromStart(ProtocolMessage message, std::span<const uint8_t> stored);
 
 // The four little-endian bytes of a u32.
 std::vector<uint8_t> U32Data(uint32_t value);

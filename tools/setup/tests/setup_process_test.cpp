@@ -1,6 +1,8 @@
 // The installation step run as a program: it registers the modules of a folder, writes the
 // plug-in lists from the list files, and a listed class is then created by its ProgID.
 #include <gtest/gtest.h>
+
+#include "service/monitor/linkkey/link_key.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,8 +94,14 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   ASSERT_TRUE(service.SetString("ServerPort", "50000").ok());
   Folders f = MakeFolders(root, {"ComTest.so"},
                           "service Update ComTest.GreeterOne\nservice Update ComTest.GreeterTwo\n");
-  ASSERT_EQ(testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules, "--components",
-                                 f.components}).exitCode, 0);
+  const auto first = testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", f.modules,
+                                          "--components", f.components});
+  ASSERT_EQ(first.exitCode, 0);
+  // The first run makes the pair's link key and says so; the rerun keeps it.
+  EXPECT_NE(first.out.find("high-availability link key created"), std::string::npos) << first.out;
+  std::string why;
+  const auto key = monitor::LoadLinkKey(why);
+  ASSERT_TRUE(key) << why;
   ASSERT_TRUE(service::SetServiceStartType("Velmora", service::StartType::Automatic).ok());
   ASSERT_TRUE(persist::WriteFileAtomic(f.components + "/10-test.list",
                                        std::string("service Update ComTest.GreeterTwo\n"), 0644));
@@ -108,6 +116,7 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   service::ServiceConfig config;
   ASSERT_TRUE(service::ReadServiceConfig("Velmora", config).ok());
   EXPECT_EQ(config.startType, service::StartType::Automatic);
+  EXPECT_EQ(monitor::LoadLinkKey(why), key);
 }
 
 TEST(SetupProcess, PutsThePamPolicyInPlaceAndKeepsTheAdministratorsOwn) {

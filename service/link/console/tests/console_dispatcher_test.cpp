@@ -7,6 +7,8 @@
 #include "service/link/console/console_requests.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
+#include "platform/persist/atomic_file.h"
+#include "service/engine/records/record_ids.h"
 
 namespace velmora::link {
 namespace {
@@ -311,29 +313,105 @@ TEST_F(Dispatcher, HaRecordsOfAnUnconfiguredServiceAreTheDefaults) {
   EXPECT_EQ(Data(active), expectedActive);
 }
 
-TEST_F(Dispatcher, LinkAndListenStatesGoToEveryConsoleAsDown) {
+// The stored record answers the request that carried it, over the request's own data: bytes
+// beyond the record stay, the reserved byte comes back as 0, and the file is written at once.
+TEST_F(Dispatcher, HaRecordsAreStoredAndAnsweredInTheirFileLayout) {
   connection.loggedIn = true;
-  for (const auto& [code, data] : std::vector<std::pair<uint16_t, Bytes>>{
-           {MSG_ACTIVE_LINK, U32Data(1)}, {MSG_ACTIVE_LINK, U32Data(0)}, {MSG_GET_ACTIVE_LINK, {}},
-           {MSG_STANDBY_LISTEN, U32Data(1)}, {MSG_GET_STANDBY_LISTEN, {}},
-           {MSG_ACTIVE_LINK, U32Data(7)}, {MSG_STANDBY_LISTEN, {}}, {MSG_FAILBACK, {}},
-           {MSG_FAILOVER, Text("web1")}}) {
-    EXPECT_TRUE(Request(code, data).empty()) << code;  // nothing to the sender alone
+  Bytes standby(83 + 277 + 3, 0);
+  standby[0] = 1;       // version
+  standby[83] = 1;      // the server's version
+  standby[4] = 1;     // listen at start-up
+  standby[6] = 1;     // reserved
+  standby[7] = 0x10;  // port 0x2710 = 10000
+  standby[8] = 0x27;
+  standby[79] = 1;  // one server
+  standby[83 + 4] = 'w';
+  standby[83 + 5] = 'e';
+  standby[83 + 6] = 'b';
+  standby[83 + 277] = 0xEE;  // beyond the record
+  const ProtocolMessage stored = Answer(MSG_SET_STANDBY, standby);
+  EXPECT_EQ(stored.Code(), MSG_STANDBY_SETTINGS);
+  Bytes expected = standby;
+  expected[6] = 0;
+  EXPECT_EQ(Data(stored), expected);
+  Bytes file(expected.begin(), expected.end() - 3);
+  EXPECT_EQ(persist::ReadFile(f.root.DataFolder() + "Stdby.dat"), file);
+  EXPECT_EQ(Data(Answer(MSG_GET_STANDBY)), file);
+  ASSERT_TRUE(f.engine.Standby().FindServer("web"));
+
+  Bytes active(208, 0);
+  active[0] = 1;
+  active[13] = 1;  // reserved
+  active[16] = 'a';
+  const ProtocolMessage activeStored = Answer(MSG_SET_ACTIVE, active);
+  EXPECT_EQ(activeStored.Code(), MSG_ACTIVE_SETTINGS);
+  active[13] = 0;
+  EXPECT_EQ(Data(activeStored), active);
+  EXPECT_EQ(persist::ReadFile(f.root.DataFolder() + "Activ.dat"), active);
+  EXPECT_TRUE(Request(MSG_SET_ACTIVE).empty());  // no data: nothing stored, no answer
+}
+
+// The link and standby-server requests are commands for the link thread; a value other than 0
+// or 1 (or none) changes nothing.
+TEST_F(Dispatcher, LinkAndListenRequestsQueueLinkCommands) {
+  connection.loggedIn = true;
+  struct Case {
+    uint32_t mode;
+    uint16_t code;
+    Bytes data;
+    std::vector<uint32_t> commands;
+  };
+  const std::vector<Case> cases = {
+      {1, MSG_ACTIVE_LINK, U32Data(1), {engine::HA_CMD_CONNECT}},
+      {0, MSG_ACTIVE_LINK, U32Data(1), {engine::HA_CMD_REPORT_LINK}},
+      {1, MSG_ACTIVE_LINK, U32Data(0), {engine::HA_CMD_SEND_LINK, engine::HA_CMD_DISCONNECT, engine::HA_CMD_REPORT_LINK}},
+      {1, MSG_ACTIVE_LINK, U32Data(7), {}},
+      {1, MSG_GET_ACTIVE_LINK, {}, {engine::HA_CMD_REPORT_LINK}},
+      {2, MSG_STANDBY_LISTEN, U32Data(1), {engine::HA_CMD_START_LISTEN}},
+      {1, MSG_STANDBY_LISTEN, U32Data(1), {engine::HA_CMD_REPORT_LISTEN}},
+      {4, MSG_STANDBY_LISTEN, U32Data(0), {engine::HA_CMD_STOP_LISTEN, engine::HA_CMD_REPORT_LISTEN}},
+      {2, MSG_STANDBY_LISTEN, {}, {}},
+      {2, MSG_GET_STANDBY_LISTEN, {}, {engine::HA_CMD_REPORT_LISTEN}},
+      {3, MSG_FAILBACK, {}, {engine::HA_CMD_FAILBACK}},
+  };
+  for (const Case& c : cases) {
+    f.settings.SetHaMode(c.mode);
+    EXPECT_TRUE(Request(c.code, c.data).empty()) << c.code;  // nothing to the sender alone
+    std::vector<uint32_t> commands;
+    for (const auto& job : f.Drain(f.ha)) commands.push_back(job.command);
+    EXPECT_EQ(commands, c.commands) << c.code << " in mode " << c.mode;
   }
-  using Sent = engine::FakeOutlet::Sent;
-  EXPECT_EQ(consoles.sent, (std::vector<Sent>{{0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
-                                              {0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
-                                              {0, 2, MSG_ACTIVE_LINK_STATE, U32Data(0)},
-                                              {0, 2, MSG_STANDBY_LISTEN_STATE, U32Data(0)},
-                                              {0, 2, MSG_STANDBY_LISTEN_STATE, U32Data(0)}}));
+  EXPECT_TRUE(consoles.sent.empty());
 }
 
 TEST_F(Dispatcher, TargetStateNamesTheServerAsNotConnected) {
   connection.loggedIn = true;
   Request(MSG_GET_TARGET_STATE, Bytes{'w', 'e', 'b', 0, 'x'});
   Request(MSG_GET_TARGET_STATE);  // no name: nothing
-  using Sent = engine::FakeOutlet::Sent;
-  EXPECT_EQ(consoles.sent, (std::vector<Sent>{{0, 2, MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}}}));
+  const auto jobs = f.Drain(f.ha);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].command, engine::HA_CMD_TO_CONSOLES);
+  EXPECT_EQ(jobs[0].message, ProtocolMessage(MSG_KIND_DATA, MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
+}
+
+// A mode change is applied at once: a standby that becomes standalone updates its accounts
+// again, and a standalone node that becomes a standby stops updating them.
+TEST_F(Dispatcher, ModeChangeReappliesTheModeToTheAccounts) {
+  connection.loggedIn = true;
+  ASSERT_TRUE(f.engine.AddListItem(records::ListType::kDdns, engine::Bytes(engine::Account(5, 1, "home"))));
+  f.Drain(f.ddns);
+  const auto queuedUpdates = [&] {
+    f.engine.QueueUpdatesForMethod(records::kNoId);
+    return f.Drain(f.ddns).size();
+  };
+  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(2, 0)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
+  EXPECT_EQ(queuedUpdates(), 0u);
+  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(0, 0)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(0)));
+  EXPECT_EQ(queuedUpdates(), 1u);
+  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(2, 1)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
+  EXPECT_EQ(queuedUpdates(), 0u);
+  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(1, 1)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(1)));
+  EXPECT_EQ(queuedUpdates(), 1u);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   EXPECT_TRUE(a->Expect(MSG_KIND_DATA, MSG_VERSION));
   EXPECT_TRUE(b->ReceivesNothing(200ms));
 
-  ASSERT_TRUE(a->Send(MSG_GET_ACTIVE_LINK));
+  server.SendToAll(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0));
   for (auto* client : {a.get(), b.get()}) {
     const auto state = client->Receive();
     ASSERT_TRUE(state);

@@ -1,0 +1,321 @@
+// Fail-over and fail-back. The active side prepares its role when the standby greets it,
+// releases it when asked (dropping its extra address or switching its interface off), shuts
+// its machine down when forced, and takes the role back at fail-back. The standby side asks an
+// active node to release, takes a server over by its dynamic-DNS account or by adding its
+// production address, falls back to a take-over when the request stays unanswered for 3 s or
+// the active vanishes without a goodbye, and gives a server back. Everything runs under the
+// engine lock; the only network operations under it are the address operations.
+#include "plugins/common/event_table.h"
+#include "plugins/common/net_interface/net_interface.h"
+#include "platform/persist/le_writer.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/engine/records/record_ids.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::engine {
+
+using namespace plugins;
+
+namespace {
+
+constexpr int64_t kPendingTimeoutMs = 3000;
+
+std::vector<uint8_t> Triple(uint32_t a, uint32_t b, uint32_t c) {
+  persist::LeWriter w;
+  w.WriteU32(a);
+  w.WriteU32(b);
+  w.WriteU32(c);
+  return w.Take();
+}
+
+std::vector<uint8_t> Pair(uint32_t a, uint32_t b) {
+  persist::LeWriter w;
+  w.WriteU32(a);
+  w.WriteU32(b);
+  return w.Take();
+}
+
+// Gives the production role up as the release action says; false when there is none in force
+// or the step failed.
+bool ReleaseAddress(monitor::ActiveData& active, netif::Netif& interfaces) {
+  switch (active.ReleaseAction()) {
+    case monitor::FAILOVER_DNS: return true;
+    case monitor::FAILOVER_ADD_IP: {
+      monitor::NetInterface nic = monitor::NetInterface::FromContext(active.TakeoverContext(), interfaces);
+      if (!nic.DeleteAddedAddress()) return false;
+      active.SetTakeoverContext(0);
+      return true;
+    }
+    case monitor::FAILOVER_QUERY_IP:
+      return monitor::NetInterface(interfaces).SetInterfaceUp(active.TakeoverContext(), false);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// --- active side ---
+
+std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link::ProtocolMessage& message,
+                                                                     bool failback) {
+  auto reader = link::DataReader(message);
+  uint32_t procedure = 0;
+  uint32_t address = 0;
+  uint32_t mask = 0;
+  if (!reader.ReadU32(procedure) || !reader.ReadU32(address) || !reader.ReadU32(mask)) return std::nullopt;
+  std::vector<uint8_t> ready;
+  if (procedure == monitor::FAILOVER_ADD_IP || procedure == monitor::FAILOVER_QUERY_IP) {
+    std::string mac;
+    monitor::NetInterface nic(Interfaces());
+    if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false)) return std::nullopt;
+    if (procedure == monitor::FAILOVER_ADD_IP) {
+      // The Windows 2000 test of the original platform always holds here.
+      if (!nic.AddAddress(address, mask)) return std::nullopt;
+      active_.SetTakeoverContext(nic.context());
+    } else {
+      if (failback) {
+        if (!nic.SetInterfaceUp(nic.index(), true)) return std::nullopt;
+      } else if (nic.CountInterfaces() < 2) {
+        return std::nullopt;
+      }
+      uint32_t own = 0;
+      uint32_t ownMask = 0;
+      if (!nic.GetFirstAddress(own, ownMask)) return std::nullopt;
+      active_.SetTakeoverContext(nic.index());
+      ready = Pair(own, ownMask);
+    }
+  } else if (procedure != monitor::FAILOVER_DNS) {
+    return std::nullopt;
+  }
+  active_.SetReleaseAction(static_cast<int32_t>(procedure));
+  return ready;
+}
+
+void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
+  auto& log = ctx_.log;
+  switch (message.Code()) {
+    case HA_INIT: {
+      const auto ready = PrepareActiveRole(message, false);
+      if (!ready) {
+        PushHa(HA_CMD_DISCONNECT);
+        log.Write("Error during initialization phase.");
+        return;
+      }
+      SendToStandby(HA_READY, *ready);
+      log.Write("Successfuly connected!");
+      return;
+    }
+    case HA_FAILOVER_REQUEST:
+      if (!ReleaseAddress(active_, Interfaces())) {
+        SendToStandby(HA_FAILOVER_FAILED);
+        log.Write("Error during failover operation. Start abort procedure.");
+        return;
+      }
+      AccountUpdateFlag(1, 0, false, true);
+      SendToStandby(HA_FAILOVER_DONE);
+      SetMode(HA_MODE_OFFLINE);
+      PushHa(HA_CMD_REPORT_MODE);
+      log.Write("Failover successfuly executed!");
+      RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+      if (active_.Fields().shutdownAtFailover) Shutdown();
+      return;
+    case HA_FORCE_SHUTDOWN:
+      if (!Shutdown()) {
+        SendToStandby(HA_FORCE_FAILED);
+        log.Write("Error during failover force procedure.");
+        RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_FAILED, std::nullopt);
+        return;
+      }
+      SendToStandby(HA_FORCE_DONE);
+      SetMode(HA_MODE_OFFLINE);
+      PushHa(HA_CMD_REPORT_MODE);
+      AccountUpdateFlag(1, 0, false, true);
+      log.Write("Failover force procedure: System Shut Down!");
+      RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+      return;
+    case HA_INIT_TAKEN_OVER:
+      if (ctx_.settings.GetHaMode() != HA_MODE_OFFLINE) {
+        SetMode(HA_MODE_OFFLINE);
+        PushHa(HA_CMD_REPORT_MODE);
+        AccountUpdateFlag(1, 0, false, true);
+      }
+      return;
+    case HA_FAILBACK_OK: {
+      if (message.Data().size() < 12) return;
+      const auto ready = PrepareActiveRole(message, true);
+      if (!ready) {
+        log.Write("Error during failback operation.");
+        RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
+        return;
+      }
+      SendToStandby(HA_READY, *ready);
+      AccountUpdateFlag(1, 0, true, true);
+      QueueDdnsUpdate(records::kNoId);
+      SetMode(HA_MODE_ACTIVE);
+      PushHa(HA_CMD_REPORT_MODE);
+      log.Write("Failback successfuly executed!");
+      RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_OK, std::nullopt);
+      return;
+    }
+    default: return;
+  }
+}
+
+void MonitorEngine::HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message) {
+  ScopedLock lock(lock_);
+  switch (event) {
+    case HA_EVT_MESSAGE: OnStandbyMessage(message); break;
+    case HA_EVT_RECONNECT: PushHa(HA_CMD_CONNECT); break;
+    case HA_EVT_DISCONNECTED:
+      if (active_.ReleaseAction() == monitor::FAILOVER_ADD_IP) {
+        if (active_.TakeoverContext() != 0) {
+          monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
+        }
+        active_.SetTakeoverContext(0);
+        active_.SetReleaseAction(monitor::kNoReleaseAction);
+      }
+      break;
+    default: break;
+  }
+}
+
+// --- standby side ---
+
+void MonitorEngine::ClearPendingRecord() {
+  pendingName_.clear();
+  pendingSinceMs_ = 0;
+}
+
+void MonitorEngine::RequestFailoverByKey(uint32_t checkKey) {
+  ScopedLock lock(lock_);
+  if (ctx_.settings.GetHaMode() == HA_MODE_TAKEN_OVER || standby_.Pending()) return;
+  const auto target = standby_.FindServerForCheck(checkKey);
+  if (!target || target->session == 0) return;
+  standby_.SetPending(true);
+  pendingName_ = target->name;
+  pendingSinceMs_ = ctx_.nowMs();
+  SendToSession(target->session, HA_FAILOVER_REQUEST);
+}
+
+void MonitorEngine::RequestFailoverByName(const std::string& name) {
+  ScopedLock lock(lock_);
+  if (ctx_.settings.GetHaMode() == HA_MODE_TAKEN_OVER || standby_.Pending()) return;
+  standby_.SetPending(true);
+  const uint32_t session = standby_.GetServerSession(name);
+  if (session == 0) {
+    ExecuteFailover(name);
+    return;
+  }
+  pendingName_ = name;
+  pendingSinceMs_ = ctx_.nowMs();
+  SendToSession(session, HA_FAILOVER_REQUEST);
+}
+
+void MonitorEngine::OnActiveLost(const std::string& name) {
+  ScopedLock lock(lock_);
+  if (ctx_.settings.GetHaMode() == HA_MODE_TAKEN_OVER || standby_.Pending()) return;
+  standby_.SetPending(true);
+  ExecuteFailover(name);
+}
+
+void MonitorEngine::OnFailoverReleased(const std::string& name) {
+  ScopedLock lock(lock_);
+  ExecuteFailover(name);
+}
+
+void MonitorEngine::OnForcedFailoverFailed(const std::string& /*name*/) {
+  ScopedLock lock(lock_);
+  standby_.SetPending(false);
+  RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_FAILED, std::nullopt);
+}
+
+void MonitorEngine::OnForcedFailoverDone(const std::string& /*name*/) {
+  ScopedLock lock(lock_);
+  RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+}
+
+void MonitorEngine::OnPendingFailoverTimer() {
+  ScopedLock lock(lock_);
+  if (!standby_.Pending() || pendingSinceMs_ == 0) return;
+  if (ctx_.nowMs() - pendingSinceMs_ < kPendingTimeoutMs) return;
+  const std::string name = pendingName_;
+  ClearPendingRecord();
+  ExecuteFailover(name);
+}
+
+void MonitorEngine::ExecuteFailover(const std::string& name) {
+  ScopedLock lock(lock_);
+  auto server = standby_.FindServer(name);
+  if (server && !server->takenOver) {
+    bool ok = false;
+    if (server->procedure == monitor::FAILOVER_DNS) {
+      ok = FailoverAccounts(monitor::FieldText(server->dnsAccount), true);
+    } else if (server->procedure == monitor::FAILOVER_ADD_IP || server->procedure == monitor::FAILOVER_QUERY_IP) {
+      std::string mac;
+      monitor::NetInterface nic(Interfaces());
+      if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) {
+        if (nic.HasAddress(server->address, server->mask)) {
+          ok = true;
+          server->takeoverContext = 0;  // present already: nothing of ours to give back
+        } else if (nic.AddAddress(server->address, server->mask)) {
+          ok = true;
+          server->takeoverContext = nic.context();
+        }
+      }
+    }
+    ClearPendingRecord();
+    if (ok) {
+      SetMode(HA_MODE_TAKEN_OVER);
+      PushHa(HA_CMD_REPORT_MODE);
+      server->takenOver = 1;
+      if (standby_.Fields().updateAllDns) {
+        AccountUpdateFlag(1, 0, true, true);
+        QueueDdnsUpdate(records::kNoId);
+      }
+      standby_.UpdateServer(*server);
+      ctx_.log.Write(name + ": Failover successfuly executed!");
+      RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+    } else {
+      ctx_.log.Write(name + ": Error during failover operation.");
+    }
+  }
+  standby_.SetPending(false);
+}
+
+std::optional<std::vector<uint8_t>> MonitorEngine::HandleFailbackRequest(const std::string& name) {
+  ScopedLock lock(lock_);
+  auto server = standby_.FindServer(name);
+  if (!server || !server->takenOver) return std::nullopt;
+  std::vector<uint8_t> answer = Triple(server->procedure, server->address, server->mask);
+  if (!ReleaseTakenOverServer(*server, false)) return std::nullopt;
+  standby_.UpdateServer(*server);
+  return answer;
+}
+
+bool MonitorEngine::ReleaseTakenOverServer(monitor::MonitoredServer& server, bool forced) {
+  ScopedLock lock(lock_);
+  bool released = false;
+  if (server.procedure == monitor::FAILOVER_ADD_IP || server.procedure == monitor::FAILOVER_QUERY_IP) {
+    if (monitor::NetInterface::FromContext(server.takeoverContext, Interfaces()).DeleteAddedAddress()) {
+      server.takeoverContext = 0;
+      released = true;
+    }
+  } else if (server.procedure == monitor::FAILOVER_DNS) {
+    released = FailoverAccounts(monitor::FieldText(server.dnsAccount), false);
+  }
+  const std::string name = server.Name();
+  if (released || forced) {
+    server.ResetAfterFailback();
+    if (standby_.Fields().updateAllDns) AccountUpdateFlag(1, 0, false, true);
+    SetMode(HA_MODE_STANDBY);
+    PushHa(HA_CMD_REPORT_MODE);
+    ctx_.log.Write(name + ": Failback successfuly executed!");
+    RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_OK, std::nullopt);
+  } else {
+    ctx_.log.Write(name + ": Error during failback operation.");
+    RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
+  }
+  return released || forced;
+}
+
+}  // namespace velmora::engine

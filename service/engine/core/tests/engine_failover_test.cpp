@@ -1,0 +1,255 @@
+// The fail-over and fail-back procedures of both sides over a real engine, with the interfaces
+// of a fake machine and a clock the test moves.
+#include <gtest/gtest.h>
+
+#include "platform/netif/fake_netif.h"
+#include "platform/persist/le_writer.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/records/record_ids.h"
+#include "service/link/wire/message_data.h"
+#include "testsupport/ipv4.h"
+
+namespace velmora::engine {
+namespace {
+
+using link::ProtocolMessage;
+using monitor::MakeField;
+using testing::Ipv4;
+
+const uint32_t kProduction = Ipv4("10.0.0.100");
+const uint32_t kMask = Ipv4("255.255.255.0");
+
+std::vector<uint8_t> Triple(uint32_t a, uint32_t b, uint32_t c) {
+  persist::LeWriter w;
+  w.WriteU32(a);
+  w.WriteU32(b);
+  w.WriteU32(c);
+  return w.Take();
+}
+
+struct FailoverFixture : EngineFixture {
+  netif::FakeNetif interfaces;
+  int64_t nowMs = 1'000'000;
+  int shutdowns = 0;
+  bool shutdownWorks = true;
+
+  FailoverFixture() {
+    auto& ctx = engine.Context();
+    ctx.netif = &interfaces;
+    ctx.nowMs = [this] { return nowMs; };
+    ctx.shutdownSystem = [this] {
+      ++shutdowns;
+      return shutdownWorks;
+    };
+    netif::Interface nic;
+    nic.index = 2;
+    nic.name = "eth0";
+    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0b};
+    nic.type = netif::iftype::kEthernet;
+    nic.operStatus = netif::OperStatus::Operational;
+    nic.adminUp = true;
+    interfaces.AddInterface(nic);
+    netif::Interface lo;
+    lo.index = 1;
+    lo.name = "lo";
+    lo.loopback = true;
+    lo.type = netif::iftype::kLoopback;
+    interfaces.AddInterface(lo);
+    interfaces.AddAddressRow({2, Ipv4("10.0.0.2"), 24});
+  }
+
+  void Standby(uint32_t procedure, uint32_t session, std::vector<monitor::BoundCheck> checks = {},
+               uint8_t updateAllDns = 0) {
+    monitor::StandbyFields f;
+    f.interfaceMac = MakeField<64>("02000000000b");
+    f.updateAllDns = updateAllDns;
+    monitor::MonitoredServer s;
+    s.name = MakeField<128>("web");
+    s.procedure = procedure;
+    s.dnsAccount = MakeField<128>("home");
+    s.address = kProduction;
+    s.mask = kMask;
+    s.boundChecks = std::move(checks);
+    f.servers = {s};
+    engine.Standby().SetFields(f);
+    if (session) engine.Standby().SetServerConnection("web", session, true, 0, 0);
+    settings.SetHaMode(HA_MODE_STANDBY);
+  }
+
+  void Active(uint8_t shutdownAtFailover = 0) {
+    monitor::ActiveFields f;
+    f.interfaceMac = MakeField<64>("02000000000B");
+    f.shutdownAtFailover = shutdownAtFailover;
+    engine.Active().SetFields(f);
+    settings.SetHaMode(HA_MODE_ACTIVE);
+  }
+
+  // The messages queued for the link (code and data), in order; other commands are dropped.
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Sent() {
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sent;
+    for (const auto& job : Drain(ha)) {
+      if (job.command == HA_CMD_SEND_LINK || job.command == HA_CMD_SEND_SESSIONS) {
+        sent.push_back({job.message.Code(), {job.message.Data().begin(), job.message.Data().end()}});
+      }
+    }
+    return sent;
+  }
+
+  void AddAccount(bool enabled) {
+    ASSERT_TRUE(engine.AddListItem(records::ListType::kDdns, Bytes(Account(5, 1, "home", {}, enabled))));
+    Drain(ddns);
+  }
+  bool AccountEnabled() { return engine.AccountUpdateFlag(2, 0, false, true); }
+};
+
+TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
+  FailoverFixture f;
+  f.Standby(monitor::FAILOVER_ADD_IP, 5, {{0, 7, 2, 135}});
+  f.engine.RequestFailoverByKey(7);
+  f.engine.RequestFailoverByKey(7);
+  EXPECT_TRUE(f.Sent().empty());
+  f.engine.RequestFailoverByKey(7);
+  const auto sent = f.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, HA_FAILOVER_REQUEST);
+  EXPECT_TRUE(f.engine.Standby().Pending());
+  // Failures while the request is pending are not counted.
+  f.engine.RequestFailoverByKey(7);
+  EXPECT_EQ(f.engine.Standby().FindServer("web")->boundChecks[0].failureCount, 3u);
+  EXPECT_TRUE(f.Sent().empty());
+}
+
+TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
+  FailoverFixture f;
+  f.Standby(monitor::FAILOVER_ADD_IP, 5);
+  f.engine.RequestFailoverByName("web");
+  ASSERT_EQ(f.Sent().size(), 1u);
+  f.nowMs += 2999;
+  f.engine.OnPendingFailoverTimer();
+  EXPECT_TRUE(f.interfaces.Changes().empty());
+  f.nowMs += 1;
+  f.engine.OnPendingFailoverTimer();
+  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"add 2 10.0.0.100/24"});
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  EXPECT_FALSE(f.engine.Standby().Pending());
+  EXPECT_TRUE(f.engine.Standby().FindServer("web")->takenOver);
+  EXPECT_NE(f.LogText().find("web: Failover successfuly executed!"), std::string::npos);
+
+  // Taken over: the loss of another active starts nothing.
+  f.engine.OnActiveLost("other");
+  EXPECT_FALSE(f.engine.Standby().Pending());
+  EXPECT_EQ(f.interfaces.Changes().size(), 1u);
+}
+
+TEST(EngineFailover, ConsoleRequestForAnUnconnectedServerTakesItOverAtOnceAndAddressPresentIsNoFailback) {
+  FailoverFixture f;
+  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.interfaces.AddAddressRow({2, kProduction, 24});  // already there
+  f.engine.RequestFailoverByName("web");
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  EXPECT_TRUE(f.interfaces.Changes().empty());
+  // Nothing of the standby's own to give back: refused unless forced.
+  EXPECT_FALSE(f.engine.HandleFailbackRequest("web"));
+  EXPECT_NE(f.LogText().find("web: Error during failback operation."), std::string::npos);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  f.engine.ForceHaMode(HA_MODE_STANDBY);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_FALSE(f.engine.Standby().FindServer("web")->takenOver);
+}
+
+TEST(EngineFailover, DnsTakeoverSwitchesTheAccountOnAndFailbackOffAgain) {
+  FailoverFixture f;
+  f.AddAccount(false);
+  f.Standby(monitor::FAILOVER_DNS, 0);
+  f.engine.OnActiveLost("web");
+  EXPECT_TRUE(f.AccountEnabled());
+  EXPECT_EQ(f.Drain(f.ddns).size(), 1u);  // its update is queued
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+
+  const auto answer = f.engine.HandleFailbackRequest("web");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Triple(monitor::FAILOVER_DNS, kProduction, kMask));
+  EXPECT_FALSE(f.AccountEnabled());
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_NE(f.LogText().find("web: Failback successfuly executed!"), std::string::npos);
+}
+
+TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
+  FailoverFixture f;
+  f.AddAccount(true);
+  f.Active(1);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
+                             ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"add 2 10.0.0.100/24"});
+  auto sent = f.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, HA_READY);
+  EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::FAILOVER_ADD_IP);
+
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  sent = f.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, HA_FAILOVER_DONE);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+  EXPECT_FALSE(f.AccountEnabled());
+  EXPECT_EQ(f.shutdowns, 1);  // shut down at fail-over
+  EXPECT_NE(f.LogText().find("Failover successfuly executed!"), std::string::npos);
+
+  // A second request finds nothing left to release.
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  sent = f.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, HA_FAILOVER_FAILED);
+}
+
+TEST(EngineFailover, ShortInitGivesTheLinkUpAndForcedShutdownReportsItsResult) {
+  FailoverFixture f;
+  f.Active();
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, std::vector<uint8_t>(11, 0)));
+  const auto jobs = f.Drain(f.ha);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].command, HA_CMD_DISCONNECT);
+  EXPECT_NE(f.LogText().find("Error during initialization phase."), std::string::npos);
+
+  f.shutdownWorks = false;
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FORCE_SHUTDOWN));
+  EXPECT_EQ(f.Sent().front().first, HA_FORCE_FAILED);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
+  f.shutdownWorks = true;
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FORCE_SHUTDOWN));
+  EXPECT_EQ(f.Sent().front().first, HA_FORCE_DONE);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+}
+
+TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnAgain) {
+  FailoverFixture f;
+  f.Active();
+  // The production interface may only be switched off while another one is left.
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  EXPECT_EQ(f.Drain(f.ha).front().command, HA_CMD_DISCONNECT);
+  netif::Interface other;
+  other.index = 3;
+  other.name = "eth1";
+  other.hardwareAddress = {2, 0, 0, 0, 0, 0x0c};
+  f.interfaces.AddInterface(other);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  auto sent = f.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, HA_READY);
+  persist::LeWriter w;
+  w.WriteU32(Ipv4("10.0.0.2"));
+  w.WriteU32(kMask);
+  EXPECT_EQ(sent[0].second, w.Take());
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"down 2"});
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 0), HA_MODE_OFFLINE);  // a plain change is refused
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 1), HA_MODE_ACTIVE);
+  EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"down 2", "up 2"}));
+  EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
+}
+
+}  // namespace
+}  // namespace velmora::engine

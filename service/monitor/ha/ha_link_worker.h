@@ -1,0 +1,58 @@
+#pragma once
+// The one thread of the high-availability link pool. It owns the active node's connection to its
+// standby and every send to the standby's sessions; other threads only queue HaCommand jobs for
+// it. While the active's link is open it also waits on the link and hands each message from the
+// standby to the engine's active side.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "service/engine/core/jobs.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/engine/pools/worker_pool.h"
+#include "service/link/wire/framed_socket.h"
+#include "service/monitor/ha/standby_server.h"
+#include "service/monitor/linkkey/link_key.h"
+
+namespace velmora::monitor {
+
+// Reads the pair's key; the default reads the key file.
+using LinkKeySource = std::function<std::optional<LinkKey>(std::string& why)>;
+
+class HaLinkWorker : public engine::JobWorker<engine::HaCommand> {
+ public:
+  HaLinkWorker(engine::MonitorEngine& engine, StandbyServer& server,
+               engine::RecordQueue<engine::HaCommand>& queue, LinkKeySource keySource = LoadLinkKey);
+  ~HaLinkWorker() override;
+
+  void Handle(engine::HaCommand& command) override;
+  // While the active's link is open, waits on the link too (up to 100 ms at a time) and handles
+  // what arrives; otherwise sleeps on the queue.
+  bool WaitForJob(engine::RecordQueue<engine::HaCommand>& queue, engine::HaCommand& out,
+                  const std::function<bool()>& stop) override;
+
+ private:
+  void Queue(uint32_t command, link::ProtocolMessage message = {});
+  bool ActiveRole() const;
+  void Connect();
+  // The key proof on a fresh connection; false when the standby did not prove the key.
+  bool ProveKey(const LinkKey& key, std::string& why);
+  bool SendHello();
+  void Disconnect();
+  void SendLink(const link::ProtocolMessage& message);
+  void ReadLink();
+  void ToConsoles(uint16_t code, std::vector<uint8_t> data);
+  void StartListen();
+  void StopListen();
+
+  engine::MonitorEngine& engine_;
+  StandbyServer& server_;
+  engine::RecordQueue<engine::HaCommand>& queue_;
+  LinkKeySource keySource_;
+  bool attached_ = false;
+  bool connectRequested_ = false;
+  link::FramedSocket link_;
+};
+
+}  // namespace velmora::monitor

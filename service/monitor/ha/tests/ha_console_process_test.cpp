@@ -1,0 +1,78 @@
+// The high-availability records through a real velmora's console: stored, read back, written to
+// Activ.dat and Stdby.dat at stop, and read again after a restart.
+#include <gtest/gtest.h>
+
+#include "platform/persist/atomic_file.h"
+#include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "service/monitor/records/ha_records.h"
+#include "testsupport/console/console_client.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::monitor {
+namespace {
+
+using link::ProtocolMessage;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Data(const ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().end()); }
+
+TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora(root);
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+
+  StandbyFields standby;
+  standby.port = 43001;
+  standby.updateAllDns = 1;
+  standby.interfaceMac = MakeField<64>("020000000002");
+  MonitoredServer server;
+  server.name = MakeField<128>("web-1");
+  server.procedure = FAILOVER_ADD_IP;
+  server.address = 0x6400000A;
+  server.mask = 0x00FFFFFF;
+  server.boundChecks = {{0, 0x1234, 2, 135}, {0, 0x99, 1, 142}};
+  standby.servers = {server};
+  persist::LeWriter sw;
+  WriteStandby(sw, standby);
+  const Bytes standbyBytes = sw.Take();
+  ActiveFields active;
+  active.standbyAddress = 0x0200000A;
+  active.computerId = MakeField<128>("web-1");
+  persist::LeWriter aw;
+  WriteActive(aw, active);
+  const Bytes activeBytes = aw.Take();
+
+  {
+    testing::ConsoleClient c;
+    ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
+    ASSERT_TRUE(c.Send(link::MSG_SET_STANDBY, standbyBytes));
+    const auto stored = c.Expect(link::MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Data(*stored), standbyBytes);
+    ASSERT_TRUE(c.Send(link::MSG_SET_ACTIVE, activeBytes));
+    const auto storedActive = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS);
+    ASSERT_TRUE(storedActive);
+    EXPECT_EQ(Data(*storedActive), activeBytes);
+  }
+  ASSERT_EQ(velmora.Stop(), 0);
+  EXPECT_EQ(persist::ReadFile(root.DataFolder() + "Stdby.dat"), standbyBytes);
+  EXPECT_EQ(persist::ReadFile(root.DataFolder() + "Activ.dat"), activeBytes);
+
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  testing::ConsoleClient c;
+  ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
+  ASSERT_TRUE(c.Send(link::MSG_GET_STANDBY));
+  const auto standbyAgain = c.Expect(link::MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(standbyAgain);
+  EXPECT_EQ(Data(*standbyAgain), standbyBytes);
+  ASSERT_TRUE(c.Send(link::MSG_GET_ACTIVE));
+  const auto activeAgain = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS);
+  ASSERT_TRUE(activeAgain);
+  EXPECT_EQ(Data(*activeAgain), activeBytes);
+}
+
+}  // namespace
+}  // namespace velmora::monitor

@@ -1,0 +1,356 @@
+// An active and a standby velmora, each in a network namespace of its own and under a machine
+// root of its own, joined by a veth pair and sharing the pair's key: the key proof and the hello,
+// the goodbye, fail-over when the active dies, fail-back, and the take-over of an active that
+// does not answer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/machine/machine_root.h"
+#include "platform/netif/netif.h"
+#include "platform/persist/atomic_file.h"
+#include "platform/persist/le_writer.h"
+#include "service/engine/records/failover_key.h"
+#include "service/engine/records/icmp_check.h"
+#include "service/engine/records/list_codec.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "plugins/common/event_table.h"
+#include "testsupport/plugins/test_plugins.h"
+#include "service/engine/settings/service_settings.h"
+#include "service/link/wire/framed_socket.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "service/monitor/linkkey/link_key.h"
+#include "service/monitor/records/ha_records.h"
+#include "testsupport/console/console_client.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/ipv4.h"
+#include "testsupport/netns/network_namespace.h"
+#include "service/monitor/ha/tests/ha_pair_setup.h"
+
+namespace velmora::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConsoleClient;
+using testing::Ipv4;
+using testing::NetworkNamespace;
+using testing::TempMachineRoot;
+using testing::VelmoraUnderTest;
+using testing::WaitFor;
+
+constexpr const char* kOtherKey = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n";
+constexpr const char* kPassword = "pw";
+using pair::HoldsProduction;
+using pair::kKey;
+using pair::kStandbyPort;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class HaPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!nsA_.ok()) GTEST_SKIP() << nsA_.error();
+    ASSERT_TRUE(nsS_.ok()) << nsS_.error();
+    ASSERT_TRUE(nsA_.AddVethPair("vA", "02:00:00:00:00:0a", "vS", "02:00:00:00:00:0b")) << nsA_.error();
+    ASSERT_TRUE(nsA_.Ip({"link", "set", "vS", "netns", nsS_.name()})) << nsA_.error();
+    ASSERT_TRUE(nsA_.AddAddress("vA", "10.77.0.1/24") && nsA_.SetLinkUp("vA", true)) << nsA_.error();
+    ASSERT_TRUE(nsS_.AddAddress("vS", "10.77.0.2/24") && nsS_.SetLinkUp("vS", true)) << nsS_.error();
+  }
+
+  // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
+  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {},
+                    const std::function<void()>& prepare = {}, const std::vector<std::string>& env = {}) {
+    rootS_ = std::make_unique<TempMachineRoot>();
+    persist::LeWriter w;
+    StandbyFields record = pair::StandbyRecord(procedure);
+    record.servers[0].boundChecks = std::move(checks);
+    WriteStandby(w, record);
+    ASSERT_TRUE(pair::Configure(2, kKey, w.Take(), "Stdby.dat"));
+    if (prepare) prepare();
+    standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
+    standby_->SetExecPrefix(nsS_.ExecPrefix());
+    ASSERT_TRUE(standby_->Start(kPassword, {}, env));
+    ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "Standby Server started successfuly"); }, 10s)) << standby_->Log();
+  }
+
+  // The active's root becomes the one in force (the standby is configured before).
+  void StartActive(const std::string& id = "web-1", const std::string& key = kKey) {
+    active_.reset();
+    if (!rootA_) rootA_ = std::make_unique<TempMachineRoot>();
+    persist::LeWriter w;
+    WriteActive(w, pair::ActiveRecord(id));
+    ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
+    active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
+    active_->SetExecPrefix(nsA_.ExecPrefix());
+    ASSERT_TRUE(active_->Start(kPassword));
+  }
+
+  static bool Has(const VelmoraUnderTest& v, const std::string& text) {
+    return v.Log().find(text) != std::string::npos;
+  }
+
+  std::unique_ptr<ConsoleClient> Console(NetworkNamespace& ns, const VelmoraUnderTest& v) {
+    auto client = std::make_unique<ConsoleClient>();
+    bool connected = false;
+    ns.Run([&] { connected = client->Connect(v.Port()); });
+    if (!connected || !client->Login(kPassword)) return nullptr;
+    return client;
+  }
+
+  uint32_t Mode(ConsoleClient& c) {
+    c.Send(link::MSG_GET_HA_MODE);
+    const auto answer = c.Expect(link::MSG_KIND_DATA, link::MSG_HA_MODE);
+    return answer ? link::ReadU32Data(*answer).value_or(99) : 99;
+  }
+
+  // Declared in this order so that the services stop before their roots and namespaces go.
+  NetworkNamespace nsA_;
+  NetworkNamespace nsS_;
+  std::unique_ptr<TempMachineRoot> rootS_;
+  std::unique_ptr<TempMachineRoot> rootA_;
+  std::unique_ptr<VelmoraUnderTest> standby_;
+  std::unique_ptr<VelmoraUnderTest> active_;
+};
+
+TEST_F(HaPair, HelloConnectsAndTheConsolesGoodbyeDisconnectsWithoutFailover) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "Successfuly connected!"); }, 5s)) << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA"));  // the extra production address of the active
+
+  auto consoleS = Console(nsS_, *standby_);
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleS && consoleA);
+  ASSERT_TRUE(consoleS->Send(link::MSG_GET_TARGET_STATE, link::TextData(std::string("web-1\0", 6))));
+  const auto state = consoleS->Expect(link::MSG_KIND_DATA, link::MSG_TARGET_STATE);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->Data()[0], 1);  // connected
+  ASSERT_TRUE(consoleA->Send(link::MSG_GET_ACTIVE_LINK));
+  const auto link = consoleA->Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link::ReadU32Data(*link), 1u);
+
+  ASSERT_TRUE(consoleA->Send(link::MSG_ACTIVE_LINK, link::U32Data(0)));
+  // The goodbye and then the close each mark the server disconnected; no fail-over follows.
+  ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "web-1: Successfuly disconnected!") == 2; }, 5s))
+      << standby_->Log();
+  EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Mode(*consoleS), 2u);
+  EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+  EXPECT_FALSE(Has(*standby_, "Failover successfuly executed"));
+}
+
+TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
+
+  ASSERT_TRUE(active_->Kill());
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log();
+  EXPECT_TRUE(Has(*standby_, "web-1: Failover successfuly executed!"));
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+
+  // The dead machine comes back without its extra address, connects and learns that it was
+  // taken over; the administrator then asks for the fail-back.
+  ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
+  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+
+  ASSERT_TRUE(consoleA->Send(link::MSG_FAILBACK));
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
+  EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(Has(*active_, "Failback successfuly executed!"));
+  EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!"));
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 1; }, 5s));
+  EXPECT_EQ(Mode(*consoleS), 2u);
+}
+
+TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
+  StartStandby();
+  StartActive("web-1", kOtherKey);
+  ASSERT_TRUE(WaitFor([&] { return Has(*active_, "the standby does not hold this pair's key"); }, 10s))
+      << active_->Log();
+  active_->Stop();
+
+  // A client that skips the proof and says hello at once is closed without a word.
+  link::FramedSocket raw;
+  bool closed = false;
+  nsA_.Run([&] {
+    ASSERT_TRUE(raw.Connect(kStandbyPort, "10.77.0.2", 2s));
+    ASSERT_TRUE(raw.SendFrame(link::ProtocolMessage(2, 210, link::TextData(std::string("web-1\0", 6))).Serialise()));
+    std::vector<uint8_t> payload;
+    raw.ReceiveFrame(payload, 2s);
+    closed = raw.IsClosed();
+  });
+  EXPECT_TRUE(closed);
+
+  StartActive("stranger", kKey);
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  // The standby closes the link right after the unknown hello.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        consoleA->Send(link::MSG_GET_ACTIVE_LINK);
+        const auto state = consoleA->Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
+        return state && link::ReadU32Data(*state) == 0u && Has(*active_, "Velmora has started!");
+      },
+      5s));
+  std::this_thread::sleep_for(300ms);
+  const std::string log = standby_->Log();
+  EXPECT_EQ(log.find("stranger"), std::string::npos) << log;
+  EXPECT_EQ(log.find("web-1:"), std::string::npos) << log;
+  EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+}
+
+// A failing ICMP check on the standby, bound to the active with threshold 2: its third failure
+// asks the active to release, and the standby takes the address over.
+TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
+  const std::string target = "10.77.0.99";  // nobody answers there
+  const uint32_t key = records::FailoverKeyFor(records::ByteString::FromText(target), records::ListType::kIcmp);
+  StartStandby(FAILOVER_ADD_IP, {{0, key, 2, 135}});
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
+
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  records::IcmpCheckFields check;
+  check.check.interval = 60;
+  check.check.failoverTrigger = 1;
+  check.timeout = 1;
+  check.target = records::ByteString::FromText(target);
+  persist::LeWriter w;
+  records::WriteFields(w, check);
+  ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_ADD, w.Take()));
+  ASSERT_TRUE(consoleS->Expect(link::MSG_KIND_DATA, link::MSG_ICMP_ADD));
+  const std::string failed = "ICMP Ping failed for host: " + target;
+  for (size_t run = 1; run <= 3; ++run) {
+    if (run == 3) {
+      EXPECT_FALSE(HoldsProduction(nsS_, "vS"));  // two failures are not enough
+      EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+    }
+    ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_RUN, link::U32Data(0xFFFFFFFF)));
+    ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), failed) == run; }, 5s)) << standby_->Log();
+  }
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log() << active_->Log();
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+  EXPECT_TRUE(Has(*active_, "Failover successfuly executed!"));
+  EXPECT_EQ(Mode(*consoleS), 4u);
+}
+
+// Fail-over by the DNS account: the standby's account, off while it stands by, is switched on and
+// updated through the update plug-in, and the fail-over event reaches the notifier.
+TEST_F(HaPair, KilledActiveIsTakenOverByTheDnsAccount) {
+  const std::string calls = ::testing::TempDir() + "ha-plugin-calls-" + std::to_string(::getpid()) + ".log";
+  ::unlink(calls.c_str());
+  const auto prepare = [&] {
+    testing::InstallTestPlugins();
+    engine::ServiceSettings settings;
+    settings.Load();
+    const std::string data = settings.GetDataFolder();
+    records::ListEncoder accounts;
+    accounts.Append(records::DdnsAccount(engine::Account(1, 1, "home", testing::UpdateSettings(2, "moved"))));
+    ASSERT_TRUE(persist::WriteFileAtomic(data + "ddns.dat", std::move(accounts).Finish()));
+    records::ListEncoder notifiers;
+    notifiers.Append(records::NotificationMethod(engine::Notifier(1, "mail")));
+    ASSERT_TRUE(persist::WriteFileAtomic(data + "notif.dat", std::move(notifiers).Finish()));
+    engine::IpCache cache(data);
+    cache.Set(1, "10.77.0.2");
+    ASSERT_TRUE(cache.Save());
+    auto mask = settings.GetEventMask();
+    plugins::EnableEvent(mask, plugins::EVT_FAILOVER_COMMAND_OK, true);
+    settings.SetEventMask(mask);
+    ASSERT_TRUE(settings.Save());
+  };
+  StartStandby(FAILOVER_DNS, {}, prepare, {std::string(testing::kTestPluginLogVariable) + "=" + calls});
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
+  const auto pluginCalls = [&] { return persist::ReadTextFile(calls).value_or(""); };
+  EXPECT_EQ(pluginCalls().find("UpdateA DoEntryPoint"), std::string::npos);  // a standby does not update
+
+  ASSERT_TRUE(active_->Kill());
+  ASSERT_TRUE(WaitFor([&] { return pluginCalls().find("UpdateA DoEntryPoint 10.77.0.2 end moved") != std::string::npos; },
+                      10s))
+      << pluginCalls() << standby_->Log();
+  EXPECT_TRUE(WaitFor([&] { return pluginCalls().find("NotifierA DoEntryPoint 513") != std::string::npos; }, 5s))
+      << pluginCalls();
+  EXPECT_TRUE(Has(*standby_, "web-1: Failover successfuly executed!"));
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+  ::unlink(calls.c_str());
+}
+
+// A stand-in active that proves the key, says hello and is ready, then answers nothing.
+class SilentActive {
+ public:
+  bool Join(NetworkNamespace& ns) {
+    bool ok = false;
+    ns.Run([&] { ok = JoinHere(); });
+    return ok;
+  }
+  bool Receive(uint16_t code, std::chrono::milliseconds timeout) {
+    std::vector<uint8_t> payload;
+    link::ProtocolMessage message;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!socket_.ReceiveFrame(payload, 100ms)) continue;
+      if (message.Read(payload) && message.Code() == code) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool JoinHere() {
+    std::string why;
+    const auto fileKey = LoadLinkKey(why);
+    if (!fileKey || !socket_.Connect(kStandbyPort, "10.77.0.2", 2s)) return false;
+    const std::vector<uint8_t> mine(kChallengeSize, 0x5A);
+    if (!socket_.SendFrame(link::ProtocolMessage(2, 240, mine).Serialise())) return false;
+    std::vector<uint8_t> payload;
+    link::ProtocolMessage answer;
+    if (!socket_.ReceiveFrame(payload, 2s) || !answer.Read(payload) || answer.Code() != 241) return false;
+    const auto theirs = answer.Data().first(kChallengeSize);
+    const auto proof = LinkProof(*fileKey, LinkRole::kActive, theirs, mine);
+    return socket_.SendFrame(link::ProtocolMessage(2, 242, proof).Serialise()) &&
+           socket_.SendFrame(link::ProtocolMessage(2, 210, link::TextData(std::string("web-1\0", 6))).Serialise()) &&
+           Receive(213, 2s) && socket_.SendFrame(link::ProtocolMessage(2, 214).Serialise());
+  }
+  link::FramedSocket socket_;
+};
+
+TEST_F(HaPair, AnActiveThatNeitherAnswersNorClosesIsTakenOverAfterThreeSeconds) {
+  StartStandby();
+  SilentActive silent;
+  ASSERT_TRUE(silent.Join(nsA_));  // the key file in force is the standby's
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 5s)) << standby_->Log();
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  ASSERT_TRUE(consoleS->Send(link::MSG_FAILOVER, link::TextData(std::string("web-1\0", 6))));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent.Receive(215, 2s));  // the release request, left unanswered
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 6s)) << standby_->Log();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_GE(seconds, 3.0);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+}
+
+}  // namespace
+}  // namespace velmora::monitor
