@@ -46,9 +46,12 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
   Boxes boxes;
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));
-  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 26; }));
+  // After the batch, the Active and Standby pages ask for their interface lists once their
+  // settings have come.
+  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 28; }));
   std::vector<uint16_t> expected{link::MSG_LOGIN};
   expected.insert(expected.end(), PostLoginCodes().begin(), PostLoginCodes().end());
+  expected.insert(expected.end(), {link::MSG_GET_IFLIST_ACTIVE, link::MSG_GET_IFLIST_STANDBY});
   EXPECT_EQ(relay.Codes(), expected);
   EXPECT_TRUE(boxes.seen.empty());
 
