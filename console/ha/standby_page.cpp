@@ -166,6 +166,7 @@ void StandbyPage::ShowSettings() {
   updateDns_->setChecked(record_.updateAllDns != 0);
   listenAtStartup_->setChecked(record_.listenAtStartup != 0);
   targets_->clear();
+  ++shownCount_;
   for (const monitor::MonitoredServer& target : record_.servers) {
     const std::string name = target.Name();
     auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(name), "Unknown"});
@@ -201,9 +202,13 @@ void StandbyPage::ShowTargetState(const link::ProtocolMessage& answer) {
   }
 }
 
-QTreeWidgetItem* StandbyPage::SelectedRow() const {
-  QTreeWidgetItem* row = targets_->currentItem();
-  return row && row->isSelected() ? row : nullptr;
+QTreeWidgetItem* StandbyPage::RowAfterModal(QTreeWidgetItem* row, uint64_t shownBefore,
+                                            const std::string& name) const {
+  if (shownCount_ == shownBefore) return row;
+  for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
+    if (RowName(*targets_->topLevelItem(i)) == name) return targets_->topLevelItem(i);
+  }
+  return nullptr;
 }
 
 monitor::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
@@ -242,9 +247,10 @@ void StandbyPage::Add() {
 }
 
 void StandbyPage::Modify() {
-  QTreeWidgetItem* row = SelectedRow();
+  QTreeWidgetItem* row = SelectedItem(*targets_);
   if (!row) return;
   const std::string oldName = RowName(*row);
+  const uint64_t shownBefore = shownCount_;
   const monitor::MonitoredServer* found = FindTarget(oldName);
   TargetConfigDialog dialog(&sheet_, found ? *found : monitor::MonitoredServer{}, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
@@ -252,27 +258,30 @@ void StandbyPage::Modify() {
   monitor::MonitoredServer* target = FindTarget(oldName);
   if (!target) return;
   *target = dialog.Target();
-  if (QTreeWidgetItem* still = SelectedRow(); still == row) row->setText(0, QString::fromStdString(target->Name()));
+  if (QTreeWidgetItem* shown = RowAfterModal(row, shownBefore, oldName)) {
+    shown->setText(0, QString::fromStdString(target->Name()));
+  }
 }
 
 void StandbyPage::Delete() {
-  QTreeWidgetItem* row = SelectedRow();
+  QTreeWidgetItem* row = SelectedItem(*targets_);
   if (!row) return;
+  const std::string name = RowName(*row);
+  const uint64_t shownBefore = shownCount_;
   if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
                       BoxButtons::kYesNo}) != BoxAnswer::kYes) {
     return;
   }
-  const std::string name = RowName(*row);
   for (auto it = record_.servers.begin(); it != record_.servers.end(); ++it) {
     if (!it->NameIs(name)) continue;
     record_.servers.erase(it);
-    if (SelectedRow() == row) delete row;
+    delete RowAfterModal(row, shownBefore, name);
     return;
   }
 }
 
 void StandbyPage::Failover() {
-  QTreeWidgetItem* row = SelectedRow();
+  QTreeWidgetItem* row = SelectedItem(*targets_);
   if (!row) return;
   if (haMode_ != kHaModeStandby) {
     ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora", BoxIcon::kInformation,

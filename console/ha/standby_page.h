@@ -49,7 +49,9 @@ class StandbyPage : public QWidget, public PageReceiver {
   void ShowSettings();
   void ShowListenState(uint32_t state);
   void ShowTargetState(const link::ProtocolMessage& answer);
-  QTreeWidgetItem* SelectedRow() const;
+  // After a modal dialog or box, whose loop may have rebuilt the list: `row` when the list was
+  // not rebuilt, else the first row named `name`, or null.
+  QTreeWidgetItem* RowAfterModal(QTreeWidgetItem* row, uint64_t shownBefore, const std::string& name) const;
   monitor::MonitoredServer* FindTarget(const std::string& name);
 
   ConsoleSheet& sheet_;
@@ -67,6 +69,7 @@ class StandbyPage : public QWidget, public PageReceiver {
   QPushButton* modify_;
   QPushButton* start_;
   QLabel* waiting_;
+  uint64_t shownCount_ = 0;  // how often the list was rebuilt
   bool columnsSized_ = false;
 };
 

@@ -16,6 +16,7 @@
 
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/page_messages.h"
+#include "console/status/status_list.h"
 #include "console/widgets/form_dialog.h"
 #include "console/widgets/ip_address_edit.h"
 #include "console/widgets/message_box.h"
@@ -53,11 +54,6 @@ QTreeWidget* EventList(QWidget* parent, const QString& second) {
   list->setHeaderLabels({"Event", second});
   list->setColumnWidth(0, 260);
   return list;
-}
-
-QTreeWidgetItem* SelectedRow(const QTreeWidget& list) {
-  QTreeWidgetItem* row = list.currentItem();
-  return row && row->isSelected() ? row : nullptr;
 }
 
 std::string TextOf(const QLineEdit& edit, size_t maxBytes) {
@@ -104,7 +100,7 @@ void AddEventDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
 }
 
 void AddEventDialog::OnOk() {
-  const QTreeWidgetItem* row = SelectedRow(*list_);
+  const QTreeWidgetItem* row = SelectedItem(*list_);
   if (!row) return;
   const int32_t threshold = SignedNumber(threshold_->text());
   if (threshold < 1) return;
@@ -234,7 +230,7 @@ void TargetConfigDialog::AddEvent() {
 }
 
 void TargetConfigDialog::DeleteEvent() {
-  QTreeWidgetItem* row = SelectedRow(*events_);
+  QTreeWidgetItem* row = SelectedItem(*events_);
   if (!row) return;
   if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
                       BoxButtons::kYesNo}) != BoxAnswer::kYes) {

@@ -437,6 +437,34 @@ TEST_F(HaPages, ModifyAndDeleteActOnTheFirstTargetOfTheName) {
   EXPECT_EQ(Rows(standby->Targets()), QStringList{"web-1b|Unknown"});
 }
 
+// The service's settings may arrive while a dialog or box is open and rebuild the list under it.
+TEST_F(HaPages, SettingsArrivingDuringADialogLeaveNoStaleRow) {
+  monitor::StandbyFields fields;
+  fields.servers = {Target("web-1"), Target("web-2")};
+  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  Requests(3);
+  Select(standby->Targets(), 1);
+  {
+    Dialogs dialogs([&](QDialog& dialog) {
+      Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+      ASSERT_TRUE(PumpUntil([&] { return dialog.findChild<QComboBox*>("1000")->count() == 2; }));
+      SetEdit(dialog, "1002", "web-2b");
+      ClickOk(dialog);
+    });
+    On<QPushButton>(standby, "1013")->click();
+  }
+  EXPECT_EQ(Rows(standby->Targets()), (QStringList{"web-1|Unknown", "web-2b|Unknown"}));
+  Select(standby->Targets(), 0);
+  Boxes boxes(BoxAnswer::kYes);
+  SetMessageBoxHandler([&](const BoxRequest&) {
+    Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+    return BoxAnswer::kYes;
+  });
+  On<QPushButton>(standby, "1012")->click();
+  EXPECT_EQ(Rows(standby->Targets()), QStringList{"web-2|Unknown"});
+  EXPECT_EQ(standby->Record().servers.size(), 1u);
+}
+
 TEST(TargetConfigDialog, AddressesFollowTheProcedure) {
   monitor::MonitoredServer target = Target("web-1", monitor::FAILOVER_ADD_IP);
   target.address = Ipv4("10.1.2.3");
