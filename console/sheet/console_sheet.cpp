@@ -115,6 +115,15 @@ bool ConsoleSheet::SendFront() {
   return true;
 }
 
+void ConsoleSheet::ForwardToPage(uint32_t id, QObject* context,
+                                 std::function<void(uint32_t id, const PageEntry&)> receiver) {
+  QTimer::singleShot(0, context, [this, id, receiver = std::move(receiver)] {
+    const PageReceiver* page = registry_.Find(id);
+    if (!page) return;
+    for (const PageEntry& entry : page->Entries()) receiver(id, entry);
+  });
+}
+
 void ConsoleSheet::ConnectService(uint16_t port, const QString& host) { connection_->Connect(host, port); }
 
 void ConsoleSheet::DisconnectService() { CloseAndClearPages(); }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 
 #include "console/sheet/page_registry.h"
@@ -41,6 +42,10 @@ class ConsoleSheet : public QDialog {
   // A page asks for answers: appended to the registry (a null page is ignored).
   void RegisterPage(uint32_t id, PageReceiver* page) { registry_.Register(id, page); }
   PageReceiver* FindPage(uint32_t id) const { return registry_.Find(id); }
+  // Hands `receiver` the entries of the page registered under `id`, one call each, on a later
+  // turn of the event loop and only while `context` still exists; nothing when no page has the
+  // id.
+  void ForwardToPage(uint32_t id, QObject* context, std::function<void(uint32_t id, const PageEntry&)> receiver);
 
   // Queues a copy of `message` and sends what the connection takes. 0, or -1 when not connected
   // (a request from a page then shows "Please connect to Velmora Service!"; the sheet's own

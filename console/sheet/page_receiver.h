@@ -1,7 +1,11 @@
 #pragma once
 // What the sheet calls on a registered page: a routed service answer (valid only during the
-// call), the end of the connection, and the moment every page exists.
+// call), the end of the connection, the moment every page exists, and the entries a dialog asks
+// a page for.
 
+#include <vector>
+
+#include "console/sheet/page_entry.h"
 #include "console/sheet/page_messages.h"
 #include "service/link/wire/protocol_message.h"
 
@@ -13,6 +17,9 @@ class PageReceiver {
   // The page forgets what it shows of the service.
   virtual void OnServiceDisconnected() {}
   virtual void OnPagesReady() {}
+  // The entries the page offers to other pages' dialogs (the accounts; the checks marked for
+  // fail-over use), in list order.
+  virtual std::vector<PageEntry> Entries() const { return {}; }
 
  protected:
   ~PageReceiver() = default;

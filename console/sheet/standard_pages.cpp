@@ -1,6 +1,10 @@
 #include "console/sheet/standard_pages.h"
 
+#include <initializer_list>
+
 #include "console/configuration/configuration_page.h"
+#include "console/ha/active_page.h"
+#include "console/ha/standby_page.h"
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/setup/setup_page.h"
 #include "console/sheet/console_sheet.h"
@@ -11,14 +15,23 @@ namespace velmora::tessaly {
 void AddStandardPages(ConsoleSheet& sheet, const std::string& settingsPath) {
   sheet.AddPage(new SetupPage(sheet, settingsPath), "Setup");
   sheet.AddPage(new IpDetectionPage(sheet), "IP Detection");
-  const struct {
+  struct Later {
     uint32_t id;
     const char* title;
-  } kLater[] = {{kDdnsAccountsPage, "DDNS Accounts"}, {kIcmpPingPage, "ICMP Ping"},   {kCheckLinkPage, "Check Link"},
-                {kCheckFtpPage, "Check FTP"},         {kCheckPop3Page, "Check POP3"}, {kCheckImapPage, "Check IMAP"},
-                {kCheckSmtpPage, "Check SMTP"},       {kActivePage, "Active"},        {kStandbyPage, "Standby"},
-                {kNotificationPage, "Notification"}};
-  for (const auto& page : kLater) sheet.AddPage(new PlaceholderPage(sheet, page.id, page.title), page.title);
+  };
+  const auto addLater = [&sheet](std::initializer_list<Later> pages) {
+    for (const Later& page : pages) sheet.AddPage(new PlaceholderPage(sheet, page.id, page.title), page.title);
+  };
+  addLater({{kDdnsAccountsPage, "DDNS Accounts"},
+            {kIcmpPingPage, "ICMP Ping"},
+            {kCheckLinkPage, "Check Link"},
+            {kCheckFtpPage, "Check FTP"},
+            {kCheckPop3Page, "Check POP3"},
+            {kCheckImapPage, "Check IMAP"},
+            {kCheckSmtpPage, "Check SMTP"}});
+  sheet.AddPage(new ActivePage(sheet), "Active");
+  sheet.AddPage(new StandbyPage(sheet), "Standby");
+  addLater({{kNotificationPage, "Notification"}});
   sheet.AddPage(new ConfigurationPage(sheet), "Configuration");
 }
 

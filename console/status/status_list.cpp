@@ -36,6 +36,11 @@ std::vector<Column> ColumnsOf(ColumnSet set) {
 
 }  // namespace
 
+QTreeWidgetItem* SelectedItem(const QTreeWidget& list) {
+  QTreeWidgetItem* row = list.currentItem();
+  return row && row->isSelected() ? row : nullptr;
+}
+
 std::vector<int> ColumnWidths(ColumnSet set, int width) {
   switch (set) {
     case ColumnSet::kDdnsAccounts:

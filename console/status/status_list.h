@@ -29,6 +29,8 @@ inline constexpr uint32_t kStatusPaused = 5;  // the console's own value for a p
 // Makes `list` a flat, single-selection, full-row report list with the column set's columns,
 // widths computed from `width` (the list's client width).
 void CreateColumns(QTreeWidget& list, ColumnSet set, int width);
+// The list's selected row; null without a selection.
+QTreeWidgetItem* SelectedItem(const QTreeWidget& list);
 // Column widths of a set for a client width.
 std::vector<int> ColumnWidths(ColumnSet set, int width);
 

@@ -15,6 +15,7 @@
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
+#include "console/tests/dialog_driving.h"
 #include "console/tests/event_pump.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
@@ -28,48 +29,6 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-
-template <typename T>
-T* Find(QWidget& parent, const char* page, const char* id) {
-  QWidget* pageWidget = parent.findChild<QWidget*>(page);
-  return pageWidget ? pageWidget->findChild<T*>(id) : nullptr;
-}
-
-// Observes and answers every message box while it lives.
-class Boxes {
- public:
-  explicit Boxes(BoxAnswer answer = BoxAnswer::kOk) {
-    SetMessageBoxHandler([this, answer](const BoxRequest& request) {
-      seen.push_back(request);
-      return answer;
-    });
-  }
-  ~Boxes() { SetMessageBoxHandler({}); }
-  std::vector<BoxRequest> seen;
-};
-
-// Works the modal dialogs that open while it lives.
-class Dialogs {
- public:
-  explicit Dialogs(ModalHandler handler) { SetModalHandler(std::move(handler)); }
-  ~Dialogs() { SetModalHandler({}); }
-};
-
-void SetEdit(QDialog& dialog, const char* id, const QString& text) {
-  QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
-  ASSERT_TRUE(edit) << id;
-  edit->setText(text);
-}
-
-void ClickOk(QDialog& dialog) {
-  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-    if (button->text().remove('&') == "OK") {
-      button->click();
-      return;
-    }
-  }
-  ADD_FAILURE() << "no OK button";
-}
 
 class ConsoleService : public ::testing::Test {
  protected:
@@ -87,9 +46,12 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
   Boxes boxes;
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));
-  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 26; }));
+  // After the batch, the Active and Standby pages ask for their interface lists once their
+  // settings have come.
+  ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 28; }));
   std::vector<uint16_t> expected{link::MSG_LOGIN};
   expected.insert(expected.end(), PostLoginCodes().begin(), PostLoginCodes().end());
+  expected.insert(expected.end(), {link::MSG_GET_IFLIST_ACTIVE, link::MSG_GET_IFLIST_STANDBY});
   EXPECT_EQ(relay.Codes(), expected);
   EXPECT_TRUE(boxes.seen.empty());
 

@@ -28,6 +28,7 @@ BoxAnswer ShowMessageBox(const BoxRequest& request) {
   const bool yesNo = request.buttons == BoxButtons::kYesNo;
   QMessageBox box(IconOf(request.icon), request.caption, request.text,
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner);
+  if (yesNo && request.defaultNo) box.setDefaultButton(QMessageBox::No);
   const int answer = box.exec();
   if (!yesNo) return BoxAnswer::kOk;
   return answer == QMessageBox::Yes ? BoxAnswer::kYes : BoxAnswer::kNo;

@@ -20,6 +20,7 @@ struct BoxRequest {
   QString caption;
   BoxIcon icon = BoxIcon::kNone;
   BoxButtons buttons = BoxButtons::kOk;
+  bool defaultNo = false;  // Yes/No boxes: No is the default button
 };
 
 BoxAnswer ShowMessageBox(const BoxRequest& request);

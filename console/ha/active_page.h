@@ -1,0 +1,69 @@
+#pragma once
+// The "Active" page: the settings a service uses as the production node of a high-availability
+// pair (where its standby listens, how it names itself, its production interface), the link to
+// the standby connected and dropped by hand, and the fail-back request. The page edits its own
+// copy of the service's record and sends it whole on Save; the link state and the mode come from
+// the service.
+
+#include <QWidget>
+#include <optional>
+
+#include "console/sheet/page_receiver.h"
+#include "service/monitor/records/ha_records.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::tessaly {
+
+class ConsoleSheet;
+class IpAddressEdit;
+
+inline constexpr int32_t kHaModeActive = 1;
+inline constexpr int32_t kHaModeStandby = 2;
+inline constexpr int32_t kHaModeOffline = 3;  // an active whose service the standby took over
+
+// The mode of a MSG_HA_MODE answer: its low byte, sign-extended; nothing without data.
+std::optional<int32_t> HaModeOf(const link::ProtocolMessage& answer);
+
+class ActivePage : public QWidget, public PageReceiver {
+ public:
+  explicit ActivePage(ConsoleSheet& sheet);
+
+  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnServiceDisconnected() override;
+
+  const monitor::ActiveFields& Record() const { return record_; }
+  int32_t HaMode() const { return haMode_; }
+  int32_t LinkState() const { return linkState_; }
+
+  void Save();
+  void ToggleConnect();
+  void Failback();
+
+ private:
+  void ShowSettings();
+  void ShowLinkState();
+  void UpdateFailbackButton();
+
+  ConsoleSheet& sheet_;
+  monitor::ActiveFields record_;
+  int32_t haMode_ = -1;
+  int32_t linkState_ = -1;
+  IpAddressEdit* address_;
+  QLineEdit* port_;
+  QCheckBox* shutdown_;
+  QCheckBox* connectAtStartup_;
+  QCheckBox* useComputerName_;
+  QLineEdit* computerId_;
+  QComboBox* interfaces_;
+  QPushButton* save_;
+  QPushButton* connect_;
+  QPushButton* failback_;
+  QLabel* waiting_;
+};
+
+}  // namespace velmora::tessaly

@@ -1,0 +1,301 @@
+#include "console/ha/standby_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "console/ha/active_page.h"
+#include "console/ha/production_interfaces.h"
+#include "console/ha/target_config_dialog.h"
+#include "console/sheet/console_sheet.h"
+#include "console/status/status_list.h"
+#include "console/widgets/ip_address_edit.h"
+#include "console/widgets/message_box.h"
+#include "console/widgets/modal_dialog.h"
+#include "console/widgets/number_text.h"
+#include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::tessaly {
+
+namespace {
+
+using namespace link;
+
+constexpr const char* kWaitingForSettings = "Waiting for the service's settings...";
+constexpr int kConnectedRole = Qt::UserRole;
+
+QPushButton* Button(QWidget* parent, const char* text, const char* id) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(id);
+  return button;
+}
+
+// A row's name as a 128-byte field holds it.
+std::string RowName(const QTreeWidgetItem& row) {
+  std::string name = row.text(0).toStdString();
+  if (name.size() > 127) name.resize(127);
+  return name;
+}
+
+std::vector<uint8_t> NameData(const std::string& name) {
+  std::vector<uint8_t> data(name.begin(), name.end());
+  data.push_back(0);
+  return data;
+}
+
+}  // namespace
+
+StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
+  setObjectName("StandbyPage");
+  address_ = new IpAddressEdit(this);
+  address_->setObjectName("1030");
+  port_ = new QLineEdit(this);
+  port_->setObjectName("1002");
+  port_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), port_));
+  targets_ = new QTreeWidget(this);
+  targets_->setObjectName("1008");
+  CreateColumns(*targets_, ColumnSet::kStandbyTargets, 400);
+  updateDns_ = new QCheckBox("Update all DNS accounts after failover;", this);
+  updateDns_->setObjectName("1003");
+  listenAtStartup_ = new QCheckBox("Start listening at start-up;", this);
+  listenAtStartup_->setObjectName("1006");
+  interfaces_ = new QComboBox(this);
+  interfaces_->setObjectName("1000");
+  ClearProductionInterfaces(*interfaces_);
+  save_ = Button(this, "Save", "1001");
+  add_ = Button(this, "Add", "1009");
+  delete_ = Button(this, "Delete", "1012");
+  modify_ = Button(this, "Modify", "1013");
+  auto* failover = Button(this, "Failover", "1014");
+  start_ = Button(this, "Start", "1021");
+  start_->setCheckable(true);
+
+  auto* layout = new QVBoxLayout(this);
+  waiting_ = new QLabel(kWaitingForSettings, this);
+  waiting_->setObjectName("WaitingNote");
+  layout->addWidget(waiting_);
+  auto* form = new QFormLayout;
+  form->addRow("Listen on:", address_);
+  form->addRow("Port number:", port_);
+  layout->addLayout(form);
+  auto* listRow = new QHBoxLayout;
+  listRow->addWidget(targets_, 1);
+  auto* listButtons = new QVBoxLayout;
+  for (QPushButton* button : {add_, delete_, modify_, failover}) listButtons->addWidget(button);
+  listButtons->addStretch();
+  listRow->addLayout(listButtons);
+  layout->addLayout(listRow, 1);
+  layout->addWidget(updateDns_);
+  layout->addWidget(listenAtStartup_);
+  auto* interfaceForm = new QFormLayout;
+  interfaceForm->addRow("Production interface:", interfaces_);
+  layout->addLayout(interfaceForm);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(save_);
+  buttons->addStretch();
+  buttons->addWidget(start_);
+  layout->addLayout(buttons);
+
+  connect(save_, &QPushButton::clicked, this, &StandbyPage::Save);
+  connect(start_, &QPushButton::clicked, this, &StandbyPage::ToggleListen);
+  connect(add_, &QPushButton::clicked, this, &StandbyPage::Add);
+  connect(delete_, &QPushButton::clicked, this, &StandbyPage::Delete);
+  connect(modify_, &QPushButton::clicked, this, &StandbyPage::Modify);
+  connect(failover, &QPushButton::clicked, this, &StandbyPage::Failover);
+  sheet_.RegisterPage(kStandbyPage, this);
+  ShowSettings();
+}
+
+void StandbyPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (columnsSized_) return;
+  columnsSized_ = true;
+  const std::vector<int> widths = ColumnWidths(ColumnSet::kStandbyTargets, targets_->viewport()->width());
+  for (size_t i = 0; i < widths.size(); ++i) targets_->setColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+  switch (message) {
+    case PageMessage::kHaMode:
+      if (const auto mode = HaModeOf(answer)) haMode_ = *mode;
+      return;
+    case PageMessage::kStandbySettings:
+      if (answer.HasData()) {
+        record_ = monitor::ReadStandby(answer.Data());
+        ShowSettings();
+        waiting_->hide();
+      }
+      ClearProductionInterfaces(*interfaces_);
+      sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_IFLIST_STANDBY));
+      return;
+    case PageMessage::kIflistStandby:
+      FillProductionInterfaces(*interfaces_, answer.Data(), monitor::FieldText(record_.interfaceMac));
+      return;
+    case PageMessage::kStandbyListenState:
+      if (const auto state = ReadU32Data(answer)) ShowListenState(*state);
+      return;
+    case PageMessage::kTargetState:
+      ShowTargetState(answer);
+      return;
+    default:
+      return;
+  }
+}
+
+void StandbyPage::OnServiceDisconnected() {
+  ClearProductionInterfaces(*interfaces_);
+  record_ = monitor::StandbyFields{};
+  ShowSettings();
+  ShowListenState(0);
+  waiting_->show();
+}
+
+void StandbyPage::ShowSettings() {
+  address_->SetAddress(record_.listenAddress);
+  port_->setText(QString::number(record_.port));
+  updateDns_->setChecked(record_.updateAllDns != 0);
+  listenAtStartup_->setChecked(record_.listenAtStartup != 0);
+  targets_->clear();
+  ++shownCount_;
+  for (const monitor::MonitoredServer& target : record_.servers) {
+    const std::string name = target.Name();
+    auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(name), "Unknown"});
+    row->setData(0, kConnectedRole, 0);
+    sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_TARGET_STATE, NameData(name)));
+  }
+}
+
+void StandbyPage::ShowListenState(uint32_t state) {
+  if (state > 1) return;
+  const bool listening = state == 1;
+  start_->setText(listening ? "Stop" : "Start");
+  start_->setChecked(listening);
+  for (QPushButton* button : {save_, add_, delete_}) button->setEnabled(!listening);
+  modify_->setText(listening ? "View" : "Modify");
+}
+
+void StandbyPage::ShowTargetState(const link::ProtocolMessage& answer) {
+  persist::LeReader reader = DataReader(answer);
+  uint8_t connected = 0;
+  uint32_t length = 0;
+  std::string name;
+  if (!reader.ReadU8(connected) || !reader.ReadU32(length) || length > reader.Remaining() ||
+      !reader.ReadFixedText(length, name)) {
+    return;
+  }
+  for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = targets_->topLevelItem(i);
+    if (RowName(*row) != name) continue;
+    row->setData(0, kConnectedRole, connected == 1 ? 1 : 0);
+    row->setText(1, connected == 1 ? "Connected" : "Disconnected");
+    return;
+  }
+}
+
+QTreeWidgetItem* StandbyPage::RowAfterModal(QTreeWidgetItem* row, uint64_t shownBefore,
+                                            const std::string& name) const {
+  if (shownCount_ == shownBefore) return row;
+  for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
+    if (RowName(*targets_->topLevelItem(i)) == name) return targets_->topLevelItem(i);
+  }
+  return nullptr;
+}
+
+monitor::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
+  for (monitor::MonitoredServer& target : record_.servers) {
+    if (target.NameIs(name)) return &target;
+  }
+  return nullptr;
+}
+
+void StandbyPage::Save() {
+  record_.listenAddress = address_->Address();  // blank: every address
+  const int32_t port = SignedNumber(port_->text());
+  if (port == 0) return;
+  record_.port = static_cast<uint32_t>(port);
+  record_.updateAllDns = updateDns_->isChecked() ? 1 : 0;
+  record_.listenAtStartup = listenAtStartup_->isChecked() ? 1 : 0;
+  if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = monitor::MakeField<64>(*mac);
+  persist::LeWriter writer;
+  monitor::WriteStandby(writer, record_);
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_STANDBY, writer.Take()));
+}
+
+void StandbyPage::ToggleListen() {
+  // The click has toggled the button.
+  const bool listen = start_->isChecked();
+  start_->setText(listen ? "Stop" : "Start");
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN, U32Data(listen ? 1 : 0)));
+}
+
+void StandbyPage::Add() {
+  TargetConfigDialog dialog(&sheet_, monitor::MonitoredServer{}, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  record_.servers.push_back(dialog.Target());
+  auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(dialog.Target().Name())});
+  row->setData(0, kConnectedRole, 0);
+}
+
+void StandbyPage::Modify() {
+  QTreeWidgetItem* row = SelectedItem(*targets_);
+  if (!row) return;
+  const std::string oldName = RowName(*row);
+  const uint64_t shownBefore = shownCount_;
+  const monitor::MonitoredServer* found = FindTarget(oldName);
+  TargetConfigDialog dialog(&sheet_, found ? *found : monitor::MonitoredServer{}, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  // The dialog's loop kept delivering answers: the record may have been replaced meanwhile.
+  monitor::MonitoredServer* target = FindTarget(oldName);
+  if (!target) return;
+  *target = dialog.Target();
+  if (QTreeWidgetItem* shown = RowAfterModal(row, shownBefore, oldName)) {
+    shown->setText(0, QString::fromStdString(target->Name()));
+  }
+}
+
+void StandbyPage::Delete() {
+  QTreeWidgetItem* row = SelectedItem(*targets_);
+  if (!row) return;
+  const std::string name = RowName(*row);
+  const uint64_t shownBefore = shownCount_;
+  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
+                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
+    return;
+  }
+  for (auto it = record_.servers.begin(); it != record_.servers.end(); ++it) {
+    if (!it->NameIs(name)) continue;
+    record_.servers.erase(it);
+    delete RowAfterModal(row, shownBefore, name);
+    return;
+  }
+}
+
+void StandbyPage::Failover() {
+  QTreeWidgetItem* row = SelectedItem(*targets_);
+  if (!row) return;
+  if (haMode_ != kHaModeStandby) {
+    ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora", BoxIcon::kInformation,
+                    BoxButtons::kOk});
+    return;
+  }
+  const std::string name = RowName(*row);
+  if (row->data(0, kConnectedRole).toInt() != 1) {
+    BoxRequest ask{this, "Selected client is not connected! Continue?", "Velmora", BoxIcon::kExclamation,
+                   BoxButtons::kYesNo};
+    ask.defaultNo = true;
+    if (ShowMessageBox(ask) != BoxAnswer::kYes) return;
+  }
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_FAILOVER, NameData(name)));
+}
+
+}  // namespace velmora::tessaly

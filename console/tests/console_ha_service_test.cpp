@@ -1,0 +1,218 @@
+// The Active and Standby pages of two consoles, each logged in to its own real velmora: a standby
+// and an active service under two machine roots on loopback ports, sharing the pair's key. The
+// settings typed into the pages are stored and read back, the link the active's console connects
+// shows on both pages, and a fail-over asked for on the Standby page moves the mode both consoles
+// show; the fail-back from the Active page moves it back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "console/ha/active_page.h"
+#include "console/ha/standby_page.h"
+#include "console/sheet/standard_pages.h"
+#include "console/tests/console_fixture.h"
+#include "console/tests/dialog_driving.h"
+#include "console/tests/event_pump.h"
+#include "console/widgets/ip_address_edit.h"
+#include "platform/machine/machine_root.h"
+#include "platform/persist/atomic_file.h"
+#include "platform/persist/le_writer.h"
+#include "service/engine/records/ddns_account.h"
+#include "service/engine/settings/service_settings.h"
+#include "service/link/wire/message_codes.h"
+#include "service/monitor/linkkey/link_key.h"
+#include "testsupport/console/console_client.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/qt/screenshot.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::tessaly {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using velmora::testing::TempMachineRoot;
+using velmora::testing::VelmoraUnderTest;
+
+constexpr const char* kPairKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n";
+constexpr const char* kTarget = "web-1";
+constexpr const char* kAccount = "home";
+
+// The dynamic-DNS accounts page's part for the target dialog: it offers the standby's account.
+class AccountsOffered : public PageReceiver {
+ public:
+  virtual ~AccountsOffered() = default;
+  void OnAnswer(PageMessage, const link::ProtocolMessage&) override {}
+  std::vector<PageEntry> Entries() const override { return {{kAccount, 0, 0}}; }
+};
+
+// Gives the machine root in force the pair's key and the high-availability mode.
+void ConfigureNode(uint32_t mode) {
+  engine::ServiceSettings settings;
+  settings.Load();
+  settings.SetHaMode(mode);
+  ASSERT_TRUE(settings.Save());
+  ASSERT_TRUE(machine::EnsureFolder(machine::RegistryFolder(), 0755));
+  ASSERT_TRUE(persist::WriteFileAtomic(monitor::LinkKeyPath(), kPairKey, 0600));
+}
+
+class Node {
+ public:
+  explicit Node(uint32_t mode, PageReceiver* before = nullptr) : service_(root_) {
+    ConfigureNode(mode);
+    EXPECT_TRUE(service_.Start(kConsolePassword)) << service_.Log();
+    EXPECT_TRUE(WriteConsoleSettings(SettingsPath(), service_.Port(), kConsolePassword));
+    sheet_ = std::make_unique<ConsoleSheet>();
+    if (before) sheet_->RegisterPage(kDdnsAccountsPage, before);
+    AddStandardPages(*sheet_, SettingsPath());
+    sheet_->show();
+    EXPECT_TRUE(WaitLoggedIn(*sheet_));
+  }
+  ~Node() { sheet_.reset(); }
+
+  ConsoleSheet& Sheet() { return *sheet_; }
+  VelmoraUnderTest& Service() { return service_; }
+  template <typename T>
+  T* Control(const char* page, const char* id) {
+    T* control = Find<T>(*sheet_, page, id);
+    EXPECT_TRUE(control) << page << " " << id;
+    return control;
+  }
+  QString ShownMode() { return Control<QLabel>("ConfigurationPage", "1034")->text(); }
+  // Disconnects and logs in again through the Setup page.
+  bool Reconnect() {
+    auto* button = Control<QPushButton>("SetupPage", "1006");
+    button->click();
+    if (sheet_->IsConnected()) return false;
+    button->click();
+    return WaitLoggedIn(*sheet_);
+  }
+  void Picture(const char* tab, const std::string& name) {
+    for (int i = 0; i < sheet_->Tabs().count(); ++i) {
+      if (sheet_->Tabs().tabText(i) == tab) sheet_->Tabs().setCurrentIndex(i);
+    }
+    EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet_.get(), name).empty());
+  }
+
+ private:
+  std::string SettingsPath() const { return root_.path() + "/tessaly.reg"; }
+
+  TempMachineRoot root_;
+  VelmoraUnderTest service_;
+  std::unique_ptr<ConsoleSheet> sheet_;
+};
+
+void AddAccount(ConsoleSheet& sheet, const std::string& name) {
+  records::DdnsAccountFields account;
+  account.name = records::ByteString::FromText(name);
+  persist::LeWriter w;
+  records::WriteFields(w, account);
+  sheet.SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_ADD, w.Take()));
+}
+
+QString TargetRow(StandbyPage& page) {
+  QTreeWidgetItem* row = page.Targets().topLevelItem(0);
+  return row ? row->text(0) + "|" + row->text(1) : QString();
+}
+
+TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothConsoles) {
+  Boxes boxes(BoxAnswer::kYes);
+  AccountsOffered accounts;
+  Node standby(2, &accounts);
+  Node active(1);
+  ASSERT_TRUE(standby.Sheet().IsConnected() && active.Sheet().IsConnected());
+  const uint16_t linkPort = velmora::testing::FreeTcpPort();
+  const QString linkPortText = QString::number(linkPort);
+  AddAccount(standby.Sheet(), kAccount);
+
+  // The standby: listen on loopback, watch "web-1", taken over through the account.
+  auto* standbyPage = standby.Sheet().findChild<StandbyPage*>("StandbyPage");
+  ASSERT_TRUE(standbyPage);
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
+  standby.Control<IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
+  standby.Control<QLineEdit>("StandbyPage", "1002")->setText(linkPortText);
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      auto* account = dialog.findChild<QComboBox*>("1000");
+      ASSERT_TRUE(PumpUntil([&] { return account->count() == 1; }));
+      SetEdit(dialog, "1002", kTarget);
+      ClickOk(dialog);
+    });
+    standby.Control<QPushButton>("StandbyPage", "1009")->click();
+  }
+  standby.Control<QPushButton>("StandbyPage", "1001")->click();
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->Record().port == linkPort; }));
+  EXPECT_TRUE(PumpUntil([&] { return TargetRow(*standbyPage) == "web-1|Disconnected"; })) << TargetRow(*standbyPage).toStdString();
+  auto* listen = standby.Control<QPushButton>("StandbyPage", "1021");
+  listen->click();
+  ASSERT_TRUE(PumpUntil([&] { return listen->text() == "Stop" && listen->isChecked(); })) << standby.Service().Log();
+
+  // The active: its standby on loopback, named "web-1".
+  auto* activePage = active.Sheet().findChild<ActivePage*>("ActivePage");
+  ASSERT_TRUE(activePage);
+  ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
+  active.Control<IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
+  active.Control<QLineEdit>("ActivePage", "1002")->setText(linkPortText);
+  active.Control<QCheckBox>("ActivePage", "1021")->setChecked(false);
+  active.Control<QLineEdit>("ActivePage", "1010")->setText(kTarget);
+  active.Control<QPushButton>("ActivePage", "1001")->click();
+  ASSERT_TRUE(PumpUntil([&] { return activePage->Record().standbyPort == linkPort; }));
+  auto* connect = active.Control<QPushButton>("ActivePage", "1022");
+  connect->click();
+  EXPECT_EQ(connect->text(), "Disconect");
+  ASSERT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect"; }, 15s))
+      << active.Service().Log() << standby.Service().Log();
+  EXPECT_FALSE(active.Control<QPushButton>("ActivePage", "1001")->isEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return TargetRow(*standbyPage) == "web-1|Connected"; }))
+      << TargetRow(*standbyPage).toStdString();
+  EXPECT_EQ(active.ShownMode(), "Active (Production)");
+  EXPECT_EQ(standby.ShownMode(), "Standby (Reserve)");
+  active.Picture("Active", "ActivePage");
+  standby.Picture("Standby", "StandbyPage");
+
+  // Fail-over asked for on the Standby page.
+  auto& targets = standbyPage->Targets();
+  targets.setCurrentItem(targets.topLevelItem(0));
+  standby.Control<QPushButton>("StandbyPage", "1014")->click();
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->HaMode() == 4 && activePage->HaMode() == 3; }, 15s))
+      << active.Service().Log() << standby.Service().Log();
+  EXPECT_EQ(standby.ShownMode(), "Switched to active");
+  EXPECT_EQ(active.ShownMode(), "Switched to offline");
+  EXPECT_TRUE(boxes.seen.empty());
+  auto* failback = active.Control<QPushButton>("ActivePage", "1009");
+  ASSERT_TRUE(PumpUntil([&] { return failback->isEnabled(); }));
+  active.Picture("Active", "ActivePageTakenOver");
+
+  // Fail-back from the Active page.
+  failback->click();
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->HaMode() == 2 && activePage->HaMode() == 1; }, 15s))
+      << active.Service().Log() << standby.Service().Log();
+  EXPECT_EQ(active.ShownMode(), "Active (Production)");
+  EXPECT_FALSE(failback->isEnabled());
+
+  // After a new login both pages show what the services stored.
+  ASSERT_TRUE(active.Reconnect());
+  ASSERT_TRUE(standby.Reconnect());
+  ASSERT_TRUE(PumpUntil([&] {
+    return activePage->Record().standbyPort == linkPort && standbyPage->Record().port == linkPort &&
+           TargetRow(*standbyPage) == "web-1|Connected";
+  })) << TargetRow(*standbyPage).toStdString();
+  EXPECT_EQ(active.Control<IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1002")->text(), linkPortText);
+  EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1010")->text(), kTarget);
+  EXPECT_FALSE(active.Control<QCheckBox>("ActivePage", "1021")->isChecked());
+  EXPECT_EQ(standby.Control<IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(standby.Control<QLineEdit>("StandbyPage", "1002")->text(), linkPortText);
+  ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
+  EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
+  EXPECT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect" && listen->text() == "Stop"; }));
+}
+
+}  // namespace
+}  // namespace velmora::tessaly
