@@ -15,14 +15,6 @@ class QWidget;
 
 namespace velmora::views {
 
-// The ids of a host-list group: edit, "Add", "Delete", list box.
-struct HostListIds {
-  const char* edit;
-  const char* add;
-  const char* remove;
-  const char* list;
-};
-
 enum class EditKind {
   Plain,
   Digits,    // accepts only digits when typed

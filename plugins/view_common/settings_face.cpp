@@ -90,7 +90,7 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
       break;
     }
     case ControlKind::Hosts: {
-      const ListGroupIds& ids = *spec.listIds;
+      const HostListIds& ids = *spec.listIds;
       auto* edit = WithId(new QLineEdit(area_), ids.edit);
       auto* add = WithId(new QPushButton(QStringLiteral("Add"), area_), ids.add);
       auto* remove = WithId(new QPushButton(QStringLiteral("Delete"), area_), ids.remove);

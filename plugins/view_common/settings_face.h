@@ -30,14 +30,6 @@ enum class ControlKind {
 
 enum class Echo { Shown, Hidden };
 
-// The ids of a host-list group: edit, "Add", "Delete", list box.
-struct ListGroupIds {
-  const char* edit;
-  const char* add;
-  const char* remove;
-  const char* list;
-};
-
 // One control to lay out.
 struct ControlSpec {
   ControlKind kind;
@@ -46,7 +38,7 @@ struct ControlSpec {
   const char* tip = nullptr;  // the tooltip of the label and its control
   Echo echo = Echo::Shown;
   std::vector<const char*> rows{};
-  const ListGroupIds* listIds = nullptr;
+  const HostListIds* listIds = nullptr;
   ListOrder order = ListOrder::Caseless;
 };
 
