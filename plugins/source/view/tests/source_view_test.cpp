@@ -109,14 +109,14 @@ struct Typed {
 };
 
 void TypeInto(plugins::IGView* view, const char* id, const char* text) {
-  auto* edit = Control<QLineEdit>(view, id);
+  auto* edit = FaceControl<QLineEdit>(view, id);
   ASSERT_NE(edit, nullptr) << id;
   edit->selectAll();
   QTest::keyClicks(edit, QString::fromLatin1(text));
 }
 
 void Click(plugins::IGView* view, const char* id) {
-  auto* button = Control<QAbstractButton>(view, id);
+  auto* button = FaceControl<QAbstractButton>(view, id);
   ASSERT_NE(button, nullptr) << id;
   button->click();
 }
@@ -124,7 +124,7 @@ void Click(plugins::IGView* view, const char* id) {
 std::vector<Typed> TypedRecords() {
   return {
       {"RemoteChosenPage", kRemoteProgId,
-       [](plugins::IGView* view) { Control<QListWidget>(view, "201")->setCurrentRow(4); },
+       [](plugins::IGView* view) { FaceControl<QListWidget>(view, "201")->setCurrentRow(4); },
        [](std::span<const uint8_t> record) {
          EXPECT_EQ(ReadRemoteSettings(record), std::optional<int16_t>(4));
          EXPECT_EQ(record.size(), 2u);
