@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugins/view_common/host_list.h"
+#include "plugins/view_common/provider_face.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -62,9 +63,7 @@ class SettingsFace {
  private:
   QWidget* face_;
   QWidget* area_;
-  QGridLayout* grid_;
-  QButtonGroup* group_ = nullptr;
-  int row_ = 0;
+  FaceBuilder builder_;
 };
 
 // Gives a face at least the size of the update libraries' dialog template, 196 by 148 dialog
