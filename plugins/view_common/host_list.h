@@ -21,6 +21,14 @@ namespace velmora::views {
 
 enum class ListOrder { AsAdded, Caseless };
 
+// The ids of a host-list group: edit, "Add", "Delete", list box.
+struct HostListIds {
+  const char* edit;
+  const char* add;
+  const char* remove;
+  const char* list;
+};
+
 // The row at which `text` joins a list kept in caseless order: after every item that does not
 // compare greater. `textAt` gives the text of each of the `count` rows.
 int CaselessInsertRow(int count, const std::function<QString(int)>& textAt, const QString& text);

@@ -18,26 +18,33 @@ namespace {
 
 constexpr int kListRowsShown = 5;
 
-QButtonGroup* RadioGroup(QWidget* face) {
-  auto* group = face->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly);
-  return group ? group : new QButtonGroup(face);
-}
-
 }  // namespace
 
-FaceBuilder::FaceBuilder(QWidget* face) : face_(face), grid_(new QGridLayout(face)) {
+FaceBuilder::FaceBuilder(QWidget* face, QWidget* area)
+    : face_(face), area_(area ? area : face), grid_(new QGridLayout(area_)) {
   grid_->setColumnStretch(1, 1);
 }
 
-QLineEdit* FaceBuilder::Edit(const char* label, const char* id, EditKind kind) {
+QButtonGroup* FaceBuilder::RadioGroup(bool newGroup) {
+  if (newGroup || !group_) group_ = new QButtonGroup(face_);
+  return group_;
+}
+
+QWidget* FaceBuilder::Label(const char* text, QWidget* buddy, const char* tip) {
+  auto* label = new QLabel(QString::fromLatin1(text), area_);
+  label->setBuddy(buddy);
+  if (tip) {
+    label->setToolTip(QString::fromUtf8(tip));
+    buddy->setToolTip(QString::fromUtf8(tip));
+  }
+  return label;
+}
+
+QLineEdit* FaceBuilder::Edit(const char* label, const char* id, EditKind kind, const char* tip) {
   QWidget* caption = pendingLabel_;
   pendingLabel_ = nullptr;
-  auto* edit = WithId(new QLineEdit(face_), id);
-  if (label) {
-    auto* text = new QLabel(QString::fromLatin1(label), face_);
-    text->setBuddy(edit);
-    caption = text;
-  }
+  auto* edit = WithId(new QLineEdit(area_), id);
+  if (label) caption = Label(label, edit, tip);
   switch (kind) {
     case EditKind::Digits:
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
@@ -50,38 +57,60 @@ QLineEdit* FaceBuilder::Edit(const char* label, const char* id, EditKind kind) {
   return edit;
 }
 
-QCheckBox* FaceBuilder::Check(const char* text, const char* id) {
-  auto* check = WithId(new QCheckBox(QString::fromLatin1(text), face_), id);
-  Row(nullptr, check);
+QCheckBox* FaceBuilder::Check(const char* text, const char* id, CheckText side) {
+  auto* check = WithId(new QCheckBox(QString::fromLatin1(text), area_), id);
+  if (side == CheckText::LeftOfBox) {
+    check->setLayoutDirection(Qt::RightToLeft);
+    grid_->addWidget(check, row_++, 0, 1, 3, Qt::AlignLeft | Qt::AlignAbsolute);
+  } else {
+    Row(nullptr, check);
+  }
   return check;
 }
 
-QRadioButton* FaceBuilder::Radio(const char* text, const char* id) {
-  auto* radio = WithId(new QRadioButton(QString::fromLatin1(text), face_), id);
-  RadioGroup(face_)->addButton(radio);
+QRadioButton* FaceBuilder::Radio(const char* text, const char* id, bool newGroup) {
+  auto* radio = WithId(new QRadioButton(QString::fromLatin1(text), area_), id);
+  RadioGroup(newGroup)->addButton(radio);
   Row(nullptr, radio);
   return radio;
 }
 
 QRadioButton* FaceBuilder::RadioLabel(const char* text, const char* id) {
-  auto* radio = WithId(new QRadioButton(QString::fromLatin1(text), face_), id);
-  RadioGroup(face_)->addButton(radio);
+  auto* radio = WithId(new QRadioButton(QString::fromLatin1(text), area_), id);
+  RadioGroup(false)->addButton(radio);
   pendingLabel_ = radio;
   return radio;
 }
 
-std::unique_ptr<HostList> FaceBuilder::Hosts(const char* label, const HostListIds& ids, ListOrder order) {
-  auto* caption = new QLabel(QString::fromLatin1(label), face_);
-  auto* edit = WithId(new QLineEdit(face_), ids.edit);
-  caption->setBuddy(edit);
-  auto* add = WithId(new QPushButton(QStringLiteral("Add"), face_), ids.add);
-  auto* remove = WithId(new QPushButton(QStringLiteral("Delete"), face_), ids.remove);
-  auto* list = WithId(new QListWidget(face_), ids.list);
-  list->setFixedHeight(list->fontMetrics().lineSpacing() * kListRowsShown + 2 * list->frameWidth() + 4);
-  grid_->addWidget(caption, row_, 0);
+std::unique_ptr<HostList> FaceBuilder::Hosts(const char* label, const HostListIds& ids, ListOrder order,
+                                             ListBox listBox, const char* tip) {
+  const bool across = listBox == ListBox::Across;
+  QLabel* caption = across ? new QLabel(QString::fromLatin1(label), area_) : nullptr;
+  auto* edit = WithId(new QLineEdit(area_), ids.edit);
+  if (caption) {
+    caption->setBuddy(edit);
+    if (tip) {
+      caption->setToolTip(QString::fromUtf8(tip));
+      edit->setToolTip(QString::fromUtf8(tip));
+    }
+  }
+  auto* add = WithId(new QPushButton(QStringLiteral("Add"), area_), ids.add);
+  auto* remove = WithId(new QPushButton(QStringLiteral("Delete"), area_), ids.remove);
+  auto* list = WithId(new QListWidget(area_), ids.list);
+  if (across) {
+    list->setFixedHeight(list->fontMetrics().lineSpacing() * kListRowsShown + 2 * list->frameWidth() + 4);
+    grid_->addWidget(caption, row_, 0);
+  } else {
+    list->setMinimumHeight(list->fontMetrics().height() * kListRowsShown + 2 * list->frameWidth());
+    grid_->addWidget(Label(label, edit, tip), row_, 0);
+  }
   grid_->addWidget(edit, row_, 1);
   grid_->addWidget(add, row_++, 2);
-  grid_->addWidget(list, row_, 0, 1, 2);
+  if (across) {
+    grid_->addWidget(list, row_, 0, 1, 2);
+  } else {
+    grid_->addWidget(list, row_, 1);
+  }
   grid_->addWidget(remove, row_++, 2, Qt::AlignTop);
   return std::make_unique<HostList>(edit, add, remove, list, order);
 }

@@ -7,6 +7,7 @@
 
 #include "plugins/view_common/host_list.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QGridLayout;
 class QLineEdit;
@@ -15,14 +16,6 @@ class QWidget;
 
 namespace velmora::views {
 
-// The ids of a host-list group: edit, "Add", "Delete", list box.
-struct HostListIds {
-  const char* edit;
-  const char* add;
-  const char* remove;
-  const char* list;
-};
-
 enum class EditKind {
   Plain,
   Digits,    // accepts only digits when typed
@@ -30,27 +23,43 @@ enum class EditKind {
   ReadOnly,
 };
 
+// Where a check box's text stands.
+enum class CheckText { RightOfBox, LeftOfBox };
+
+// Where a host list's list box stands: across the label and edit columns, a fixed five rows
+// high; or under the edit only, at least five rows high.
+enum class ListBox { Across, UnderEdit };
+
 class FaceBuilder {
  public:
-  explicit FaceBuilder(QWidget* face);
+  // The controls stand in `area` (the face itself when null); their radio groups belong to `face`.
+  explicit FaceBuilder(QWidget* face, QWidget* area = nullptr);
 
-  // An edit with its label; with a null label, beside the radio button added by RadioLabel.
-  QLineEdit* Edit(const char* label, const char* id, EditKind kind = EditKind::Plain);
-  QCheckBox* Check(const char* text, const char* id);
-  // The radio buttons of one face form one group: checking one clears the others.
-  QRadioButton* Radio(const char* text, const char* id);
+  // An edit with its label; with a null label, beside the radio button added by RadioLabel. A
+  // `tip` is the tooltip of the label and the edit.
+  QLineEdit* Edit(const char* label, const char* id, EditKind kind = EditKind::Plain, const char* tip = nullptr);
+  QCheckBox* Check(const char* text, const char* id, CheckText side = CheckText::RightOfBox);
+  // The radio buttons form one group (checking one clears the others) until one starts a new group.
+  QRadioButton* Radio(const char* text, const char* id, bool newGroup = false);
   // A radio button that labels the edit added next.
   QRadioButton* RadioLabel(const char* text, const char* id);
   // The edit labelled `label`, "Add", "Delete" and the list below them.
-  std::unique_ptr<HostList> Hosts(const char* label, const HostListIds& ids, ListOrder order);
+  std::unique_ptr<HostList> Hosts(const char* label, const HostListIds& ids, ListOrder order,
+                                  ListBox listBox = ListBox::Across, const char* tip = nullptr);
+  // A label of `text` for `buddy`, with the tooltip `tip` on both when there is one.
+  QWidget* Label(const char* text, QWidget* buddy, const char* tip = nullptr);
   // A row of the caller's own: a label (or none) and a control.
   void Row(QWidget* label, QWidget* control);
   // Ends the face: what is left of its height stays below the controls.
   void Finish();
 
  private:
+  QButtonGroup* RadioGroup(bool newGroup);
+
   QWidget* face_;
+  QWidget* area_;
   QGridLayout* grid_;
+  QButtonGroup* group_ = nullptr;
   int row_ = 0;
   QWidget* pendingLabel_ = nullptr;
 };

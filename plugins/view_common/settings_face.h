@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugins/view_common/host_list.h"
+#include "plugins/view_common/provider_face.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -30,14 +31,6 @@ enum class ControlKind {
 
 enum class Echo { Shown, Hidden };
 
-// The ids of a host-list group: edit, "Add", "Delete", list box.
-struct ListGroupIds {
-  const char* edit;
-  const char* add;
-  const char* remove;
-  const char* list;
-};
-
 // One control to lay out.
 struct ControlSpec {
   ControlKind kind;
@@ -46,7 +39,7 @@ struct ControlSpec {
   const char* tip = nullptr;  // the tooltip of the label and its control
   Echo echo = Echo::Shown;
   std::vector<const char*> rows{};
-  const ListGroupIds* listIds = nullptr;
+  const HostListIds* listIds = nullptr;
   ListOrder order = ListOrder::Caseless;
 };
 
@@ -70,9 +63,7 @@ class SettingsFace {
  private:
   QWidget* face_;
   QWidget* area_;
-  QGridLayout* grid_;
-  QButtonGroup* group_ = nullptr;
-  int row_ = 0;
+  FaceBuilder builder_;
 };
 
 // Gives a face at least the size of the update libraries' dialog template, 196 by 148 dialog

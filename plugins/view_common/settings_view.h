@@ -54,7 +54,7 @@ struct Field {
   std::vector<std::string> Settings::*list = nullptr;  // Hosts
   uint32_t value = 0;                                  // Choice: the value of this radio button
   std::vector<DropDownRow> rows{};                     // drop-downs
-  const ListGroupIds* listIds = nullptr;                // Hosts
+  const HostListIds* listIds = nullptr;                // Hosts
   ListOrder order = ListOrder::Caseless;               // Hosts
 };
 
@@ -99,7 +99,7 @@ Field<Settings> DropDownOptionsField(const char* id, const char* label, uint32_t
 }
 // The host-list group: edit labelled `label`, "Add", "Delete" and the list box.
 template <typename Settings>
-Field<Settings> HostsField(const ListGroupIds& ids, const char* label, std::vector<std::string> Settings::*list,
+Field<Settings> HostsField(const HostListIds& ids, const char* label, std::vector<std::string> Settings::*list,
                            ListOrder order = ListOrder::Caseless) {
   return {.kind = ControlKind::Hosts, .id = ids.list, .label = label, .list = list, .listIds = &ids, .order = order};
 }

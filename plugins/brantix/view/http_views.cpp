@@ -13,7 +13,7 @@ namespace {
 using views::Echo;
 
 // Edit, "Add", "Delete", list box of the host-list views.
-constexpr views::ListGroupIds kHostList{"201", "204", "205", "206"};
+constexpr views::HostListIds kHostList{"201", "204", "205", "206"};
 
 const views::ViewFacts<DynamSettings> kDynam{
     {"Dynam", plugins::kDynam, 1, 0, kIDynamIid, 1024},

@@ -40,7 +40,7 @@ const views::ViewFacts<StaticClingSettings> kStaticCling{
                         kStaticClingChallenge)}};
 
 // Edit, "Add", "Delete", list box.
-constexpr views::ListGroupIds kRimuHostList{"201", "211", "212", "209"};
+constexpr views::HostListIds kRimuHostList{"201", "211", "212", "209"};
 
 const views::ViewFacts<RimuSettings> kRimu{
     {"Rimuhosting", plugins::kRimu, 1, 0, kIRimuViewIid, 1024},

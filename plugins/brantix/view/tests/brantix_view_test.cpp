@@ -11,7 +11,7 @@
 #include "plugins/brantix/settings/gnudip_settings.h"
 #include "plugins/brantix/settings/http_provider_settings.h"
 #include "plugins/brantix/settings/win2000_settings.h"
-#include "testsupport/qt/provider_view_steps.h"
+#include "testsupport/qt/view_module_test.h"
 #include "testsupport/qt/qt_application.h"
 
 namespace velmora::brantix {
@@ -24,7 +24,7 @@ using velmora::testing::ComboTypeStep;
 using velmora::testing::RecordCase;
 using velmora::testing::TypedCase;
 using velmora::testing::TypeStep;
-using velmora::testing::ViewControl;
+using velmora::testing::FaceControl;
 
 class BrantixViews : public velmora::testing::ViewModuleTest {
  protected:
@@ -32,15 +32,18 @@ class BrantixViews : public velmora::testing::ViewModuleTest {
 };
 
 const velmora::testing::ExpectedView kDescriptions[] = {
-    {"Brantix.Dynam", kDynamClsid, kIDynamIid, "Dynam", 14, "102", "203"},
-    {"Brantix.Dynup", kDynupClsid, kIDynupIid, "Dynup", 15, "106", "203"},
-    {"Brantix.DnsExitView", kDnsExitViewClsid, kIDnsExitViewIid, "DnsExit", 16, "111", "203"},
-    {"Brantix.EuroDynDns", kEuroDynDnsClsid, kIEuroDynDnsIid, "EuroDynDns", 17, "115", "203"},
-    {"Brantix.Win2000", kWin2000Clsid, kIWin2000Iid, "Windows 2000 DNS Server", 18, "119", "220"},
-    {"Brantix.GnuDIP2View", kGnuDIP2ViewClsid, kIGnuDIP2ViewIid, "LinuxRC Network", 19, "124", "202"},
-    {"Brantix.GenGnuDIPView", kGenGnuDIPViewClsid, kIGenGnuDIPViewIid, "Generic GnuDIP2", 20, "128", "203"},
-    {"Brantix.DipDNS", kDipDNSClsid, kIDipDNSIid, "DipDNS Network", 21, "134", nullptr},
-    {"Brantix.DyFiView", kDyFiViewClsid, kIDyFiViewIid, "DyFi - Dynamic DNS for Finnish users", 22, "138", "203"},
+    {{"Brantix.Dynam", kDynamClsid, kIDynamIid, "Dynam", 14, 0, "BrantixView.so, 102"}, "203"},
+    {{"Brantix.Dynup", kDynupClsid, kIDynupIid, "Dynup", 15, 0, "BrantixView.so, 106"}, "203"},
+    {{"Brantix.DnsExitView", kDnsExitViewClsid, kIDnsExitViewIid, "DnsExit", 16, 0, "BrantixView.so, 111"}, "203"},
+    {{"Brantix.EuroDynDns", kEuroDynDnsClsid, kIEuroDynDnsIid, "EuroDynDns", 17, 0, "BrantixView.so, 115"}, "203"},
+    {{"Brantix.Win2000", kWin2000Clsid, kIWin2000Iid, "Windows 2000 DNS Server", 18, 0, "BrantixView.so, 119"}, "220"},
+    {{"Brantix.GnuDIP2View", kGnuDIP2ViewClsid, kIGnuDIP2ViewIid, "LinuxRC Network", 19, 0,
+      "BrantixView.so, 124"}, "202"},
+    {{"Brantix.GenGnuDIPView", kGenGnuDIPViewClsid, kIGenGnuDIPViewIid, "Generic GnuDIP2", 20, 0,
+      "BrantixView.so, 128"}, "203"},
+    {{"Brantix.DipDNS", kDipDNSClsid, kIDipDNSIid, "DipDNS Network", 21, 0, "BrantixView.so, 134"}, nullptr},
+    {{"Brantix.DyFiView", kDyFiViewClsid, kIDyFiViewIid, "DyFi - Dynamic DNS for Finnish users", 22, 0,
+      "BrantixView.so, 138"}, "203"},
 };
 
 TEST_F(BrantixViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
@@ -177,11 +180,11 @@ TEST_F(BrantixViews, HostListsAddToWhatIsListedAndCopyTheChosenHost) {
   ASSERT_TRUE(view);
   Give(view.Get(), WriteSettingsRecord(DyFiSettings{{"m.dy.fi"}, "", "", false}));
   Give(view.Get(), WriteSettingsRecord(DyFiSettings{{"B.dy.fi", "z.dy.fi"}, "", "", false}));
-  auto* list = ViewControl<QListWidget>(view.Get(), "206");
+  auto* list = FaceControl<QListWidget>(view.Get(), "206");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 3);
   list->setCurrentRow(1);
-  EXPECT_EQ(ViewControl<QLineEdit>(view.Get(), "201")->text(), "m.dy.fi");
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "201")->text(), "m.dy.fi");
   EXPECT_EQ(Stored(view.Get()),
             WriteSettingsRecord(DyFiSettings{{"B.dy.fi", "m.dy.fi", "z.dy.fi"}, "", "", false}));
 }
@@ -198,12 +201,12 @@ TEST_F(BrantixViews, Win2000ShowsTheRecordsOptionsAndStatesTheTsigMeaningOfItsTe
     Win2000Settings s;
     s.options = c.options;
     Give(view.Get(), WriteSettingsRecord(s));
-    EXPECT_EQ(ViewControl<QComboBox>(view.Get(), "214")->currentIndex(), c.row);
-    EXPECT_EQ(ViewControl<QLineEdit>(view.Get(), "221")->text(), "300");
+    EXPECT_EQ(FaceControl<QComboBox>(view.Get(), "214")->currentIndex(), c.row);
+    EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "221")->text(), "300");
   }
   auto view = Create("Brantix.Win2000");
   ASSERT_TRUE(view);
-  auto* combo = ViewControl<QComboBox>(view.Get(), "214");
+  auto* combo = FaceControl<QComboBox>(view.Get(), "214");
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(0), "Does not attempt secure dynamic updates.");
   EXPECT_EQ(combo->itemText(1), "Attempts secure dynamic updates only.");

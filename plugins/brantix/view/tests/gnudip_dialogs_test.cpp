@@ -12,14 +12,14 @@
 #include <QTimer>
 
 #include "plugins/brantix/settings/gnudip_settings.h"
-#include "testsupport/qt/provider_view_steps.h"
+#include "testsupport/qt/view_module_test.h"
 #include "testsupport/qt/qt_application.h"
 #include "testsupport/qt/screenshot.h"
 
 namespace velmora::brantix {
 namespace {
 
-using velmora::testing::ViewControl;
+using velmora::testing::FaceControl;
 
 class GnuDipDialogs : public velmora::testing::ViewModuleTest {
  protected:
@@ -41,7 +41,7 @@ class GnuDipDialogs : public velmora::testing::ViewModuleTest {
       opened = true;
       answer(dialog);
     });
-    ViewControl<QPushButton>(view.Get(), button)->click();
+    FaceControl<QPushButton>(view.Get(), button)->click();
     return opened;
   }
 
@@ -60,7 +60,7 @@ class GnuDipDialogs : public velmora::testing::ViewModuleTest {
     button->click();
   }
 
-  QString Line(const char* id) { return ViewControl<QLabel>(view.Get(), id)->text(); }
+  QString Line(const char* id) { return FaceControl<QLabel>(view.Get(), id)->text(); }
 
   GenGnuDipSettings StoredSettings() {
     const auto record = Stored(view.Get());

@@ -50,18 +50,18 @@ class CmdViewTest : public NotificationViews {
     view = Create(kCmdViewProgId);
     ASSERT_TRUE(view);
     face = ShowFace(view.Get(), QSize(640, 420));
-    events = Control<QComboBox>(view.Get(), "208");
-    application = Control<QComboBox>(view.Get(), "212");
-    commandLine = Control<QLineEdit>(view.Get(), "201");
-    runUnder = Control<QLineEdit>(view.Get(), "202");
-    list = Control<QTreeWidget>(view.Get(), "211");
+    events = FaceControl<QComboBox>(view.Get(), "208");
+    application = FaceControl<QComboBox>(view.Get(), "212");
+    commandLine = FaceControl<QLineEdit>(view.Get(), "201");
+    runUnder = FaceControl<QLineEdit>(view.Get(), "202");
+    list = FaceControl<QTreeWidget>(view.Get(), "211");
   }
 
   std::vector<CmdEntry> Entries() { return ReadCmdSettings(*Stored(view.Get())); }
 
   // Opens ImpersonateUserDialog with "Run...".
   QDialog* OpenRunAs() {
-    Control<QPushButton>(view.Get(), "213")->click();
+    FaceControl<QPushButton>(view.Get(), "213")->click();
     return OpenDialog(view.Get(), "114");
   }
 
@@ -99,7 +99,7 @@ TEST_F(CmdViewTest, StartsWithTheShownEventsNoneChosenAndTheLocalAccount) {
 
   // Without a chosen event, Add adds nothing.
   commandLine->setText("x");
-  Control<QPushButton>(view.Get(), "209")->click();
+  FaceControl<QPushButton>(view.Get(), "209")->click();
   EXPECT_EQ(list->topLevelItemCount(), 0);
   EXPECT_TRUE(Entries().empty());
 }
@@ -115,7 +115,7 @@ TEST_F(CmdViewTest, SetDataAppendsEntriesAndTheLastEntrysAccountBecomesCurrent) 
 
   // The next entry added takes that account.
   events->setCurrentIndex(events->findText("DDNS update OK"));
-  Control<QPushButton>(view.Get(), "209")->click();
+  FaceControl<QPushButton>(view.Get(), "209")->click();
   const auto entries = Entries();
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[3], (CmdEntry{0x106, "", "", "svc", "", "pw2"}));
@@ -149,7 +149,7 @@ TEST_F(CmdViewTest, ClickingARowShowsItsEntryAndDeleteRemovesTheFirstSelected) {
   list->clearSelection();
   list->topLevelItem(2)->setSelected(true);
   list->topLevelItem(1)->setSelected(true);
-  Control<QPushButton>(view.Get(), "210")->click();
+  FaceControl<QPushButton>(view.Get(), "210")->click();
   EXPECT_EQ(Column(list, 2), (QStringList{"--loud", "-c date"}));
   const auto entries = Entries();
   ASSERT_EQ(entries.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(CmdViewTest, ClickingARowShowsItsEntryAndDeleteRemovesTheFirstSelected) {
 
   // Nothing selected: Delete does nothing.
   list->clearSelection();
-  Control<QPushButton>(view.Get(), "210")->click();
+  FaceControl<QPushButton>(view.Get(), "210")->click();
   EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 
@@ -225,7 +225,7 @@ TEST_F(CmdViewTest, ImpersonateUserDialogCommitsRefusesAndCancels) {
     EXPECT_EQ(runUnder->text(), c.runUnder);
     // The next entry takes the account the dialog left.
     events->setCurrentIndex(0);
-    Control<QPushButton>(view.Get(), "209")->click();
+    FaceControl<QPushButton>(view.Get(), "209")->click();
     const auto entries = Entries();
     ASSERT_FALSE(entries.empty());
     const CmdEntry& added = entries.back();

@@ -11,9 +11,9 @@
 namespace velmora::notification {
 
 using velmora::testing::Click;
-using velmora::testing::Control;
+using velmora::testing::FaceControl;
 using velmora::testing::RecordCase;
-using velmora::testing::TypedCase;
+using TypedCase = velmora::testing::CheckedTypedCase;
 using velmora::testing::TypeInto;
 
 class NotificationViews : public velmora::testing::ViewModuleTest {

@@ -21,15 +21,15 @@
 namespace velmora::notification {
 namespace {
 
-const velmora::testing::ViewFacts kDescriptions[] = {
-    {kSmtpViewProgId, kSmtpViewClsid, kISmtpViewIid, "E-mail notification (SMTP)", 1, 0, "103"},
-    {kCmdViewProgId, kCmdViewClsid, kICmdViewIid, "Run external application", 2, 0, "110"},
-    {kVbsViewProgId, kVbsViewClsid, kIVbsViewIid, "VBScript file execution", 3, 0, "107"},
+const velmora::testing::ViewClassFacts kDescriptions[] = {
+    {kSmtpViewProgId, kSmtpViewClsid, kISmtpViewIid, "E-mail notification (SMTP)", 1, 0, "NotificationView.so, 103"},
+    {kCmdViewProgId, kCmdViewClsid, kICmdViewIid, "Run external application", 2, 0, "NotificationView.so, 110"},
+    {kVbsViewProgId, kVbsViewClsid, kIVbsViewIid, "VBScript file execution", 3, 0, "NotificationView.so, 107"},
 };
 
 TEST_F(NotificationViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
   for (const auto& facts : kDescriptions) {
-    ExpectDescribesItself(facts);
+    velmora::testing::ExpectViewClass(facts);
     auto view = Create(facts.progId);
     ASSERT_TRUE(view);
     // Only a settings record reaches the face; GetData with nowhere to put it fails.
@@ -99,7 +99,7 @@ TEST_F(NotificationViews, ARecordTheWorkersCodeWroteComesBackByteForByte) { Expe
 
 // Chooses an event in the event combo by keyboard, as the administrator does.
 void ChooseEvent(plugins::IGView* view, const QString& name) {
-  auto* events = Control<QComboBox>(view, "208");
+  auto* events = FaceControl<QComboBox>(view, "208");
   ASSERT_NE(events, nullptr);
   events->setFocus();
   QTest::keyClick(events, Qt::Key_Home);
@@ -141,7 +141,7 @@ std::vector<TypedCase> TypedRecords() {
        }},
       {"SmtpEmptiedPortIsZero", kSmtpViewProgId,
        [](plugins::IGView* view) {
-         auto* port = Control<QLineEdit>(view, "217");
+         auto* port = FaceControl<QLineEdit>(view, "217");
          port->selectAll();
          QTest::keyClick(port, Qt::Key_Delete);
        },
@@ -153,7 +153,7 @@ std::vector<TypedCase> TypedRecords() {
       {"CmdTwoEntries", kCmdViewProgId,
        [](plugins::IGView* view) {
          ChooseEvent(view, "New IP detected");
-         auto* application = Control<QComboBox>(view, "212");
+         auto* application = FaceControl<QComboBox>(view, "212");
          application->setFocus();
          application->lineEdit()->selectAll();
          QTest::keyClicks(application, "/usr/bin/logger");
@@ -179,7 +179,7 @@ std::vector<TypedCase> TypedRecords() {
          Click(view, "209");
          Click(view, "209");  // the same event once more
          ChooseEvent(view, "New version available");
-         auto* entryPoint = Control<QLineEdit>(view, "202");
+         auto* entryPoint = FaceControl<QLineEdit>(view, "202");
          entryPoint->clear();
          Click(view, "209");
        },

@@ -16,7 +16,7 @@ namespace {
 
 // The text that names a control: its own (buttons, check boxes) or that of its label.
 QString ControlText(plugins::IGView* view, const char* id) {
-  QWidget* control = Control<QWidget>(view, id);
+  QWidget* control = FaceControl<QWidget>(view, id);
   if (!control) return {};
   if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
   for (QLabel* label : views::ViewFace(view)->findChildren<QLabel*>()) {
@@ -63,11 +63,11 @@ TEST_F(NotificationViews, EveryControlCarriesItsText) {
 TEST_F(NotificationViews, SmtpStartsOnPort25WithoutTraceOrCustomPort) {
   auto view = Create(kSmtpViewProgId);
   ASSERT_TRUE(view);
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "217")->text(), "25");
-  EXPECT_FALSE(Control<QCheckBox>(view.Get(), "216")->isChecked());
-  EXPECT_FALSE(Control<QCheckBox>(view.Get(), "218")->isChecked());
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "217")->text(), "25");
+  EXPECT_FALSE(FaceControl<QCheckBox>(view.Get(), "216")->isChecked());
+  EXPECT_FALSE(FaceControl<QCheckBox>(view.Get(), "218")->isChecked());
   for (const char* id : {"201", "202", "203", "204", "205"}) {
-    EXPECT_TRUE(Control<QLineEdit>(view.Get(), id)->text().isEmpty()) << id;
+    EXPECT_TRUE(FaceControl<QLineEdit>(view.Get(), id)->text().isEmpty()) << id;
   }
 }
 
@@ -78,11 +78,11 @@ TEST_F(NotificationViews, SmtpNeverShowsThePassword) {
   s.user = "alerts";
   s.password = "hunter2";
   Give(view.Get(), WriteSmtpSettings(s));
-  auto* password = Control<QLineEdit>(view.Get(), "203");
+  auto* password = FaceControl<QLineEdit>(view.Get(), "203");
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_EQ(password->text(), "hunter2");
   EXPECT_FALSE(password->displayText().contains(QStringLiteral("hunter2")));
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "202")->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "202")->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(NotificationViews, SmtpRecordCutShortLeavesTheLaterFieldsAsShown) {
@@ -110,7 +110,7 @@ TEST_F(NotificationViews, SmtpShowsThePortAsAnUnsignedNumber) {
   SmtpSettings s;
   s.port = -1;
   Give(view.Get(), WriteSmtpSettings(s));
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "217")->text(), "4294967295");
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "217")->text(), "4294967295");
   SmtpSettings read;
   ReadSmtpSettings(*Stored(view.Get()), read);
   EXPECT_EQ(read.port, -1);

@@ -29,15 +29,15 @@ class VbsViewTest : public NotificationViews {
     view = Create(kVbsViewProgId);
     ASSERT_TRUE(view);
     face = ShowFace(view.Get(), QSize(560, 400));
-    status = Control<QLabel>(view.Get(), "214");
-    list = Control<QTreeWidget>(view.Get(), "211");
+    status = FaceControl<QLabel>(view.Get(), "214");
+    list = FaceControl<QTreeWidget>(view.Get(), "211");
   }
 
   VbsSettings Settings() { return ReadVbsSettings(*Stored(view.Get())).value(); }
 
   // Opens the editor with "Editor...".
   QPlainTextEdit* OpenEditor() {
-    Control<QPushButton>(view.Get(), "213")->click();
+    FaceControl<QPushButton>(view.Get(), "213")->click();
     editor = OpenDialog(view.Get(), "115");
     EXPECT_NE(editor, nullptr);
     if (!editor) return nullptr;
@@ -124,19 +124,19 @@ TEST_F(VbsViewTest, ClickingABindingShowsItAndDeleteRemovesIt) {
   EXPECT_EQ(list->columnWidth(1), w / 2 + 20);
 
   Give(view.Get(), WriteVbsSettings({"Sub A\nEnd Sub\n", {{0x100, "OnIp"}, {0x305, "OnHttp"}}}));
-  auto* events = Control<QComboBox>(view.Get(), "208");
-  auto* entryPoint = Control<QLineEdit>(view.Get(), "202");
+  auto* events = FaceControl<QComboBox>(view.Get(), "208");
+  auto* entryPoint = FaceControl<QLineEdit>(view.Get(), "202");
   const QRect second = list->visualItemRect(list->topLevelItem(1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
   EXPECT_EQ(events->currentText(), "HTTP check OK");
   EXPECT_EQ(entryPoint->text(), "OnHttp");
 
-  Control<QPushButton>(view.Get(), "210")->click();
+  FaceControl<QPushButton>(view.Get(), "210")->click();
   EXPECT_EQ(Settings().entries, (std::vector<ScriptEntry>{{0x100, "OnIp"}}));
   EXPECT_EQ(list->topLevelItemCount(), 1);
   // Without a chosen event, Add adds nothing.
   events->setCurrentIndex(-1);
-  Control<QPushButton>(view.Get(), "209")->click();
+  FaceControl<QPushButton>(view.Get(), "209")->click();
   EXPECT_EQ(list->topLevelItemCount(), 1);
 }
 

@@ -10,7 +10,7 @@
 #include "plugins/solvane/settings/http_provider_settings.h"
 #include "plugins/solvane/settings/line_provider_settings.h"
 #include "plugins/solvane/solvane_classes.h"
-#include "testsupport/qt/provider_view_steps.h"
+#include "testsupport/qt/view_module_test.h"
 #include "testsupport/qt/qt_application.h"
 
 namespace velmora::solvane {
@@ -22,7 +22,7 @@ using velmora::testing::ClickStep;
 using velmora::testing::RecordCase;
 using velmora::testing::TypedCase;
 using velmora::testing::TypeStep;
-using velmora::testing::ViewControl;
+using velmora::testing::FaceControl;
 
 class SolvaneViews : public velmora::testing::ViewModuleTest {
  protected:
@@ -30,14 +30,15 @@ class SolvaneViews : public velmora::testing::ViewModuleTest {
 };
 
 const velmora::testing::ExpectedView kDescriptions[] = {
-    {"Solvane.BLRFView", kBLRFViewClsid, kIBLRFViewIid, "BLRF", 23, "106", nullptr},
-    {"Solvane.WWDNSView", kWWDNSViewClsid, kIWWDNSViewIid, "WorldWideDNS", 24, "103", "202"},
-    {"Solvane.DtDNS", kDtDNSClsid, kIDtDNSIid, "DtDNS", 25, "118", nullptr},
-    {"Solvane.StaticClingView", kStaticClingViewClsid, kIStaticClingViewIid, "StaticCling", 26, "110", "202"},
-    {"Solvane.domainView", kdomainViewClsid, kIdomainViewIid, "3domain", 27, "115", "202"},
-    {"Solvane.NoIP", kNoIPClsid, kINoIPIid, "NO-IP", 28, "122", "203"},
-    {"Solvane.RimuView", kRimuViewClsid, kIRimuViewIid, "Rimuhosting", 29, "127", "203"},
-    {"Solvane.OdsView", kOdsViewClsid, kIOdsViewIid, "Open Domain Server (ODS)", 30, "131", "203"},
+    {{"Solvane.BLRFView", kBLRFViewClsid, kIBLRFViewIid, "BLRF", 23, 0, "SolvaneView.so, 106"}, nullptr},
+    {{"Solvane.WWDNSView", kWWDNSViewClsid, kIWWDNSViewIid, "WorldWideDNS", 24, 0, "SolvaneView.so, 103"}, "202"},
+    {{"Solvane.DtDNS", kDtDNSClsid, kIDtDNSIid, "DtDNS", 25, 0, "SolvaneView.so, 118"}, nullptr},
+    {{"Solvane.StaticClingView", kStaticClingViewClsid, kIStaticClingViewIid, "StaticCling", 26, 0,
+      "SolvaneView.so, 110"}, "202"},
+    {{"Solvane.domainView", kdomainViewClsid, kIdomainViewIid, "3domain", 27, 0, "SolvaneView.so, 115"}, "202"},
+    {{"Solvane.NoIP", kNoIPClsid, kINoIPIid, "NO-IP", 28, 0, "SolvaneView.so, 122"}, "203"},
+    {{"Solvane.RimuView", kRimuViewClsid, kIRimuViewIid, "Rimuhosting", 29, 0, "SolvaneView.so, 127"}, "203"},
+    {{"Solvane.OdsView", kOdsViewClsid, kIOdsViewIid, "Open Domain Server (ODS)", 30, 0, "SolvaneView.so, 131"}, "203"},
 };
 
 TEST_F(SolvaneViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
@@ -141,15 +142,15 @@ TEST_F(SolvaneViews, ARecordTypedIntoTheFaceIsTheOneTheWorkersCodeWrites) {
 TEST_F(SolvaneViews, NoIpChoosingAnEntryCopiesItAndChecksItsList) {
   auto view = Create("Solvane.NoIP");
   ASSERT_TRUE(view);
-  auto* hostChoice = ViewControl<QRadioButton>(view.Get(), "207");
-  auto* groupChoice = ViewControl<QRadioButton>(view.Get(), "208");
+  auto* hostChoice = FaceControl<QRadioButton>(view.Get(), "207");
+  auto* groupChoice = FaceControl<QRadioButton>(view.Get(), "208");
   EXPECT_TRUE(hostChoice->isChecked());  // when the face is made
   Give(view.Get(), WriteSettingsRecord(NoIpSettings{{"h.example"}, {"g"}, "", ""}));
-  ViewControl<QListWidget>(view.Get(), "210")->setCurrentRow(0);
-  EXPECT_EQ(ViewControl<QLineEdit>(view.Get(), "201")->text(), "g");
+  FaceControl<QListWidget>(view.Get(), "210")->setCurrentRow(0);
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "201")->text(), "g");
   EXPECT_TRUE(groupChoice->isChecked());
-  ViewControl<QListWidget>(view.Get(), "209")->setCurrentRow(0);
-  EXPECT_EQ(ViewControl<QLineEdit>(view.Get(), "201")->text(), "h.example");
+  FaceControl<QListWidget>(view.Get(), "209")->setCurrentRow(0);
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "201")->text(), "h.example");
   EXPECT_TRUE(hostChoice->isChecked());
 }
 
@@ -158,7 +159,7 @@ TEST_F(SolvaneViews, ChoicesShownFromARecord) {
     // The first row that begins with the stored type, without regard to case.
     auto view = Create("Solvane.WWDNSView");
     ASSERT_TRUE(view);
-    auto* type = ViewControl<QComboBox>(view.Get(), "206");
+    auto* type = FaceControl<QComboBox>(view.Get(), "206");
     ASSERT_EQ(type->count(), 1);
     EXPECT_EQ(type->currentIndex(), -1);
     Give(view.Get(), WriteSettingsRecord(WwdnsSettings{"", "", "", "", "a"}));
@@ -170,8 +171,8 @@ TEST_F(SolvaneViews, ChoicesShownFromARecord) {
     auto view = Create("Solvane.StaticClingView");
     ASSERT_TRUE(view);
     Give(view.Get(), WriteSettingsRecord(StaticClingSettings{"u", "p", mode}));
-    EXPECT_FALSE(ViewControl<QRadioButton>(view.Get(), "207")->isChecked());
-    EXPECT_FALSE(ViewControl<QRadioButton>(view.Get(), "208")->isChecked());
+    EXPECT_FALSE(FaceControl<QRadioButton>(view.Get(), "207")->isChecked());
+    EXPECT_FALSE(FaceControl<QRadioButton>(view.Get(), "208")->isChecked());
     EXPECT_EQ(Stored(view.Get()), WriteSettingsRecord(StaticClingSettings{"u", "p", kStaticClingPlain}));
   }
 }

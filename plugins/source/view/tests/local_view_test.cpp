@@ -25,9 +25,9 @@ QStringList Entries(const QComboBox* list) {
 TEST_F(SourceViews, LocalStartsWithTheFirstAddressModeAndTheOpenFilter) {
   auto view = Create(kLocalProgId);
   ASSERT_TRUE(view);
-  EXPECT_TRUE(Control<QRadioButton>(view.Get(), "203")->isChecked());
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "205")->text(), "*.*.*.*");
-  EXPECT_EQ(Control<QComboBox>(view.Get(), "217")->count(), 0);  // no host, no list
+  EXPECT_TRUE(FaceControl<QRadioButton>(view.Get(), "203")->isChecked());
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "205")->text(), "*.*.*.*");
+  EXPECT_EQ(FaceControl<QComboBox>(view.Get(), "217")->count(), 0);  // no host, no list
 
   // A record without a filter leaves the face's filter, which GetData then stores.
   LocalSettings noFilter;
@@ -54,8 +54,8 @@ TEST_F(SourceViews, LocalAsksItsHostForTheInterfacesAndChoosesTheKeptOnes) {
   InterfaceListHost host;
   ASSERT_EQ(views::AttachHost(view.Get(), &host), com::S_OK);
   EXPECT_EQ(host.requests, 1);
-  auto* primary = Control<QComboBox>(view.Get(), "217");
-  auto* secondary = Control<QComboBox>(view.Get(), "221");
+  auto* primary = FaceControl<QComboBox>(view.Get(), "217");
+  auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
   // The primary list in the service's order, the secondary one sorted without regard to case.
   EXPECT_EQ(Entries(primary), (QStringList{"[ETHERNET] eth0", "[LOOPBACK] lo", "[ETHERNET] Eth1"}));
   EXPECT_EQ(Entries(secondary), (QStringList{"[ETHERNET] eth0", "[ETHERNET] Eth1", "[LOOPBACK] lo"}));
@@ -96,10 +96,10 @@ TEST_F(SourceViews, LocalChoosingAnInterfaceWithoutPhysicalAddressClearsAndDisab
   ASSERT_TRUE(view);
   InterfaceListHost host;
   views::AttachHost(view.Get(), &host);
-  auto* primary = Control<QComboBox>(view.Get(), "217");
-  auto* secondary = Control<QComboBox>(view.Get(), "221");
-  auto* useSecondary = Control<QCheckBox>(view.Get(), "220");
-  auto* addIfMissing = Control<QCheckBox>(view.Get(), "211");
+  auto* primary = FaceControl<QComboBox>(view.Get(), "217");
+  auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
+  auto* useSecondary = FaceControl<QCheckBox>(view.Get(), "220");
+  auto* addIfMissing = FaceControl<QCheckBox>(view.Get(), "211");
   addIfMissing->setChecked(true);
 
   // Keyboard choices, as the administrator makes them: eth0, then lo ("00").

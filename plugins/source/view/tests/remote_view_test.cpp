@@ -15,8 +15,8 @@ namespace {
 TEST_F(SourceViews, RemoteListsThePagesInRowOrderAndGivesNothingUntilOneIsChosen) {
   auto view = Create(kRemoteProgId);
   ASSERT_TRUE(view);
-  auto* pages = Control<QListWidget>(view.Get(), "201");
-  auto* chosen = Control<QLabel>(view.Get(), "202");
+  auto* pages = FaceControl<QListWidget>(view.Get(), "201");
+  auto* chosen = FaceControl<QLabel>(view.Get(), "202");
   ASSERT_EQ(pages->count(), static_cast<int>(kRemotePageUrls.size()));
   for (size_t row = 0; row < kRemotePageUrls.size(); ++row)
     EXPECT_EQ(pages->item(static_cast<int>(row))->text(), views::FaceText(kRemotePageUrls[row]));
@@ -35,13 +35,13 @@ TEST_F(SourceViews, RemoteShowsAStoredPageAndKeepsARowThatNamesNone) {
   auto view = Create(kRemoteProgId);
   ASSERT_TRUE(view);
   Give(view.Get(), WriteRemoteSettings(5));
-  EXPECT_EQ(Control<QListWidget>(view.Get(), "201")->currentRow(), 5);
-  EXPECT_EQ(Control<QLabel>(view.Get(), "202")->text(), views::FaceText(kRemotePageUrls[5]));
+  EXPECT_EQ(FaceControl<QListWidget>(view.Get(), "201")->currentRow(), 5);
+  EXPECT_EQ(FaceControl<QLabel>(view.Get(), "202")->text(), views::FaceText(kRemotePageUrls[5]));
 
   auto other = Create(kRemoteProgId);
   ASSERT_TRUE(other);
   Give(other.Get(), WriteRemoteSettings(7));
-  EXPECT_EQ(Control<QLabel>(other.Get(), "202")->text(), "[Unselected service]");
+  EXPECT_EQ(FaceControl<QLabel>(other.Get(), "202")->text(), "[Unselected service]");
   EXPECT_EQ(Stored(other.Get()), WriteRemoteSettings(7));
   Give(other.Get(), {1});  // a record cut short changes nothing
   EXPECT_EQ(Stored(other.Get()), WriteRemoteSettings(7));

@@ -16,7 +16,7 @@ TEST_F(SourceViews, SnmpStartsWithNothingChosenAndGivesAnEmptyRecord) {
   auto view = Create(kSnmpViewProgId);
   ASSERT_TRUE(view);
   for (const char* id : {"203", "204", "206", "207", "212", "213", "215"})
-    EXPECT_FALSE(Control<QRadioButton>(view.Get(), id)->isChecked()) << id;
+    EXPECT_FALSE(FaceControl<QRadioButton>(view.Get(), id)->isChecked()) << id;
   const auto stored = Stored(view.Get());
   ASSERT_TRUE(stored);
   SnmpSettings nothing;
@@ -26,10 +26,10 @@ TEST_F(SourceViews, SnmpStartsWithNothingChosenAndGivesAnEmptyRecord) {
 TEST_F(SourceViews, SnmpMethodRequestAndSelectorAreChosenIndependently) {
   auto view = Create(kSnmpViewProgId);
   ASSERT_TRUE(view);
-  auto* byOid = Control<QRadioButton>(view.Get(), "203");
-  auto* byMib = Control<QRadioButton>(view.Get(), "204");
-  auto* getNext = Control<QRadioButton>(view.Get(), "207");
-  auto* byDescription = Control<QRadioButton>(view.Get(), "215");
+  auto* byOid = FaceControl<QRadioButton>(view.Get(), "203");
+  auto* byMib = FaceControl<QRadioButton>(view.Get(), "204");
+  auto* getNext = FaceControl<QRadioButton>(view.Get(), "207");
+  auto* byDescription = FaceControl<QRadioButton>(view.Get(), "215");
   byOid->click();
   getNext->click();
   byDescription->click();
@@ -37,7 +37,7 @@ TEST_F(SourceViews, SnmpMethodRequestAndSelectorAreChosenIndependently) {
   EXPECT_FALSE(byOid->isChecked());
   EXPECT_TRUE(getNext->isChecked());
   EXPECT_TRUE(byDescription->isChecked());
-  Control<QLineEdit>(view.Get(), "216")->setText("Dialer1");
+  FaceControl<QLineEdit>(view.Get(), "216")->setText("Dialer1");
   const auto read = ReadSnmpSettings(*Stored(view.Get()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->mode, kSnmpMib2Lookup);
@@ -55,11 +55,11 @@ TEST_F(SourceViews, SnmpRecordValuesCheckTheirButtonsAndOthersCheckNothing) {
   s.entryNumber = -4;
   s.oid = ".1.3";
   Give(view.Get(), WriteSnmpSettings(s));
-  EXPECT_TRUE(Control<QRadioButton>(view.Get(), "204")->isChecked());
-  EXPECT_TRUE(Control<QRadioButton>(view.Get(), "207")->isChecked());
-  EXPECT_TRUE(Control<QRadioButton>(view.Get(), "213")->isChecked());
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "210")->text(), "-4");
-  EXPECT_EQ(Control<QLineEdit>(view.Get(), "209")->text(), ".1.3");
+  EXPECT_TRUE(FaceControl<QRadioButton>(view.Get(), "204")->isChecked());
+  EXPECT_TRUE(FaceControl<QRadioButton>(view.Get(), "207")->isChecked());
+  EXPECT_TRUE(FaceControl<QRadioButton>(view.Get(), "213")->isChecked());
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "210")->text(), "-4");
+  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "209")->text(), ".1.3");
 
   auto fresh = Create(kSnmpViewProgId);
   ASSERT_TRUE(fresh);
@@ -69,7 +69,7 @@ TEST_F(SourceViews, SnmpRecordValuesCheckTheirButtonsAndOthersCheckNothing) {
   unknown.selector = 0;
   Give(fresh.Get(), WriteSnmpSettings(unknown));
   for (const char* id : {"203", "204", "206", "207", "212", "213", "215"})
-    EXPECT_FALSE(Control<QRadioButton>(fresh.Get(), id)->isChecked()) << id;
+    EXPECT_FALSE(FaceControl<QRadioButton>(fresh.Get(), id)->isChecked()) << id;
 }
 
 }  // namespace

@@ -36,13 +36,10 @@ uint32_t Address(const char* dotted) {
   return a.s_addr;
 }
 
-struct RoundTrip {
-  const char* name;
-  const char* progId;
-  std::vector<uint8_t> record;
-};
+using velmora::testing::RecordCase;
+using Typed = velmora::testing::CheckedTypedCase;
 
-std::vector<RoundTrip> RoundTrips() {
+std::vector<RecordCase> RoundTrips() {
   LocalSettings filtered;
   filtered.mode = kLocalFilteredAddress;
   filtered.primaryMac = "0011AABBCCDD";
@@ -91,32 +88,18 @@ std::vector<RoundTrip> RoundTrips() {
 }
 
 TEST_F(SourceViews, ARecordTheWorkersCodeWroteComesBackByteForByte) {
-  for (const RoundTrip& c : RoundTrips()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    Give(view.Get(), c.record);
-    EXPECT_EQ(Stored(view.Get()), c.record);
-  }
+  ExpectRecordsComeBack(RoundTrips());
 }
 
-// A record typed into a face, and what the workers' reader must find in it.
-struct Typed {
-  const char* name;
-  const char* progId;
-  std::function<void(plugins::IGView*)> type;
-  std::function<void(std::span<const uint8_t>)> check;
-};
-
 void TypeInto(plugins::IGView* view, const char* id, const char* text) {
-  auto* edit = Control<QLineEdit>(view, id);
+  auto* edit = FaceControl<QLineEdit>(view, id);
   ASSERT_NE(edit, nullptr) << id;
   edit->selectAll();
   QTest::keyClicks(edit, QString::fromLatin1(text));
 }
 
 void Click(plugins::IGView* view, const char* id) {
-  auto* button = Control<QAbstractButton>(view, id);
+  auto* button = FaceControl<QAbstractButton>(view, id);
   ASSERT_NE(button, nullptr) << id;
   button->click();
 }
@@ -124,7 +107,7 @@ void Click(plugins::IGView* view, const char* id) {
 std::vector<Typed> TypedRecords() {
   return {
       {"RemoteChosenPage", kRemoteProgId,
-       [](plugins::IGView* view) { Control<QListWidget>(view, "201")->setCurrentRow(4); },
+       [](plugins::IGView* view) { FaceControl<QListWidget>(view, "201")->setCurrentRow(4); },
        [](std::span<const uint8_t> record) {
          EXPECT_EQ(ReadRemoteSettings(record), std::optional<int16_t>(4));
          EXPECT_EQ(record.size(), 2u);
@@ -184,19 +167,11 @@ std::vector<Typed> TypedRecords() {
 }
 
 TEST_F(SourceViews, ARecordTypedIntoTheFaceReadsCorrectlyInTheWorkersReader) {
-  for (const Typed& c : TypedRecords()) {
-    SCOPED_TRACE(c.name);
-    auto view = Create(c.progId);
-    ASSERT_TRUE(view);
-    c.type(view.Get());
-    const auto stored = Stored(view.Get());
-    ASSERT_TRUE(stored);
-    c.check(*stored);
-  }
+  ExpectTypedRecords(TypedRecords());
 }
 
 TEST_F(SourceViews, EachFaceIsPictured) {
-  for (const RoundTrip& c : RoundTrips()) {
+  for (const RecordCase& c : RoundTrips()) {
     const std::string name = c.name;
     if (name != "RemoteLastPage" && name != "LocalFixed" && name != "SnmpByOid") continue;
     auto view = Create(c.progId);

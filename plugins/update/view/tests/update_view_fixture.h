@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "testsupport/build_paths.h"
-#include "testsupport/qt/view_records.h"
+#include "testsupport/qt/view_module_test.h"
 #include "testsupport/temp_root.h"
 #include "tools/setup/module_registration.h"
 

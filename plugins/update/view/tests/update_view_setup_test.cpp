@@ -7,7 +7,7 @@
 #include "plugins/view_common/view_activation.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/qt/qt_application.h"
-#include "testsupport/qt/view_records.h"
+#include "testsupport/qt/view_module_test.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::update {
