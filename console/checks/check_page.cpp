@@ -1,0 +1,222 @@
+#include "console/checks/check_page.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "console/checks/check_dialog.h"
+#include "console/sheet/console_sheet.h"
+#include "console/status/list_wait_note.h"
+#include "console/status/status_list.h"
+#include "console/widgets/message_box.h"
+#include "console/widgets/modal_dialog.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::tessaly {
+
+namespace {
+
+using namespace link;
+
+constexpr int kStatusColumn = 1;
+
+ColumnSet ColumnsOf(const CheckKind& kind) {
+  return kind.form == CheckForm::kUrl ? ColumnSet::kCheckLink : ColumnSet::kChecks;
+}
+
+}  // namespace
+
+QString ShownTarget(const records::ByteString& target) {
+  QString text = QString::fromStdString(target.CopyText().value_or(""));
+  // scheme://user:password@host...: the password never shows in a list.
+  static const QRegularExpression credentials("^([A-Za-z][A-Za-z0-9+.-]*://[^/@:]*):[^/@]*@");
+  return text.replace(credentials, "\\1:****@");
+}
+
+CheckPage::CheckPage(ConsoleSheet& sheet, const CheckKind& kind) : sheet_(sheet), kind_(kind) {
+  setObjectName(kind.objectName);
+  list_ = new QTreeWidget(this);
+  list_->setObjectName("1008");
+  CreateColumns(*list_, ColumnsOf(kind), 400);
+  waiting_ = new ListWaitNote(sheet, this);
+  auto* add = new QPushButton("Add...", this);
+  add->setObjectName("1001");
+  auto* remove = new QPushButton("Delete...", this);
+  remove->setObjectName("1004");
+  auto* modify = new QPushButton("Modify...", this);
+  modify->setObjectName("1009");
+  auto* run = new QPushButton(kind.runText, this);
+  run->setObjectName("1012");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_, 1);
+  layout->addWidget(waiting_);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {add, remove, modify}) buttons->addWidget(button);
+  buttons->addStretch();
+  buttons->addWidget(run);
+  layout->addLayout(buttons);
+
+  connect(add, &QPushButton::clicked, this, &CheckPage::Add);
+  connect(remove, &QPushButton::clicked, this, &CheckPage::Delete);
+  connect(modify, &QPushButton::clicked, this, &CheckPage::Modify);
+  connect(run, &QPushButton::clicked, this, &CheckPage::Run);
+  sheet_.RegisterPage(kind.pageId, this);
+}
+
+CheckPage::~CheckPage() = default;
+
+void CheckPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (columnsSized_) return;
+  columnsSized_ = true;
+  const std::vector<int> widths = ColumnWidths(ColumnsOf(kind_), list_->viewport()->width());
+  for (size_t i = 0; i < widths.size(); ++i) list_->setColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+bool CheckPage::WaitingForList() const { return waiting_->Waiting(); }
+
+std::optional<CheckFields> CheckPage::ReadRecord(const link::ProtocolMessage& answer) const {
+  if (!answer.HasData()) return std::nullopt;
+  persist::LeReader reader = DataReader(answer);
+  CheckFields record = NewCheck(kind_);
+  ReadCheck(reader, record);
+  return record;
+}
+
+void CheckPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+  switch (message) {
+    case PageMessage::kEntryAdded: {
+      auto record = ReadRecord(answer);
+      if (!record || !TargetOf(*record).HasBytes()) return;
+      auto* item = new QTreeWidgetItem(list_);
+      item->setTextAlignment(kStatusColumn, Qt::AlignCenter);
+      rows_.push_back({item, std::move(*record)});
+      ShowRow(rows_.back());
+      return;
+    }
+    case PageMessage::kEntryModified: {
+      auto record = ReadRecord(answer);
+      if (!record) return;
+      for (Row& row : rows_) {
+        if (HeaderOf(row.record).id != HeaderOf(*record).id) continue;
+        row.record = std::move(*record);
+        if (TargetOf(row.record).HasBytes()) ShowRow(row);
+        return;
+      }
+      return;
+    }
+    case PageMessage::kEntryDeleted: {
+      const auto id = ReadIdentifier(answer);
+      if (!id) return;
+      for (auto it = rows_.begin(); it != rows_.end(); ++it) {
+        if (HeaderOf(it->record).id != *id) continue;
+        delete it->item;
+        rows_.erase(it);
+        return;
+      }
+      return;
+    }
+    case PageMessage::kEntryStatus: {
+      persist::LeReader reader = DataReader(answer);
+      uint32_t id = 0;
+      uint32_t status = 0;
+      if (!reader.ReadU32(id) || !reader.ReadU32(status)) return;
+      for (Row& row : rows_) {
+        if (HeaderOf(row.record).id != id) continue;
+        HeaderOf(row.record).status = status;
+        ShowStatusOf(row, status);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CheckPage::ShowRow(Row& row) {
+  row.item->setText(0, ShownTarget(TargetOf(row.record)));
+  const records::CheckHeader& header = HeaderOf(row.record);
+  ShowStatusOf(row, header.paused != 0 ? kStatusPaused : header.status);
+}
+
+void CheckPage::ShowStatusOf(Row& row, uint32_t status) {
+  ShowStatus(*row.item, kStatusColumn, status, StatusOwner::kCheck);
+  // A paused check is white whatever its record's status.
+  const records::CheckHeader& header = HeaderOf(row.record);
+  ColourRow(*row.item, StatusColour(header.paused != 0 ? 1 : header.status));
+}
+
+void CheckPage::OnServiceDisconnected() {
+  rows_.clear();
+  list_->clear();
+  waiting_->Reset();
+}
+
+CheckPage::Row* CheckPage::SelectedRow() {
+  const QTreeWidgetItem* current = list_->currentItem();
+  if (!current || !current->isSelected()) return nullptr;
+  for (Row& row : rows_) {
+    if (row.item == current) return &row;
+  }
+  return nullptr;
+}
+
+const CheckFields* CheckPage::RecordOf(const QTreeWidgetItem* item) const {
+  for (const Row& row : rows_) {
+    if (row.item == item) return &row.record;
+  }
+  return nullptr;
+}
+
+std::vector<CheckFields> CheckPage::FailoverChecks() const {
+  std::vector<CheckFields> checks;
+  for (const Row& row : rows_) {
+    if (HeaderOf(row.record).failoverTrigger != 0) checks.push_back(row.record);
+  }
+  return checks;
+}
+
+void CheckPage::SendId(uint16_t code, uint32_t id) {
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code, U32Data(id)));
+}
+
+void CheckPage::Add() {
+  CheckDialog dialog(kind_, NewCheck(kind_), false, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, kind_.add, WriteCheck(dialog.Record())));
+}
+
+void CheckPage::Modify() {
+  const Row* row = SelectedRow();
+  if (!row) return;
+  CheckDialog dialog(kind_, row->record, true, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, kind_.modify, WriteCheck(dialog.Record())));
+}
+
+void CheckPage::Delete() {
+  const Row* row = SelectedRow();
+  if (!row) return;
+  const uint32_t id = HeaderOf(row->record).id;
+  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
+                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
+    return;
+  }
+  SendId(kind_.remove, id);
+}
+
+void CheckPage::Run() {
+  Row* row = SelectedRow();
+  if (!row || HeaderOf(row->record).paused != 0) return;
+  const uint32_t id = HeaderOf(row->record).id;
+  HeaderOf(row->record).status = 1;
+  ShowStatusOf(*row, 1);
+  SendId(kind_.run, id);
+}
+
+}  // namespace velmora::tessaly

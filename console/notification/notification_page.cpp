@@ -1,0 +1,230 @@
+#include "console/notification/notification_page.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "console/notification/notification_dialog.h"
+#include "console/sheet/console_sheet.h"
+#include "console/status/list_wait_note.h"
+#include "console/status/status_list.h"
+#include "console/widgets/message_box.h"
+#include "console/widgets/modal_dialog.h"
+#include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+
+namespace velmora::tessaly {
+
+namespace {
+
+using namespace link;
+
+// The event table row an event item stands for.
+constexpr int kEventIndexRole = Qt::UserRole;
+
+std::optional<records::NotificationMethodFields> ReadRecord(const ProtocolMessage& answer) {
+  if (!answer.HasData()) return std::nullopt;
+  persist::LeReader reader = DataReader(answer);
+  records::NotificationMethodFields fields;
+  records::ReadFields(reader, fields);
+  return fields;
+}
+
+QPushButton* Button(const char* text, const char* id, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(id);
+  return button;
+}
+
+}  // namespace
+
+NotificationPage::NotificationPage(ConsoleSheet& sheet) : sheet_(sheet) {
+  setObjectName("NotificationPage");
+  auto* eventsGroup = new QGroupBox("Notification events", this);
+  events_ = new QTreeWidget(eventsGroup);
+  events_->setObjectName("1008");
+  CreateColumns(*events_, ColumnSet::kNotificationEvents, 400);
+  auto* save = Button("Save", "1001", eventsGroup);
+  auto* eventsLayout = new QVBoxLayout(eventsGroup);
+  eventsLayout->addWidget(events_, 1);
+  eventsLayout->addWidget(save, 0, Qt::AlignRight);
+
+  auto* methodsGroup = new QGroupBox("Methods of notification", this);
+  methods_ = new QTreeWidget(methodsGroup);
+  methods_->setObjectName("1015");
+  CreateColumns(*methods_, ColumnSet::kNotificationMethods, 400);
+  waiting_ = new ListWaitNote(sheet, methodsGroup);
+  auto* add = Button("Add...", "1004", methodsGroup);
+  auto* remove = Button("Delete...", "1009", methodsGroup);
+  auto* modify = Button("Modify...", "1012", methodsGroup);
+  auto* methodsLayout = new QVBoxLayout(methodsGroup);
+  methodsLayout->addWidget(methods_, 1);
+  methodsLayout->addWidget(waiting_);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {add, remove, modify}) buttons->addWidget(button);
+  buttons->addStretch();
+  methodsLayout->addLayout(buttons);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(eventsGroup, 3);
+  layout->addWidget(methodsGroup, 2);
+
+  connect(save, &QPushButton::clicked, this, &NotificationPage::Save);
+  connect(add, &QPushButton::clicked, this, &NotificationPage::Add);
+  connect(remove, &QPushButton::clicked, this, &NotificationPage::Delete);
+  connect(modify, &QPushButton::clicked, this, &NotificationPage::Modify);
+  FillEventList();
+  sheet_.RegisterPage(kNotificationPage, this);
+}
+
+NotificationPage::~NotificationPage() = default;
+
+void NotificationPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (columnsSized_) return;
+  columnsSized_ = true;
+  events_->setColumnWidth(0, ColumnWidths(ColumnSet::kNotificationEvents, events_->viewport()->width())[0]);
+  methods_->setColumnWidth(0, ColumnWidths(ColumnSet::kNotificationMethods, methods_->viewport()->width())[0]);
+}
+
+bool NotificationPage::WaitingForList() const { return waiting_->Waiting(); }
+
+void NotificationPage::FillEventList() {
+  for (size_t i = 0; i < plugins::kEventTable.size(); ++i) {
+    const plugins::EventTableRow& row = plugins::kEventTable[i];
+    if (row.shown != 1) continue;
+    auto* item = new QTreeWidgetItem(events_, QStringList{QString::fromLatin1(row.name.data(), row.name.size())});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, kEventIndexRole, static_cast<int>(i));
+  }
+}
+
+void NotificationPage::ShowMask() {
+  for (int i = 0; i < events_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = events_->topLevelItem(i);
+    const auto& row = plugins::kEventTable[static_cast<size_t>(item->data(0, kEventIndexRole).toInt())];
+    item->setCheckState(0, plugins::IsEventEnabled(mask_, row.code) ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void NotificationPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+  switch (message) {
+    case PageMessage::kEventMask: {
+      if (!answer.HasData()) return;
+      // A shorter mask (the service always sends ten bytes) changes only the bytes it has.
+      const auto bytes = answer.Data();
+      std::copy_n(bytes.begin(), std::min(bytes.size(), mask_.size()), mask_.begin());
+      ShowMask();
+      return;
+    }
+    case PageMessage::kEntryAdded: {
+      auto record = ReadRecord(answer);
+      if (!record || !record->name.HasBytes()) return;
+      auto* item = new QTreeWidgetItem(methods_, QStringList{QString::fromStdString(record->name.CopyText().value_or(""))});
+      rows_.push_back({item, std::move(*record)});
+      return;
+    }
+    case PageMessage::kEntryModified: {
+      auto record = ReadRecord(answer);
+      if (!record) return;
+      for (Row& row : rows_) {
+        if (row.record.pluginId != record->pluginId) continue;
+        row.record = std::move(*record);  // the row's text stays
+        return;
+      }
+      return;
+    }
+    case PageMessage::kEntryDeleted: {
+      const auto id = ReadIdentifier(answer);
+      if (!id) return;
+      for (auto it = rows_.begin(); it != rows_.end(); ++it) {
+        if (it->record.pluginId != *id) continue;
+        delete it->item;
+        rows_.erase(it);
+        return;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void NotificationPage::OnServiceDisconnected() {
+  // The mask copy keeps its bytes; only the boxes are cleared.
+  for (int i = 0; i < events_->topLevelItemCount(); ++i) events_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  rows_.clear();
+  methods_->clear();
+  waiting_->Reset();
+}
+
+NotificationPage::Row* NotificationPage::SelectedRow() {
+  const QTreeWidgetItem* current = methods_->currentItem();
+  if (!current || !current->isSelected()) return nullptr;
+  for (Row& row : rows_) {
+    if (row.item == current) return &row;
+  }
+  return nullptr;
+}
+
+const records::NotificationMethodFields* NotificationPage::RecordOf(const QTreeWidgetItem* item) const {
+  for (const Row& row : rows_) {
+    if (row.item == item) return &row.record;
+  }
+  return nullptr;
+}
+
+bool NotificationPage::FindListedName(const QString& name) const {
+  for (const Row& row : rows_) {
+    if (row.item->text(0).compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+void NotificationPage::Save() {
+  for (int i = 0; i < events_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = events_->topLevelItem(i);
+    const auto& row = plugins::kEventTable[static_cast<size_t>(item->data(0, kEventIndexRole).toInt())];
+    plugins::EnableEvent(mask_, row.code, item->checkState(0) == Qt::Checked);
+  }
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_EVENT_MASK, std::vector<uint8_t>(mask_.begin(), mask_.end())));
+}
+
+void NotificationPage::SendRecord(uint16_t code, const records::NotificationMethodFields& record) {
+  persist::LeWriter writer;
+  records::WriteFields(writer, record);
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code, writer.Take()));
+}
+
+void NotificationPage::Add() {
+  NotificationDialog dialog(records::NotificationMethodFields{}, false, this, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  SendRecord(MSG_NOTIF_ADD, dialog.Record());
+}
+
+void NotificationPage::Modify() {
+  const Row* row = SelectedRow();
+  if (!row) return;
+  NotificationDialog dialog(row->record, true, this, QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  SendRecord(MSG_NOTIF_MODIFY, dialog.Record());
+}
+
+void NotificationPage::Delete() {
+  const Row* row = SelectedRow();
+  if (!row) return;
+  const uint32_t id = row->record.pluginId;
+  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
+                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
+    return;
+  }
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_NOTIF_DELETE, U32Data(id)));
+}
+
+}  // namespace velmora::tessaly
