@@ -21,6 +21,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
+#include "console/tests/widget_driving.h"
 #include "testsupport/qt/screenshot.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
@@ -33,48 +34,6 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-
-template <typename T>
-T* Find(QWidget& parent, const char* page, const char* id) {
-  QWidget* pageWidget = parent.findChild<QWidget*>(page);
-  return pageWidget ? pageWidget->findChild<T*>(id) : nullptr;
-}
-
-// Observes and answers every message box while it lives.
-class Boxes {
- public:
-  explicit Boxes(BoxAnswer answer = BoxAnswer::kOk) {
-    SetMessageBoxHandler([this, answer](const BoxRequest& request) {
-      seen.push_back(request);
-      return answer;
-    });
-  }
-  ~Boxes() { SetMessageBoxHandler({}); }
-  std::vector<BoxRequest> seen;
-};
-
-// Works the modal dialogs that open while it lives.
-class Dialogs {
- public:
-  explicit Dialogs(ModalHandler handler) { SetModalHandler(std::move(handler)); }
-  ~Dialogs() { SetModalHandler({}); }
-};
-
-void SetEdit(QDialog& dialog, const char* id, const QString& text) {
-  QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
-  ASSERT_TRUE(edit) << id;
-  edit->setText(text);
-}
-
-void ClickOk(QDialog& dialog) {
-  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-    if (button->text().remove('&') == "OK") {
-      button->click();
-      return;
-    }
-  }
-  ADD_FAILURE() << "no OK button";
-}
 
 class ConsoleService : public ::testing::Test {
  protected:

@@ -5,77 +5,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
-#include "console/sheet/console_sheet.h"
-#include "console/sheet/standard_pages.h"
-#include "console/tests/event_pump.h"
+#include "console/tests/pages_on_a_peer.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/link_frame.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
-#include "testsupport/temp_root.h"
 
 namespace velmora::tessaly {
 namespace {
 
 using link::MSG_KIND_DATA;
 using link::ProtocolMessage;
-using testing::PumpUntil;
-using Bytes = std::vector<uint8_t>;
-
-class PagesOnAPeer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    AddStandardPages(sheet, root.path() + "/tessaly.reg");
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    bool connected = false;
-    QObject::connect(&sheet, &ConsoleSheet::ConnectFinished, [&](bool ok) { connected = ok; });
-    sheet.ConnectService(server.serverPort(), "127.0.0.1");
-    ASSERT_TRUE(PumpUntil([&] { return connected && server.hasPendingConnections(); }));
-    peer = server.nextPendingConnection();
-    config = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
-    detection = sheet.findChild<IpDetectionPage*>("IpDetectionPage");
-    ASSERT_TRUE(config && detection);
-  }
-
-  // The requests the peer receives until `count` have come.
-  std::vector<ProtocolMessage> Requests(size_t count) {
-    std::vector<ProtocolMessage> out;
-    PumpUntil([&] {
-      const QByteArray bytes = peer->readAll();
-      frames.Append(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())));
-      std::vector<uint8_t> payload;
-      while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) {
-        ProtocolMessage message;
-        EXPECT_TRUE(message.Read(payload));
-        out.push_back(message);
-      }
-      return out.size() >= count;
-    }, std::chrono::seconds(5));
-    return out;
-  }
-
-  void Answer(uint16_t code, Bytes data = {}) { sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, code, data)); }
-
-  velmora::testing::TempMachineRoot root;
-  ConsoleSheet sheet;
-  QTcpServer server;
-  QTcpSocket* peer = nullptr;
-  link::FrameAssembler frames;
-  ConfigurationPage* config = nullptr;
-  IpDetectionPage* detection = nullptr;
-};
-
-Bytes U32s(std::initializer_list<uint32_t> values) {
-  persist::LeWriter w;
-  for (uint32_t v : values) w.WriteU32(v);
-  return w.Take();
-}
+using testing::Bytes;
+using testing::PagesOnAPeer;
+using testing::U32s;
 
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   config->findChild<QLineEdit*>("1002")->setText("5");
