@@ -3,31 +3,26 @@
 // and what a refused password and a disconnection leave behind.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include "console/configuration/configuration_page.h"
-#include "console/configuration/proxy_dialog.h"
 #include "console/ipdetection/ip_detection_page.h"
-#include "console/setup/setup_dialogs.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
 #include "console/tests/widget_driving.h"
-#include "testsupport/qt/screenshot.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
 #include "service/link/wire/message_codes.h"
+#include "testsupport/qt/screenshot.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::tessaly {
@@ -81,7 +76,7 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
     name.remove(' ');
     EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), name.toStdString()).empty());
   }
-  PumpUntil([&] { return !sheet->VersionInfo().OsRecord()[0] == 0; }, std::chrono::seconds(5));
+  ASSERT_TRUE(PumpUntil([&] { return sheet->VersionInfo().OsRecord()[0] != 0; }));
   VersionDialog version(sheet->VersionInfo());
   EXPECT_EQ(version.findChild<QLabel*>("1024")->text(), "4.3 build 1");
   EXPECT_EQ(version.findChild<QLabel*>("1025")->text(), "4.3 build 1");
@@ -158,6 +153,9 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   EXPECT_EQ(logLimit->text(), "123456");
   EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
   EXPECT_EQ(versionDays->text(), "0");
+  // The size of the log, trimmed to its new limit, comes from the service's task pool.
+  auto* logSize = page->findChild<QLineEdit*>("1011");
+  EXPECT_TRUE(PumpUntil([&] { return logSize->text() != "0"; }, std::chrono::seconds(3))) << "log size stays 0";
 
   // Back to no proxy for the other tests.
   {

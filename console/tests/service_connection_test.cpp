@@ -9,6 +9,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/service_connection.h"
 #include "console/tests/event_pump.h"
+#include "service/link/wire/framed_socket.h"
 #include "service/link/wire/link_frame.h"
 #include "service/link/wire/message_codes.h"
 
@@ -132,6 +133,27 @@ TEST_F(ScriptedService, ARefusedConnectIsReportedAndClosingSendsNoSignal) {
   testing::Pump(std::chrono::milliseconds(50));
   EXPECT_EQ(ended, 0);
   EXPECT_FALSE(connection.Send(ProtocolMessage(link::MSG_KIND_DATA, 1)));
+}
+
+TEST(ServiceConnectionDeadline, AConnectThatHangsEndsAtTheDeadline) {
+  // A listener whose queue of unaccepted connections is full lets further connects hang.
+  link::FramedSocket listener;
+  ASSERT_TRUE(listener.Listen(0, "127.0.0.1", 0));
+  std::vector<std::unique_ptr<QTcpSocket>> fillers;
+  for (int i = 0; i < 4; ++i) {
+    fillers.push_back(std::make_unique<QTcpSocket>());
+    fillers.back()->connectToHost(QHostAddress::LocalHost, listener.LocalPort());
+  }
+  testing::Pump(std::chrono::milliseconds(100));
+  ServiceConnection connection(nullptr, std::chrono::milliseconds(300));
+  std::vector<bool> finished;
+  QObject::connect(&connection, &ServiceConnection::ConnectFinished, [&](bool ok) { finished.push_back(ok); });
+  connection.Connect("127.0.0.1", listener.LocalPort());
+  EXPECT_TRUE(connection.IsConnecting());
+  ASSERT_TRUE(PumpUntil([&] { return !finished.empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(finished, std::vector<bool>{false});
+  EXPECT_FALSE(connection.IsConnecting());
+  EXPECT_FALSE(connection.IsOpen());
 }
 
 class CountingPage final : public PageReceiver {
