@@ -16,6 +16,7 @@
 #include "console/tests/pages_on_a_peer.h"
 #include "console/tests/widget_driving.h"
 #include "service/link/wire/message_data.h"
+#include "testsupport/qt/screenshot.h"
 
 namespace velmora::tessaly {
 namespace {
@@ -362,6 +363,9 @@ TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThem) {
   EXPECT_TRUE(accounts->WaitingForList());
   EXPECT_TRUE(smtp.WaitingForList());
   EXPECT_TRUE(notification->WaitingForList());
+  sheet.show();
+  sheet.Tabs().setCurrentWidget(accounts);
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "DDNSAccountsWaiting").empty());
   Answer(link::MSG_EVENT_MASK, Bytes(10, 0));
   EXPECT_FALSE(accounts->WaitingForList());
   EXPECT_FALSE(smtp.WaitingForList());
