@@ -1,8 +1,6 @@
 #include "console/checks/check_page.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -11,7 +9,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/list_wait_note.h"
 #include "console/status/status_list.h"
-#include "console/widgets/message_box.h"
+#include "console/widgets/button_row.h"
 #include "console/widgets/modal_dialog.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
@@ -37,34 +35,24 @@ QString ShownTarget(const records::ByteString& target) {
   return text.replace(credentials, "\\1:****@");
 }
 
-CheckPage::CheckPage(ConsoleSheet& sheet, const CheckKind& kind) : sheet_(sheet), kind_(kind) {
+CheckPage::CheckPage(ConsoleSheet& sheet, const CheckKind& kind)
+    : sheet_(sheet),
+      kind_(kind),
+      list_(new QTreeWidget(this)),
+      waiting_(new ListWaitNote(sheet, this)),
+      rows_(*list_, [](const CheckFields& check) { return HeaderOf(check).id; }) {
   setObjectName(kind.objectName);
-  list_ = new QTreeWidget(this);
   list_->setObjectName("1008");
   CreateColumns(*list_, ColumnsOf(kind), 400);
-  waiting_ = new ListWaitNote(sheet, this);
-  auto* add = new QPushButton("Add...", this);
-  add->setObjectName("1001");
-  auto* remove = new QPushButton("Delete...", this);
-  remove->setObjectName("1004");
-  auto* modify = new QPushButton("Modify...", this);
-  modify->setObjectName("1009");
-  auto* run = new QPushButton(kind.runText, this);
-  run->setObjectName("1012");
-
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addWidget(waiting_);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {add, remove, modify}) buttons->addWidget(button);
-  buttons->addStretch();
-  buttons->addWidget(run);
-  layout->addLayout(buttons);
-
-  connect(add, &QPushButton::clicked, this, &CheckPage::Add);
-  connect(remove, &QPushButton::clicked, this, &CheckPage::Delete);
-  connect(modify, &QPushButton::clicked, this, &CheckPage::Modify);
-  connect(run, &QPushButton::clicked, this, &CheckPage::Run);
+  const PageButton run{kind.runText, "1012", [this] { Run(); }};
+  layout->addLayout(ButtonRow(*this,
+                              {{"Add...", "1001", [this] { Add(); }},
+                               {"Delete...", "1004", [this] { Delete(); }},
+                               {"Modify...", "1009", [this] { Modify(); }}},
+                              &run));
   sheet_.RegisterPage(kind.pageId, this);
 }
 
@@ -93,32 +81,22 @@ void CheckPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answe
     case PageMessage::kEntryAdded: {
       auto record = ReadRecord(answer);
       if (!record || !TargetOf(*record).HasBytes()) return;
-      auto* item = new QTreeWidgetItem(list_);
-      item->setTextAlignment(kStatusColumn, Qt::AlignCenter);
-      rows_.push_back({item, std::move(*record)});
-      ShowRow(rows_.back());
+      Row& row = rows_.Append(std::move(*record));
+      row.item->setTextAlignment(kStatusColumn, Qt::AlignCenter);
+      ShowRow(row);
       return;
     }
     case PageMessage::kEntryModified: {
       auto record = ReadRecord(answer);
       if (!record) return;
-      for (Row& row : rows_) {
-        if (HeaderOf(row.record).id != HeaderOf(*record).id) continue;
-        row.record = std::move(*record);
-        if (TargetOf(row.record).HasBytes()) ShowRow(row);
-        return;
+      if (Row* row = rows_.Find(HeaderOf(*record).id)) {
+        row->record = std::move(*record);
+        if (TargetOf(row->record).HasBytes()) ShowRow(*row);
       }
       return;
     }
     case PageMessage::kEntryDeleted: {
-      const auto id = ReadIdentifier(answer);
-      if (!id) return;
-      for (auto it = rows_.begin(); it != rows_.end(); ++it) {
-        if (HeaderOf(it->record).id != *id) continue;
-        delete it->item;
-        rows_.erase(it);
-        return;
-      }
+      if (const auto id = ReadIdentifier(answer)) rows_.Remove(*id);
       return;
     }
     case PageMessage::kEntryStatus: {
@@ -126,7 +104,7 @@ void CheckPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answe
       uint32_t id = 0;
       uint32_t status = 0;
       if (!reader.ReadU32(id) || !reader.ReadU32(status)) return;
-      for (Row& row : rows_) {
+      for (Row& row : rows_.All()) {
         if (HeaderOf(row.record).id != id) continue;
         HeaderOf(row.record).status = status;
         ShowStatusOf(row, status);
@@ -152,30 +130,13 @@ void CheckPage::ShowStatusOf(Row& row, uint32_t status) {
 }
 
 void CheckPage::OnServiceDisconnected() {
-  rows_.clear();
-  list_->clear();
+  rows_.Clear();
   waiting_->Reset();
-}
-
-CheckPage::Row* CheckPage::SelectedRow() {
-  const QTreeWidgetItem* current = list_->currentItem();
-  if (!current || !current->isSelected()) return nullptr;
-  for (Row& row : rows_) {
-    if (row.item == current) return &row;
-  }
-  return nullptr;
-}
-
-const CheckFields* CheckPage::RecordOf(const QTreeWidgetItem* item) const {
-  for (const Row& row : rows_) {
-    if (row.item == item) return &row.record;
-  }
-  return nullptr;
 }
 
 std::vector<CheckFields> CheckPage::FailoverChecks() const {
   std::vector<CheckFields> checks;
-  for (const Row& row : rows_) {
+  for (const Row& row : rows_.All()) {
     if (HeaderOf(row.record).failoverTrigger != 0) checks.push_back(row.record);
   }
   return checks;
@@ -192,7 +153,7 @@ void CheckPage::Add() {
 }
 
 void CheckPage::Modify() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   CheckDialog dialog(kind_, row->record, true, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
@@ -200,18 +161,15 @@ void CheckPage::Modify() {
 }
 
 void CheckPage::Delete() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   const uint32_t id = HeaderOf(row->record).id;
-  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
-    return;
-  }
+  if (!ConfirmDelete(this)) return;
   SendId(kind_.remove, id);
 }
 
 void CheckPage::Run() {
-  Row* row = SelectedRow();
+  Row* row = rows_.Selected();
   if (!row || HeaderOf(row->record).paused != 0) return;
   const uint32_t id = HeaderOf(row->record).id;
   HeaderOf(row->record).status = 1;

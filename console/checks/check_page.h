@@ -9,6 +9,7 @@
 
 #include "console/checks/check_kinds.h"
 #include "console/sheet/page_receiver.h"
+#include "console/status/item_rows.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,7 +32,7 @@ class CheckPage : public QWidget, public PageReceiver {
 
   const CheckKind& Kind() const { return kind_; }
   QTreeWidget& List() { return *list_; }
-  const CheckFields* RecordOf(const QTreeWidgetItem* row) const;
+  const CheckFields* RecordOf(const QTreeWidgetItem* row) const { return rows_.RecordOf(row); }
   // The checks marked for fail-over use, in list order, for the target configuration.
   std::vector<CheckFields> FailoverChecks() const;
   bool WaitingForList() const;
@@ -45,14 +46,10 @@ class CheckPage : public QWidget, public PageReceiver {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Row {
-    QTreeWidgetItem* item;
-    CheckFields record;
-  };
+  using Row = ItemRows<CheckFields>::Row;
 
   void ShowRow(Row& row);
   void ShowStatusOf(Row& row, uint32_t status);
-  Row* SelectedRow();
   std::optional<CheckFields> ReadRecord(const link::ProtocolMessage& answer) const;
   void SendId(uint16_t code, uint32_t id);
 
@@ -60,7 +57,7 @@ class CheckPage : public QWidget, public PageReceiver {
   const CheckKind& kind_;
   QTreeWidget* list_;
   ListWaitNote* waiting_;
-  std::vector<Row> rows_;  // in list order
+  ItemRows<CheckFields> rows_;
   bool columnsSized_ = false;
 };
 

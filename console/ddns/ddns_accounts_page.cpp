@@ -1,8 +1,6 @@
 #include "console/ddns/ddns_accounts_page.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -11,6 +9,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/list_wait_note.h"
 #include "console/status/status_list.h"
+#include "console/widgets/button_row.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/le_writer.h"
@@ -48,34 +47,23 @@ void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode) {
   }
 }
 
-DdnsAccountsPage::DdnsAccountsPage(ConsoleSheet& sheet) : sheet_(sheet) {
+DdnsAccountsPage::DdnsAccountsPage(ConsoleSheet& sheet)
+    : sheet_(sheet),
+      list_(new QTreeWidget(this)),
+      waiting_(new ListWaitNote(sheet, this)),
+      rows_(*list_, [](const records::DdnsAccountFields& account) { return account.id; }) {
   setObjectName("DdnsAccountsPage");
-  list_ = new QTreeWidget(this);
   list_->setObjectName("1008");
   CreateColumns(*list_, ColumnSet::kDdnsAccounts, 400);
-  waiting_ = new ListWaitNote(sheet, this);
-  auto* add = new QPushButton("Add...", this);
-  add->setObjectName("1001");
-  auto* remove = new QPushButton("Delete...", this);
-  remove->setObjectName("1009");
-  auto* modify = new QPushButton("Modify...", this);
-  modify->setObjectName("1004");
-  auto* force = new QPushButton("Force Update!", this);
-  force->setObjectName("1012");
-
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addWidget(waiting_);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {add, remove, modify}) buttons->addWidget(button);
-  buttons->addStretch();
-  buttons->addWidget(force);
-  layout->addLayout(buttons);
-
-  connect(add, &QPushButton::clicked, this, &DdnsAccountsPage::Add);
-  connect(remove, &QPushButton::clicked, this, &DdnsAccountsPage::Delete);
-  connect(modify, &QPushButton::clicked, this, &DdnsAccountsPage::Modify);
-  connect(force, &QPushButton::clicked, this, &DdnsAccountsPage::ForceUpdate);
+  const PageButton force{"Force Update!", "1012", [this] { ForceUpdate(); }};
+  layout->addLayout(ButtonRow(*this,
+                              {{"Add...", "1001", [this] { Add(); }},
+                               {"Delete...", "1009", [this] { Delete(); }},
+                               {"Modify...", "1004", [this] { Modify(); }}},
+                              &force));
   sheet_.RegisterPage(kDdnsAccountsPage, this);
 }
 
@@ -96,32 +84,22 @@ void DdnsAccountsPage::OnAnswer(PageMessage message, const link::ProtocolMessage
     case PageMessage::kEntryAdded: {
       auto record = ReadRecord(answer);
       if (!record || !record->name.HasBytes()) return;
-      auto* item = new QTreeWidgetItem(list_);
-      for (int column = 1; column <= kStatusColumn; ++column) item->setTextAlignment(column, Qt::AlignCenter);
-      rows_.push_back({item, std::move(*record)});
-      ShowRow(rows_.back());
+      Row& row = rows_.Append(std::move(*record));
+      for (int column = 1; column <= kStatusColumn; ++column) row.item->setTextAlignment(column, Qt::AlignCenter);
+      ShowRow(row);
       return;
     }
     case PageMessage::kEntryModified: {
       auto record = ReadRecord(answer);
       if (!record) return;
-      for (Row& row : rows_) {
-        if (row.record.id != record->id) continue;
-        row.record = std::move(*record);
-        if (row.record.name.HasBytes()) ShowRow(row);
-        return;
+      if (Row* row = rows_.Find(record->id)) {
+        row->record = std::move(*record);
+        if (row->record.name.HasBytes()) ShowRow(*row);
       }
       return;
     }
     case PageMessage::kEntryDeleted: {
-      const auto id = ReadIdentifier(answer);
-      if (!id) return;
-      for (auto it = rows_.begin(); it != rows_.end(); ++it) {
-        if (it->record.id != *id) continue;
-        delete it->item;
-        rows_.erase(it);
-        return;
-      }
+      if (const auto id = ReadIdentifier(answer)) rows_.Remove(*id);
       return;
     }
     case PageMessage::kEntryStatus: {
@@ -129,7 +107,7 @@ void DdnsAccountsPage::OnAnswer(PageMessage message, const link::ProtocolMessage
       uint32_t id = 0;
       uint32_t status = 0;
       if (!reader.ReadU32(id) || !reader.ReadU32(status)) return;
-      for (Row& row : rows_) {
+      for (Row& row : rows_.All()) {
         if (row.record.id != id) continue;
         row.record.status = status;
         ShowStatusOf(row);
@@ -140,7 +118,7 @@ void DdnsAccountsPage::OnAnswer(PageMessage message, const link::ProtocolMessage
       const auto mode = ReadU32Data(answer);
       if (!mode) return;
       haMode_ = static_cast<int32_t>(*mode);
-      for (Row& row : rows_) ApplyHaMode(row.record, haMode_);
+      for (Row& row : rows_.All()) ApplyHaMode(row.record, haMode_);
       return;
     }
     default:
@@ -161,30 +139,13 @@ void DdnsAccountsPage::ShowStatusOf(Row& row) {
 
 void DdnsAccountsPage::OnServiceDisconnected() {
   haMode_ = kHaModeUnknown;
-  rows_.clear();
-  list_->clear();
+  rows_.Clear();
   waiting_->Reset();
-}
-
-DdnsAccountsPage::Row* DdnsAccountsPage::SelectedRow() {
-  const QTreeWidgetItem* current = list_->currentItem();
-  if (!current || !current->isSelected()) return nullptr;
-  for (Row& row : rows_) {
-    if (row.item == current) return &row;
-  }
-  return nullptr;
-}
-
-const records::DdnsAccountFields* DdnsAccountsPage::RecordOf(const QTreeWidgetItem* item) const {
-  for (const Row& row : rows_) {
-    if (row.item == item) return &row.record;
-  }
-  return nullptr;
 }
 
 std::vector<records::DdnsAccountFields> DdnsAccountsPage::Accounts() const {
   std::vector<records::DdnsAccountFields> accounts;
-  for (const Row& row : rows_) accounts.push_back(row.record);
+  for (const Row& row : rows_.All()) accounts.push_back(row.record);
   return accounts;
 }
 
@@ -213,7 +174,7 @@ void DdnsAccountsPage::Add() {
 }
 
 void DdnsAccountsPage::Modify() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   AccountDialog dialog(row->record, true, MethodsOf(sheet_), QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
@@ -221,18 +182,15 @@ void DdnsAccountsPage::Modify() {
 }
 
 void DdnsAccountsPage::Delete() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   const uint32_t id = row->record.id;
-  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
-    return;
-  }
+  if (!ConfirmDelete(this)) return;
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_DDNS_DELETE, U32Data(id)));
 }
 
 void DdnsAccountsPage::ForceUpdate() {
-  Row* row = SelectedRow();
+  Row* row = rows_.Selected();
   if (!row) return;
   if (row->record.updateEnabled == 0) {
     ShowMessageBox({this, kAccountNotUpdatable, "", BoxIcon::kStop, BoxButtons::kOk});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/sheet/page_receiver.h"
+#include "console/status/item_rows.h"
 #include "service/engine/records/ddns_account.h"
 
 class QTreeWidget;
@@ -35,7 +36,7 @@ class DdnsAccountsPage : public QWidget, public PageReceiver {
   void OnServiceDisconnected() override;
 
   QTreeWidget& List() { return *list_; }
-  const records::DdnsAccountFields* RecordOf(const QTreeWidgetItem* row) const;
+  const records::DdnsAccountFields* RecordOf(const QTreeWidgetItem* row) const { return rows_.RecordOf(row); }
   // Every account in list order, for the target configuration.
   std::vector<records::DdnsAccountFields> Accounts() const;
   int32_t HaMode() const { return haMode_; }
@@ -50,20 +51,16 @@ class DdnsAccountsPage : public QWidget, public PageReceiver {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Row {
-    QTreeWidgetItem* item;
-    records::DdnsAccountFields record;
-  };
+  using Row = ItemRows<records::DdnsAccountFields>::Row;
 
   void ShowRow(Row& row);
   void ShowStatusOf(Row& row);
-  Row* SelectedRow();
   void SendRecord(uint16_t code, records::DdnsAccountFields record);
 
   ConsoleSheet& sheet_;
   QTreeWidget* list_;
   ListWaitNote* waiting_;
-  std::vector<Row> rows_;  // in list order
+  ItemRows<records::DdnsAccountFields> rows_;
   int32_t haMode_ = kHaModeUnknown;
   bool columnsSized_ = false;
 };

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,7 +10,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/list_wait_note.h"
 #include "console/status/status_list.h"
-#include "console/widgets/message_box.h"
+#include "console/widgets/button_row.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/le_writer.h"
 #include "service/link/wire/message_codes.h"
@@ -35,49 +33,36 @@ std::optional<records::NotificationMethodFields> ReadRecord(const ProtocolMessag
   return fields;
 }
 
-QPushButton* Button(const char* text, const char* id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(id);
-  return button;
-}
-
 }  // namespace
 
-NotificationPage::NotificationPage(ConsoleSheet& sheet) : sheet_(sheet) {
+NotificationPage::NotificationPage(ConsoleSheet& sheet)
+    : sheet_(sheet),
+      events_(new QTreeWidget),
+      methods_(new QTreeWidget),
+      waiting_(new ListWaitNote(sheet, nullptr)),
+      rows_(*methods_, [](const records::NotificationMethodFields& method) { return method.pluginId; }) {
   setObjectName("NotificationPage");
   auto* eventsGroup = new QGroupBox("Notification events", this);
-  events_ = new QTreeWidget(eventsGroup);
   events_->setObjectName("1008");
   CreateColumns(*events_, ColumnSet::kNotificationEvents, 400);
-  auto* save = Button("Save", "1001", eventsGroup);
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
   eventsLayout->addWidget(events_, 1);
-  eventsLayout->addWidget(save, 0, Qt::AlignRight);
+  const PageButton save{"Save", "1001", [this] { Save(); }};
+  eventsLayout->addLayout(ButtonRow(*eventsGroup, {}, &save));
 
   auto* methodsGroup = new QGroupBox("Methods of notification", this);
-  methods_ = new QTreeWidget(methodsGroup);
   methods_->setObjectName("1015");
   CreateColumns(*methods_, ColumnSet::kNotificationMethods, 400);
-  waiting_ = new ListWaitNote(sheet, methodsGroup);
-  auto* add = Button("Add...", "1004", methodsGroup);
-  auto* remove = Button("Delete...", "1009", methodsGroup);
-  auto* modify = Button("Modify...", "1012", methodsGroup);
   auto* methodsLayout = new QVBoxLayout(methodsGroup);
   methodsLayout->addWidget(methods_, 1);
   methodsLayout->addWidget(waiting_);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {add, remove, modify}) buttons->addWidget(button);
-  buttons->addStretch();
-  methodsLayout->addLayout(buttons);
+  methodsLayout->addLayout(ButtonRow(*methodsGroup, {{"Add...", "1004", [this] { Add(); }},
+                                                     {"Delete...", "1009", [this] { Delete(); }},
+                                                     {"Modify...", "1012", [this] { Modify(); }}}));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(eventsGroup, 3);
   layout->addWidget(methodsGroup, 2);
-
-  connect(save, &QPushButton::clicked, this, &NotificationPage::Save);
-  connect(add, &QPushButton::clicked, this, &NotificationPage::Add);
-  connect(remove, &QPushButton::clicked, this, &NotificationPage::Delete);
-  connect(modify, &QPushButton::clicked, this, &NotificationPage::Modify);
   FillEventList();
   sheet_.RegisterPage(kNotificationPage, this);
 }
@@ -126,29 +111,19 @@ void NotificationPage::OnAnswer(PageMessage message, const link::ProtocolMessage
     case PageMessage::kEntryAdded: {
       auto record = ReadRecord(answer);
       if (!record || !record->name.HasBytes()) return;
-      auto* item = new QTreeWidgetItem(methods_, QStringList{QString::fromStdString(record->name.CopyText().value_or(""))});
-      rows_.push_back({item, std::move(*record)});
+      const QString name = QString::fromStdString(record->name.CopyText().value_or(""));
+      rows_.Append(std::move(*record)).item->setText(0, name);
       return;
     }
     case PageMessage::kEntryModified: {
       auto record = ReadRecord(answer);
       if (!record) return;
-      for (Row& row : rows_) {
-        if (row.record.pluginId != record->pluginId) continue;
-        row.record = std::move(*record);  // the row's text stays
-        return;
-      }
+      // The row's text stays.
+      if (Row* row = rows_.Find(record->pluginId)) row->record = std::move(*record);
       return;
     }
     case PageMessage::kEntryDeleted: {
-      const auto id = ReadIdentifier(answer);
-      if (!id) return;
-      for (auto it = rows_.begin(); it != rows_.end(); ++it) {
-        if (it->record.pluginId != *id) continue;
-        delete it->item;
-        rows_.erase(it);
-        return;
-      }
+      if (const auto id = ReadIdentifier(answer)) rows_.Remove(*id);
       return;
     }
     default:
@@ -159,29 +134,12 @@ void NotificationPage::OnAnswer(PageMessage message, const link::ProtocolMessage
 void NotificationPage::OnServiceDisconnected() {
   // The mask copy keeps its bytes; only the boxes are cleared.
   for (int i = 0; i < events_->topLevelItemCount(); ++i) events_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-  rows_.clear();
-  methods_->clear();
+  rows_.Clear();
   waiting_->Reset();
 }
 
-NotificationPage::Row* NotificationPage::SelectedRow() {
-  const QTreeWidgetItem* current = methods_->currentItem();
-  if (!current || !current->isSelected()) return nullptr;
-  for (Row& row : rows_) {
-    if (row.item == current) return &row;
-  }
-  return nullptr;
-}
-
-const records::NotificationMethodFields* NotificationPage::RecordOf(const QTreeWidgetItem* item) const {
-  for (const Row& row : rows_) {
-    if (row.item == item) return &row.record;
-  }
-  return nullptr;
-}
-
 bool NotificationPage::FindListedName(const QString& name) const {
-  for (const Row& row : rows_) {
+  for (const Row& row : rows_.All()) {
     if (row.item->text(0).compare(name, Qt::CaseInsensitive) == 0) return true;
   }
   return false;
@@ -209,7 +167,7 @@ void NotificationPage::Add() {
 }
 
 void NotificationPage::Modify() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   NotificationDialog dialog(row->record, true, this, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
@@ -217,13 +175,10 @@ void NotificationPage::Modify() {
 }
 
 void NotificationPage::Delete() {
-  const Row* row = SelectedRow();
+  const Row* row = rows_.Selected();
   if (!row) return;
   const uint32_t id = row->record.pluginId;
-  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
-    return;
-  }
+  if (!ConfirmDelete(this)) return;
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_NOTIF_DELETE, U32Data(id)));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/sheet/page_receiver.h"
+#include "console/status/item_rows.h"
 #include "plugins/common/event_table.h"
 #include "service/engine/records/notification_method.h"
 
@@ -28,7 +29,7 @@ class NotificationPage : public QWidget, public PageReceiver {
 
   QTreeWidget& Events() { return *events_; }
   QTreeWidget& Methods() { return *methods_; }
-  const records::NotificationMethodFields* RecordOf(const QTreeWidgetItem* row) const;
+  const records::NotificationMethodFields* RecordOf(const QTreeWidgetItem* row) const { return rows_.RecordOf(row); }
   const plugins::EventMaskBytes& Mask() const { return mask_; }
   // Whether a method row has this name (letter case ignored).
   bool FindListedName(const QString& name) const;
@@ -43,21 +44,17 @@ class NotificationPage : public QWidget, public PageReceiver {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Row {
-    QTreeWidgetItem* item;
-    records::NotificationMethodFields record;
-  };
+  using Row = ItemRows<records::NotificationMethodFields>::Row;
 
   void FillEventList();
   void ShowMask();
-  Row* SelectedRow();
   void SendRecord(uint16_t code, const records::NotificationMethodFields& record);
 
   ConsoleSheet& sheet_;
   QTreeWidget* events_;
   QTreeWidget* methods_;
   ListWaitNote* waiting_;
-  std::vector<Row> rows_;  // in list order
+  ItemRows<records::NotificationMethodFields> rows_;
   plugins::EventMaskBytes mask_{};
   bool columnsSized_ = false;
 };
