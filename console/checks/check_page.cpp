@@ -8,6 +8,7 @@
 #include "console/checks/check_dialog.h"
 #include "console/sheet/console_sheet.h"
 #include "console/status/list_wait_note.h"
+#include "console/status/status_answer.h"
 #include "console/status/status_list.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/modal_dialog.h"
@@ -100,14 +101,12 @@ void CheckPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answe
       return;
     }
     case PageMessage::kEntryStatus: {
-      persist::LeReader reader = DataReader(answer);
-      uint32_t id = 0;
-      uint32_t status = 0;
-      if (!reader.ReadU32(id) || !reader.ReadU32(status)) return;
+      const auto answered = ReadStatusAnswer(answer);
+      if (!answered) return;
       for (Row& row : rows_.All()) {
-        if (HeaderOf(row.record).id != id) continue;
-        HeaderOf(row.record).status = status;
-        ShowStatusOf(row, status);
+        if (HeaderOf(row.record).id != answered->id) continue;
+        HeaderOf(row.record).status = answered->status;
+        ShowStatusOf(row, answered->status);
       }
       return;
     }

@@ -8,6 +8,7 @@
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
 #include "console/status/list_wait_note.h"
+#include "console/status/status_answer.h"
 #include "console/status/status_list.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/message_box.h"
@@ -103,13 +104,11 @@ void DdnsAccountsPage::OnAnswer(PageMessage message, const link::ProtocolMessage
       return;
     }
     case PageMessage::kEntryStatus: {
-      persist::LeReader reader = DataReader(answer);
-      uint32_t id = 0;
-      uint32_t status = 0;
-      if (!reader.ReadU32(id) || !reader.ReadU32(status)) return;
+      const auto answered = ReadStatusAnswer(answer);
+      if (!answered) return;
       for (Row& row : rows_.All()) {
-        if (row.record.id != id) continue;
-        row.record.status = status;
+        if (row.record.id != answered->id) continue;
+        row.record.status = answered->status;
         ShowStatusOf(row);
       }
       return;

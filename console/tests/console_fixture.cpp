@@ -76,6 +76,13 @@ std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath) {
   return sheet;
 }
 
+void ServeAddressPage(velmora::testing::ProviderServer& server) {
+  server.SetHandler([](const velmora::testing::ReceivedRequest&) {
+    return velmora::testing::ScriptedResponse::WithLength(
+        200, std::string("<html><body>Current IP Address: ") + kServedAddress + "</body></html>");
+  });
+}
+
 bool WaitLoggedIn(ConsoleSheet& sheet) {
   // The service's version is among the last answers of the post-login batch.
   return PumpUntil([&] { return sheet.IsConnected() && sheet.VersionInfo().ServiceVersion() != 0; });

@@ -262,10 +262,7 @@ void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& po
 TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAndDeleted) {
   // The web-page source fetches its page through the service's proxy: a loopback stand-in.
   velmora::testing::ProviderServer pages;
-  pages.SetHandler([](const velmora::testing::ReceivedRequest&) {
-    return velmora::testing::ScriptedResponse::WithLength(
-        200, "<html><body>Current IP Address: 203.0.113.77</body></html>");
-  });
+  ServeAddressPage(pages);
   Boxes boxes(BoxAnswer::kYes);
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));

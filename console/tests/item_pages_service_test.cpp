@@ -61,10 +61,7 @@ QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
 TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArrives) {
   // The web page and the provider behind the service's proxy: a loopback stand-in for both.
   velmora::testing::ProviderServer provider;
-  provider.SetHandler([](const velmora::testing::ReceivedRequest&) {
-    return velmora::testing::ScriptedResponse::WithLength(
-        200, "<html><body>Current IP Address: 203.0.113.77</body></html>");
-  });
+  ServeAddressPage(provider);
   Boxes boxes(BoxAnswer::kYes);
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));
