@@ -414,6 +414,12 @@ TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) 
   expected[1] = 0x24;  // bit 5 set, bit 2 kept, bit 0 cleared
   EXPECT_EQ(DataOf(requests[0]), expected);
 
+  // A mask shorter than ten bytes changes only the bytes it has; one without data nothing.
+  Answer(link::MSG_EVENT_MASK, {0, 0x01});
+  Answer(link::MSG_EVENT_MASK);
+  EXPECT_EQ(CheckedEvents(events), QStringList{"New IP detected"});
+  EXPECT_EQ(notification->Mask()[1], 0x01);
+
   // Disconnected: nothing checked, no methods; Save is refused by the sheet.
   Answer(link::MSG_NOTIF_ADD, [] {
     records::NotificationMethodFields fields;
