@@ -29,13 +29,6 @@ constexpr std::array<CheckKind, 6> kKinds = {{
 
 std::span<const CheckKind> CheckKinds() { return kKinds; }
 
-const CheckKind& CheckKindOf(uint32_t pageId) {
-  for (const CheckKind& kind : kKinds) {
-    if (kind.pageId == pageId) return kind;
-  }
-  return kKinds[0];
-}
-
 CheckFields NewCheck(const CheckKind& kind) {
   switch (kind.form) {
     case CheckForm::kIcmp: return records::IcmpCheckFields{};

@@ -33,7 +33,6 @@ struct CheckKind {
 
 // ICMP Ping, Check Link, Check FTP, POP3, IMAP, SMTP.
 std::span<const CheckKind> CheckKinds();
-const CheckKind& CheckKindOf(uint32_t pageId);
 
 using CheckFields = std::variant<records::IcmpCheckFields, records::HttpCheckFields, records::GreetingCheckFields>;
 
