@@ -85,15 +85,9 @@ void IpDetectionDialog::OnSelectionChanged() {
 void IpDetectionDialog::Configure() {
   const ViewDescriptor* view = SelectedView();
   if (!view) return;
-  std::optional<std::vector<uint8_t>> start;
-  if (view->needConfiguration == 1 && RecordHasSettings()) start = record_.settings.CopyBytes();
   InterfaceListSource interfaces;
   if (page_) interfaces = [page = page_] { return page->InterfaceList(); };
-  MethodConfigDialog dialog(view->progId, start, interfaces, QApplication::activeWindow());
-  if (RunModal(dialog) != QDialog::Accepted) return;
-  const auto& settings = dialog.Settings();
-  record_.settings = settings ? records::ByteString::FromBytes(*settings) : records::ByteString();
-  state_->setText(kMethodConfigured);
+  if (ConfigureSettings(*view, record_.settings, interfaces)) state_->setText(kMethodConfigured);
 }
 
 void IpDetectionDialog::OnOk() {

@@ -169,6 +169,7 @@ void ConsoleSheet::HandleServiceMessage(const link::ProtocolMessage& message) {
   for (const uint32_t id : route->Pages()) {
     if (PageReceiver* page = registry_.Find(id)) page->OnAnswer(route->message, message);
   }
+  if (message.Code() == MSG_EVENT_MASK) emit ListsReceived();
 }
 
 void ConsoleSheet::PostLoginRequests() {

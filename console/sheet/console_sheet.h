@@ -68,6 +68,9 @@ class ConsoleSheet : public QDialog {
 
  signals:
   void ConnectFinished(bool connected);
+  // Every item list of the post-login batch has arrived: the service answers in order, and the
+  // event mask is asked for after the last list.
+  void ListsReceived();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -37,13 +37,18 @@ bool SharedService::Start() {
   const std::string components = root_.path() + "/components";
   ::mkdir(modules.c_str(), 0755);
   ::mkdir(components.c_str(), 0755);
-  for (const char* module : {"Source.so", "SourceView.so"}) {
+  for (const char* module : {"Source.so", "SourceView.so", "Update.so", "UpdateView.so", "NotificationView.so"}) {
     const std::string target = velmora::testing::ModulePath(module);
     if (::access(target.c_str(), R_OK) == 0) ::symlink(target.c_str(), (modules + "/" + module).c_str());
   }
-  for (const char* list : {VELMORA_SOURCE_LIST}) {
-    const auto text = persist::ReadTextFile(list);
-    if (!text || !persist::WriteFileAtomic(components + "/10-source.list", *text, 0644)) return false;
+  // VELMORA_COMPONENT_LISTS: the list files of the program's plug-ins, separated by "|".
+  const std::string lists = VELMORA_COMPONENT_LISTS;
+  for (size_t at = 0, n = 0; at < lists.size(); ++n) {
+    const size_t end = std::min(lists.find('|', at), lists.size());
+    const auto text = persist::ReadTextFile(lists.substr(at, end - at));
+    const std::string copy = components + "/" + std::to_string(10 + n) + ".list";
+    if (!text || !persist::WriteFileAtomic(copy, *text, 0644)) return false;
+    at = end + 1;
   }
   const auto setup = velmora::testing::RunCommand(
       {velmora::testing::ProgramPath("velmora-setup"), "--modules", modules, "--components", components});
@@ -69,6 +74,13 @@ std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath) {
   AddStandardPages(*sheet, settingsPath);
   sheet->show();
   return sheet;
+}
+
+void ServeAddressPage(velmora::testing::ProviderServer& server) {
+  server.SetHandler([](const velmora::testing::ReceivedRequest&) {
+    return velmora::testing::ScriptedResponse::WithLength(
+        200, std::string("<html><body>Current IP Address: ") + kServedAddress + "</body></html>");
+  });
 }
 
 bool WaitLoggedIn(ConsoleSheet& sheet) {

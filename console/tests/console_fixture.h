@@ -11,6 +11,7 @@
 
 #include "console/sheet/console_sheet.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/provider_server/provider_server.h"
 #include "testsupport/temp_root.h"
 
 class QTcpSocket;
@@ -43,6 +44,10 @@ bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::str
 
 // A sheet with its thirteen pages, shown (so that it connects as the console does at start).
 std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath);
+// Has `server` answer every request with a what-is-my-IP page naming 203.0.113.77.
+void ServeAddressPage(velmora::testing::ProviderServer& server);
+inline constexpr const char* kServedAddress = "203.0.113.77";
+
 // Waits until the answers to the post-login requests have arrived.
 bool WaitLoggedIn(ConsoleSheet& sheet);
 

@@ -17,6 +17,7 @@
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/event_pump.h"
+#include "console/tests/widget_driving.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
@@ -265,10 +266,7 @@ void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& po
 TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAndDeleted) {
   // The web-page source fetches its page through the service's proxy: a loopback stand-in.
   velmora::testing::ProviderServer pages;
-  pages.SetHandler([](const velmora::testing::ReceivedRequest&) {
-    return velmora::testing::ScriptedResponse::WithLength(
-        200, "<html><body>Current IP Address: 203.0.113.77</body></html>");
-  });
+  ServeAddressPage(pages);
   Boxes boxes(BoxAnswer::kYes);
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));

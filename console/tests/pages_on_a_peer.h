@@ -1,17 +1,21 @@
 #pragma once
-// A sheet with its thirteen pages connected to a scripted peer in place of the service: tests
-// read the exact requests the pages send and hand the sheet the answers they choose.
+// A sheet with its standard pages connected to a scripted peer (a loopback socket the test
+// holds): tests hand the pages answers as the service would and read the requests the pages
+// send, byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <initializer_list>
+#include <vector>
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/standard_pages.h"
 #include "console/tests/event_pump.h"
+#include "platform/persist/le_writer.h"
 #include "service/link/wire/link_frame.h"
 #include "service/link/wire/message_codes.h"
 #include "testsupport/temp_root.h"
@@ -19,6 +23,16 @@
 namespace velmora::tessaly::testing {
 
 using Bytes = std::vector<uint8_t>;
+using link::MSG_KIND_DATA;
+using link::ProtocolMessage;
+
+inline Bytes U32s(std::initializer_list<uint32_t> values) {
+  persist::LeWriter w;
+  for (uint32_t v : values) w.WriteU32(v);
+  return w.Take();
+}
+
+inline Bytes DataOf(const ProtocolMessage& message) { return Bytes(message.Data().begin(), message.Data().end()); }
 
 class PagesOnAPeer : public ::testing::Test {
  protected:
@@ -34,20 +48,21 @@ class PagesOnAPeer : public ::testing::Test {
     config = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
     detection = sheet.findChild<IpDetectionPage*>("IpDetectionPage");
     ASSERT_TRUE(config && detection);
+    ASSERT_TRUE(peer);
   }
 
   // Runs before the pages are added: pages registered here come first for their ids.
   virtual void BeforePages() {}
 
   // The requests the peer receives until `count` have come.
-  std::vector<link::ProtocolMessage> Requests(size_t count) {
-    std::vector<link::ProtocolMessage> out;
+  std::vector<ProtocolMessage> Requests(size_t count) {
+    std::vector<ProtocolMessage> out;
     PumpUntil([&] {
       const QByteArray bytes = peer->readAll();
       frames.Append(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())));
       std::vector<uint8_t> payload;
       while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) {
-        link::ProtocolMessage message;
+        ProtocolMessage message;
         EXPECT_TRUE(message.Read(payload));
         out.push_back(message);
       }
@@ -56,9 +71,7 @@ class PagesOnAPeer : public ::testing::Test {
     return out;
   }
 
-  void Answer(uint16_t code, Bytes data = {}) {
-    sheet.HandleServiceMessage(link::ProtocolMessage(link::MSG_KIND_DATA, code, data));
-  }
+  void Answer(uint16_t code, Bytes data = {}) { sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, code, data)); }
 
   velmora::testing::TempMachineRoot root;
   ConsoleSheet sheet;

@@ -5,36 +5,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
-#include "console/sheet/console_sheet.h"
-#include "console/sheet/standard_pages.h"
-#include "console/tests/event_pump.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/link_frame.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
-#include "testsupport/temp_root.h"
 
 namespace velmora::tessaly {
 namespace {
 
 using link::MSG_KIND_DATA;
 using link::ProtocolMessage;
+using testing::Bytes;
 using testing::PagesOnAPeer;
-using testing::PumpUntil;
-using Bytes = std::vector<uint8_t>;
-
-Bytes U32s(std::initializer_list<uint32_t> values) {
-  persist::LeWriter w;
-  for (uint32_t v : values) w.WriteU32(v);
-  return w.Take();
-}
+using testing::U32s;
 
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   config->findChild<QLineEdit*>("1002")->setText("5");

@@ -1,9 +1,12 @@
 #include "console/viewhost/method_config_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/viewhost/view_descriptor.h"
+#include "console/widgets/modal_dialog.h"
 #include "plugins/view_common/view_activation.h"
 #include "plugins/common/settings_record.h"
 
@@ -76,6 +79,16 @@ void MethodConfigDialog::OnOk() {
     if (!bytes->empty()) settings_ = std::move(*bytes);
   }
   accept();
+}
+
+bool ConfigureSettings(const ViewDescriptor& view, records::ByteString& settings, InterfaceListSource interfaces) {
+  std::optional<std::vector<uint8_t>> start;
+  if (view.needConfiguration == 1 && settings.HasBytes()) start = settings.CopyBytes();
+  MethodConfigDialog dialog(view.progId, start, std::move(interfaces), QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted) return false;
+  const auto& given = dialog.Settings();
+  settings = given ? records::ByteString::FromBytes(*given) : records::ByteString();
+  return true;
 }
 
 }  // namespace velmora::tessaly

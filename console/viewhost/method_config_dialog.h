@@ -15,6 +15,7 @@
 #include "platform/com/unknown.h"
 #include "plugins/common/plugin_interfaces.h"
 #include "plugins/view_common/plugin_view.h"
+#include "service/engine/records/byte_string.h"
 
 class QPushButton;
 
@@ -49,5 +50,14 @@ class MethodConfigDialog : public QDialog, public views::IViewHost {
   std::optional<std::vector<uint8_t>> settings_;
   InterfaceListSource interfaces_;
 };
+
+struct ViewDescriptor;
+
+// The configuring step of a plug-in dialog: hosts `view` in a MethodConfigDialog owned by the
+// active window, starting from `settings` when the view asks for its earlier settings (its
+// NeedConfiguration value is 1) and the item holds some. On OK `settings` becomes what the
+// view gave (nothing when it gave an empty record) and the answer is true.
+bool ConfigureSettings(const ViewDescriptor& view, records::ByteString& settings,
+                       InterfaceListSource interfaces = {});
 
 }  // namespace velmora::tessaly

@@ -1,0 +1,66 @@
+#pragma once
+// "Accounts": names a dynamic-DNS account, picks its provider among the update views, has the
+// provider's view configure it, and picks the IP detection method whose address it publishes.
+// Works on its own copy of the account's record.
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/viewhost/view_descriptor.h"
+#include "service/engine/records/ddns_account.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::tessaly {
+
+inline constexpr const char* kAccountNotConfigured = "[Account is not configured]";
+// Characters of an account name that are kept.
+inline constexpr int kMaxAccountName = 255;
+
+// The IP Detection page's method list text: name, TAB, decimal id per line (see
+// IpDetectionPage::MethodListText).
+using MethodListSource = std::function<std::string()>;
+
+struct ListedMethod {
+  QString name;
+  uint32_t id;
+};
+// The methods of a list text: lines split at line feeds, empty lines and lines without a tab
+// skipped, the name before the first tab and the id after it read as a decimal number.
+std::vector<ListedMethod> ParseMethodList(std::string_view text);
+
+class AccountDialog : public QDialog {
+ public:
+  AccountDialog(records::DdnsAccountFields record, bool modify, const MethodListSource& methods,
+                QWidget* parent = nullptr);
+
+  const records::DdnsAccountFields& Record() const { return record_; }
+
+  void Configure();
+
+ private:
+  void OnTypeChanged();
+  void OnOk();
+  const ViewDescriptor* SelectedView() const;
+  bool RecordHasSettings() const { return record_.settings.HasBytes(); }
+
+  records::DdnsAccountFields record_;
+  std::vector<ViewDescriptor> views_;
+  std::vector<uint32_t> methodIds_;  // in the order of combo 1018
+  QLineEdit* name_;
+  QComboBox* types_;
+  QComboBox* methods_;
+  QLabel* state_;
+  QPushButton* configure_;
+};
+
+}  // namespace velmora::tessaly

@@ -1,0 +1,304 @@
+// The DDNS Accounts, check and Notification pages with their real dialogs against a real velmora
+// service: an account added through the account dialog over a web-page detection method and its
+// update status shown; a check of each kind added, paused, run and deleted; a notification
+// method added and the event mask changed and read back after a reconnect. The web-page
+// source view stands in for the update and notifier views (see stand-in-views.list).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "console/checks/check_page.h"
+#include "console/ddns/ddns_accounts_page.h"
+#include "console/ipdetection/ip_detection_page.h"
+#include "console/notification/notification_page.h"
+#include "console/tests/console_fixture.h"
+#include "console/tests/event_pump.h"
+#include "console/tests/widget_driving.h"
+#include "platform/persist/le_writer.h"
+#include "service/link/wire/message_codes.h"
+#include "service/link/wire/message_data.h"
+#include "testsupport/provider_server/provider_server.h"
+#include "testsupport/qt/screenshot.h"
+
+namespace velmora::tessaly {
+namespace {
+
+using namespace testing;
+using velmora::testing::SaveScreenshot;
+
+constexpr const char* kRemoteView = "Remote IP Detection";
+
+class ItemPagesService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = SharedService::Get();
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+  }
+  SharedService* shared = nullptr;
+};
+
+// Works the hosted web-page view: its first page chosen, OK.
+void ConfigureRemoteView(QDialog& dialog, const char* screenshot = nullptr) {
+  auto* pages = dialog.findChild<QListWidget*>("201");
+  ASSERT_TRUE(pages) << "the web-page view's face is not hosted";
+  pages->setCurrentRow(0);
+  if (screenshot) {
+    EXPECT_FALSE(SaveScreenshot(&dialog, screenshot).empty());
+  }
+  dialog.findChild<QPushButton*>("OK")->click();
+}
+
+QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
+  const auto found = list.findItems(name, Qt::MatchExactly, 0);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArrives) {
+  // The web page and the provider behind the service's proxy: a loopback stand-in for both.
+  velmora::testing::ProviderServer provider;
+  ServeAddressPage(provider);
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* accounts = sheet->findChild<DdnsAccountsPage*>("DdnsAccountsPage");
+  auto* detection = sheet->findChild<IpDetectionPage*>("IpDetectionPage");
+  ASSERT_TRUE(accounts && detection);
+  ASSERT_TRUE(PumpUntil([&] { return !accounts->WaitingForList(); }));
+  EXPECT_EQ(accounts->HaMode(), 0);  // a standalone service
+  const QString proxy = QString::fromStdString(provider.ProxySetting());
+  sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY,
+                                          link::TextData(proxy.toStdString())));
+
+  // A web-page detection method with an address.
+  {
+    records::IpDetectionMethodFields method;
+    method.pluginId = 1;
+    method.interval = 600;
+    method.settings = records::ByteString::FromBytes(std::vector<uint8_t>{0, 0});
+    method.name = records::ByteString::FromText(kRemoteView);
+    persist::LeWriter writer;
+    records::WriteFields(writer, method);
+    sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_IPDET_ADD, writer.Take()));
+  }
+  QTreeWidgetItem* methodRow = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (methodRow = RowNamed(detection->List(), kRemoteView)) != nullptr; }));
+  detection->List().setCurrentItem(methodRow);
+  detection->CheckIp();
+  ASSERT_TRUE(PumpUntil([&] { return methodRow->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
+
+  sheet->Tabs().setCurrentWidget(accounts);
+  QTreeWidget& list = accounts->List();
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") return ConfigureRemoteView(dialog);
+      ASSERT_EQ(dialog.windowTitle(), "Accounts");
+      auto* types = dialog.findChild<QComboBox*>("1000");
+      auto* methods = dialog.findChild<QComboBox*>("1018");
+      auto* state = dialog.findChild<QLabel*>("1019");
+      ASSERT_GE(types->findText(kRemoteView), 0);
+      types->setCurrentIndex(types->findText(kRemoteView));
+      EXPECT_EQ(state->text(), "[Method is not configured]");
+      ASSERT_EQ(methods->count(), 1);
+      EXPECT_EQ(methods->itemText(0), kRemoteView);
+      EXPECT_EQ(methods->currentIndex(), -1);
+      SetEdit(dialog, "1002", "home.example");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // no settings yet
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(state->text(), "[Method is configured]");
+      SetEdit(dialog, "1002", "");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // no name
+      SetEdit(dialog, "1002", QString(300, 'n'));
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());  // no method
+      methods->setCurrentIndex(0);
+      EXPECT_FALSE(SaveScreenshot(&dialog, "AccountDialog").empty());
+      ClickOk(dialog);
+      EXPECT_FALSE(dialog.isVisible());
+    });
+    accounts->findChild<QPushButton*>("1001")->click();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 1; }));
+  QTreeWidgetItem* row = list.topLevelItem(0);
+  const records::DdnsAccountFields* account = accounts->RecordOf(row);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->name.Length(), 256);  // 255 characters and the zero
+  EXPECT_EQ(account->accountType.CopyText(), kRemoteView);
+  EXPECT_EQ(account->methodId, 1u);
+  EXPECT_EQ(account->updateEnabled, 1);
+  EXPECT_NE(account->id, records::kNoId);
+  EXPECT_EQ(row->text(1), kRemoteView);
+  EXPECT_EQ(row->text(2), "Unknown!");
+
+  // Force Update: Unknown at once, then the status the service's update worker reports.
+  list.setCurrentItem(row);
+  accounts->ForceUpdate();
+  EXPECT_EQ(row->text(2), "Unknown!");
+  ASSERT_TRUE(PumpUntil([&] { return row->text(2) != "Unknown!"; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(QStringList({"OK!", "Error!", "Critical!"}).contains(row->text(2))) << row->text(2).toStdString();
+  EXPECT_FALSE(SaveScreenshot(sheet.get(), "DDNSAccountsWithAccount").empty());
+
+  // Modify with a short name: the echo renames the row.
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") return ConfigureRemoteView(dialog);
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), QString(255, 'n'));
+      EXPECT_EQ(dialog.findChild<QComboBox*>("1018")->currentIndex(), 0);
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
+      SetEdit(dialog, "1002", "home.example");
+      ClickOk(dialog);
+    });
+    accounts->findChild<QPushButton*>("1004")->click();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return row->text(0) == "home.example"; }));
+
+  accounts->findChild<QPushButton*>("1009")->click();
+  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+  detection->List().setCurrentItem(RowNamed(detection->List(), kRemoteView));
+  detection->Delete();
+  ASSERT_TRUE(PumpUntil([&] { return detection->List().topLevelItemCount() == 0; }));
+  sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY));
+  EXPECT_EQ(boxes.seen.size(), 2u);
+}
+
+// Fills a check dialog of each kind with a loopback target.
+void FillCheck(QDialog& dialog, const CheckKind& kind, bool paused) {
+  SetEdit(dialog, "1002", kind.form == CheckForm::kUrl ? "http://user:secret@127.0.0.1:9/page" : "127.0.0.1");
+  if (kind.form == CheckForm::kUrl) {
+    dialog.findChild<QComboBox*>("1000")->setCurrentIndex(1);
+    SetEdit(dialog, "1011", "user");
+    SetEdit(dialog, "1016", "secret");
+    SetEdit(dialog, "1010", "5");
+  } else {
+    SetEdit(dialog, "1011", "5");
+  }
+  dialog.findChild<QCheckBox*>("1006")->setChecked(paused);
+}
+
+TEST_F(ItemPagesService, ACheckOfEachKindIsAddedPausedRunAndDeleted) {
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  for (const CheckKind& kind : CheckKinds()) {
+    SCOPED_TRACE(kind.tabTitle);
+    auto* page = sheet->findChild<CheckPage*>(kind.objectName);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(PumpUntil([&] { return !page->WaitingForList(); }));
+    sheet->Tabs().setCurrentWidget(page);
+    QTreeWidget& list = page->List();
+    {
+      Dialogs dialogs([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), kind.dialogTitle);
+        FillCheck(dialog, kind, false);
+        EXPECT_FALSE(SaveScreenshot(&dialog, kind.dialogName).empty());
+        ClickOk(dialog);
+      });
+      page->findChild<QPushButton*>("1001")->click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 1; }));
+    QTreeWidgetItem* row = list.topLevelItem(0);
+    const CheckFields* record = page->RecordOf(row);
+    ASSERT_TRUE(record);
+    // The service gave the id and computed the fail-over key.
+    EXPECT_NE(HeaderOf(*record).id, records::kNoId);
+    EXPECT_NE(HeaderOf(*record).failoverKey, 0u);
+    EXPECT_EQ(row->text(1), "Unknown!");
+    if (kind.form == CheckForm::kUrl) {
+      EXPECT_EQ(row->text(0), "http://user:****@127.0.0.1:9/page");
+      EXPECT_EQ(std::get<records::HttpCheckFields>(*record).password.CopyText(), "secret");
+    }
+    EXPECT_EQ(page->findChild<QPushButton*>("1012")->text(), kind.runText);
+    list.setCurrentItem(row);
+    page->Run();
+    EXPECT_EQ(row->text(1), "Unknown!");
+
+    // Paused through Modify: the echo shows "Paused!".
+    {
+      Dialogs dialogs([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text().isEmpty(), false);
+        FillCheck(dialog, kind, true);
+        ClickOk(dialog);
+      });
+      page->findChild<QPushButton*>("1009")->click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "Paused!"; }));
+    EXPECT_FALSE(SaveScreenshot(sheet.get(), std::string(kind.objectName) + "WithCheck").empty());
+
+    page->findChild<QPushButton*>("1004")->click();
+    ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+  }
+  EXPECT_EQ(boxes.seen.size(), CheckKinds().size());
+}
+
+TEST_F(ItemPagesService, ANotificationMethodIsAddedAndTheEventMaskReadBack) {
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(shared->SettingsPath());
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* page = sheet->findChild<NotificationPage*>("NotificationPage");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(PumpUntil([&] { return !page->WaitingForList(); }));
+  sheet->Tabs().setCurrentWidget(page);
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      if (dialog.objectName() == "MethodConfigDialog") return ConfigureRemoteView(dialog);
+      ASSERT_EQ(dialog.windowTitle(), "Notifications");
+      EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->currentText(), kRemoteView);
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());
+      dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_FALSE(SaveScreenshot(&dialog, "NotificationDialog").empty());
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1004")->click();
+  }
+  QTreeWidget& methods = page->Methods();
+  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 1; }));
+  EXPECT_EQ(methods.topLevelItem(0)->text(0), kRemoteView);
+  EXPECT_EQ(page->RecordOf(methods.topLevelItem(0))->pluginId, 1u);
+
+  // A second Add offers no kind: the only one is listed.
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->count(), 0);
+      dialog.reject();
+    });
+    page->findChild<QPushButton*>("1004")->click();
+  }
+
+  QTreeWidget& events = page->Events();
+  const auto item = [&](const char* name) { return events.findItems(name, Qt::MatchExactly).value(0); };
+  item("DDNS update failed")->setCheckState(0, Qt::Checked);
+  item("SMTP check switched to failed")->setCheckState(0, Qt::Checked);
+  item("New IP detected")->setCheckState(0, Qt::Unchecked);
+  page->findChild<QPushButton*>("1001")->click();
+  EXPECT_FALSE(SaveScreenshot(sheet.get(), "NotificationWithMethod").empty());
+
+  // Read back after a reconnect.
+  sheet->DisconnectService();
+  EXPECT_EQ(item("DDNS update failed")->checkState(0), Qt::Unchecked);
+  EXPECT_TRUE(page->WaitingForList());
+  auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
+  setupButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return sheet->IsConnected() && !page->WaitingForList(); }));
+  EXPECT_EQ(item("DDNS update failed")->checkState(0), Qt::Checked);
+  EXPECT_EQ(item("SMTP check switched to failed")->checkState(0), Qt::Checked);
+  EXPECT_EQ(item("New IP detected")->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(page->Mask()[1] & 0x20, 0x20);
+  EXPECT_EQ(page->Mask()[5] & 0x80, 0x80);
+  ASSERT_EQ(methods.topLevelItemCount(), 1);
+
+  methods.setCurrentItem(methods.topLevelItem(0));
+  page->Delete();
+  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 0; }));
+  EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora::tessaly

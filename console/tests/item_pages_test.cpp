@@ -1,0 +1,454 @@
+// The DDNS Accounts, check and Notification pages on a sheet connected to a scripted peer: the
+// exact requests their buttons and dialogs send, and what the service's answers (also damaged
+// ones) do to their rows.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "console/checks/check_page.h"
+#include "console/ddns/account_dialog.h"
+#include "console/ddns/ddns_accounts_page.h"
+#include "console/notification/notification_dialog.h"
+#include "console/notification/notification_page.h"
+#include "console/tests/pages_on_a_peer.h"
+#include "console/tests/widget_driving.h"
+#include "service/link/wire/message_data.h"
+#include "testsupport/qt/screenshot.h"
+
+namespace velmora::tessaly {
+namespace {
+
+using namespace testing;
+
+class ItemPages : public PagesOnAPeer {
+ protected:
+  void SetUp() override {
+    PagesOnAPeer::SetUp();
+    accounts = sheet.findChild<DdnsAccountsPage*>("DdnsAccountsPage");
+    notification = sheet.findChild<NotificationPage*>("NotificationPage");
+    ASSERT_TRUE(accounts && notification);
+  }
+
+  CheckPage& Checks(const char* name) { return *sheet.findChild<CheckPage*>(name); }
+
+  // The requests up to the marker that the test sends last: what the pages sent before it.
+  std::vector<ProtocolMessage> RequestsBeforeMarker() {
+    sheet.SendRecord(ProtocolMessage(MSG_KIND_DATA, link::MSG_GET_LOG_LIMIT));
+    std::vector<ProtocolMessage> all;
+    PumpUntil([&] {
+      for (auto& message : Requests(1)) all.push_back(std::move(message));
+      return !all.empty() && all.back().Code() == link::MSG_GET_LOG_LIMIT;
+    });
+    EXPECT_FALSE(all.empty());
+    if (!all.empty()) all.pop_back();
+    return all;
+  }
+
+  DdnsAccountsPage* accounts = nullptr;
+  NotificationPage* notification = nullptr;
+};
+
+Bytes Account(uint32_t id, const std::string& name, uint32_t status = 1, uint8_t enabled = 1) {
+  records::DdnsAccountFields fields;
+  fields.pluginId = 1;
+  fields.methodId = 1;
+  fields.id = id;
+  fields.status = status;
+  fields.updateEnabled = enabled;
+  fields.settings = records::ByteString::FromBytes(Bytes{7});
+  if (!name.empty()) fields.name = records::ByteString::FromText(name);
+  fields.accountType = records::ByteString::FromText("DynDNS Custom");
+  persist::LeWriter w;
+  records::WriteFields(w, fields);
+  return w.Take();
+}
+
+TEST_F(ItemPages, AccountRowsFollowTheAnswersWithTheirStatus) {
+  QTreeWidget& list = accounts->List();
+  Answer(link::MSG_DDNS_ADD, Account(4, "home"));
+  Answer(link::MSG_DDNS_ADD, Account(4, "home again"));  // the same id twice: two rows
+  Answer(link::MSG_DDNS_ADD, Account(5, ""));            // no name: no row
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "DynDNS Custom");
+  EXPECT_EQ(list.topLevelItem(0)->text(2), "Unknown!");
+
+  // A status answer reaches both rows of the id, with its word and colour.
+  Answer(link::MSG_DDNS_STATUS, U32s({4, 3}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(list.topLevelItem(i)->text(2), "Error!");
+    EXPECT_EQ(list.topLevelItem(i)->background(0).color(), QColor(255, 0, 175));
+  }
+  // 5 is no account status: the text stays.
+  Answer(link::MSG_DDNS_STATUS, U32s({4, 5}));
+  EXPECT_EQ(list.topLevelItem(0)->text(2), "Error!");
+
+  // A modify echo replaces name, type, status and flag of the first row of the id.
+  Answer(link::MSG_DDNS_MODIFY, Account(4, "renamed", 2, 0));
+  EXPECT_EQ(list.topLevelItem(0)->text(0), "renamed");
+  EXPECT_EQ(list.topLevelItem(0)->text(2), "OK!");
+  EXPECT_EQ(accounts->RecordOf(list.topLevelItem(0))->updateEnabled, 0);
+  EXPECT_EQ(list.topLevelItem(1)->text(0), "home again");
+
+  // Damaged and unknown answers change nothing.
+  Answer(link::MSG_DDNS_ADD, {1, 2});
+  Answer(link::MSG_DDNS_STATUS, {4, 0, 0});
+  Answer(link::MSG_DDNS_DELETE);
+  Answer(link::MSG_DDNS_DELETE, U32s({99}));
+  Answer(link::MSG_DDNS_MODIFY, Account(99, "nobody"));
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+
+  Answer(link::MSG_DDNS_DELETE, U32s({4}));
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(0), "home again");
+  EXPECT_EQ(accounts->Accounts().size(), 1u);
+
+  sheet.DisconnectService();
+  EXPECT_EQ(list.topLevelItemCount(), 0);
+  EXPECT_EQ(accounts->HaMode(), kHaModeUnknown);
+}
+
+TEST_F(ItemPages, HaModeDecidesTheUpdateFlagAndWhetherForceUpdateIsAllowed) {
+  Boxes boxes;
+  QTreeWidget& list = accounts->List();
+  Answer(link::MSG_DDNS_ADD, Account(0, "one", 2, 1));
+  list.setCurrentItem(list.topLevelItem(0));
+
+  // Standby: every listed flag is cleared and Force Update is refused with the box.
+  Answer(link::MSG_HA_MODE, U32s({2}));
+  EXPECT_EQ(accounts->RecordOf(list.topLevelItem(0))->updateEnabled, 0);
+  accounts->ForceUpdate();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "The selected account can not be update it!");
+  EXPECT_EQ(boxes.seen[0].caption, "");
+  EXPECT_EQ(boxes.seen[0].icon, BoxIcon::kStop);
+  EXPECT_EQ(list.topLevelItem(0)->text(2), "OK!");
+  EXPECT_TRUE(RequestsBeforeMarker().empty());
+
+  // Active taken over again: allowed; the row shows Unknown at once and code 21 goes out.
+  Answer(link::MSG_HA_MODE, U32s({4}));
+  accounts->ForceUpdate();
+  EXPECT_EQ(list.topLevelItem(0)->text(2), "Unknown!");
+  const auto requests = RequestsBeforeMarker();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Code(), link::MSG_DDNS_RUN);
+  EXPECT_EQ(DataOf(requests[0]), U32s({0}));
+  EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+TEST(HaModeRule, ClearsSetsOrKeepsTheUpdateFlag) {
+  const struct {
+    int32_t mode;
+    uint8_t before;
+    uint8_t after;
+  } cases[] = {{2, 1, 0}, {3, 1, 0}, {0, 0, 1}, {1, 0, 1}, {4, 0, 1}, {-1, 0, 0}, {-1, 1, 1}, {7, 0, 0}};
+  for (const auto& c : cases) {
+    records::DdnsAccountFields account;
+    account.updateEnabled = c.before;
+    ApplyHaMode(account, c.mode);
+    EXPECT_EQ(account.updateEnabled, c.after) << c.mode;
+  }
+}
+
+TEST(MethodListText, GivesTheNamedMethodsWithTheirIds) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<QString, uint32_t>> methods;
+  } cases[] = {
+      {std::string("Remote IP Detection\t1\nSNMP IP Detection\t3\n") + '\0',
+       {{"Remote IP Detection", 1}, {"SNMP IP Detection", 3}}},
+      {"no tab here\nnor here", {}},
+      {"\n\n\n", {}},
+      {"", {}},
+      {"a\tb\tc\n\nLocal\t2", {{"a", 0}, {"Local", 2}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<QString, uint32_t>> got;
+    for (const ListedMethod& method : ParseMethodList(c.text)) got.emplace_back(method.name, method.id);
+    EXPECT_EQ(got, c.methods) << c.text;
+  }
+}
+
+TEST_F(ItemPages, TheAccountDialogRefusesOkUntilItHasSettingsANameAndAMethod) {
+  // No update view is installed here: OK in Add mode can never pass.
+  AccountDialog add({}, false, [] { return std::string("Remote IP Detection\t1\n"); });
+  EXPECT_EQ(add.findChild<QComboBox*>("1000")->count(), 0);
+  EXPECT_EQ(add.findChild<QComboBox*>("1018")->count(), 1);
+  EXPECT_EQ(add.findChild<QComboBox*>("1018")->currentIndex(), -1);
+  EXPECT_EQ(add.findChild<QLabel*>("1019")->text(), kAccountNotConfigured);
+  add.show();
+  ClickOk(add);
+  EXPECT_TRUE(add.isVisible());
+
+  // A record with settings and no chosen method stays open too; with the method it closes.
+  records::DdnsAccountFields record;
+  record.settings = records::ByteString::FromBytes(Bytes{1});
+  record.methodId = 9;
+  AccountDialog modify(record, true, [] { return std::string("A\t9\nB\t5\nC\t9\n"); });
+  modify.show();
+  auto* methods = modify.findChild<QComboBox*>("1018");
+  EXPECT_EQ(methods->currentIndex(), 2);  // the last that matches
+  methods->setCurrentIndex(-1);
+  ClickOk(modify);
+  EXPECT_TRUE(modify.isVisible());
+  methods->setCurrentIndex(1);
+  ClickOk(modify);
+  EXPECT_EQ(modify.result(), QDialog::Accepted);
+  EXPECT_EQ(modify.Record().methodId, 5u);
+}
+
+// Check records as the service answers them.
+Bytes Icmp(uint32_t id, const std::string& host, uint32_t status = 1, uint8_t paused = 0, uint8_t trigger = 0) {
+  records::IcmpCheckFields fields;
+  fields.check.id = id;
+  fields.check.status = status;
+  fields.check.paused = paused;
+  fields.check.failoverTrigger = trigger;
+  if (!host.empty()) fields.target = records::ByteString::FromText(host);
+  persist::LeWriter w;
+  records::WriteFields(w, fields);
+  return w.Take();
+}
+
+TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
+  CheckPage& page = Checks("IcmpPingPage");
+  QTreeWidget& list = page.List();
+  Answer(link::MSG_ICMP_ADD, Icmp(0, "192.0.2.1", 4));
+  Answer(link::MSG_ICMP_ADD, Icmp(1, "192.0.2.2", 2, 1));
+  Answer(link::MSG_ICMP_ADD, Icmp(2, ""));
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "Critical!");
+  EXPECT_EQ(list.topLevelItem(0)->background(1).color(), QColor(255, 0, 0));
+  EXPECT_EQ(list.topLevelItem(1)->text(1), "Paused!");
+  EXPECT_EQ(list.topLevelItem(1)->background(1).color(), QColor(255, 255, 255));
+  EXPECT_TRUE(page.FailoverChecks().empty());
+
+  // Ping now on the paused check: nothing sent, still Paused!.
+  list.setCurrentItem(list.topLevelItem(1));
+  page.Run();
+  EXPECT_EQ(list.topLevelItem(1)->text(1), "Paused!");
+  EXPECT_TRUE(RequestsBeforeMarker().empty());
+
+  // A modify answer un-pausing it shows its status; a later status answer shows that status.
+  Answer(link::MSG_ICMP_MODIFY, Icmp(1, "192.0.2.2", 2, 0, 1));
+  EXPECT_EQ(list.topLevelItem(1)->text(1), "OK!");
+  Answer(link::MSG_ICMP_STATUS, U32s({1, 4}));
+  EXPECT_EQ(list.topLevelItem(1)->text(1), "Critical!");
+  ASSERT_EQ(page.FailoverChecks().size(), 1u);
+  EXPECT_EQ(HeaderOf(page.FailoverChecks()[0]).id, 1u);
+
+  page.Run();
+  EXPECT_EQ(list.topLevelItem(1)->text(1), "Unknown!");
+  auto requests = RequestsBeforeMarker();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Code(), link::MSG_ICMP_RUN);
+  EXPECT_EQ(DataOf(requests[0]), U32s({1}));
+
+  Answer(link::MSG_ICMP_STATUS, {1, 0});
+  Answer(link::MSG_ICMP_DELETE, U32s({0}));
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(0), "192.0.2.2");
+}
+
+TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
+  CheckPage& page = Checks("CheckFtpPage");
+  records::GreetingCheckFields fields = records::GreetingCheck::NewFields(records::ListType::kFtp);
+  fields.check.id = 6;
+  fields.host = records::ByteString::FromText("ftp.example");
+  persist::LeWriter w;
+  records::WriteFields(w, fields);
+  Answer(link::MSG_FTP_ADD, w.Take());
+  page.List().setCurrentItem(page.List().topLevelItem(0));
+  page.Run();
+  const auto requests = RequestsBeforeMarker();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Code(), 84);
+  EXPECT_EQ(DataOf(requests[0]), U32s({6}));
+}
+
+// What one Add through a check page's dialog sends, with the dialog worked by `work`.
+TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
+  const auto addThrough = [&](const char* pageName, const std::function<void(QDialog&)>& work) {
+    {
+      Dialogs dialogs([&](QDialog& dialog) {
+        work(dialog);
+        ClickOk(dialog);
+      });
+      Checks(pageName).Add();
+    }
+    auto requests = RequestsBeforeMarker();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? ProtocolMessage() : requests[0];
+  };
+  const auto read = [](const ProtocolMessage& message, auto fields) {
+    persist::LeReader reader = link::DataReader(message);
+    records::ReadFields(reader, fields);
+    return fields;
+  };
+
+  // ICMP untouched: TTL 255 and time-out 5, an empty interval 0, texts of their zero alone.
+  auto message = addThrough("IcmpPingPage", [](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "ICMP Ping");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "255");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1016")->text(), "5");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1011")->text(), "");
+  });
+  EXPECT_EQ(message.Code(), link::MSG_ICMP_ADD);
+  auto icmp = read(message, records::IcmpCheckFields{});
+  EXPECT_EQ(icmp.ttl, 255);
+  EXPECT_EQ(icmp.timeout, 5);
+  EXPECT_EQ(icmp.check.interval, 0);
+  EXPECT_EQ(icmp.check.id, records::kNoId);
+  EXPECT_EQ(icmp.target.Length(), 1);
+
+  // TTL 300 is stored as 44; the host keeps 99 characters; the flags as checked.
+  message = addThrough("IcmpPingPage", [](QDialog& dialog) {
+    SetEdit(dialog, "1002", QString(120, 'h'));
+    SetEdit(dialog, "1010", "300");
+    SetEdit(dialog, "1011", "15");
+    dialog.findChild<QCheckBox*>("1003")->setChecked(true);
+    dialog.findChild<QCheckBox*>("1006")->setChecked(true);
+  });
+  icmp = read(message, records::IcmpCheckFields{});
+  EXPECT_EQ(icmp.ttl, 44);
+  EXPECT_EQ(icmp.check.interval, 15);
+  EXPECT_EQ(icmp.target.Length(), 100);
+  EXPECT_EQ(icmp.check.failoverTrigger, 1);
+  EXPECT_EQ(icmp.check.paused, 1);
+
+  // FTP untouched: port 21; a port above 65535 loses its high bits.
+  message = addThrough("CheckFtpPage", [](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "FTP Property");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "21");
+    SetEdit(dialog, "1002", "192.0.2.9");
+  });
+  EXPECT_EQ(message.Code(), link::MSG_FTP_ADD);
+  EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 21);
+  message = addThrough("CheckSmtpPage", [](QDialog& dialog) { SetEdit(dialog, "1010", "65561"); });
+  EXPECT_EQ(message.Code(), link::MSG_SMTP_ADD);
+  EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 25);
+
+  // URL without a chosen authorization: mode 0; user and password stored whatever the mode.
+  message = addThrough("CheckLinkPage", [](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "URL Check");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->currentIndex(), -1);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1016")->echoMode(), QLineEdit::Password);
+    SetEdit(dialog, "1002", "http://www.example/");
+    SetEdit(dialog, "1011", "user");
+    SetEdit(dialog, "1016", "secret");
+  });
+  auto http = read(message, records::HttpCheckFields{});
+  EXPECT_EQ(http.authMode, 0u);
+  EXPECT_EQ(http.user.CopyText(), "user");
+  EXPECT_EQ(http.password.CopyText(), "secret");
+}
+
+TEST(CheckRows, APasswordInsideAUrlIsMasked) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {{"http://user:secret@host.example/page", "http://user:****@host.example/page"},
+               {"https://host.example/a:b@c", "https://host.example/a:b@c"},
+               {"http://user@host.example/", "http://user@host.example/"},
+               {"host.example", "host.example"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownTarget(records::ByteString::FromText(c.url)), c.shown) << c.url;
+  }
+}
+
+TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThem) {
+  CheckPage& smtp = Checks("CheckSmtpPage");
+  EXPECT_TRUE(accounts->WaitingForList());
+  EXPECT_TRUE(smtp.WaitingForList());
+  EXPECT_TRUE(notification->WaitingForList());
+  sheet.show();
+  sheet.Tabs().setCurrentWidget(accounts);
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "DDNSAccountsWaiting").empty());
+  Answer(link::MSG_EVENT_MASK, Bytes(10, 0));
+  EXPECT_FALSE(accounts->WaitingForList());
+  EXPECT_FALSE(smtp.WaitingForList());
+  EXPECT_FALSE(notification->WaitingForList());
+  sheet.DisconnectService();
+  EXPECT_TRUE(accounts->WaitingForList());
+  EXPECT_TRUE(smtp.WaitingForList());
+}
+
+QStringList CheckedEvents(QTreeWidget& events) {
+  QStringList checked;
+  for (int i = 0; i < events.topLevelItemCount(); ++i) {
+    if (events.topLevelItem(i)->checkState(0) == Qt::Checked) checked << events.topLevelItem(i)->text(0);
+  }
+  return checked;
+}
+
+TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) {
+  QTreeWidget& events = notification->Events();
+  QStringList names;
+  for (int i = 0; i < events.topLevelItemCount(); ++i) names << events.topLevelItem(i)->text(0);
+  QStringList offered;
+  for (const auto& row : plugins::kEventTable) {
+    if (row.shown == 1) offered << QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size()));
+  }
+  EXPECT_EQ(names, offered);
+  EXPECT_EQ(names.size(), 35);
+  for (const char* hidden : {"No alert", "Unknown alert", "IP detection OK", "IP detection switched to OK",
+                             "IP detection switched to failed"}) {
+    EXPECT_FALSE(names.contains(hidden)) << hidden;
+  }
+
+  // Byte 1 bit 0: only "New IP detected"; bit 2 (IP detection OK) is not listed.
+  Bytes mask(10, 0);
+  mask[1] = 0x05;
+  Answer(link::MSG_EVENT_MASK, mask);
+  EXPECT_EQ(CheckedEvents(events), QStringList{"New IP detected"});
+
+  events.findItems("DDNS update failed", Qt::MatchExactly)[0]->setCheckState(0, Qt::Checked);
+  events.findItems("New IP detected", Qt::MatchExactly)[0]->setCheckState(0, Qt::Unchecked);
+  notification->Save();
+  const auto requests = RequestsBeforeMarker();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Code(), link::MSG_SET_EVENT_MASK);
+  Bytes expected(10, 0);
+  expected[1] = 0x24;  // bit 5 set, bit 2 kept, bit 0 cleared
+  EXPECT_EQ(DataOf(requests[0]), expected);
+
+  // A mask shorter than ten bytes changes only the bytes it has; one without data nothing.
+  Answer(link::MSG_EVENT_MASK, {0, 0x01});
+  Answer(link::MSG_EVENT_MASK);
+  EXPECT_EQ(CheckedEvents(events), QStringList{"New IP detected"});
+  EXPECT_EQ(notification->Mask()[1], 0x01);
+
+  // Disconnected: nothing checked, no methods; Save is refused by the sheet.
+  Answer(link::MSG_NOTIF_ADD, [] {
+    records::NotificationMethodFields fields;
+    fields.pluginId = 1;
+    fields.name = records::ByteString::FromText("E-mail");
+    fields.settings = records::ByteString::FromBytes(Bytes{1});
+    persist::LeWriter w;
+    records::WriteFields(w, fields);
+    return w.Take();
+  }());
+  EXPECT_EQ(notification->Methods().topLevelItemCount(), 1);
+  EXPECT_TRUE(notification->FindListedName("e-MAIL"));
+  sheet.DisconnectService();
+  EXPECT_TRUE(CheckedEvents(events).isEmpty());
+  EXPECT_EQ(notification->Methods().topLevelItemCount(), 0);
+  Boxes boxes;
+  notification->Save();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Please connect to Velmora Service!");
+}
+
+TEST_F(ItemPages, WithoutNotifierViewsTheDialogOffersNothingAndOkDoesNothing) {
+  NotificationDialog dialog({}, false, notification);
+  dialog.show();
+  EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->count(), 0);
+  EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[ Method is not configured ]");
+  ClickOk(dialog);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace velmora::tessaly

@@ -1,0 +1,34 @@
+#include "console/widgets/button_row.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "console/widgets/message_box.h"
+
+namespace velmora::tessaly {
+
+namespace {
+
+QPushButton* MakeButton(QWidget& parent, const PageButton& spec) {
+  auto* button = new QPushButton(spec.text, &parent);
+  button->setObjectName(spec.id);
+  QObject::connect(button, &QPushButton::clicked, &parent, spec.action);
+  return button;
+}
+
+}  // namespace
+
+QHBoxLayout* ButtonRow(QWidget& parent, const std::vector<PageButton>& left, const PageButton* right) {
+  auto* row = new QHBoxLayout;
+  for (const PageButton& spec : left) row->addWidget(MakeButton(parent, spec));
+  row->addStretch();
+  if (right) row->addWidget(MakeButton(parent, *right));
+  return row;
+}
+
+bool ConfirmDelete(QWidget* owner) {
+  return ShowMessageBox({owner, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
+                         BoxButtons::kYesNo}) == BoxAnswer::kYes;
+}
+
+}  // namespace velmora::tessaly
