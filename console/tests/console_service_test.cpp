@@ -17,7 +17,6 @@
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/event_pump.h"
-#include "console/tests/widget_driving.h"
 #include "console/version/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"

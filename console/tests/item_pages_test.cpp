@@ -14,7 +14,7 @@
 #include "console/notification/notification_dialog.h"
 #include "console/notification/notification_page.h"
 #include "console/tests/pages_on_a_peer.h"
-#include "console/tests/widget_driving.h"
+#include "console/tests/dialog_driving.h"
 #include "service/link/wire/message_data.h"
 #include "testsupport/qt/screenshot.h"
 
