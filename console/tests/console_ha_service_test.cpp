@@ -2,7 +2,8 @@
 // and an active service under two machine roots on loopback ports, sharing the pair's key. The
 // settings typed into the pages are stored and read back, the link the active's console connects
 // shows on both pages, and a fail-over asked for on the Standby page moves the mode both consoles
-// show; the fail-back from the Active page moves it back.
+// show; the fail-back from the Active page moves it back. The standby's target dialog offers the
+// account of its DDNS Accounts page and binds the check its ICMP Ping page marks for fail-over use.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "console/checks/check_page.h"
 #include "console/ha/active_page.h"
 #include "console/ha/standby_page.h"
 #include "console/sheet/standard_pages.h"
@@ -44,14 +46,6 @@ constexpr const char* kPairKey = "00112233445566778899aabbccddeeff00112233445566
 constexpr const char* kTarget = "web-1";
 constexpr const char* kAccount = "home";
 
-// The dynamic-DNS accounts page's part for the target dialog: it offers the standby's account.
-class AccountsOffered : public PageReceiver {
- public:
-  virtual ~AccountsOffered() = default;
-  void OnAnswer(PageMessage, const link::ProtocolMessage&) override {}
-  std::vector<PageEntry> Entries() const override { return {{kAccount, 0, 0}}; }
-};
-
 // Gives the machine root in force the pair's key and the high-availability mode.
 void ConfigureNode(uint32_t mode) {
   engine::ServiceSettings settings;
@@ -64,12 +58,11 @@ void ConfigureNode(uint32_t mode) {
 
 class Node {
  public:
-  explicit Node(uint32_t mode, PageReceiver* before = nullptr) : service_(root_) {
+  explicit Node(uint32_t mode) : service_(root_) {
     ConfigureNode(mode);
     EXPECT_TRUE(service_.Start(kConsolePassword)) << service_.Log();
     EXPECT_TRUE(WriteConsoleSettings(SettingsPath(), service_.Port(), kConsolePassword));
     sheet_ = std::make_unique<ConsoleSheet>();
-    if (before) sheet_->RegisterPage(kDdnsAccountsPage, before);
     AddStandardPages(*sheet_, SettingsPath());
     sheet_->show();
     EXPECT_TRUE(WaitLoggedIn(*sheet_));
@@ -116,6 +109,27 @@ void AddAccount(ConsoleSheet& sheet, const std::string& name) {
   sheet.SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_ADD, w.Take()));
 }
 
+// Adds a paused ICMP check of 127.0.0.1 marked for fail-over use through the ICMP Ping page's
+// dialog; its fail-over key once the service has echoed it, 0 when it did not.
+uint32_t AddFailoverCheck(ConsoleSheet& sheet) {
+  auto* page = sheet.findChild<CheckPage*>("IcmpPingPage");
+  EXPECT_TRUE(page);
+  if (!page || !PumpUntil([&] { return !page->WaitingForList(); })) return 0;
+  {
+    Dialogs dialogs([](QDialog& dialog) {
+      SetEdit(dialog, "1002", "127.0.0.1");
+      dialog.findChild<QCheckBox*>("1003")->setChecked(true);
+      dialog.findChild<QCheckBox*>("1006")->setChecked(true);
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  }
+  if (!PumpUntil([&] { return page->List().topLevelItemCount() == 1; })) return 0;
+  const CheckFields* check = page->RecordOf(page->List().topLevelItem(0));
+  EXPECT_TRUE(check && HeaderOf(*check).failoverTrigger != 0);
+  return check ? HeaderOf(*check).failoverKey : 0;
+}
+
 QString TargetRow(StandbyPage& page) {
   QTreeWidgetItem* row = page.Targets().topLevelItem(0);
   return row ? row->text(0) + "|" + row->text(1) : QString();
@@ -123,13 +137,14 @@ QString TargetRow(StandbyPage& page) {
 
 TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothConsoles) {
   Boxes boxes(BoxAnswer::kYes);
-  AccountsOffered accounts;
-  Node standby(2, &accounts);
+  Node standby(2);
   Node active(1);
   ASSERT_TRUE(standby.Sheet().IsConnected() && active.Sheet().IsConnected());
   const uint16_t linkPort = velmora::testing::FreeTcpPort();
   const QString linkPortText = QString::number(linkPort);
   AddAccount(standby.Sheet(), kAccount);
+  const uint32_t checkKey = AddFailoverCheck(standby.Sheet());
+  ASSERT_NE(checkKey, 0u);
 
   // The standby: listen on loopback, watch "web-1", taken over through the account.
   auto* standbyPage = standby.Sheet().findChild<StandbyPage*>("StandbyPage");
@@ -137,10 +152,13 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
   standby.Control<IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
   standby.Control<QLineEdit>("StandbyPage", "1002")->setText(linkPortText);
+  // The target: taken over through the account the DDNS Accounts page lists.
   {
-    Dialogs dialogs([](QDialog& dialog) {
+    Dialogs dialogs([&](QDialog& dialog) {
       auto* account = dialog.findChild<QComboBox*>("1000");
-      ASSERT_TRUE(PumpUntil([&] { return account->count() == 1; }));
+      ASSERT_TRUE(PumpUntil([&] { return account->findText(kAccount) >= 0; }));
+      EXPECT_EQ(account->count(), 1);
+      account->setCurrentIndex(account->findText(kAccount));
       SetEdit(dialog, "1002", kTarget);
       ClickOk(dialog);
     });
@@ -212,6 +230,38 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
   EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
   EXPECT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect" && listen->text() == "Stop"; }));
+
+  // The target bound to the check the ICMP Ping page offers for fail-over use, and stored.
+  {
+    Dialogs dialogs([&](QDialog& dialog) {
+      if (dialog.objectName() == "AddEventDialog") {
+        auto* offered = dialog.findChild<QTreeWidget*>("1008");
+        ASSERT_TRUE(PumpUntil([&] { return offered->topLevelItemCount() == 1; }));
+        EXPECT_EQ(offered->topLevelItem(0)->text(0), "127.0.0.1");
+        offered->setCurrentItem(offered->topLevelItem(0));
+        SetEdit(dialog, "1002", "3");
+        ClickOk(dialog);
+        return;
+      }
+      auto* kinds = dialog.findChild<QComboBox*>("1018");
+      ASSERT_GE(kinds->findText("ICMP Ping"), 0);
+      kinds->setCurrentIndex(kinds->findText("ICMP Ping"));
+      auto* events = dialog.findChild<QTreeWidget*>("1008");
+      dialog.findChild<QPushButton*>("1001")->click();
+      ASSERT_TRUE(PumpUntil([&] { return events->topLevelItemCount() == 1; }));
+      EXPECT_EQ(events->topLevelItem(0)->text(0), "[ICMP] 127.0.0.1");
+      EXPECT_EQ(events->topLevelItem(0)->text(1), "3");
+      ClickOk(dialog);
+    });
+    targets.setCurrentItem(targets.topLevelItem(0));
+    standby.Control<QPushButton>("StandbyPage", "1013")->click();
+  }
+  standby.Control<QPushButton>("StandbyPage", "1001")->click();
+  ASSERT_TRUE(PumpUntil([&] {
+    return standbyPage->Record().servers.size() == 1 && standbyPage->Record().servers[0].boundChecks.size() == 1;
+  })) << standby.Service().Log();
+  EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].key, checkKey);
+  EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].threshold, 3u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The DDNS Accounts, check and Notification pages with their real dialogs against a real velmora
 // service: an account added through the account dialog over a web-page detection method and its
 // update status shown; a check of each kind added, paused, run and deleted; a notification
-// method added and the event mask changed and read back after a reconnect. The web-page
-// source view stands in for the update and notifier views (see stand-in-views.list).
+// method added through the real command notifier view and the event mask changed and read back
+// after a reconnect. The web-page source view stands in as an account type (see
+// stand-in-views.list).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <memory>
 
 #include "console/checks/check_page.h"
 #include "console/ddns/ddns_accounts_page.h"
@@ -21,6 +23,9 @@
 #include "platform/persist/le_writer.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
+#include "testsupport/console/console_client.h"
+#include "testsupport/http_server/http_test_server.h"
+#include "testsupport/line_server/scripted_line_server.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/qt/screenshot.h"
 
@@ -50,6 +55,20 @@ void ConfigureRemoteView(QDialog& dialog, const char* screenshot = nullptr) {
   if (screenshot) {
     EXPECT_FALSE(SaveScreenshot(&dialog, screenshot).empty());
   }
+  dialog.findChild<QPushButton*>("OK")->click();
+}
+
+constexpr const char* kCommandView = "Run external application";
+
+// Works the hosted command notifier view: one binding of the first event to a command, OK.
+void ConfigureCommandView(QDialog& dialog) {
+  auto* events = dialog.findChild<QComboBox*>("208");
+  auto* bindings = dialog.findChild<QTreeWidget*>("211");
+  ASSERT_TRUE(events && bindings) << "the command notifier view's face is not hosted";
+  events->setCurrentIndex(0);
+  SetEdit(dialog, "201", "true");
+  dialog.findChild<QPushButton*>("209")->click();
+  EXPECT_EQ(bindings->topLevelItemCount(), 1);
   dialog.findChild<QPushButton*>("OK")->click();
 }
 
@@ -134,7 +153,10 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
   EXPECT_EQ(account->updateEnabled, 1);
   EXPECT_NE(account->id, records::kNoId);
   EXPECT_EQ(row->text(1), kRemoteView);
-  EXPECT_EQ(row->text(2), "Unknown!");
+  // No result yet, unless the service's update worker, which runs a new account at once, already
+  // reported one.
+  EXPECT_TRUE(QStringList({"Unknown!", "OK!", "Error!", "Critical!"}).contains(row->text(2)))
+      << row->text(2).toStdString();
 
   // Force Update: Unknown at once, then the status the service's update worker reports.
   list.setCurrentItem(row);
@@ -167,21 +189,61 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
   EXPECT_EQ(boxes.seen.size(), 2u);
 }
 
-// Fills a check dialog of each kind with a loopback target.
-void FillCheck(QDialog& dialog, const CheckKind& kind, bool paused) {
-  SetEdit(dialog, "1002", kind.form == CheckForm::kUrl ? "http://user:secret@127.0.0.1:9/page" : "127.0.0.1");
+// Fills a check dialog of each kind with a loopback target: `port` is the URL's or the greeting
+// service's port (ICMP checks ping 127.0.0.1).
+void FillCheck(QDialog& dialog, const CheckKind& kind, bool paused, uint16_t port) {
   if (kind.form == CheckForm::kUrl) {
+    SetEdit(dialog, "1002", QString("http://user:secret@127.0.0.1:%1/page").arg(port));
     dialog.findChild<QComboBox*>("1000")->setCurrentIndex(1);
     SetEdit(dialog, "1011", "user");
     SetEdit(dialog, "1016", "secret");
     SetEdit(dialog, "1010", "5");
   } else {
+    SetEdit(dialog, "1002", "127.0.0.1");
+    SetEdit(dialog, "1016", "2");
+    if (kind.form == CheckForm::kGreeting) SetEdit(dialog, "1010", QString::number(port));
     SetEdit(dialog, "1011", "5");
   }
   dialog.findChild<QCheckBox*>("1006")->setChecked(paused);
 }
 
-TEST_F(ItemPagesService, ACheckOfEachKindIsAddedPausedRunAndDeleted) {
+// The greeting a server of a greeting check's kind opens with.
+const char* GreetingOf(const CheckKind& kind) {
+  switch (kind.list) {
+    case records::ListType::kPop3: return "+OK ready\r\n";
+    case records::ListType::kImap: return "* OK ready\r\n";
+    default: return "220 ready\r\n";
+  }
+}
+
+// A loopback peer that answers a check of `kind` as its kind expects, for a few probes.
+struct LivePeer {
+  explicit LivePeer(const CheckKind& kind) {
+    if (kind.form == CheckForm::kUrl) {
+      http = std::make_unique<velmora::testing::HttpTestServer>();
+      http->SetHandler([](const velmora::testing::ReceivedRequest&) {
+        return velmora::testing::ScriptedResponse::WithLength(200, "up");
+      });
+      port = http->port();
+    } else if (kind.form == CheckForm::kGreeting) {
+      using velmora::testing::LineStep;
+      velmora::testing::LineServerOptions options;
+      options.connections = 8;
+      options.readLimit = std::chrono::milliseconds(3000);
+      lines = std::make_unique<velmora::testing::ScriptedLineServer>(
+          std::vector<LineStep>{LineStep::Send(GreetingOf(kind)), LineStep::ReadToClose()}, options);
+      port = lines->port();
+    }
+  }
+  ~LivePeer() {
+    if (lines) lines->Stop();
+  }
+  std::unique_ptr<velmora::testing::HttpTestServer> http;
+  std::unique_ptr<velmora::testing::ScriptedLineServer> lines;
+  uint16_t port = 0;
+};
+
+TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted) {
   Boxes boxes(BoxAnswer::kYes);
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));
@@ -192,10 +254,13 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedPausedRunAndDeleted) {
     ASSERT_TRUE(PumpUntil([&] { return !page->WaitingForList(); }));
     sheet->Tabs().setCurrentWidget(page);
     QTreeWidget& list = page->List();
+    // First a loopback port where nothing listens (ICMP: 127.0.0.1, which answers).
+    const uint16_t closedPort = velmora::testing::FreeTcpPort();
+    ASSERT_NE(closedPort, 0);
     {
       Dialogs dialogs([&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), kind.dialogTitle);
-        FillCheck(dialog, kind, false);
+        FillCheck(dialog, kind, false, closedPort);
         EXPECT_FALSE(SaveScreenshot(&dialog, kind.dialogName).empty());
         ClickOk(dialog);
       });
@@ -208,21 +273,46 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedPausedRunAndDeleted) {
     // The service gave the id and computed the fail-over key.
     EXPECT_NE(HeaderOf(*record).id, records::kNoId);
     EXPECT_NE(HeaderOf(*record).failoverKey, 0u);
-    EXPECT_EQ(row->text(1), "Unknown!");
     if (kind.form == CheckForm::kUrl) {
-      EXPECT_EQ(row->text(0), "http://user:****@127.0.0.1:9/page");
+      EXPECT_EQ(row->text(0), QString("http://user:****@127.0.0.1:%1/page").arg(closedPort));
       EXPECT_EQ(std::get<records::HttpCheckFields>(*record).password.CopyText(), "secret");
     }
     EXPECT_EQ(page->findChild<QPushButton*>("1012")->text(), kind.runText);
+
+    // Run now: "Unknown!" at once, then the word of the status the service's check worker found.
+    const QString firstWord = kind.form == CheckForm::kIcmp ? "OK!" : "Critical!";
     list.setCurrentItem(row);
     page->Run();
     EXPECT_EQ(row->text(1), "Unknown!");
+    ASSERT_TRUE(PumpUntil([&] { return row->text(1) == firstWord; }, std::chrono::seconds(20)))
+        << row->text(1).toStdString();
+    if (kind.form == CheckForm::kIcmp) {
+      EXPECT_FALSE(SaveScreenshot(sheet.get(), "IcmpPingPageWithCheckOk").empty());
+    }
+
+    // A peer that answers as the kind expects: run now turns a failed check OK.
+    if (kind.form != CheckForm::kIcmp) {
+      LivePeer peer(kind);
+      ASSERT_NE(peer.port, 0);
+      {
+        Dialogs dialogs([&](QDialog& dialog) {
+          FillCheck(dialog, kind, false, peer.port);
+          ClickOk(dialog);
+        });
+        page->findChild<QPushButton*>("1009")->click();
+      }
+      // The link keeps the order: the service has the new target before the run request.
+      list.setCurrentItem(row);
+      page->Run();
+      ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "OK!"; }, std::chrono::seconds(20)))
+          << row->text(1).toStdString();
+    }
 
     // Paused through Modify: the echo shows "Paused!".
     {
       Dialogs dialogs([&](QDialog& dialog) {
         EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text().isEmpty(), false);
-        FillCheck(dialog, kind, true);
+        FillCheck(dialog, kind, true, closedPort);
         ClickOk(dialog);
       });
       page->findChild<QPushButton*>("1009")->click();
@@ -246,13 +336,17 @@ TEST_F(ItemPagesService, ANotificationMethodIsAddedAndTheEventMaskReadBack) {
   sheet->Tabs().setCurrentWidget(page);
   {
     Dialogs dialogs([](QDialog& dialog) {
-      if (dialog.objectName() == "MethodConfigDialog") return ConfigureRemoteView(dialog);
+      if (dialog.objectName() == "MethodConfigDialog") return ConfigureCommandView(dialog);
       ASSERT_EQ(dialog.windowTitle(), "Notifications");
-      EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->currentText(), kRemoteView);
+      auto* kinds = dialog.findChild<QComboBox*>("1000");
+      EXPECT_EQ(kinds->count(), 3);  // e-mail, command, script
+      ASSERT_GE(kinds->findText(kCommandView), 0);
+      kinds->setCurrentIndex(kinds->findText(kCommandView));
       EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is not configured]");
       ClickOk(dialog);
       EXPECT_TRUE(dialog.isVisible());
       dialog.findChild<QPushButton*>("1001")->click();
+      EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
       EXPECT_FALSE(SaveScreenshot(&dialog, "NotificationDialog").empty());
       ClickOk(dialog);
     });
@@ -260,13 +354,18 @@ TEST_F(ItemPagesService, ANotificationMethodIsAddedAndTheEventMaskReadBack) {
   }
   QTreeWidget& methods = page->Methods();
   ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 1; }));
-  EXPECT_EQ(methods.topLevelItem(0)->text(0), kRemoteView);
-  EXPECT_EQ(page->RecordOf(methods.topLevelItem(0))->pluginId, 1u);
+  EXPECT_EQ(methods.topLevelItem(0)->text(0), kCommandView);
+  const records::NotificationMethodFields* method = page->RecordOf(methods.topLevelItem(0));
+  ASSERT_TRUE(method);
+  EXPECT_EQ(method->pluginId, 2u);  // the command notifier
+  EXPECT_GT(method->settings.Length(), 0);
 
-  // A second Add offers no kind: the only one is listed.
+  // A second Add offers only the kinds not listed yet.
   {
     Dialogs dialogs([](QDialog& dialog) {
-      EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->count(), 0);
+      auto* kinds = dialog.findChild<QComboBox*>("1000");
+      EXPECT_EQ(kinds->count(), 2);
+      EXPECT_LT(kinds->findText(kCommandView), 0);
       dialog.reject();
     });
     page->findChild<QPushButton*>("1004")->click();
