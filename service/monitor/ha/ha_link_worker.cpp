@@ -126,6 +126,8 @@ void HaLinkWorker::Connect() {
       engine_.Context().log.Write("High availability link not started: " + why);
     } else if (!link_.Connect(static_cast<uint16_t>(active.standbyPort), Dotted(active.standbyAddress),
                               kConnectTimeout)) {
+      engine_.Context().log.Write("High availability link not started: no connection to the standby at " +
+                                  Dotted(active.standbyAddress) + ":" + std::to_string(active.standbyPort));
       link_.Close();
     } else if (!ProveKey(*key, why)) {
       engine_.Context().log.Write("High availability link closed: " + why);
