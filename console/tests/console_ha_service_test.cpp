@@ -170,6 +170,10 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   auto* listen = standby.Control<QPushButton>("StandbyPage", "1021");
   listen->click();
   ASSERT_TRUE(PumpUntil([&] { return listen->text() == "Stop" && listen->isChecked(); })) << standby.Service().Log();
+  // The button turns at the click; the active may connect only once the server really listens.
+  ASSERT_TRUE(PumpUntil([&] {
+    return standby.Service().Log().find("High Availability Standby Server started") != std::string::npos;
+  })) << standby.Service().Log();
 
   // The active: its standby on loopback, named "web-1".
   auto* activePage = active.Sheet().findChild<ActivePage*>("ActivePage");
