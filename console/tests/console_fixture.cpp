@@ -41,6 +41,17 @@ bool SharedService::Start() {
     const std::string target = velmora::testing::ModulePath(module);
     if (::access(target.c_str(), R_OK) == 0) ::symlink(target.c_str(), (modules + "/" + module).c_str());
   }
+#ifdef VELMORA_EXTRA_MODULES
+  // VELMORA_EXTRA_MODULES: further module files the program's lists name, separated by "|".
+  const std::string extra = VELMORA_EXTRA_MODULES;
+  for (size_t at = 0; at < extra.size();) {
+    const size_t end = std::min(extra.find('|', at), extra.size());
+    const std::string module = extra.substr(at, end - at);
+    const std::string target = velmora::testing::ModulePath(module.c_str());
+    if (::access(target.c_str(), R_OK) == 0) ::symlink(target.c_str(), (modules + "/" + module).c_str());
+    at = end + 1;
+  }
+#endif
   // VELMORA_COMPONENT_LISTS: the list files of the program's plug-ins, separated by "|".
   const std::string lists = VELMORA_COMPONENT_LISTS;
   for (size_t at = 0, n = 0; at < lists.size(); ++n) {
