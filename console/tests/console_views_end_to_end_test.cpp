@@ -18,7 +18,7 @@
 #include "console/notification/notification_page.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
-#include "console/tests/widget_driving.h"
+#include "console/tests/dialog_driving.h"
 #include "platform/persist/le_writer.h"
 #include "service/link/wire/message_codes.h"
 #include "service/link/wire/message_data.h"
