@@ -139,6 +139,14 @@ std::string FindProgram(const std::vector<std::string>& paths) {
   return {};
 }
 
+bool StartChoosingPortAgain(const std::function<bool()>& startOnce, const std::function<void()>& stop) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (startOnce()) return true;
+    stop();
+  }
+  return false;
+}
+
 int BackgroundProcess::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return exitCode_;
   int status = 0;

@@ -47,6 +47,11 @@ class BackgroundProcess {
 // The first of `paths` that is an executable file; empty when there is none.
 std::string FindProgram(const std::vector<std::string>& paths);
 
+// Starts a server on a port it chooses: `startOnce` up to three times, `stop` after each failure,
+// since another process may take the port between its choosing and the server binding it. True
+// when a start succeeded.
+bool StartChoosingPortAgain(const std::function<bool()>& startOnce, const std::function<void()>& stop);
+
 // Polls `condition` every 20 ms until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

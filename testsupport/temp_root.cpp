@@ -16,6 +16,11 @@ void RemoveTree(const std::string& path) {
       FTW_DEPTH | FTW_PHYS);
 }
 
+std::string MakeTempFolder(std::string pattern) {
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 TempMachineRoot::TempMachineRoot() {
   std::string pattern = "/tmp/velmora-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

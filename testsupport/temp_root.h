@@ -27,4 +27,7 @@ class TempMachineRoot {
 // Removes a folder tree; used for test clean-up.
 void RemoveTree(const std::string& path);
 
+// A fresh folder made from `pattern` ("/tmp/name-XXXXXX"); empty when it cannot be made.
+std::string MakeTempFolder(std::string pattern);
+
 }  // namespace velmora::testing

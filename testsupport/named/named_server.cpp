@@ -69,21 +69,15 @@ bool NamedServer::Start(const std::vector<NamedZone>& zones, const std::optional
     error_ = "no zone to serve";
     return false;
   }
-  // Another process may take the port between our choosing it and named binding it: choose again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (StartOnce(zones, key)) return true;
-    Stop();
-  }
-  return false;
+  return StartChoosingPortAgain([&] { return StartOnce(zones, key); }, [&] { Stop(); });
 }
 
 bool NamedServer::StartOnce(const std::vector<NamedZone>& zones, const std::optional<dns::TsigKey>& key) {
-  char folder[] = "/tmp/velmora-named-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) {
+  folder_ = MakeTempFolder("/tmp/velmora-named-XXXXXX");
+  if (folder_.empty()) {
     error_ = "cannot make a temporary folder";
     return false;
   }
-  folder_ = folder;
   port_ = ns_ != nullptr ? dns::kDnsPort : FreeUdpAndTcpPort();
   if (port_ == 0) {
     error_ = "no free port";

@@ -38,21 +38,15 @@ bool SnmpdServer::Start(const std::string& community, NetworkNamespace* ns) {
     error_ = "snmpd is not installed";
     return false;
   }
-  // Another process may take the port between our choosing it and snmpd binding it: choose again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (StartOnce(community, ns)) return true;
-    Stop();
-  }
-  return false;
+  return StartChoosingPortAgain([&] { return StartOnce(community, ns); }, [&] { Stop(); });
 }
 
 bool SnmpdServer::StartOnce(const std::string& community, NetworkNamespace* ns) {
-  char folder[] = "/tmp/velmora-snmpd-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) {
+  folder_ = MakeTempFolder("/tmp/velmora-snmpd-XXXXXX");
+  if (folder_.empty()) {
     error_ = "cannot make a temporary folder";
     return false;
   }
-  folder_ = folder;
   port_ = 0;
   if (ns != nullptr) {
     ns->Run([&] { port_ = FreeUdpPort(); });

@@ -4,47 +4,25 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
-#include "platform/persist/atomic_file.h"
 #include "plugins/common/plugin_interfaces.h"
 #include "plugins/notification/notification_classes.h"
 #include "service/engine/binding/plugin_binding.h"
-#include "testsupport/build_paths.h"
-#include "testsupport/temp_root.h"
-#include "tools/setup/component_lists.h"
-#include "tools/setup/module_registration.h"
+#include "testsupport/module_checks.h"
 
 namespace velmora::notification {
 namespace {
 
-class NotificationModule : public ::testing::Test {
+using velmora::testing::WorkerCase;
+
+class NotificationModule : public velmora::testing::RegisteredModule {
  protected:
-  void SetUp() override {
-    const auto registered = setup::RegisterModule(velmora::testing::ModulePath("Notification.so"));
-    ASSERT_TRUE(registered.ok) << registered.message;
-  }
-
-  velmora::testing::TempMachineRoot root;
-};
-
-struct WorkerCase {
-  const char* progId;
-  com::Guid clsid;
-  int32_t id;
+  NotificationModule() : RegisteredModule("Notification.so") {}
 };
 
 class NotificationWorkers : public NotificationModule, public ::testing::WithParamInterface<WorkerCase> {};
 
 TEST_P(NotificationWorkers, AreCreatedByProgIdAndAnswerTheirId) {
-  for (const std::string& progId : {std::string(GetParam().progId), std::string(GetParam().progId) + ".1"}) {
-    com::Guid clsid;
-    ASSERT_EQ(com::CLSIDFromProgID(progId, &clsid), com::S_OK) << progId;
-    EXPECT_EQ(clsid, GetParam().clsid) << progId;
-  }
-  com::ComPtr<plugins::INotif> worker;
-  ASSERT_EQ(com::CreateInstance(GetParam().clsid, worker), com::S_OK);
-  int32_t id = 0;
-  EXPECT_EQ(worker->GetID(&id), com::S_OK);
-  EXPECT_EQ(id, GetParam().id);
+  velmora::testing::ExpectCreatedByProgIdAndAnswersItsId<plugins::INotif>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NotificationWorkers,
@@ -65,13 +43,8 @@ TEST_F(NotificationModule, EachWorkerAnswersItsOwnDefaultInterface) {
 }
 
 TEST_F(NotificationModule, ItsComponentListOffersTheWorkersInPluginIdOrder) {
-  const auto text = persist::ReadTextFile(NOTIFICATION_COMPONENT_LIST);
-  ASSERT_TRUE(text);
-  std::vector<setup::ComponentEntry> entries;
-  std::string error;
-  ASSERT_TRUE(setup::ParseComponentList(*text, entries, error)) << error;
   std::vector<std::string> skipped;
-  ASSERT_TRUE(setup::WriteComponentLists(entries, skipped, error)) << error;
+  ASSERT_NO_FATAL_FAILURE(velmora::testing::WriteComponentListsFrom(NOTIFICATION_COMPONENT_LIST, skipped));
   // The views are not in this module.
   EXPECT_EQ(skipped, (std::vector<std::string>{"Notification.SMTPView", "Notification.CMDView",
                                                "Notification.VBSView"}));
