@@ -105,8 +105,9 @@ void CheckPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answe
       if (!answered) return;
       for (Row& row : rows_.All()) {
         if (HeaderOf(row.record).id != answered->id) continue;
+        // A run asked for before a pause can end after it: the row still says the check is paused.
         HeaderOf(row.record).status = answered->status;
-        ShowStatusOf(row, answered->status);
+        ShowStatusOf(row, HeaderOf(row.record).paused != 0 ? kStatusPaused : answered->status);
       }
       return;
     }
