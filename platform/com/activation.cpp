@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/registry/registry.h"
+#include "platform/stop/stop_signal.h"
 
 namespace velmora::com {
 
@@ -75,6 +76,9 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
       return CO_E_DLLNOTFOUND;
     }
     modules.emplace(modulePath, handle);
+    // The module's waits end with the host's stop signal.
+    if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal"))
+      reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
   }
   ::dlerror();
   *address = ::dlsym(handle, symbol);

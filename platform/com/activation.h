@@ -33,6 +33,7 @@ HRESULT CreateInstance(const Guid& clsid, ComPtr<I>& out) {
 using DllGetClassObjectFn = HRESULT (*)(const Guid& clsid, const Guid& iid, void** out);
 using DllRegisterServerFn = HRESULT (*)();
 using DllUnregisterServerFn = HRESULT (*)();
+using DllAdoptStopSignalFn = void (*)(int);
 using DllCanUnloadNowFn = HRESULT (*)();
 
 // Loads a module (once per process) and looks up one of its exports: CO_E_DLLNOTFOUND when the

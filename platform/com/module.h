@@ -1,6 +1,7 @@
 #pragma once
 // The server side of activation: what a plug-in module describes about itself and the four
-// entry points built from that description. A module lists its classes once; registration,
+// entry points built from that description, plus the one by which the loader hands the module
+// the host's stop signal. A module lists its classes once; registration,
 // unregistration and the class factories all come from that list.
 //
 //   const velmora::com::ModuleInfo& Module() { static const ModuleInfo info{...}; return info; }
@@ -13,6 +14,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 #include "platform/com/unknown.h"
+#include "platform/stop/stop_signal.h"
 
 namespace velmora::com {
 
@@ -68,4 +70,5 @@ inline constexpr int kViewToolboxBitmapId = 102;  // when a view names none
   }                                                                                              \
   VELMORA_COM_EXPORT velmora::com::HRESULT DllCanUnloadNow() {                                   \
     return velmora::com::ModuleCanUnloadNow();                                                   \
-  }
+  }                                                                                              \
+  VELMORA_COM_EXPORT void DllAdoptStopSignal(int fd) { velmora::stop::AdoptStopFd(fd); }

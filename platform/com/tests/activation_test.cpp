@@ -3,6 +3,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/tests/module/greeter.h"
 #include "platform/registry/registry.h"
+#include "platform/stop/stop_signal.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::com {
@@ -114,6 +115,18 @@ TEST_F(Activation, ModuleCountsLiveObjectsForUnloading) {
     EXPECT_EQ(canUnloadNow(), S_FALSE);
   }
   EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+// A loaded module's waits end with the host's stop: it was handed the host's descriptor.
+TEST_F(Activation, ALoadedModuleSharesTheHostsStopSignal) {
+  void* raised = nullptr;
+  ASSERT_EQ(LoadModuleSymbol(kModule, "TestModuleStopRaised", &raised), S_OK);
+  auto moduleStopRaised = reinterpret_cast<bool (*)()>(raised);
+  EXPECT_FALSE(moduleStopRaised());
+  stop::RaiseStop();
+  EXPECT_TRUE(moduleStopRaised());
+  stop::LowerStopForTests();
+  EXPECT_FALSE(moduleStopRaised());
 }
 
 }  // namespace

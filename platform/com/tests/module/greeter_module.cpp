@@ -41,3 +41,7 @@ const ModuleInfo& Module() {
 }  // namespace
 
 VELMORA_COM_MODULE(Module())
+
+// Whether the module's own copy of the stop signal is raised: shows that the loader handed it the
+// host's descriptor.
+VELMORA_COM_EXPORT bool TestModuleStopRaised() { return velmora::stop::StopRaised(); }
