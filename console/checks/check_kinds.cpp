@@ -1,7 +1,7 @@
 #include "console/checks/check_kinds.h"
 
 #include "console/sheet/page_messages.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
 
@@ -33,7 +33,7 @@ CheckFields NewCheck(const CheckKind& kind) {
   switch (kind.form) {
     case CheckForm::kIcmp: return records::IcmpCheckFields{};
     case CheckForm::kUrl: return records::HttpCheckFields{};
-    case CheckForm::kGreeting: return records::GreetingCheck::NewFields(kind.list);
+    case CheckForm::kGreeting: return records::NewGreetingCheckFields(kind.list);
   }
   return records::IcmpCheckFields{};
 }

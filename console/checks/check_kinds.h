@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "service/engine/records/greeting_check.h"
-#include "service/engine/records/http_check.h"
-#include "service/engine/records/icmp_check.h"
-#include "service/engine/records/list_type.h"
+#include "protocol/records/greeting_check_fields.h"
+#include "protocol/records/http_check_fields.h"
+#include "protocol/records/icmp_check_fields.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::tessaly {
 

@@ -12,8 +12,8 @@
 #include "console/status/status_list.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/modal_dialog.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::tessaly {
 

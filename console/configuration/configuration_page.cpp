@@ -16,8 +16,8 @@
 #include "console/sheet/console_sheet.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::tessaly {
 

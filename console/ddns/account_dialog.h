@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/viewhost/view_descriptor.h"
-#include "service/engine/records/ddns_account.h"
+#include "protocol/records/ddns_account_fields.h"
 
 class QComboBox;
 class QLabel;

@@ -10,7 +10,7 @@
 
 #include "console/sheet/page_receiver.h"
 #include "console/status/item_rows.h"
-#include "service/engine/records/ddns_account.h"
+#include "protocol/records/ddns_account_fields.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

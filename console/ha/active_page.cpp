@@ -15,8 +15,8 @@
 #include "console/widgets/ip_address_edit.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::tessaly {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "console/sheet/page_receiver.h"
-#include "service/monitor/records/ha_records.h"
+#include "protocol/ha/ha_records.h"
 
 class QCheckBox;
 class QComboBox;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "console/sheet/page_entry.h"
-#include "service/monitor/records/ha_records.h"
+#include "protocol/ha/ha_records.h"
 
 class QComboBox;
 class QLineEdit;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/viewhost/view_descriptor.h"
-#include "service/engine/records/ip_detection_method.h"
+#include "protocol/records/ip_detection_method_fields.h"
 
 class QComboBox;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/sheet/page_receiver.h"
-#include "service/engine/records/ip_detection_method.h"
+#include "protocol/records/ip_detection_method_fields.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

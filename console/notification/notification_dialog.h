@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/viewhost/view_descriptor.h"
-#include "service/engine/records/notification_method.h"
+#include "protocol/records/notification_method_fields.h"
 
 class QComboBox;
 class QLabel;

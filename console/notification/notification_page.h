@@ -9,7 +9,7 @@
 #include "console/sheet/page_receiver.h"
 #include "console/status/item_rows.h"
 #include "plugins/common/event_table.h"
-#include "service/engine/records/notification_method.h"
+#include "protocol/records/notification_method_fields.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -4,7 +4,7 @@
 
 #include "console/setup/console_settings_file.h"
 #include "console/sheet/console_sheet.h"
-#include "console/sheet/standard_pages.h"
+#include "console/program/standard_pages.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
 

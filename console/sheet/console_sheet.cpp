@@ -10,10 +10,10 @@
 
 #include "console/sheet/answer_routing.h"
 #include "console/sheet/service_connection.h"
-#include "console/version/version_dialog.h"
+#include "console/sheet/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
 

@@ -13,8 +13,8 @@
 #include <span>
 
 #include "console/sheet/page_registry.h"
-#include "console/version/service_version_info.h"
-#include "service/link/wire/protocol_message.h"
+#include "console/sheet/service_version_info.h"
+#include "protocol/wire/protocol_message.h"
 
 class QTabWidget;
 class QPushButton;

@@ -7,7 +7,7 @@
 
 #include "console/sheet/page_entry.h"
 #include "console/sheet/page_messages.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::tessaly {
 

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "service/link/wire/link_frame.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/link_frame.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::tessaly {
 

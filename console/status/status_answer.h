@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::tessaly {
 

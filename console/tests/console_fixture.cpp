@@ -9,10 +9,10 @@
 
 #include "console/setup/console_settings_file.h"
 #include "console/setup/setup_settings.h"
-#include "console/sheet/standard_pages.h"
+#include "console/program/standard_pages.h"
 #include "console/tests/event_pump.h"
 #include "platform/persist/atomic_file.h"
-#include "service/link/wire/link_frame.h"
+#include "protocol/wire/link_frame.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 

@@ -9,7 +9,7 @@
 #include "console/configuration/log_file.h"
 #include "console/status/status_list.h"
 #include "console/tests/event_pump.h"
-#include "console/version/version_dialog.h"
+#include "console/sheet/version_dialog.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/atomic_file.h"
 #include "testsupport/temp_root.h"

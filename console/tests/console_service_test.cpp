@@ -17,11 +17,11 @@
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/event_pump.h"
-#include "console/version/version_dialog.h"
+#include "console/sheet/version_dialog.h"
 #include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/qt/screenshot.h"
 #include "testsupport/provider_server/provider_server.h"
 

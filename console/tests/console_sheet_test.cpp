@@ -8,7 +8,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/tests/event_pump.h"
 #include "console/widgets/message_box.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
 namespace {

@@ -17,7 +17,7 @@
 #include "console/tests/pages_on_a_peer.h"
 #include "console/widgets/ip_address_edit.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/ipv4.h"
 #include "testsupport/qt/screenshot.h"
 

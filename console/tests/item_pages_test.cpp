@@ -15,7 +15,7 @@
 #include "console/notification/notification_page.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "console/tests/dialog_driving.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/qt/screenshot.h"
 
 namespace velmora::tessaly {
@@ -254,7 +254,7 @@ TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
 
 TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
   CheckPage& page = Checks("CheckFtpPage");
-  records::GreetingCheckFields fields = records::GreetingCheck::NewFields(records::ListType::kFtp);
+  records::GreetingCheckFields fields = records::NewGreetingCheckFields(records::ListType::kFtp);
   fields.check.id = 6;
   fields.host = records::ByteString::FromText("ftp.example");
   persist::LeWriter w;

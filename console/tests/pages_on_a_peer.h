@@ -13,11 +13,11 @@
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
-#include "console/sheet/standard_pages.h"
+#include "console/program/standard_pages.h"
 #include "console/tests/event_pump.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/link_frame.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/link_frame.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::tessaly::testing {

@@ -11,8 +11,8 @@
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::tessaly {
 namespace {

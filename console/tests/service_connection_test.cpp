@@ -9,9 +9,9 @@
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/service_connection.h"
 #include "console/tests/event_pump.h"
-#include "service/link/wire/framed_socket.h"
-#include "service/link/wire/link_frame.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/link_frame.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/com/unknown.h"
 #include "plugins/common/plugin_interfaces.h"
 #include "plugins/view_common/plugin_view.h"
-#include "service/engine/records/byte_string.h"
+#include "protocol/records/byte_string.h"
 
 class QPushButton;
 

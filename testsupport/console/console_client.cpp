@@ -1,6 +1,6 @@
 #include "testsupport/console/console_client.h"
 
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::testing {
 

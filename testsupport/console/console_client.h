@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "service/link/wire/framed_socket.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::testing {
 

@@ -13,7 +13,7 @@
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/service_settings.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "plugins/common/event_table.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/common/settings_record.h"

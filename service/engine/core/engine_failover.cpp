@@ -9,8 +9,8 @@
 #include "plugins/common/net_interface/net_interface.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/monitor_engine.h"
-#include "service/engine/records/record_ids.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/records/record_ids.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::engine {
 

@@ -9,8 +9,8 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/monitor_engine.h"
-#include "service/engine/records/record_ids.h"
-#include "service/monitor/shutdown/shutdown_system.h"
+#include "protocol/records/record_ids.h"
+#include "service/engine/shutdown/shutdown_system.h"
 
 namespace velmora::engine {
 

@@ -3,7 +3,7 @@
 #include "platform/persist/le_writer.h"
 #include "plugins/common/dotted_quad.h"
 #include "plugins/common/event_table.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::engine {
 

@@ -13,7 +13,7 @@
 #include "service/engine/records/icmp_check.h"
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::engine {
 

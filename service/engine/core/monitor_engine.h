@@ -24,7 +24,7 @@
 #include "service/engine/sync/guarded_flag.h"
 #include "service/engine/sync/record_queue.h"
 #include "service/engine/sync/sync_mutex.h"
-#include "service/monitor/records/ha_data.h"
+#include "service/engine/records/ha_data.h"
 
 namespace velmora::netif {
 class Netif;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/com/guid.h"
-#include "service/engine/records/record_ids.h"
+#include "protocol/records/record_ids.h"
 
 namespace velmora::engine {
 

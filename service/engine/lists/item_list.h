@@ -12,7 +12,7 @@
 #include "service/engine/lists/item_entry.h"
 #include "service/engine/lists/list_traits.h"
 #include "service/engine/records/list_codec.h"
-#include "service/engine/records/list_type.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::engine {
 

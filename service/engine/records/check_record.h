@@ -1,42 +1,16 @@
 #pragma once
-// What the three check record types share: the first seven fields of their layout and the
-// accessors of the check workers and the lists.
+// What the three live check records share: the accessors of the check workers and the lists
+// over the check header.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "service/engine/records/failover_key.h"
+#include "protocol/records/check_header.h"
 #include "service/engine/records/item_record.h"
-#include "service/engine/records/list_type.h"
-#include "service/engine/records/record_ids.h"
 
 namespace velmora::records {
-
-struct CheckHeader {
-  uint32_t reserved = 2;             // carried unchanged
-  uint32_t id = kNoId;               // given by the list
-  int32_t interval = 1;              // minutes between scheduled runs
-  uint32_t status = kCheckNoResult;  // kCheckNoResult, kCheckOk or kCheckFailed
-  uint8_t failoverTrigger = 0;       // 1: a failure counts toward a fail-over
-  uint8_t paused = 0;                // 1: neither scheduled nor run
-  uint32_t failoverKey = 0;          // FailoverKeyFor(target, list)
-
-  bool operator==(const CheckHeader&) const = default;
-};
-
-// The header's fields in layout order, on a FieldReader or a FieldWriter.
-template <typename Header, typename Stream>
-void CheckHeaderLayout(Header& header, Stream& stream) {
-  stream.Field(header.reserved)
-      .Field(header.id)
-      .Field(header.interval)
-      .Field(header.status)
-      .Field(header.failoverTrigger)
-      .Field(header.paused)
-      .Field(header.failoverKey);
-}
 
 // Base of IcmpCheck, HttpCheck and GreetingCheck. `Fields` has a `check` header and a `Target()`
 // (the host, or the URL of an HTTP check).

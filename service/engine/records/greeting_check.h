@@ -6,37 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/persist/le_reader.h"
-#include "platform/persist/le_writer.h"
-#include "service/engine/records/byte_string.h"
+#include "protocol/records/greeting_check_fields.h"
 #include "service/engine/records/check_record.h"
 
 namespace velmora::records {
 
-// The port of a new check of the list: 21 FTP, 110 POP3, 143 IMAP, 25 SMTP; 0 for another list.
-uint16_t DefaultGreetingPort(ListType list);
-
-// Layout: the check header, port u16, time-out u32, host text (32 bytes when new).
-struct GreetingCheckFields {
-  CheckHeader check;
-  uint16_t port = 0;     // a new record has DefaultGreetingPort of its list
-  uint32_t timeout = 5;  // seconds
-  ByteString host;       // host name or dotted IPv4 address
-
-  const ByteString& Target() const { return host; }
-  bool operator==(const GreetingCheckFields&) const = default;
-};
-
-bool ReadFields(persist::LeReader& reader, GreetingCheckFields& fields);
-void WriteFields(persist::LeWriter& writer, const GreetingCheckFields& fields);
-
 class GreetingCheck : public CheckRecord<GreetingCheckFields> {
  public:
-  // The fields of a new check of `list`.
-  static Fields NewFields(ListType list);
-
   // A new check of `list`, or one with the given fields.
-  explicit GreetingCheck(ListType list) : GreetingCheck(list, NewFields(list)) {}
+  explicit GreetingCheck(ListType list) : GreetingCheck(list, NewGreetingCheckFields(list)) {}
   GreetingCheck(ListType list, Fields fields) : CheckRecord(list, std::move(fields)) {}
 
   uint16_t GetPort() const;

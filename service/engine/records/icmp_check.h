@@ -5,28 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/persist/le_reader.h"
-#include "platform/persist/le_writer.h"
-#include "service/engine/records/byte_string.h"
+#include "protocol/records/icmp_check_fields.h"
 #include "service/engine/records/check_record.h"
 
 namespace velmora::records {
-
-// Layout: the check header, TTL u8, time-out u8, target text (28 bytes when new).
-struct IcmpCheckFields {
-  CheckHeader check;
-  uint8_t ttl = 255;    // time to live of the echo request
-  uint8_t timeout = 5;  // seconds to wait for the reply
-  ByteString target;    // host name or dotted IPv4 address
-
-  const ByteString& Target() const { return target; }
-  bool operator==(const IcmpCheckFields&) const = default;
-};
-
-// Reads the fields in layout order over the values `fields` holds; see FieldReader for data that
-// ends early. True when every field was there.
-bool ReadFields(persist::LeReader& reader, IcmpCheckFields& fields);
-void WriteFields(persist::LeWriter& writer, const IcmpCheckFields& fields);
 
 class IcmpCheck : public CheckRecord<IcmpCheckFields> {
  public:

@@ -4,28 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/persist/le_reader.h"
-#include "platform/persist/le_writer.h"
-#include "service/engine/records/byte_string.h"
+#include "protocol/records/ip_detection_method_fields.h"
 #include "service/engine/records/plugin_item_record.h"
-#include "service/engine/records/record_ids.h"
 
 namespace velmora::records {
-
-// Layout: reserved u32, plug-in id u32, interval i32, settings record, name text (20 bytes when
-// new).
-struct IpDetectionMethodFields {
-  uint32_t reserved = 0;  // carried unchanged
-  uint32_t pluginId = kNoId;
-  int32_t interval = 0;  // seconds between scheduled detections
-  ByteString settings;
-  ByteString name;
-
-  bool operator==(const IpDetectionMethodFields&) const = default;
-};
-
-bool ReadFields(persist::LeReader& reader, IpDetectionMethodFields& fields);
-void WriteFields(persist::LeWriter& writer, const IpDetectionMethodFields& fields);
 
 class IpDetectionMethod : public MethodRecord<IpDetectionMethodFields> {
  public:

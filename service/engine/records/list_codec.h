@@ -11,7 +11,7 @@
 
 #include "platform/persist/le_reader.h"
 #include "platform/persist/le_writer.h"
-#include "service/engine/records/list_type.h"
+#include "protocol/records/list_type.h"
 #include "service/engine/records/record_factory.h"
 
 namespace velmora::records {

@@ -1,24 +1,5 @@
 #include "service/engine/records/notification_method.h"
 
-#include "service/engine/records/field_stream.h"
-
 namespace velmora::records {
-
-namespace {
-
-// Every field in layout order, on a FieldReader or a FieldWriter.
-constexpr auto kLayout = [](auto& fields, auto& stream) {
-  stream.Field(fields.reserved).Field(fields.pluginId).Field(fields.settings).Field(fields.name);
-};
-
-}  // namespace
-
-bool ReadFields(persist::LeReader& reader, NotificationMethodFields& fields) {
-  return ReadLayout(reader, fields, kLayout);
-}
-
-void WriteFields(persist::LeWriter& writer, const NotificationMethodFields& fields) {
-  WriteLayout(writer, fields, kLayout);
-}
 
 }  // namespace velmora::records

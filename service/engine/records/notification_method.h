@@ -4,26 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/persist/le_reader.h"
-#include "platform/persist/le_writer.h"
-#include "service/engine/records/byte_string.h"
+#include "protocol/records/notification_method_fields.h"
 #include "service/engine/records/plugin_item_record.h"
-#include "service/engine/records/record_ids.h"
 
 namespace velmora::records {
-
-// Layout: reserved u32, plug-in id u32, settings record, name text (16 bytes when new).
-struct NotificationMethodFields {
-  uint32_t reserved = 0;  // carried unchanged
-  uint32_t pluginId = kNoId;
-  ByteString settings;
-  ByteString name;
-
-  bool operator==(const NotificationMethodFields&) const = default;
-};
-
-bool ReadFields(persist::LeReader& reader, NotificationMethodFields& fields);
-void WriteFields(persist::LeWriter& writer, const NotificationMethodFields& fields);
 
 class NotificationMethod : public MethodRecord<NotificationMethodFields> {
  public:

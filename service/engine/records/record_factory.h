@@ -11,7 +11,7 @@
 
 #include "platform/persist/le_reader.h"
 #include "service/engine/records/greeting_check.h"
-#include "service/engine/records/list_type.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::records {
 
@@ -19,7 +19,7 @@ namespace velmora::records {
 template <typename Record>
 typename Record::Fields NewFields(ListType list) {
   if constexpr (std::is_same_v<Record, GreetingCheck>) {
-    return GreetingCheck::NewFields(list);
+    return NewGreetingCheckFields(list);
   } else {
     (void)list;
     return typename Record::Fields{};

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::link {
 

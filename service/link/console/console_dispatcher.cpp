@@ -1,6 +1,6 @@
 #include "service/link/console/console_dispatcher.h"
 
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::link {
 

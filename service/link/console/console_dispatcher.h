@@ -16,7 +16,7 @@
 #include "service/engine/core/monitor_engine.h"
 #include "service/link/console/console_connection.h"
 #include "service/link/console/login_guard.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::link {
 

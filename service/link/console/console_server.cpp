@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/framed_socket.h"
+#include "protocol/wire/framed_socket.h"
 
 namespace velmora::link {
 

@@ -21,8 +21,8 @@
 #include "service/link/console/console_connection.h"
 #include "service/link/console/console_dispatcher.h"
 #include "service/link/console/console_session.h"
-#include "service/link/console/log_throttle.h"
-#include "service/link/console/tcp_server_base.h"
+#include "service/server/log_throttle.h"
+#include "service/server/tcp_server_base.h"
 
 namespace velmora::link {
 

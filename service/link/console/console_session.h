@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "service/link/console/console_connection.h"
-#include "service/link/wire/framed_socket.h"
+#include "protocol/wire/framed_socket.h"
 
 namespace velmora::link {
 

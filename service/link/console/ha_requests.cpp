@@ -1,8 +1,8 @@
 // The high-availability requests of the console: the mode, the two records, the link to the
 // standby, the standby server, fail-over and fail-back, and a monitored server's state.
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::link {
 

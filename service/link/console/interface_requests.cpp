@@ -1,8 +1,8 @@
 // The service machine's network interfaces as the console's active and standby pages and the
 // local-interface method's view ask for them.
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 #include "plugins/common/net_interface/net_interface.h"
 
 namespace velmora::link {

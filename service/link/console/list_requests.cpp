@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::link {
 

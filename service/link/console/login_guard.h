@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "service/link/console/log_throttle.h"
+#include "service/server/log_throttle.h"
 
 namespace velmora::link {
 

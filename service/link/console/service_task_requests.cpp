@@ -3,9 +3,9 @@
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/service_version.h"
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/link_frame.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/link_frame.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::link {
 

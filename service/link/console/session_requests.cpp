@@ -1,7 +1,7 @@
 // Logging in and changing the console password.
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 
 namespace velmora::link {
 

@@ -1,7 +1,7 @@
 #include "service/monitor/checks/check_kind.h"
 
 #include "plugins/common/event_table.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::checks {
 

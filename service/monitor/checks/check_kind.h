@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "service/engine/records/list_type.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::checks {
 

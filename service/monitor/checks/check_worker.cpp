@@ -1,7 +1,7 @@
 #include "service/monitor/checks/check_worker.h"
 
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::checks {
 

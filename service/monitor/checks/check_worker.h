@@ -13,7 +13,7 @@
 
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
-#include "service/engine/records/record_ids.h"
+#include "protocol/records/record_ids.h"
 #include "service/monitor/checks/check_kind.h"
 
 namespace velmora::checks {

@@ -7,9 +7,9 @@
 #include <chrono>
 
 #include "platform/crypto/hmac_sha256.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
-#include "service/monitor/ha/ha_link_codes.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
+#include "protocol/wire/ha_link_codes.h"
 
 namespace velmora::monitor {
 

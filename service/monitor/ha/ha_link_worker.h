@@ -11,7 +11,7 @@
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
-#include "service/link/wire/framed_socket.h"
+#include "protocol/wire/framed_socket.h"
 #include "service/monitor/ha/standby_server.h"
 #include "service/monitor/linkkey/link_key.h"
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "service/link/wire/framed_socket.h"
+#include "protocol/wire/framed_socket.h"
 
 namespace velmora::monitor {
 

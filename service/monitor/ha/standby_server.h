@@ -19,8 +19,8 @@
 
 #include "service/engine/core/failover_hook.h"
 #include "service/engine/core/monitor_engine.h"
-#include "service/link/console/tcp_server_base.h"
-#include "service/link/wire/protocol_message.h"
+#include "service/server/tcp_server_base.h"
+#include "protocol/wire/protocol_message.h"
 #include "service/monitor/ha/standby_session.h"
 #include "service/monitor/linkkey/link_key.h"
 

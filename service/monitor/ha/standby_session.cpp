@@ -8,8 +8,8 @@
 
 #include "platform/crypto/hmac_sha256.h"
 #include "platform/persist/le_reader.h"
-#include "service/link/wire/message_data.h"
-#include "service/monitor/ha/ha_link_codes.h"
+#include "protocol/wire/message_data.h"
+#include "protocol/wire/ha_link_codes.h"
 
 namespace velmora::monitor {
 

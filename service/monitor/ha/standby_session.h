@@ -13,8 +13,8 @@
 
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/sync/record_queue.h"
-#include "service/link/wire/framed_socket.h"
-#include "service/link/wire/protocol_message.h"
+#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/protocol_message.h"
 #include "service/monitor/linkkey/link_key.h"
 
 namespace velmora::monitor {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/engine/records/list_type.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::probes {
 

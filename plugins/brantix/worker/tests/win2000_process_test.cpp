@@ -13,7 +13,7 @@
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/service_settings.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/console/update_process.h"
 #include "testsupport/named/named_server.h"
 #include "testsupport/netns/network_namespace.h"

@@ -26,7 +26,7 @@
 #include "service/engine/records/notification_method.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/service_settings.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"

@@ -5,8 +5,8 @@
 #include "platform/netif/fake_netif.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
-#include "service/engine/records/record_ids.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/records/record_ids.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/ipv4.h"
 
 namespace velmora::engine {

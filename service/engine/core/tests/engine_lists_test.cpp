@@ -214,7 +214,7 @@ TEST(EngineLists, PausedChecksAreStoredButNeverRun) {
 TEST(EngineLists, DueChecksAreScheduledByTheirInterval) {
   EngineFixture f;
   f.engine.AddListItem(ListType::kFtp, Bytes([] {
-                         records::GreetingCheckFields g = records::GreetingCheck::NewFields(ListType::kFtp);
+                         records::GreetingCheckFields g = records::NewGreetingCheckFields(ListType::kFtp);
                          g.host = records::ByteString::FromText("ftp.example");
                          g.check.interval = 2;
                          return g;

@@ -9,7 +9,7 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/records/list_codec.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 

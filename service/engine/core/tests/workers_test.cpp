@@ -6,7 +6,7 @@
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/tests/plugin_engine_fixture.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::engine {
 namespace {

@@ -5,7 +5,7 @@
 #include "service/engine/records/ddns_account.h"
 #include "service/engine/records/greeting_check.h"
 #include "service/engine/records/icmp_check.h"
-#include "service/engine/records/tests/hex.h"
+#include "protocol/records/tests/hex.h"
 
 namespace velmora::records {
 namespace {
@@ -70,7 +70,7 @@ TEST(ListCodec, AnEmptyListIsTheCountZeroAlone) {
 // A damaged file yields the whole records it holds and nothing it does not: no defaults stand
 // in for records cut short or promised beyond the data.
 TEST(ListCodec, ADamagedFileLoadsItsWholeRecordsOnlyAndSaysWhatIsWrong) {
-  auto ftp = GreetingCheck::NewFields(ListType::kFtp);
+  auto ftp = NewGreetingCheckFields(ListType::kFtp);
   ftp.port = 2121;
   ftp.host = ByteString::FromText("ftp.example");
   persist::LeWriter record;

@@ -12,7 +12,7 @@
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
 #include "service/engine/records/record_factory.h"
-#include "service/engine/records/tests/hex.h"
+#include "protocol/records/tests/hex.h"
 
 namespace velmora::records {
 namespace {
@@ -52,7 +52,7 @@ TEST(CheckAccessors, ReadTheirOwnFields) {
   EXPECT_EQ(link.CopyUser(), "ann");
   EXPECT_EQ(link.CopyPassword(), "pw");
 
-  auto greeting = GreetingCheck::NewFields(ListType::kPop3);
+  auto greeting = NewGreetingCheckFields(ListType::kPop3);
   greeting.timeout = 12;
   greeting.host = ByteString::FromText("pop.example");
   const GreetingCheck pop(ListType::kPop3, greeting);

@@ -13,7 +13,7 @@
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
 #include "service/engine/records/record_factory.h"
-#include "service/engine/records/tests/hex.h"
+#include "protocol/records/tests/hex.h"
 
 namespace velmora::records {
 namespace {

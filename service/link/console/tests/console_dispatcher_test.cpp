@@ -5,10 +5,10 @@
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/link/console/console_requests.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 #include "platform/persist/atomic_file.h"
-#include "service/engine/records/record_ids.h"
+#include "protocol/records/record_ids.h"
 
 namespace velmora::link {
 namespace {

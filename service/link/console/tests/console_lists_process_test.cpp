@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/plugins/test_plugins.h"
@@ -76,7 +76,7 @@ std::pair<Data, std::function<Data(uint32_t)>> Records(ListType list) {
     }
     default: {
       auto make = [list](const char* host, uint32_t id) {
-        auto f = records::GreetingCheck::NewFields(list);
+        auto f = records::NewGreetingCheckFields(list);
         f.check.id = id;
         f.check.paused = 1;
         f.host = records::ByteString::FromText(host);

@@ -8,8 +8,8 @@
 #include "platform/registry/registry.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/link/console/console_server.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
 

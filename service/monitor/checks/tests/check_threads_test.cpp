@@ -47,7 +47,7 @@ TEST(CheckThreads, WorkersRunWhileTheListsChange) {
 
   for (int i = 0; i < 4; ++i) {
     f.engine.AddListItem(ListType::kIcmp, Bytes(engine::Icmp("up" + std::to_string(i))));
-    auto greeting = records::GreetingCheck::NewFields(ListType::kSmtp);
+    auto greeting = records::NewGreetingCheckFields(ListType::kSmtp);
     greeting.host = records::ByteString::FromText("down" + std::to_string(i));
     f.engine.AddListItem(ListType::kSmtp, Bytes(greeting));
   }

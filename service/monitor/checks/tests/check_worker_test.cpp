@@ -8,7 +8,7 @@
 #include "plugins/common/event_table.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
-#include "service/link/wire/message_codes.h"
+#include "protocol/wire/message_codes.h"
 
 namespace velmora::checks {
 namespace {
@@ -76,7 +76,7 @@ struct CheckFixture : EngineFixture {
 
 std::shared_ptr<records::GreetingCheck> Greeting(ListType list, const std::string& host, uint32_t status,
                                                  uint32_t id = 3) {
-  auto fields = records::GreetingCheck::NewFields(list);
+  auto fields = records::NewGreetingCheckFields(list);
   fields.host = records::ByteString::FromText(host);
   fields.check.status = status;
   fields.check.id = id;
@@ -176,7 +176,7 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
   for (uint32_t stored : {kNew, kOk, kFailed}) {
     CheckFixture f;
     auto check = Greeting(ListType::kSmtp, "", stored, 4);
-    if (stored == kFailed) check->Replace(records::GreetingCheck::NewFields(ListType::kSmtp));  // unset
+    if (stored == kFailed) check->Replace(records::NewGreetingCheckFields(ListType::kSmtp));  // unset
     check->SetId(4);
     check->SetStatus(stored);
     f.Run(ListType::kSmtp, check);

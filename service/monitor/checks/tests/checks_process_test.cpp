@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "service/engine/core/tests/engine_fixture.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/http_server/http_test_server.h"
@@ -39,7 +39,7 @@ Data HttpRecord(const std::string& url) {
 }
 
 Data GreetingRecord(ListType list, uint16_t port) {
-  auto f = records::GreetingCheck::NewFields(list);
+  auto f = records::NewGreetingCheckFields(list);
   f.host = records::ByteString::FromText("127.0.0.1");
   f.port = port;
   f.timeout = 3;

@@ -4,9 +4,9 @@
 
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
-#include "service/link/wire/message_codes.h"
-#include "service/link/wire/message_data.h"
-#include "service/monitor/records/ha_records.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
+#include "protocol/ha/ha_records.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/temp_root.h"

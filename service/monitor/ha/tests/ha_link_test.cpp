@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
-#include "service/monitor/ha/ha_link_codes.h"
+#include "protocol/wire/ha_link_codes.h"
 #include "service/monitor/ha/ha_link_worker.h"
 #include "testsupport/child_process.h"
 #include "testsupport/ipv4.h"

@@ -12,7 +12,7 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/settings/service_settings.h"
 #include "service/monitor/linkkey/link_key.h"
-#include "service/monitor/records/ha_records.h"
+#include "protocol/ha/ha_records.h"
 #include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 

@@ -1,0 +1,29 @@
+#pragma once
+// A check of list 2 that requests a web page.
+
+#include <cstdint>
+
+#include "platform/persist/le_reader.h"
+#include "platform/persist/le_writer.h"
+#include "protocol/records/byte_string.h"
+#include "protocol/records/check_header.h"
+
+namespace velmora::records {
+
+// Layout: the check header, authentication u32, URL, user and password texts (38 bytes when
+// new).
+struct HttpCheckFields {
+  CheckHeader check;
+  uint32_t authMode = 0;  // 0 none; any other value: Basic with the user and password
+  ByteString url;
+  ByteString user;
+  ByteString password;
+
+  const ByteString& Target() const { return url; }
+  bool operator==(const HttpCheckFields&) const = default;
+};
+
+bool ReadFields(persist::LeReader& reader, HttpCheckFields& fields);
+void WriteFields(persist::LeWriter& writer, const HttpCheckFields& fields);
+
+}  // namespace velmora::records

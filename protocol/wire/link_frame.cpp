@@ -1,0 +1,106 @@
+#include "protocol/wire/link_frame.h"
+
+namespace velmora::link {
+
+namespace {
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t GetBe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+constexpr size_t kCompactThreshold = 64 * 1024;
+
+}  // namespace
+
+void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out) {
+  PutBe32(out, FRAME_MAGIC);
+  PutBe32(out, static_cast<uint32_t>(payload.size()));
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload) {
+  std::vector<uint8_t> out;
+  AppendFrame(payload, out);
+  return out;
+}
+
+void FrameAssembler::Append(std::span<const uint8_t> bytes) {
+  if (broken_ || bytes.empty()) return;
+  Compact();
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+std::span<uint8_t> FrameAssembler::Reserve(size_t count) {
+  Compact();
+  const size_t old = buffer_.size() - reserved_;
+  buffer_.resize(old + count);
+  reserved_ = count;
+  return {buffer_.data() + old, count};
+}
+
+void FrameAssembler::Commit(size_t used) {
+  if (used > reserved_) used = reserved_;
+  buffer_.resize(buffer_.size() - reserved_ + used);
+  reserved_ = 0;
+  if (broken_) buffer_.clear();
+}
+
+void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
+  if (taken == 0) return;
+  if (taken == buffer.size()) {
+    buffer.clear();
+    taken = 0;
+  } else if (taken >= kCompactThreshold && taken * 2 >= buffer.size()) {
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+    taken = 0;
+  }
+}
+
+void FrameAssembler::Compact() {
+  if (reserved_ == 0) DropTakenBytes(buffer_, start_);
+}
+
+FrameAssembler::Result FrameAssembler::Check() {
+  const size_t have = Buffered();
+  const uint8_t* p = buffer_.data() + start_;
+  static constexpr uint8_t kMagic[4] = {0xF4, 0x0E, 0x9D, 0x0A};
+  for (size_t i = 0; i < have && i < 4; ++i) {
+    if (p[i] != kMagic[i]) return Result::kBroken;
+  }
+  if (have < kFrameHeaderSize) return Result::kNeedMore;
+  const auto length = static_cast<int32_t>(GetBe32(p + 4));
+  if (length < 1 || static_cast<size_t>(length) > maxPayload_) return Result::kBroken;
+  return have - kFrameHeaderSize >= static_cast<size_t>(length) ? Result::kFrame : Result::kNeedMore;
+}
+
+FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>& payload) {
+  if (broken_) return Result::kBroken;
+  const Result result = Check();
+  if (result == Result::kBroken) {
+    broken_ = true;
+    buffer_.clear();
+    start_ = 0;
+    return result;
+  }
+  if (result == Result::kNeedMore) return result;
+  const size_t length = GetBe32(buffer_.data() + start_ + 4);
+  const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + kFrameHeaderSize);
+  payload.assign(begin, begin + static_cast<std::ptrdiff_t>(length));
+  start_ += kFrameHeaderSize + length;
+  Compact();
+  return Result::kFrame;
+}
+
+void FrameAssembler::Reset() {
+  buffer_.clear();
+  start_ = 0;
+  reserved_ = 0;
+  broken_ = false;
+}
+
+}  // namespace velmora::link

@@ -1,0 +1,274 @@
+// FramedSocket over socket pairs and loopback TCP: whole frames both ways, frames in pieces,
+// broken frames, the peer going away, and deadlines.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/protocol_message.h"
+
+namespace velmora::link {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+// A FramedSocket on one end of a socket pair; the test writes raw bytes on the other end.
+struct Pair {
+  FramedSocket socket;
+  int peer = -1;
+  Pair() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+      socket.Attach(fds[0]);
+      peer = fds[1];
+    }
+  }
+  ~Pair() {
+    if (peer >= 0) ::close(peer);
+  }
+  void Write(const Bytes& bytes) const {
+    ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  Bytes ReadAll(size_t count) const {
+    Bytes out(count);
+    size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::read(peer, out.data() + got, count - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out;
+  }
+};
+
+Bytes Payload(uint16_t code, size_t dataSize) {
+  Bytes data(dataSize);
+  for (size_t i = 0; i < dataSize; ++i) data[i] = static_cast<uint8_t>(i * 7);
+  return ProtocolMessage(2, code, data).Serialise();
+}
+
+// The connection a client just made, taken from a listening socket within a second.
+int AcceptWithin(FramedSocket& listener, sockaddr_in* peer) {
+  pollfd p{listener.Handle(), POLLIN, 0};
+  if (::poll(&p, 1, 1000) != 1) return -1;
+  return listener.Accept(peer);
+}
+
+TEST(FramedSocket, ANewSocketIsClosedAndClosingTwiceDoesNothing) {
+  FramedSocket s;
+  EXPECT_TRUE(s.IsClosed());
+  s.Close();
+  EXPECT_TRUE(s.IsClosed());
+  Bytes payload;
+  EXPECT_FALSE(s.ReceiveFrame(payload));
+  EXPECT_FALSE(s.SendFrame(Payload(1, 0)));
+}
+
+TEST(FramedSocket, CreateTakesADottedAddressAsItIs) {
+  FramedSocket s;
+  ASSERT_TRUE(s.Create(42555, "127.0.0.1"));
+  EXPECT_FALSE(s.IsClosed());
+  EXPECT_EQ(s.Endpoint().sin_family, AF_INET);
+  EXPECT_EQ(ntohs(s.Endpoint().sin_port), 42555);
+  EXPECT_EQ(ntohl(s.Endpoint().sin_addr.s_addr), 0x7F000001u);
+  ASSERT_TRUE(s.Create(1, ""));
+  EXPECT_EQ(s.Endpoint().sin_addr.s_addr, htonl(INADDR_ANY));
+}
+
+TEST(FramedSocket, SendsOneFrameAroundThePayload) {
+  Pair p;
+  const Bytes payload = Payload(25, 4);
+  ASSERT_TRUE(p.socket.SendFrame(payload));
+  const Bytes wire = p.ReadAll(8 + payload.size());
+  EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 8), (Bytes{0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 14}));
+  EXPECT_EQ(Bytes(wire.begin() + 8, wire.end()), payload);
+}
+
+TEST(FramedSocket, RefusesEmptyAndOversizedPayloadsAndStaysOpen) {
+  Pair p;
+  EXPECT_FALSE(p.socket.SendFrame(Bytes{}));
+  EXPECT_FALSE(p.socket.SendFrame(Bytes(kMaxFramePayload + 1)));
+  EXPECT_FALSE(p.socket.IsClosed());
+  EXPECT_EQ(p.socket.PendingOutput(), 0u);
+}
+
+TEST(FramedSocket, NothingPendingReturnsFalseAndStaysOpen) {
+  Pair p;
+  Bytes payload;
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload));
+  EXPECT_FALSE(p.socket.IsClosed());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload, 50ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+  EXPECT_FALSE(p.socket.IsClosed());
+}
+
+TEST(FramedSocket, AFrameInPiecesWaitsForTheRest) {
+  Pair p;
+  const Bytes frame = EncodeFrame(Payload(5, 100));
+  Bytes payload;
+  for (size_t at = 0; at + 1 < frame.size(); at += 13) {
+    p.Write(Bytes(frame.begin() + static_cast<long>(at),
+                  frame.begin() + static_cast<long>(std::min(at + 13, frame.size() - 1))));
+    EXPECT_FALSE(p.socket.ReceiveFrame(payload));
+    ASSERT_FALSE(p.socket.IsClosed());
+  }
+  p.Write(Bytes{frame.back()});
+  ASSERT_TRUE(p.socket.ReceiveFrame(payload));
+  EXPECT_EQ(payload, Payload(5, 100));
+}
+
+TEST(FramedSocket, SeveralFramesInOneReadComeOutOneByOne) {
+  Pair p;
+  Bytes wire = EncodeFrame(Payload(1, 3));
+  AppendFrame(Payload(2, 0), wire);
+  p.Write(wire);
+  Bytes payload;
+  ASSERT_TRUE(p.socket.ReceiveFrame(payload));
+  EXPECT_EQ(payload, Payload(1, 3));
+  ::close(p.peer);
+  p.peer = -1;
+  // The second frame is already here; the peer's close is seen only after it.
+  ASSERT_TRUE(p.socket.ReceiveFrame(payload));
+  EXPECT_EQ(payload, Payload(2, 0));
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload));
+  EXPECT_TRUE(p.socket.IsClosed());
+}
+
+struct BrokenCase {
+  const char* name;
+  Bytes wire;
+};
+
+class FramedSocketBroken : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(FramedSocketBroken, ClosesTheConnection) {
+  Pair p;
+  p.Write(GetParam().wire);
+  Bytes payload;
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload, 1s));
+  EXPECT_TRUE(p.socket.IsClosed());
+  // The peer sees the connection end.
+  char c;
+  EXPECT_EQ(::read(p.peer, &c, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, FramedSocketBroken,
+    ::testing::Values(BrokenCase{"WrongMagic", {0xF4, 0x0E, 0x9D, 0x0B, 0, 0, 0, 10}},
+                      BrokenCase{"LengthZero", {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 0}},
+                      BrokenCase{"NegativeLength", {0xF4, 0x0E, 0x9D, 0x0A, 0xFF, 0xFF, 0xFF, 0xF6}},
+                      BrokenCase{"OverTheCap", {0xF4, 0x0E, 0x9D, 0x0A, 0x01, 0x00, 0x00, 0x01}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(FramedSocket, ThePeerClosingInTheMiddleOfAFrameClosesTheSocket) {
+  Pair p;
+  const Bytes frame = EncodeFrame(Payload(5, 20));
+  p.Write(Bytes(frame.begin(), frame.begin() + 15));
+  Bytes payload;
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload));
+  EXPECT_FALSE(p.socket.IsClosed());
+  ::close(p.peer);
+  p.peer = -1;
+  EXPECT_FALSE(p.socket.ReceiveFrame(payload, 1s));
+  EXPECT_TRUE(p.socket.IsClosed());
+}
+
+TEST(FramedSocket, ASendThatCannotFinishByItsDeadlineClosesTheSocket) {
+  Pair p;  // the peer never reads
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(p.socket.SendFrame(Bytes(kMaxFramePayload, 0x11), 200ms));
+  EXPECT_TRUE(p.socket.IsClosed());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(FramedSocket, QueuedFramesLeaveInOrderAsThePeerReads) {
+  Pair p;
+  std::vector<Bytes> payloads;
+  for (uint16_t i = 0; i < 40; ++i) {
+    payloads.push_back(Payload(i, 64 * 1024));
+    ASSERT_TRUE(p.socket.QueueFrame(payloads.back()));
+  }
+  ASSERT_TRUE(p.socket.Flush());
+  EXPECT_GT(p.socket.PendingOutput(), 0u);  // more than the socket buffer takes at once
+  FramedSocket reader;
+  reader.Attach(::dup(p.peer));
+  std::thread drain([&] {
+    Bytes payload;
+    for (const Bytes& expected : payloads) {
+      ASSERT_TRUE(reader.ReceiveFrame(payload, 5s));
+      ASSERT_EQ(payload, expected);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (p.socket.PendingOutput() > 0 && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(p.socket.Flush());
+    std::this_thread::sleep_for(1ms);
+  }
+  drain.join();
+  EXPECT_EQ(p.socket.PendingOutput(), 0u);
+}
+
+TEST(FramedSocket, LoopbackListenConnectAcceptAndExchange) {
+  FramedSocket listener;
+  ASSERT_TRUE(listener.Listen(0, "127.0.0.1", 8));
+  const uint16_t port = listener.LocalPort();
+  ASSERT_NE(port, 0);
+
+  FramedSocket client;
+  ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
+  sockaddr_in peer{};
+  const int handle = AcceptWithin(listener, &peer);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(ntohl(peer.sin_addr.s_addr), 0x7F000001u);
+  FramedSocket server;
+  server.Attach(handle);
+
+  // A frame far larger than the socket buffers, sent while the other side reads.
+  const Bytes big = Payload(5, 3 * 1024 * 1024);
+  std::thread sender([&] { EXPECT_TRUE(client.SendFrame(big)); });
+  Bytes payload;
+  ASSERT_TRUE(server.ReceiveFrame(payload, 5s));
+  sender.join();
+  EXPECT_EQ(payload, big);
+
+  ASSERT_TRUE(server.SendFrame(Payload(306, 0)));
+  ASSERT_TRUE(client.ReceiveFrame(payload, 5s));
+  EXPECT_EQ(payload, Payload(306, 0));
+
+  server.Close();
+  EXPECT_FALSE(client.ReceiveFrame(payload, 5s));
+  EXPECT_TRUE(client.IsClosed());
+}
+
+TEST(FramedSocket, ConnectingWhereNothingListensFails) {
+  FramedSocket probe;
+  ASSERT_TRUE(probe.Listen(0, "127.0.0.1", 1));
+  const uint16_t port = probe.LocalPort();
+  probe.Close();  // the port is now free and nothing listens on it
+  FramedSocket client;
+  EXPECT_FALSE(client.Connect(port, "127.0.0.1", 2s));
+  EXPECT_TRUE(client.IsClosed());
+}
+
+TEST(FramedSocket, ConnectFromUsesTheGivenLocalAddress) {
+  FramedSocket listener;
+  ASSERT_TRUE(listener.Listen(0, "127.0.0.1", 8));
+  FramedSocket client;
+  ASSERT_TRUE(client.ConnectFrom("127.0.0.2", listener.LocalPort(), "127.0.0.1"));
+  sockaddr_in peer{};
+  const int handle = AcceptWithin(listener, &peer);
+  ASSERT_GE(handle, 0);
+  ::close(handle);
+  EXPECT_EQ(ntohl(peer.sin_addr.s_addr), 0x7F000002u);
+  EXPECT_FALSE(client.ConnectFrom("not an address", listener.LocalPort(), "127.0.0.1"));
+}
+
+}  // namespace
+}  // namespace velmora::link

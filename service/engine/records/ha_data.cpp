@@ -1,0 +1,213 @@
+#include "service/engine/records/ha_data.h"
+
+#include <algorithm>
+#include <new>
+
+namespace velmora::monitor {
+
+using Lock = std::lock_guard<std::mutex>;
+
+void ActiveData::Reset() {
+  Lock lock(mutex_);
+  fields_ = ActiveFields{};
+  takeoverContext_ = 0;
+  releaseAction_ = kNoReleaseAction;
+  dirty_ = false;
+}
+
+void ActiveData::Read(std::span<const uint8_t> bytes) {
+  Lock lock(mutex_);
+  fields_ = ReadActive(bytes);
+}
+
+std::vector<uint8_t> ActiveData::Write() {
+  Lock lock(mutex_);
+  persist::LeWriter w;
+  WriteActive(w, fields_);
+  dirty_ = false;
+  return w.Take();
+}
+
+bool ActiveData::IsDirty() const {
+  Lock lock(mutex_);
+  return dirty_;
+}
+
+void ActiveData::MarkDirty() {
+  Lock lock(mutex_);
+  dirty_ = true;
+}
+
+ActiveFields ActiveData::Fields() const {
+  Lock lock(mutex_);
+  return fields_;
+}
+
+void ActiveData::SetFields(const ActiveFields& fields) {
+  Lock lock(mutex_);
+  fields_ = fields;
+  fields_.reserved = 0;
+  dirty_ = true;
+}
+
+bool ActiveData::GetComputerId(std::string& withZero) const {
+  Lock lock(mutex_);
+  const std::string id = FieldText(fields_.computerId);
+  if (id.empty()) return false;
+  withZero = id;
+  withZero.push_back('\0');
+  return true;
+}
+
+bool ActiveData::GetInterfaceMac(std::string& mac) const {
+  Lock lock(mutex_);
+  const std::string text = FieldText(fields_.interfaceMac);
+  if (text.empty()) return false;
+  mac = text;
+  return true;
+}
+
+uint32_t ActiveData::TakeoverContext() const {
+  Lock lock(mutex_);
+  return takeoverContext_;
+}
+
+void ActiveData::SetTakeoverContext(uint32_t context) {
+  Lock lock(mutex_);
+  takeoverContext_ = context;
+}
+
+int32_t ActiveData::ReleaseAction() const {
+  Lock lock(mutex_);
+  return releaseAction_;
+}
+
+void ActiveData::SetReleaseAction(int32_t action) {
+  Lock lock(mutex_);
+  releaseAction_ = action;
+}
+
+void StandbyData::Reset() {
+  Lock lock(mutex_);
+  fields_ = StandbyFields{};
+  pending_ = false;
+  dirty_ = false;
+}
+
+void StandbyData::Read(std::span<const uint8_t> bytes) {
+  Lock lock(mutex_);
+  try {
+    fields_ = ReadStandby(bytes);
+  } catch (const std::bad_alloc&) {
+    fields_ = StandbyFields{};
+  }
+}
+
+std::vector<uint8_t> StandbyData::Write() {
+  Lock lock(mutex_);
+  persist::LeWriter w;
+  WriteStandby(w, fields_);
+  dirty_ = false;
+  return w.Take();
+}
+
+bool StandbyData::IsDirty() const {
+  Lock lock(mutex_);
+  return dirty_;
+}
+
+void StandbyData::MarkDirty() {
+  Lock lock(mutex_);
+  dirty_ = true;
+}
+
+StandbyFields StandbyData::Fields() const {
+  Lock lock(mutex_);
+  return fields_;
+}
+
+void StandbyData::SetFields(const StandbyFields& fields) {
+  Lock lock(mutex_);
+  fields_ = fields;
+  fields_.reserved = 0;
+  dirty_ = true;
+}
+
+bool StandbyData::GetInterfaceMac(std::string& mac) const {
+  Lock lock(mutex_);
+  const std::string text = FieldText(fields_.interfaceMac);
+  if (text.empty()) return false;
+  mac = text;
+  return true;
+}
+
+bool StandbyData::Pending() const {
+  Lock lock(mutex_);
+  return pending_;
+}
+
+void StandbyData::SetPending(bool pending) {
+  Lock lock(mutex_);
+  pending_ = pending;
+}
+
+MonitoredServer* StandbyData::Find(const std::string& name) {
+  for (MonitoredServer& s : fields_.servers) {
+    if (s.NameIs(name)) return &s;
+  }
+  return nullptr;
+}
+
+std::optional<MonitoredServer> StandbyData::FindServer(const std::string& name) const {
+  Lock lock(mutex_);
+  for (const MonitoredServer& s : fields_.servers) {
+    if (s.NameIs(name)) return s;
+  }
+  return std::nullopt;
+}
+
+uint32_t StandbyData::GetServerSession(const std::string& name) const {
+  const auto server = FindServer(name);
+  return server ? server->sessionId : 0;
+}
+
+bool StandbyData::SetServerConnection(const std::string& name, uint32_t session, bool connected,
+                                      uint32_t address, uint32_t mask) {
+  Lock lock(mutex_);
+  MonitoredServer* s = Find(name);
+  if (!s) return false;
+  s->sessionId = session;
+  if (connected && s->procedure == FAILOVER_QUERY_IP) {
+    s->address = address;
+    s->mask = mask;
+  }
+  dirty_ = true;
+  return true;
+}
+
+bool StandbyData::UpdateServer(const MonitoredServer& server) {
+  Lock lock(mutex_);
+  MonitoredServer* s = Find(server.Name());
+  if (!s) return false;
+  *s = server;
+  dirty_ = true;
+  return true;
+}
+
+std::optional<FailoverTarget> StandbyData::FindServerForCheck(uint32_t key) {
+  Lock lock(mutex_);
+  for (MonitoredServer& s : fields_.servers) {
+    if (s.CheckFailed(key)) return FailoverTarget{s.sessionId, s.Name()};
+  }
+  return std::nullopt;
+}
+
+std::optional<MonitoredServer> StandbyData::FindTakenOverServer() const {
+  Lock lock(mutex_);
+  for (const MonitoredServer& s : fields_.servers) {
+    if (s.takenOver) return s;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmora::monitor

@@ -1,0 +1,99 @@
+#pragma once
+// The two high-availability records the service keeps for its whole life: ActiveData (the
+// active role's settings and the release action in force) and StandbyData (the standby role's
+// settings and its monitored servers). Each has its own mutex, taken by every accessor, so the
+// link thread may read them without the engine's lock. Setters of stored fields mark a record
+// dirty; writing it clears the flag. The run-time fields (takeover context, release action,
+// pending flag, session ids, failure counts) are not stored.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/ha/ha_records.h"
+
+namespace velmora::monitor {
+
+inline constexpr int32_t kNoReleaseAction = -1;
+
+class ActiveData {
+ public:
+  // Every field to its default; the release action -1 and the takeover context 0.
+  void Reset();
+  // Replaces the stored fields by those read from `bytes` (see ReadActive).
+  void Read(std::span<const uint8_t> bytes);
+  // The record's bytes; clears the dirty flag.
+  std::vector<uint8_t> Write();
+  bool IsDirty() const;
+  void MarkDirty();  // a write that did not reach the file
+
+  ActiveFields Fields() const;
+  void SetFields(const ActiveFields& fields);  // marks the record dirty
+
+  // The computer ID with its terminating zero; false when it is empty.
+  bool GetComputerId(std::string& withZero) const;
+  // The interface MAC text; false when it is empty.
+  bool GetInterfaceMac(std::string& mac) const;
+
+  uint32_t TakeoverContext() const;
+  void SetTakeoverContext(uint32_t context);
+  int32_t ReleaseAction() const;
+  void SetReleaseAction(int32_t action);
+
+ private:
+  mutable std::mutex mutex_;
+  ActiveFields fields_;
+  uint32_t takeoverContext_ = 0;
+  int32_t releaseAction_ = kNoReleaseAction;
+  bool dirty_ = false;
+};
+
+// What FindServerForCheck answers: the server whose bound check asks for a fail-over.
+struct FailoverTarget {
+  uint32_t session = 0;
+  std::string name;
+};
+
+class StandbyData {
+ public:
+  void Reset();
+  void Read(std::span<const uint8_t> bytes);
+  std::vector<uint8_t> Write();
+  bool IsDirty() const;
+  void MarkDirty();
+
+  StandbyFields Fields() const;
+  void SetFields(const StandbyFields& fields);  // marks the record dirty
+
+  bool GetInterfaceMac(std::string& mac) const;
+  bool Pending() const;
+  void SetPending(bool pending);
+
+  // A copy of the server with that name.
+  std::optional<MonitoredServer> FindServer(const std::string& name) const;
+  // The session of the named server; 0 when it has none or there is no such server.
+  uint32_t GetServerSession(const std::string& name) const;
+  // The named server gets the session; when connected and its procedure is FAILOVER_QUERY_IP,
+  // also the address and mask. False when no server has that name.
+  bool SetServerConnection(const std::string& name, uint32_t session, bool connected, uint32_t address,
+                           uint32_t mask);
+  // Replaces the server of the same name by `server`; false when there is none.
+  bool UpdateServer(const MonitoredServer& server);
+  // Counts a failure of the check with `key` on the servers in list order, up to the first one
+  // whose bound check now exceeds its threshold, which is the answer.
+  std::optional<FailoverTarget> FindServerForCheck(uint32_t key);
+  // A copy of the first server that is taken over.
+  std::optional<MonitoredServer> FindTakenOverServer() const;
+
+ private:
+  MonitoredServer* Find(const std::string& name);
+  mutable std::mutex mutex_;
+  StandbyFields fields_;
+  bool pending_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace velmora::monitor

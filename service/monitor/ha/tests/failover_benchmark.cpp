@@ -1,0 +1,111 @@
+// Time from the death of the active to the production address being answered by the standby:
+// an active and a standby velmora in network namespaces of their own, bridged to a third
+// namespace from which a client connects to the production address. Each run starts a fresh
+// pair, lets the active connect (it then holds the extra production address), drops that address
+// as the active's machine would lose it, kills the active and measures until a TCP connection to
+// the production address is accepted, which only the standby's server can do.
+// Needs root (network namespaces); without it the benchmark reports an error.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/persist/le_writer.h"
+#include "protocol/wire/framed_socket.h"
+#include "service/monitor/ha/tests/ha_pair_setup.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/temp_root.h"
+
+namespace velmora::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::NetworkNamespace;
+
+struct Net {
+  NetworkNamespace a, s, c;
+  bool ok = false;
+  std::string error;
+
+  Net() {
+    if (!a.ok() || !s.ok() || !c.ok()) {
+      error = a.error();
+      return;
+    }
+    ok = a.AddVethPair("vA", "02:00:00:00:00:0a", "cA", "02:00:00:00:00:1a") &&
+         a.Ip({"link", "set", "cA", "netns", c.name()}) &&
+         s.AddVethPair("vS", "02:00:00:00:00:0b", "cS", "02:00:00:00:00:1b") &&
+         s.Ip({"link", "set", "cS", "netns", c.name()}) && c.Ip({"link", "add", "br0", "type", "bridge"}) &&
+         c.Ip({"link", "set", "cA", "master", "br0"}) && c.Ip({"link", "set", "cS", "master", "br0"}) &&
+         c.SetLinkUp("cA", true) && c.SetLinkUp("cS", true) && c.SetLinkUp("br0", true) &&
+         c.AddAddress("br0", "10.77.0.3/24") && a.AddAddress("vA", "10.77.0.1/24") && a.SetLinkUp("vA", true) &&
+         s.AddAddress("vS", "10.77.0.2/24") && s.SetLinkUp("vS", true);
+    // The client resolves the moved address again at once instead of after the usual second.
+    ok = ok && c.RunProgram({"/usr/sbin/sysctl", "-q", "-w", "net.ipv4.neigh.br0.retrans_time_ms=10"}).exitCode == 0;
+    if (!ok) error = a.error() + s.error() + c.error();
+  }
+};
+
+std::vector<uint8_t> Bytes(const StandbyFields& f) {
+  persist::LeWriter w;
+  WriteStandby(w, f);
+  return w.Take();
+}
+std::vector<uint8_t> Bytes(const ActiveFields& f) {
+  persist::LeWriter w;
+  WriteActive(w, f);
+  return w.Take();
+}
+
+// A connection to the production address from the client namespace within 50 ms.
+bool Answered(NetworkNamespace& c) {
+  bool answered = false;
+  c.Run([&] {
+    link::FramedSocket probe;
+    answered = probe.Connect(pair::kStandbyPort, "10.77.0.100", 50ms);
+  });
+  return answered;
+}
+
+void BM_ActiveDeathToStandbyAnswering(benchmark::State& state) {
+  Net net;
+  if (!net.ok) {
+    state.SkipWithError(("network namespaces: " + net.error).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    testing::TempMachineRoot rootS;
+    if (!pair::Configure(2, pair::kKey, Bytes(pair::StandbyRecord(FAILOVER_ADD_IP)), "Stdby.dat")) break;
+    testing::VelmoraUnderTest standby(rootS);
+    standby.SetExecPrefix(net.s.ExecPrefix());
+    // Each node is set up and started while its own machine root is the one in force.
+    if (!standby.Start("pw") ||
+        !testing::WaitFor([&] { return standby.Log().find("Standby Server started") != std::string::npos; }, 10s)) {
+      state.SkipWithError("the standby did not come up");
+      break;
+    }
+    testing::TempMachineRoot rootA;
+    if (!pair::Configure(1, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
+    testing::VelmoraUnderTest active(rootA);
+    active.SetExecPrefix(net.a.ExecPrefix());
+    if (!active.Start("pw") || !testing::WaitFor([&] { return pair::HoldsProduction(net.a, "vA"); }, 10s)) {
+      state.SkipWithError("the pair did not come up");
+      break;
+    }
+    net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
+    const auto died = std::chrono::steady_clock::now();
+    active.Kill();
+    while (!Answered(net.c) && std::chrono::steady_clock::now() - died < 10s) {
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - died).count());
+    standby.Stop();
+  }
+}
+
+BENCHMARK(BM_ActiveDeathToStandbyAnswering)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora::monitor
+
+BENCHMARK_MAIN();

@@ -1,0 +1,180 @@
+#include "service/program/velmora_service.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/persist/atomic_file.h"
+#include "service/engine/core/ip_detect_worker.h"
+#include "service/engine/core/notification_dispatcher.h"
+#include "service/engine/core/service_task_worker.h"
+#include "service/monitor/checks/check_workers.h"
+#include "service/monitor/ha/ha_link_worker.h"
+
+namespace velmora::engine {
+
+namespace {
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+VelmoraService::VelmoraService(NowFn now)
+    : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
+      ipCache_(settings_.GetDataFolder()),
+      engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
+      icmpPool_([this] { return checks::MakeIcmpCheckWorker(engine_); }),
+      httpPool_([this] { return checks::MakeHttpCheckWorker(engine_); }),
+      ftpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kFtp); }),
+      pop3Pool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kPop3); }),
+      imapPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kImap); }),
+      smtpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kSmtp); }),
+      detectionPool_([this] { return std::make_unique<IpDetectWorker>(engine_); },
+                     [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
+      ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
+                [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
+      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_, NetworkPageFetcher()); },
+                [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
+      haPool_([this] { return std::make_unique<monitor::HaLinkWorker>(engine_, standbyServer_, haPool_.Queue()); },
+              [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
+      notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
+                        [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
+
+VelmoraService::~VelmoraService() {
+  // Pools stop (and join) before the objects their workers use are destroyed.
+  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
+  haPool_.Stop();
+}
+
+template <typename Fn>
+void VelmoraService::ForEachStoppingPool(Fn&& fn) {
+  fn(taskPool_);
+  fn(ddnsPool_);
+  fn(detectionPool_);
+  fn(icmpPool_);
+  fn(httpPool_);
+  fn(ftpPool_);
+  fn(pop3Pool_);
+  fn(imapPool_);
+  fn(smtpPool_);
+  fn(notificationPool_);
+}
+
+com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
+  loop_ = &loop;
+  const auto notes = settings_.Load();
+  log_.Open();
+  log_.Write("Velmora has started!");
+  for (const auto& note : notes) log_.Write(note);
+  // A save cut short (a crash, kill -9) leaves its temporary file behind; nothing writes the
+  // Data folder yet, so whatever temporary file is there is stale.
+  for (const auto& name : persist::RemoveStaleTempFiles(settings_.GetDataFolder()))
+    log_.Write("Removed " + name + ", left by an interrupted save");
+  listsChanged_.Clear();
+
+  engine_.RegisterQueue(kPoolIcmp, &icmpPool_.Queue());
+  engine_.RegisterQueue(kPoolHttp, &httpPool_.Queue());
+  engine_.RegisterQueue(kPoolFtp, &ftpPool_.Queue());
+  engine_.RegisterQueue(kPoolPop3, &pop3Pool_.Queue());
+  engine_.RegisterQueue(kPoolImap, &imapPool_.Queue());
+  engine_.RegisterQueue(kPoolSmtp, &smtpPool_.Queue());
+  engine_.RegisterQueue(kPoolIpDetection, &detectionPool_.Queue());
+  engine_.RegisterQueue(kPoolDdns, &ddnsPool_.Queue());
+  engine_.RegisterQueue(kPoolNotification, &notificationPool_.Queue());
+  engine_.RegisterQueue(kPoolHaLink, &haPool_.Queue());
+  engine_.RegisterQueue(kPoolServiceTasks, &taskPool_.Queue());
+
+  // Set before any worker runs; no console is connected until the console server starts.
+  engine_.SetConsoleOutlet(&consoleServer_);
+  engine_.SetFailoverHook(&standbyServer_);
+  // The standby server may start as soon as the link worker runs; its timer is armed through this.
+  engine_.SetPendingFailoverTimerSwitch([this](bool on) {
+    loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });
+  });
+  notificationPool_.Start(1);
+  haPool_.Start(1);
+  taskPool_.Start(1);
+  ddnsPool_.Start(2);
+  detectionPool_.Start(1);
+  icmpPool_.Start(1);
+  httpPool_.Start(1);
+  ftpPool_.Start(1);
+  pop3Pool_.Start(1);
+  imapPool_.Start(1);
+  smtpPool_.Start(1);
+
+  engine_.LoadAll();
+
+  consoleServer_.Start();
+
+  // The pending-failover timer waits for the standby server (see ArmPendingFailoverTimer).
+  for (size_t i = 0; i < kTimerCount; ++i) {
+    if (i != TIMER_PENDING_FAILOVER && !ArmTimer(i)) return com::E_FAIL;
+  }
+  return com::S_OK;
+}
+
+bool VelmoraService::ArmTimer(size_t index) {
+  if (timers_[index] != 0) return true;
+  timers_[index] = loop_->SetTimer(kTimerPeriodsMs[index], [this, index] { DispatchTimer(index); });
+  if (timers_[index] != 0) return true;
+  log_.Write("Cannot create the service's timers");
+  std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, index + 1);
+  return false;
+}
+
+void VelmoraService::ArmPendingFailoverTimer() {
+  if (loop_) ArmTimer(TIMER_PENDING_FAILOVER);
+}
+
+void VelmoraService::DisarmPendingFailoverTimer() {
+  if (loop_ && timers_[TIMER_PENDING_FAILOVER]) loop_->KillTimer(timers_[TIMER_PENDING_FAILOVER]);
+  timers_[TIMER_PENDING_FAILOVER] = 0;
+}
+
+void VelmoraService::DispatchTimer(size_t index) {
+  switch (index) {
+    case TIMER_DETECTION: engine_.OnDetectionTimer(); break;
+    case TIMER_SAVE: engine_.OnSaveTimer(); break;
+    case TIMER_LIST_UPKEEP: engine_.OnListUpkeepTimer(); break;
+    case TIMER_DAILY: engine_.OnDailyTimer(); break;
+    case TIMER_CHECKS: engine_.OnCheckTimer(); break;
+    case TIMER_HEARTBEAT: engine_.OnHeartbeatTimer(); break;
+    case TIMER_PENDING_FAILOVER:
+      if (standbyServer_.IsRunning()) engine_.OnPendingFailoverTimer();
+      break;
+    default: break;
+  }
+}
+
+void VelmoraService::Shutdown() {
+  engine_.SetPendingFailoverTimerSwitch(nullptr);
+  if (loop_) {
+    for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,
+                     TIMER_PENDING_FAILOVER, TIMER_HEARTBEAT}) {
+      if (timers_[i]) loop_->KillTimer(timers_[i]);
+      timers_[i] = 0;
+    }
+    loop_ = nullptr;  // a timer switch still posted finds nothing to arm
+  }
+  listsChanged_.Clear();
+
+  consoleServer_.RequestStop();
+  Pause(50);
+  consoleServer_.Stop();
+
+  ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
+  Pause(100);
+  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
+
+  engine_.SaveAll();
+
+  haPool_.RequestStop();
+  Pause(100);
+  haPool_.Stop();
+
+  if (!settings_.Save()) log_.Write("Failed to save Conf.dat");
+  log_.Write("Velmora has shutdown!");
+}
+
+}  // namespace velmora::engine
