@@ -39,11 +39,11 @@ QString Text(const records::ByteString& text) { return QString::fromStdString(te
 
 void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode) {
   switch (haMode) {
-    case 2:
-    case 3: account.updateEnabled = 0; break;
-    case 0:
-    case 1:
-    case 4: account.updateEnabled = 1; break;
+    case monitor::HA_MODE_STANDBY:
+    case monitor::HA_MODE_OFFLINE: account.updateEnabled = 0; break;
+    case monitor::HA_MODE_STANDALONE:
+    case monitor::HA_MODE_ACTIVE:
+    case monitor::HA_MODE_TAKEN_OVER: account.updateEnabled = 1; break;
     default: break;
   }
 }

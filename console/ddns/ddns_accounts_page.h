@@ -10,6 +10,7 @@
 
 #include "console/sheet/page_receiver.h"
 #include "console/status/item_rows.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/records/ddns_account_fields.h"
 
 class QTreeWidget;

@@ -158,7 +158,7 @@ void ActivePage::ShowLinkState() {
   }
 }
 
-void ActivePage::UpdateFailbackButton() { failback_->setEnabled(linkState_ == 1 && haMode_ == kHaModeOffline); }
+void ActivePage::UpdateFailbackButton() { failback_->setEnabled(linkState_ == 1 && haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE)); }
 
 void ActivePage::Save() {
   // Each step keeps what it took, also when a later one stops the save.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/sheet/page_receiver.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/ha/ha_records.h"
 
 class QCheckBox;
@@ -21,10 +22,6 @@ namespace velmora::tessaly {
 
 class ConsoleSheet;
 class IpAddressEdit;
-
-inline constexpr int32_t kHaModeActive = 1;
-inline constexpr int32_t kHaModeStandby = 2;
-inline constexpr int32_t kHaModeOffline = 3;  // an active whose service the standby took over
 
 // The mode of a MSG_HA_MODE answer: its low byte, sign-extended; nothing without data.
 std::optional<int32_t> HaModeOf(const link::ProtocolMessage& answer);

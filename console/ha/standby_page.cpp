@@ -283,7 +283,7 @@ void StandbyPage::Delete() {
 void StandbyPage::Failover() {
   QTreeWidgetItem* row = SelectedItem(*targets_);
   if (!row) return;
-  if (haMode_ != kHaModeStandby) {
+  if (haMode_ != static_cast<int32_t>(monitor::HA_MODE_STANDBY)) {
     ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora", BoxIcon::kInformation,
                     BoxButtons::kOk});
     return;

@@ -13,6 +13,7 @@
 #include "service/engine/records/icmp_check.h"
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/protocol_message.h"
 
 namespace velmora::engine {
@@ -104,13 +105,11 @@ enum HaLinkEvent : uint32_t {
   HA_EVT_DISCONNECTED = 1002,
 };
 
-// HaMode values.
-enum HaModeValue : uint32_t {
-  HA_MODE_STANDALONE = 0,
-  HA_MODE_ACTIVE = 1,
-  HA_MODE_STANDBY = 2,
-  HA_MODE_OFFLINE = 3,
-  HA_MODE_TAKEN_OVER = 4,
-};
+using monitor::HA_MODE_ACTIVE;
+using monitor::HA_MODE_OFFLINE;
+using monitor::HA_MODE_STANDALONE;
+using monitor::HA_MODE_STANDBY;
+using monitor::HA_MODE_TAKEN_OVER;
+using monitor::HaModeValue;
 
 }  // namespace velmora::engine
