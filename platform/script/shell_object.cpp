@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/process/process.h"
+#include "platform/stop/stop_signal.h"
 #include "platform/script/builtins.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
@@ -14,6 +15,8 @@
 namespace velmora::script {
 
 namespace {
+
+constexpr char kStoppingText[] = "The script was stopped: the service is stopping";
 
 std::optional<std::string> Variable(const ShellContext& context, const std::string& name) {
   if (const auto it = context.environment.find(name); it != context.environment.end()) return it->second;
@@ -121,9 +124,12 @@ class ShellObject : public Object {
     process::StartOptions options;
     options.wait = HasArg(args, 2) && ToBool(args[2]);
     options.cancelWait = context_->interrupt.get();
+    // A stop of the process ends the wait too; the program goes on alone, as an unwaited one does.
+    options.cancelFd = stop::StopFd();
     for (const auto& [variable, value] : context_->environment) options.extraEnv.push_back(variable + "=" + value);
     const process::StartResult started = process::StartCommandLine(command, options);
     if (!started.started) return StartFailure(started.error);
+    if (started.waitCancelled && stop::StopRaised()) return Outcome::Error(error::kAborted, kStoppingText);
     // Without wait the answer is 0; a program that did not exit normally gives -1.
     result = Value::Long(options.wait ? (started.exited ? started.exitCode : -1) : 0);
     return Outcome::Ok();

@@ -1,7 +1,8 @@
 #pragma once
 // "WScript.Shell": Run starts a program from a command line (no shell in between; the window
-// style is accepted and has no meaning here; with wait it returns the exit code), Environment
-// and ExpandEnvironmentStrings read the process environment.
+// style is accepted and has no meaning here; with wait it returns the exit code, and a stop of
+// the process ends the wait and the script), Environment and ExpandEnvironmentStrings read the
+// process environment.
 
 #include <atomic>
 #include <map>

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/persist/atomic_file.h"
+#include "platform/stop/stop_signal.h"
 #include "platform/script/tests/script_fixture.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
@@ -35,6 +38,29 @@ int ZombieChildren() {
   }
   closedir(proc);
   return zombies;
+}
+
+// Children of this process still running the program `path`.
+std::vector<int> ChildrenRunning(const std::string& path) {
+  std::vector<int> pids;
+  DIR* proc = opendir("/proc");
+  if (!proc) return pids;
+  const std::string self = std::to_string(getpid());
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + e->d_name + "/status");
+    std::string line, parent;
+    while (std::getline(status, line)) {
+      if (line.rfind("PPid:", 0) == 0) parent = line.substr(5);
+    }
+    parent.erase(0, parent.find_first_not_of(" \t"));
+    std::ifstream cmdline(std::string("/proc/") + e->d_name + "/cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    if (parent == self && program == path) pids.push_back(std::atoi(e->d_name));
+  }
+  closedir(proc);
+  return pids;
 }
 
 class ShellObjectTest : public ::testing::Test {
@@ -118,6 +144,32 @@ TEST_F(ShellObjectTest, InterruptEndsAWaitForAProgram) {
   EXPECT_EQ(host.Output(), "");
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].description, "The script was stopped by its host");
+}
+
+// A stop of the process ends a wait for a program at once and the script with it, even one that
+// traps errors; the program goes on alone and is still reaped.
+TEST_F(ShellObjectTest, AStopEndsAWaitForAProgramAndTheScript) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load("Sub Wait\n  On Error Resume Next\n  Set sh = CreateObject(\"WScript.Shell\")\n"
+                        "  sh.Run \"/bin/sleep 300\", 0, True\n  Out \"after\"\nEnd Sub"));
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop::RaiseStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool finished = host.Call("Wait");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_FALSE(finished);
+  EXPECT_LT(waited, std::chrono::seconds(10));  // far below the program's 300 s
+  EXPECT_EQ(host.Output(), "");
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].description, "The script was stopped: the service is stopping");
+  // The program still runs; the test ends it.
+  const std::vector<int> left = ChildrenRunning("/bin/sleep");
+  EXPECT_EQ(left.size(), 1u);
+  for (const int pid : left) ::kill(pid, SIGKILL);
 }
 
 }  // namespace
