@@ -30,10 +30,15 @@ class GnuDipTcpClient {
   // with kGnuDipFailed when it failed (no connection, no salt or reply line in time, a mode that
   // has no request).
   bool Run(int& result);
+  // Why the last Run failed, for the log.
+  const std::string& Failure() const { return failure_; }
 
  private:
+  bool Fail(std::string why);
+
   provider::TcpLineClient connection_;
   GnuDipRequest request_;
+  std::string failure_;
 };
 
 }  // namespace velmora::brantix
