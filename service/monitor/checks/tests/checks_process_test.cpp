@@ -169,5 +169,52 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
   EXPECT_EQ(ListedStatuses(console), expected);
 }
 
+// Three links of a server that drips a byte every 5 s (each of their checks runs for a minute)
+// and one healthy link, all run together round after round as the timer runs due checks: the
+// healthy link reports within seconds of every round, while the dripping ones are still under
+// way; a round finds the dripping checks still running and runs none of them twice.
+TEST(ChecksProcess, ASlowServerHoldsBackNoOtherCheckOfItsKind) {
+  HttpTestServer dripping;
+  dripping.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::Dripping(5s); });
+  HttpTestServer healthy;
+  healthy.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora(root);
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ConsoleClient console;
+  ASSERT_TRUE(console.Connect(velmora.Port()));
+  ASSERT_TRUE(console.Login("pw"));
+  constexpr uint32_t kHealthyId = 4;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(dripping.Url("/slow"))));
+  ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(healthy.Url("/ok"))));
+
+  // Each add runs its check; then a round of every link every 4 s.
+  constexpr int kRounds = 5;
+  for (int round = 0; round <= kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const auto started = std::chrono::steady_clock::now();
+    if (round > 0) {
+      ASSERT_TRUE(console.Send(MSG_HTTP_RUN, U32Data(records::kNoId)));
+    }
+    bool reported = false;
+    while (!reported && std::chrono::steady_clock::now() - started < 20s) {
+      const auto m = console.Receive(1s);
+      reported = m && m->Code() == MSG_HTTP_STATUS && m->Data().size() == 8 && U32At(m->Data(), 0) == kHealthyId;
+      if (reported) {
+        EXPECT_EQ(U32At(m->Data(), 4), kOk);
+      }
+    }
+    ASSERT_TRUE(reported);
+    // On time: far sooner than one dripping check (a minute), let alone three.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    std::this_thread::sleep_until(started + 4s);
+  }
+  EXPECT_EQ(healthy.RequestCount(), static_cast<size_t>(kRounds + 1));
+  // The dripping checks are each still in their first run: each was asked for once.
+  EXPECT_EQ(dripping.RequestCount(), 3u);
+  EXPECT_EQ(velmora.Stop(), 0);
+}
+
 }  // namespace
 }  // namespace velmora::checks
