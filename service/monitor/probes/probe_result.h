@@ -11,6 +11,8 @@
 
 namespace velmora::probes {
 
+// The target's failures come before the kinds of a probe that did not run: TargetFailed and
+// NotRun rely on the order.
 enum class ProbeKind {
   kPassed,        // the target answered as its kind expects
   // The target failed:

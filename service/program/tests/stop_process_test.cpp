@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -162,11 +161,9 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
       << velmora_.Log();
   std::this_thread::sleep_for(2s);  // the greeting checks have connected and wait
 
-  const auto stopping = std::chrono::steady_clock::now();
-  // "Ends": far within systemd's 90 s, and short of every wait under way (300 s, 60 s).
+  // "Ends": far within systemd's 90 s, and short of every wait under way (300 s, 60 s). How fast
+  // is the stop benchmark's figure.
   EXPECT_EQ(velmora_.Stop(15s), 0) << velmora_.Log();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping);
-  std::printf("velmora stopped %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
   EXPECT_NE(velmora_.Log().find("Velmora has shutdown!"), std::string::npos) << velmora_.Log();
 
   using records::GreetingCheck;
