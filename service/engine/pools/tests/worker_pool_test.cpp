@@ -85,7 +85,6 @@ TEST(WorkerPool, AWorkerWhoseInitFailsEndsItsThread) {
   EXPECT_EQ(pool.RunningCount(), 0);
 }
 
-
 // Jobs that block until the test lets them go, counting how many run at once.
 struct Gate {
   std::mutex mutex;
