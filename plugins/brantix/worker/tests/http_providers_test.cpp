@@ -151,7 +151,7 @@ TEST(Dynup, AReplyOtherThan200IsAnError) {
   auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
   EXPECT_EQ(outcome.result, com::E_FAIL);
   EXPECT_EQ(outcome.status, kStatusError);
-  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(outcome.message, "the server answered with HTTP status 404");
 
   provider.Reply(ScriptedResponse::WithLength(200, "Update complete!"));
   outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
