@@ -403,5 +403,27 @@ TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
   EXPECT_TRUE(monitor::ReadTakenOverAddresses(*file).empty());
 }
 
+// A link made again while this node still holds the extra address it added (its link ended by a
+// broken frame, which keeps it): a new HA_INIT keeps the address as it is, and HA_INIT_TAKEN_OVER
+// drops it, since the standby holds the address now.
+TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookOver) {
+  FailoverFixture f;
+  f.Active();
+  const auto init = ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
+  EXPECT_EQ(f.interfaces.Changes(),
+            (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100", "announce 2 10.0.0.100"}));
+  auto sent = f.Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].first, HA_READY);
+
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
+                             ProtocolMessage(2, HA_INIT_TAKEN_OVER, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+  EXPECT_TRUE(f.Sent().empty());  // no HA_READY for a node taken over
+}
 }  // namespace
 }  // namespace velmora::engine
