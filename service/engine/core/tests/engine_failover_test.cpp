@@ -327,8 +327,8 @@ TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
     FailoverFixture f;
     f.Active();
     f.settings.SetHaMode(HA_MODE_OFFLINE);
-    f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
-                               ProtocolMessage(2, HA_FAILBACK_OK, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+    const auto back = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILBACK_OK, back));
     EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
     EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
   }
@@ -418,8 +418,8 @@ TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookO
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].first, HA_READY);
 
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
-                             ProtocolMessage(2, HA_INIT_TAKEN_OVER, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+  const auto takenOver = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT_TAKEN_OVER, takenOver));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);

@@ -52,7 +52,9 @@ struct CheckFixture : EngineFixture {
   // The release requests queued for the standby's sessions.
   size_t ReleaseRequests() {
     size_t n = 0;
-    for (const auto& job : Drain(ha)) n += job.command == engine::HA_CMD_SEND_SESSIONS && job.message.Code() == engine::HA_FAILOVER_REQUEST;
+    for (const auto& job : Drain(ha)) {
+      n += job.command == engine::HA_CMD_SEND_SESSIONS && job.message.Code() == engine::HA_FAILOVER_REQUEST;
+    }
     return n;
   }
 

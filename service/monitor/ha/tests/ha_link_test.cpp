@@ -280,8 +280,8 @@ TEST(HaLinkTest, HowTheLinkEndsDecidesWhetherTheHeartbeatReconnects) {
     LinkedActive p;
     ASSERT_TRUE(p.Link()) << p.active.f.LogText();
     (p.standby.*c.end)();
-    ASSERT_TRUE(WaitFor([&] { return !p.Holds() || p.active.f.LogText().find("link closed") != std::string::npos; }, 5s))
-        << p.active.f.LogText();
+    const auto ended = [&] { return !p.Holds() || p.active.f.LogText().find("link closed") != std::string::npos; };
+    ASSERT_TRUE(WaitFor(ended, 5s)) << p.active.f.LogText();
     std::this_thread::sleep_for(100ms);  // the disconnect a close queues has run
     EXPECT_EQ(p.Holds(), c.keepsAddress) << p.active.f.LogText();
     EXPECT_EQ(p.ReleaseAction(), c.keepsAddress ? static_cast<int32_t>(FAILOVER_ADD_IP) : kNoReleaseAction);
