@@ -25,7 +25,8 @@ enum class LineOutcome {
 
 // The account's values go into command lines as they are; one holding a line break (or a zero
 // byte) would end its command early and send another, so the exchange refuses such a session.
-bool IsSafeLineSession(const LineSession& session);
+// Empty for a session that can be sent; otherwise why it is refused (which value, what it holds).
+std::string LineSessionFault(const LineSession& session);
 
 // One dialogue over a connected client. Each reply line, without a trailing carriage return,
 // replaces `lastReply`.
@@ -51,8 +52,8 @@ class LineDialogue {
   std::string& lastReply_;
 };
 
-// Connects the client, runs `dialogue` on it and closes it. A session that is not safe fails
-// without a connection. `lastReply` ends as the last reply line read (the update's reply after a
+// Connects the client, runs `dialogue` on it and closes it. A session with a fault fails without
+// a connection. `lastReply` ends as the last reply line read (the update's reply after a
 // success), empty when none was read.
 LineOutcome RunLineExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply,
                             const std::function<LineOutcome(LineDialogue&)>& dialogue);

@@ -149,6 +149,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "TCP communication error."}),
     [](const ::testing::TestParamInfo<LineReplyRow>& row) { return std::string(row.param.name); });
 
+// A value that would end a command line early is refused before anything is sent: the
+// provider's failure text says which value and why.
+TEST(LineProviders, AValueWithALineBreakSendsNothing) {
+  struct Case {
+    CreateForFn create;
+    Record record;
+    std::string message;
+  };
+  const Case cases[] = {
+      {CreatedomainObjFor, Record().Text("home\r\nA_UPDATE online other.example.org").Text("s3cret").Text("h"),
+       "Error! The user holds a carriage return; nothing was sent."},
+      {CreatedomainObjFor, Record().Text("home").Text("s3cret").Text(std::string("www\0x", 5)),
+       "Error! The host holds a zero byte; nothing was sent."},
+      {CreateOdsObjFor, Record().Text("www.example.org\nADDRR other.example.org A 1.2.3.4").Text("home").Text("pw"),
+       "TCP communication error. The host holds a line feed; nothing was sent."},
+      {CreateOdsObjFor, Record().Text("www.example.org").Text("home").Text("pass\nQUIT"),
+       "TCP communication error. The password holds a line feed; nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    ScriptedLineServer server({LineStep::Send("100 hello\r\n"), LineStep::ExpectLine("*")});
+    const Outcome outcome = Update(c.create, c.record, server.port());
+    EXPECT_EQ(outcome.result, com::E_FAIL) << c.message;
+    EXPECT_EQ(outcome.status, kStatusError) << c.message;
+    EXPECT_EQ(outcome.message, c.message);
+    server.Stop();
+    EXPECT_TRUE(server.Received().empty()) << c.message;
+  }
+}
+
 TEST(LineProviders, AnswerTheirIds) {
   const std::pair<testing::CreateFn, int32_t> workers[] = {{CreatedomainObj, plugins::kDomain},
                                                            {CreateOdsObj, plugins::kOds}};
