@@ -23,6 +23,11 @@ std::string RequestLine(const GnuDipRequest& request, const std::string& digest)
   return line + "\n";
 }
 
+provider::LineLimits FailingOverlongLines(provider::LineLimits limits) {
+  limits.overlongLineFails = true;
+  return limits;
+}
+
 }  // namespace
 
 std::string GnuDipLineFault(const GnuDipRequest& request) {
@@ -31,7 +36,7 @@ std::string GnuDipLineFault(const GnuDipRequest& request) {
 }
 
 GnuDipTcpClient::GnuDipTcpClient(std::string server, uint16_t port, provider::LineLimits limits)
-    : connection_(std::move(server), port, limits) {}
+    : connection_(std::move(server), port, FailingOverlongLines(limits)) {}
 
 bool GnuDipTcpClient::Run(int& result) {
   result = kGnuDipFailed;

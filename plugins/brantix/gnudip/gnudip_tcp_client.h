@@ -11,7 +11,8 @@
 
 namespace velmora::brantix {
 
-// Lines of at most 99 bytes; 15 s for a line, 6 s for the request.
+// Lines of at most 99 bytes; 15 s for a line, 6 s for the request. A longer line (a salt or reply
+// line without its line feed in time) fails the exchange at once, whatever the limits given.
 inline constexpr provider::LineLimits kGnuDipLineLimits{.maxLine = 99,
                                                         .lineTimeout = std::chrono::seconds(15),
                                                         .sendTimeout = std::chrono::seconds(6),

@@ -19,10 +19,7 @@ bool LineDialogue::ReadReply() {
   return true;
 }
 
-bool LineDialogue::Greeting() {
-  std::string line;
-  return client_.ReadLine(line);
-}
+bool LineDialogue::Greeting() { return client_.PassLine(); }
 
 LineOutcome LineDialogue::Step(std::string_view command, std::string_view word, std::string_view otherWord) {
   std::string line(command);
@@ -36,8 +33,7 @@ LineOutcome LineDialogue::Step(std::string_view command, std::string_view word, 
 void LineDialogue::Goodbye(std::string_view command) {
   std::string line(command);
   line += '\n';
-  std::string ignored;
-  if (client_.SendAll(line)) client_.ReadLine(ignored);
+  if (client_.SendAll(line)) client_.PassLine();
 }
 
 LineOutcome RunLineExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply,

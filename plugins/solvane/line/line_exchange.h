@@ -34,13 +34,14 @@ class LineDialogue {
  public:
   LineDialogue(provider::TcpLineClient& client, std::string& lastReply) : client_(client), lastReply_(lastReply) {}
 
-  // Reads a line that is not examined (a greeting); false when none came.
+  // Reads a line that is not examined (a greeting), however long; false when none came.
   bool Greeting();
-  // Sends `command` and a line feed and reads the reply: Succeeded when it holds `word` (or one
-  // of the words, for a second word that is not empty), Refused when it does not, Failed when
-  // no reply came.
+  // Sends `command` and a line feed and reads the reply (lines beyond the client's maximum length
+  // are passed over, never taken as the reply): Succeeded when it holds `word` (or one of the
+  // words, for a second word that is not empty), Refused when it does not, Failed when no reply
+  // came.
   LineOutcome Step(std::string_view command, std::string_view word, std::string_view otherWord = {});
-  // Sends `command` and a line feed and reads one more line; neither result counts.
+  // Sends `command` and a line feed and reads one more line, however long; neither result counts.
   void Goodbye(std::string_view command);
   // The last reply line read, without a trailing carriage return.
   const std::string& LastReply() const { return lastReply_; }

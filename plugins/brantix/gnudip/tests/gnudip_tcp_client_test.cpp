@@ -73,6 +73,8 @@ TEST(GnuDipTcpClient, AnExchangeWithoutSaltOrReplyFails) {
       {},                                                                                // closed before the salt
       {LineStep::StopReading(2s)},                                                       // no salt in time
       {LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},                // an endless salt line
+      // A salt line beyond 99 bytes fails even when it ends and a short one follows.
+      {LineStep::Send(std::string(120, 's') + "\n0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0\n")},
       {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")},                       // closed after the request
       {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0")},  // reply cut short
   };
