@@ -3,9 +3,9 @@
 // standing for an update status, and the ways providers compare a line (or a part of a reply)
 // with it. A classifier answers the status of the first table word that matches, or nothing.
 //
-// No compare takes a longer word for a shorter one: a first word or a whole line is compared
-// whole, and a word searched for inside a line counts only where it is not joined to further
-// letters or digits, so "unsuccessful" never reads as "success".
+// A first word or a whole line is compared whole. A word searched for inside a line is found
+// anywhere in it, also inside a longer word ("Error" in "ErrorCode", "success" in
+// "unsuccessful"), so the order of the provider's table decides which word counts.
 
 #include <cstdint>
 #include <functional>
