@@ -223,8 +223,8 @@ TEST(GnuDipWorkers, AUserOrDomainThatWouldBreakTheRequestLineSendsNothing) {
       record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd");
     } else {
       ASSERT_EQ(CreateGenGnuDIPObjWith(kQuick, plugins::IIPUpdate::kIid, worker.PutVoid()), com::S_OK);
-      record = Record().TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd").U32(0).U32(0).Text("127.0.0.1").U16(
-          server.port()).Text("");
+      record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd").U32(0).U32(0);  // mode 0 over TCP
+      record.Text("127.0.0.1").U16(server.port()).Text("");
     }
     ASSERT_EQ(worker->SetData(plugins::SettingsToVariant(record.Bytes())), com::S_OK);
     const Outcome outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
