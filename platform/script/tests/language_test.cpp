@@ -7,21 +7,11 @@
 namespace velmora::script::testing {
 namespace {
 
-struct ScriptCase {
-  const char* name;
-  const char* script;
-  const char* expected;
-};
-
-class Scripts : public ::testing::TestWithParam<ScriptCase> {};
-
 TEST_P(Scripts, RecordExpectedValues) {
   ScriptHost host;
   EXPECT_TRUE(host.Load(GetParam().script)) << host.ErrorSummary();
   EXPECT_EQ(host.Output(), GetParam().expected) << host.ErrorSummary();
 }
-
-std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Scripts,
