@@ -103,6 +103,12 @@ Value Interpreter::InvokeClassMember(const std::shared_ptr<ClassInstance>& self,
     Raise(error::kWrongArgumentCount, display);
   }
   if (!procedure->isPublic && !inside) Raise(error::kNoSuchMember, display);
+  if (access == Access::Get && procedure->params.empty() && !args.empty()) {
+    // obj.Items(1) where Items takes no arguments: the arguments go to what it returns.
+    std::vector<Value> none;
+    const Value whole = CallProcedure(*procedure, none, self);
+    return ApplyArgs(whole, args, member->name.display);
+  }
   return CallProcedure(*procedure, args, self);
 }
 

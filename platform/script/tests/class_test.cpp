@@ -64,15 +64,18 @@ Class Table
   Public Property Set Owner(o)
     Set m_owner = o
   End Property
+  Public Property Get All
+    All = cells
+  End Property
 End Class
 Set t = New Table
 t.Cell(2) = "two"
 Set t.Owner = New Table
-Out t.Cell(2), IsEmpty(t.Cell(1)), TypeName(t.Owner)
+Out t.Cell(2), IsEmpty(t.Cell(1)), TypeName(t.Owner), t.All(2), UBound(t.All)
 On Error Resume Next
 t.Owner = 5
 Out Err.Number)",
-                   "two|True|Table|450"},
+                   "two|True|Table|two|3|450"},
         ScriptCase{"MeAndUnqualifiedMembers", R"(
 Class Node
   Public Value, NextNode
