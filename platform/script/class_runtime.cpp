@@ -116,14 +116,14 @@ void Interpreter::AssignElement(Value& target, std::vector<Value>& indexes, Valu
                                 std::string_view display) {
   if (target.IsArray()) {
     if (const uint32_t nesting = NestingOf(value); nesting && 1 + nesting > kMaxArrayNesting) Raise(error::kOutOfStack);
-    const auto offset = target.AsArray().Offset([&] {
-      std::vector<int32_t> out;
-      for (const Value& v : indexes) {
-        if (v.IsMissing()) Raise(error::kSubscript);
-        out.push_back(ToLong(v));
-      }
-      return out;
-    }());
+    // The indexes first: converting one may run script code that changes the target.
+    std::vector<int32_t> at;
+    for (const Value& v : indexes) {
+      if (v.IsMissing()) Raise(error::kSubscript);
+      at.push_back(ToLong(v));
+    }
+    if (!target.IsArray()) Raise(error::kTypeMismatch, display);
+    const auto offset = target.AsArray().Offset(at);
     if (!offset) Raise(error::kSubscript);
     Array& array = target.MutableArray();
     array.nesting = std::max(array.nesting, NestingOf(value) + 1);

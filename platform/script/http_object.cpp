@@ -52,10 +52,6 @@ bool IsTokenChar(char c) {
 
 bool IsToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar); }
 
-Outcome Fail(int32_t number, std::string description) {
-  return Outcome::Error(number, std::move(description));
-}
-
 class HttpObject : public Object {
  public:
   HttpObject(std::string_view typeName, std::shared_ptr<const HttpSettings> settings)
@@ -108,7 +104,7 @@ class HttpObject : public Object {
 
  private:
   static Outcome NotReady() {
-    return Fail(kNotReady, "The data necessary to complete this operation is not yet available.");
+    return Outcome::Error(kNotReady, "The data necessary to complete this operation is not yet available.");
   }
 
   // open(method, url [, async [, user [, password]]])
@@ -118,7 +114,7 @@ class HttpObject : public Object {
     const std::string url = ToText(args[1]);
     // An omitted async is taken as False: the request completes within send either way.
     if (HasArg(args, 2) && ToBool(args[2]))
-      return Fail(kNotImplemented,
+      return Outcome::Error(kNotImplemented,
                   "This HTTP object makes synchronous requests only: open it with False as the third argument");
     static constexpr std::string_view kStandard[] = {"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH"};
     for (std::string_view standard : kStandard)
@@ -128,7 +124,7 @@ class HttpObject : public Object {
     const size_t colon = url.find("://");
     const std::string scheme = Lower(url.substr(0, colon == std::string::npos ? 0 : colon));
     if (scheme != "http" && scheme != "https")
-      return Fail(kUnknownProtocol, "Only http and https URLs can be requested, not '" + url + "'");
+      return Outcome::Error(kUnknownProtocol, "Only http and https URLs can be requested, not '" + url + "'");
     request_ = http::Request{};
     request_.method = std::move(method);
     request_.url = url;
@@ -145,7 +141,7 @@ class HttpObject : public Object {
 
   Outcome SetHeader(std::vector<Value>& args) {
     if (args.size() != 2) return Outcome::Error(error::kWrongArgumentCount);
-    if (state_ != kOpened) return Fail(kUnspecified, "setRequestHeader needs an open request that was not sent");
+    if (state_ != kOpened) return Outcome::Error(kUnspecified, "setRequestHeader needs an open request that was not sent");
     const std::string field = ToText(args[0]);
     const std::string value = ToText(args[1]);
     if (!IsToken(field) || value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
@@ -160,7 +156,7 @@ class HttpObject : public Object {
 
   Outcome Send(std::vector<Value>& args) {
     if (args.size() > 1) return Outcome::Error(error::kWrongArgumentCount);
-    if (state_ != kOpened) return Fail(kUnspecified, "send needs an open request that was not sent");
+    if (state_ != kOpened) return Outcome::Error(kUnspecified, "send needs an open request that was not sent");
     if (HasArg(args, 0) && !args[0].IsEmpty() && !args[0].IsNull()) {
       request_.body = Body(args[0]);
     } else if (request_.method != "GET" && request_.method != "HEAD") {
@@ -181,7 +177,7 @@ class HttpObject : public Object {
         throw e;
       }
       state_ = kOpened;
-      return Fail(kSendFailed, "The request to " + request_.url + " failed: " + response_.error);
+      return Outcome::Error(kSendFailed, "The request to " + request_.url + " failed: " + response_.error);
     }
     state_ = kCompleted;
     return Outcome::Ok();
