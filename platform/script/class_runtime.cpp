@@ -143,7 +143,7 @@ void Interpreter::RunTerminations() {
   auto& pending = terminations_->pending;
   while (!pending.empty()) {
     ClassInstance* released = pending.front();
-    pending.erase(pending.begin());
+    pending.pop_front();
     released->MarkTerminated();
     const std::shared_ptr<ClassInstance> me(released, InstanceDeleter{terminations_});
     try {

@@ -5,6 +5,7 @@
 // the object waits in its interpreter's queue, which the interpreter empties between statements
 // and when a procedure returns, running each Class_Terminate in the order the objects went.
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ class ClassInstance final : public Object, public std::enable_shared_from_this<C
 
 // Instances whose last reference went and whose Class_Terminate is due.
 struct TerminationQueue {
-  std::vector<ClassInstance*> pending;
+  std::deque<ClassInstance*> pending;
   ~TerminationQueue();  // the interpreter is going: they are destroyed without running it
 };
 

@@ -111,7 +111,8 @@ class Dictionary : public Object {
     if (key.IsString()) return "s" + (mode_ == kTextCompare ? Lower(key.AsString()) : key.AsString());
     if (key.IsEmpty()) return "e";
     if (key.IsNull()) return "z";
-    return "n" + FormatNumber(ToDouble(key), 17);
+    const double number = ToDouble(key);
+    return "n" + FormatNumber(number == 0 ? 0.0 : number, 17);  // -0 is 0
   }
 
   Outcome Item(Access access, std::vector<Value>& args, Value& result) {

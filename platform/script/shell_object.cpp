@@ -16,6 +16,8 @@
 #include "platform/script/errors.h"
 #include "platform/script/text.h"
 
+extern char** environ;
+
 namespace velmora::script {
 
 namespace {
@@ -57,8 +59,6 @@ std::string CurrentDirectory(const ShellContext& context) {
   char buffer[4096];
   return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
-
-extern "C" char** environ;
 
 class EnvironmentObject : public Object {
  public:
