@@ -150,7 +150,8 @@ int SpawnAsUs(const std::vector<std::string>& argv, const StartOptions& options,
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   if (pipes) {
-    for (int stream = 0; stream < 3; ++stream) posix_spawn_file_actions_adddup2(&actions, pipes->ChildEnd(stream), stream);
+    for (int stream = 0; stream < 3; ++stream)
+      posix_spawn_file_actions_adddup2(&actions, pipes->ChildEnd(stream), stream);
   }
   if (!options.outputFile.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -49,7 +49,8 @@ void InstanceDeleter::operator()(ClassInstance* instance) const {
 // ----- the interpreter's side -----
 
 Value Interpreter::NewObject(const NewExpr& e) {
-  if (const auto it = classes_.find(e.className.key); it != classes_.end()) return Value::Obj(CreateInstance(it->second));
+  if (const auto it = classes_.find(e.className.key); it != classes_.end())
+    return Value::Obj(CreateInstance(it->second));
   if (e.className.key == "regexp") return Value::Obj(MakeRegExpObject());
   Raise(error::kClassNotDefined, e.className.display);
 }

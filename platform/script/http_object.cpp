@@ -141,7 +141,8 @@ class HttpObject : public Object {
 
   Outcome SetHeader(std::vector<Value>& args) {
     if (args.size() != 2) return Outcome::Error(error::kWrongArgumentCount);
-    if (state_ != kOpened) return Outcome::Error(kUnspecified, "setRequestHeader needs an open request that was not sent");
+    if (state_ != kOpened)
+      return Outcome::Error(kUnspecified, "setRequestHeader needs an open request that was not sent");
     const std::string field = ToText(args[0]);
     const std::string value = ToText(args[1]);
     if (!IsToken(field) || value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)

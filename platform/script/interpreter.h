@@ -104,7 +104,8 @@ class Interpreter {
   // under way.
   Outcome RunForObject(const std::function<Value()>& call, Value& result);
   // Calls a procedure with argument values; `me` is the object for a class's procedure.
-  Value CallProcedure(const Procedure& procedure, std::vector<Value>& args, const std::shared_ptr<ClassInstance>& me);
+  Value CallProcedure(const Procedure& procedure, std::vector<Value>& args,
+                      const std::shared_ptr<ClassInstance>& me);
   // A member of a class instance, as code outside the class reaches it.
   Value InvokeClassMember(const std::shared_ptr<ClassInstance>& self, std::string_view key, std::string_view display,
                           Access access, std::vector<Value>& args);

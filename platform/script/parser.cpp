@@ -482,7 +482,8 @@ class Parser {
       clash = clash || methodIsPlain;
     if (!added && clash) Fail(error::kNameRedefined, start.line, start.column);
     if (proc->isDefault) {
-      if (!decl.defaultMember.empty() && decl.defaultMember != key) Fail(error::kMultipleDefaults, start.line, start.column);
+      if (!decl.defaultMember.empty() && decl.defaultMember != key)
+        Fail(error::kMultipleDefaults, start.line, start.column);
       decl.defaultMember = key;
     }
     if (proc->isPublic) member.isPublic = true;
@@ -766,7 +767,8 @@ class Parser {
     const auto inLoop = [this](char kind) { return std::find(loops_.begin(), loops_.end(), kind) != loops_.end(); };
     if (AtKeyword("do") && inLoop('d')) s->what = ExitStmt::What::Do;
     else if (AtKeyword("for") && inLoop('f')) s->what = ExitStmt::What::For;
-    else if (AtKeyword("sub") && procedure_ && procedure_->procKind == Procedure::Kind::Sub) s->what = ExitStmt::What::Sub;
+    else if (AtKeyword("sub") && procedure_ && procedure_->procKind == Procedure::Kind::Sub)
+      s->what = ExitStmt::What::Sub;
     else if (AtKeyword("function") && procedure_ && procedure_->procKind == Procedure::Kind::Function)
       s->what = ExitStmt::What::Function;
     else if (AtKeyword("property") && procedure_ && procedure_->procKind != Procedure::Kind::Sub &&

@@ -86,7 +86,8 @@ class Compiled {
     const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0, data_,
                                context_);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+        rc == PCRE2_ERROR_NOMEMORY) {
       throw RuntimeError{error::kOutOfStack,
                          "The regular expression needs more backtracking than is allowed on this text",
                          std::string(kRuntimeErrorSource)};
@@ -134,7 +135,8 @@ std::string Piece(const std::string& subject, const Span& span) {
 // For Each.
 class Collection : public Object {
  public:
-  Collection(std::string typeName, std::vector<Value> items) : typeName_(std::move(typeName)), items_(std::move(items)) {}
+  Collection(std::string typeName, std::vector<Value> items)
+      : typeName_(std::move(typeName)), items_(std::move(items)) {}
 
   std::string TypeName() const override { return typeName_; }
   bool HasMember(std::string_view name) const override { return name.empty() || name == "item" || name == "count"; }
@@ -293,7 +295,8 @@ class RegExpObject : public Object {
   static std::string Call(const Value& function, const std::string& subject, const MatchResult& m) {
     std::vector<Value> args;
     for (const Span& g : m.groups) args.push_back(g ? Value::Str(Piece(subject, g)) : Value());
-    args.push_back(Value::Long(static_cast<int32_t>(CharCount(std::string_view(subject).substr(0, m.groups[0]->first)))));
+    const size_t first = m.groups[0]->first;
+    args.push_back(Value::Long(static_cast<int32_t>(CharCount(std::string_view(subject).substr(0, first)))));
     args.push_back(Value::Str(subject));
     Value result;
     Check(function.AsObject() ? function.AsObject()->Invoke("", Access::Get, args, result)
