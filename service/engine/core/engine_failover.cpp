@@ -3,8 +3,9 @@
 // its machine down when forced, and takes the role back at fail-back. The standby side asks an
 // active node to release, takes a server over by its dynamic-DNS account or by adding its
 // production address, falls back to a take-over when the request stays unanswered for 3 s or
-// the active vanishes without a goodbye, and gives a server back. Everything runs under the
-// engine lock; the only network operations under it are the address operations.
+// the active vanishes without a goodbye, and gives a server back. Whichever node an address
+// moves to announces it on its interface. Everything runs under the engine lock; the only
+// network operations under it are the address operations and their announcements.
 #include <algorithm>
 
 #include "plugins/common/event_table.h"
@@ -65,6 +66,10 @@ bool ReleaseAddress(monitor::ActiveData& active, netif::Netif& interfaces) {
 }
 
 }  // namespace
+
+void MonitorEngine::AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address) {
+  if (!nic.AnnounceAddress(address)) ctx_.log.Write("The moved address could not be announced on its interface");
+}
 
 // --- active side ---
 

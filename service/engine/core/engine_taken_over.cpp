@@ -10,10 +10,6 @@
 
 namespace velmora::engine {
 
-void MonitorEngine::AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address) {
-  if (!nic.AnnounceAddress(address)) ctx_.log.Write("The moved address could not be announced on its interface");
-}
-
 void MonitorEngine::SaveTakenOverFile() {
   const std::string path = ctx_.settings.GetDataFolder() + monitor::kTakenOverFile;
   if (!persist::WriteFileAtomic(path, monitor::WriteTakenOverAddresses(takenOverAddresses_))) {
