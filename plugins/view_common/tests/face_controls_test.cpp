@@ -46,6 +46,33 @@ TEST(IpAddressEdit, BlankOctetsReadAsZeroAndAddressesKeepNetworkOrder) {
   EXPECT_EQ(edit.text(), "0.0.0.0");
 }
 
+// A dialog tells "no address" from a half-typed one; only four octets of 0 to 255 are an address.
+TEST(IpAddressEdit, OnlyFourOctetsUpTo255AreACompleteAddress) {
+  IpAddressEdit edit;
+  const struct {
+    const char* text;
+    AddressState state;
+  } cases[] = {{"", AddressState::kEmpty},           {"  ", AddressState::kEmpty},
+               {"10.1.2", AddressState::kIncomplete}, {"10..0.1", AddressState::kIncomplete},
+               {"10.1.2.", AddressState::kIncomplete}, {"300.1.1.1", AddressState::kIncomplete},
+               {"1.2.3.4.5", AddressState::kIncomplete}, {"0.0.0.0", AddressState::kComplete},
+               {"192.0.2.255", AddressState::kComplete}};
+  for (const auto& c : cases) {
+    edit.setText(QString::fromLatin1(c.text));
+    EXPECT_EQ(edit.State(), c.state) << c.text;
+    EXPECT_EQ(edit.CompleteAddress().has_value(), c.state == AddressState::kComplete) << c.text;
+  }
+  edit.setText(QStringLiteral("192.0.2.9"));
+  const uint32_t address = *edit.CompleteAddress();
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[0], 192);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[3], 9);
+  // No address shows as an empty field; an address as its dotted form.
+  edit.SetAddressOrBlank(0);
+  EXPECT_EQ(edit.text(), "");
+  edit.SetAddressOrBlank(address);
+  EXPECT_EQ(edit.text(), "192.0.2.9");
+}
+
 TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
   IpAddressEdit edit;
   int pos = 0;
