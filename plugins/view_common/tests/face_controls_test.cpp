@@ -84,13 +84,28 @@ TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
   EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
 }
 
-TEST(SortedCombo, ItemsJoinInCaselessOrderAfterEqualOnes) {
+TEST(ComboItems, ItemsStandInCaselessOrderAfterEqualOnesOrAsGivenAndNoneIsChosen) {
   QComboBox combo;
-  for (const char* name : {"eth1", "Eth0", "lo", "ETH1"}) AddSortedComboItem(&combo, QString::fromLatin1(name), name);
-  QStringList shown;
-  for (int i = 0; i < combo.count(); ++i) shown << combo.itemText(i);
-  EXPECT_EQ(shown, (QStringList{"Eth0", "eth1", "ETH1", "lo"}));
+  const auto items = [] {
+    std::vector<ComboItem> list;
+    for (const char* name : {"eth1", "Eth0", "lo", "ETH1"}) list.push_back({QString::fromLatin1(name), name});
+    return list;
+  };
+  const auto shown = [&] {
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i) texts << combo.itemText(i);
+    return texts;
+  };
+  SetComboItems(&combo, items(), ListOrder::Caseless);
+  EXPECT_EQ(shown(), (QStringList{"Eth0", "eth1", "ETH1", "lo"}));
   EXPECT_EQ(combo.itemData(1).toString(), "eth1");
+  EXPECT_EQ(combo.currentIndex(), -1);
+  combo.setCurrentIndex(2);
+  // Filling again replaces the items and chooses none.
+  SetComboItems(&combo, items(), ListOrder::AsAdded);
+  EXPECT_EQ(shown(), (QStringList{"eth1", "Eth0", "lo", "ETH1"}));
+  EXPECT_EQ(combo.itemData(3).toString(), "ETH1");
+  EXPECT_EQ(combo.currentIndex(), -1);
 }
 
 }  // namespace
