@@ -20,8 +20,9 @@
 #include "console/program/standard_pages.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "console/tests/event_pump.h"
-#include "console/widgets/ip_address_edit.h"
+#include "plugins/view_common/ip_address_edit.h"
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
@@ -38,6 +39,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 using namespace std::chrono_literals;
 using velmora::testing::TempMachineRoot;
 using velmora::testing::VelmoraUnderTest;
@@ -124,8 +127,8 @@ uint32_t AddFailoverCheck(ConsoleSheet& sheet) {
     });
     page->findChild<QPushButton*>("1001")->click();
   }
-  if (!PumpUntil([&] { return page->List().topLevelItemCount() == 1; })) return 0;
-  const CheckFields* check = page->RecordOf(page->List().topLevelItem(0));
+  if (!PumpUntil([&] { return RowCount(page->List()) == 1; })) return 0;
+  const CheckFields* check = page->RecordAt(0);
   EXPECT_TRUE(check && HeaderOf(*check).failoverTrigger != 0);
   return check ? HeaderOf(*check).failoverKey : 0;
 }
@@ -149,8 +152,8 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   // The standby: listen on loopback, watch "web-1", taken over through the account.
   auto* standbyPage = standby.Sheet().findChild<StandbyPage*>("StandbyPage");
   ASSERT_TRUE(standbyPage);
-  ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
-  standby.Control<IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
+  standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
   standby.Control<QLineEdit>("StandbyPage", "1002")->setText(linkPortText);
   // The target: taken over through the account the DDNS Accounts page lists.
   {
@@ -178,8 +181,8 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   // The active: its standby on loopback, named "web-1".
   auto* activePage = active.Sheet().findChild<ActivePage*>("ActivePage");
   ASSERT_TRUE(activePage);
-  ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
-  active.Control<IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
+  active.Control<views::IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
   active.Control<QLineEdit>("ActivePage", "1002")->setText(linkPortText);
   active.Control<QCheckBox>("ActivePage", "1021")->setChecked(false);
   active.Control<QLineEdit>("ActivePage", "1010")->setText(kTarget);
@@ -225,11 +228,11 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
     return activePage->Record().standbyPort == linkPort && standbyPage->Record().port == linkPort &&
            TargetRow(*standbyPage) == "web-1|Connected";
   })) << TargetRow(*standbyPage).toStdString();
-  EXPECT_EQ(active.Control<IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(active.Control<views::IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1002")->text(), linkPortText);
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1010")->text(), kTarget);
   EXPECT_FALSE(active.Control<QCheckBox>("ActivePage", "1021")->isChecked());
-  EXPECT_EQ(standby.Control<IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(standby.Control<QLineEdit>("StandbyPage", "1002")->text(), linkPortText);
   ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
   EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
