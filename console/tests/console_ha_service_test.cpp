@@ -236,6 +236,12 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   EXPECT_EQ(standby.Control<QLineEdit>("StandbyPage", "1002")->text(), linkPortText);
   ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
   EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
+  // Nobody chose a production interface on the fresh pages: the services stored none, whatever
+  // interfaces the machine offered.
+  EXPECT_EQ(monitor::FieldText(activePage->Record().interfaceMac), "");
+  EXPECT_EQ(monitor::FieldText(standbyPage->Record().interfaceMac), "");
+  EXPECT_EQ(active.Control<QComboBox>("ActivePage", "1000")->currentIndex(), -1);
+  EXPECT_EQ(standby.Control<QComboBox>("StandbyPage", "1000")->currentIndex(), -1);
   EXPECT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect" && listen->text() == "Stop"; }));
 
   // The target bound to the check the ICMP Ping page offers for fail-over use, and stored.
