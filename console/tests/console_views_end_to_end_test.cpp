@@ -2,9 +2,12 @@
 // the real views of UpdateView.so, BrantixView.so, SolvaneView.so and NotificationView.so, an
 // account or a notifier is configured on a real velmora service, and the service's worker acts on
 // exactly those settings: the request the loopback provider sees, the mail aiosmtpd receives.
+// And every view of the five libraries hosted as the console hosts it, whole.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTest>
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include "console/tests/event_pump.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/list_rows.h"
+#include "console/viewhost/method_config_dialog.h"
+#include "console/viewhost/view_descriptor.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -294,6 +299,40 @@ TEST_F(ViewsEndToEnd, AnAccountConfiguredThroughEachLibrarysViewIsUpdatedWithExa
 
     accounts->findChild<QPushButton*>("1009")->click();
     ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 0; }));
+  }
+}
+
+// Every view the installation lists, of all five libraries, in the method configuration dialog:
+// no control of its face reaches outside the view area (an edit's right edge, a drop-down's
+// arrow, a group box's bottom), and a picture of each for review.
+TEST(ViewHost, EveryViewOfEveryLibraryFitsTheViewArea) {
+  ASSERT_TRUE(SharedService::Get());
+  std::map<std::string, int> viewsOfLibrary;
+  for (const ViewKind kind : {ViewKind::kSource, ViewKind::kUpdate, ViewKind::kNotification}) {
+    for (const ViewDescriptor& view : ReadViewDescriptors(kind)) {
+      SCOPED_TRACE(view.progId);
+      ++viewsOfLibrary[view.progId.substr(0, view.progId.find('.'))];
+      MethodConfigDialog dialog(view.progId, std::nullopt, {});
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      QWidget* host = dialog.findChild<QWidget*>("ViewHost");
+      QWidget* face = dialog.Face();
+      ASSERT_TRUE(host && face);
+      const QRect area = host->rect();
+      EXPECT_TRUE(area.contains(QRect(face->mapTo(host, QPoint(0, 0)), face->size())));
+      for (QWidget* control : face->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(host)) continue;
+        const QRect shown(control->mapTo(host, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(area.contains(shown))
+            << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " outside "
+            << area.width() << "x" << area.height();
+      }
+      EXPECT_FALSE(SaveScreenshot(&dialog, "View" + view.progId).empty());
+    }
+  }
+  for (const char* library : {"Source", "Update", "Brantix", "Solvane", "Notification"}) {
+    EXPECT_GT(viewsOfLibrary[library], 0) << library;
   }
 }
 

@@ -216,6 +216,27 @@ TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
   EXPECT_TRUE(boxes.seen[1].text.startsWith("\"192.168.1.300\""));
 }
 
+// The ids of a page's controls in the order Tab takes them, from `start` round the chain.
+QStringList TabOrder(QWidget* page, QWidget* start) {
+  QStringList ids;
+  QWidget* widget = start;
+  do {
+    if ((widget == start || page->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus) &&
+        !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+      ids << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != start);
+  return ids;
+}
+
+TEST_F(HaPages, TabGoesThroughTheControlsInTheOrderTheyStandOnThePage) {
+  EXPECT_EQ(TabOrder(active, On<QWidget>(active, "1030")),
+            (QStringList{"1030", "1002", "1003", "1006", "1021", "1010", "1000", "1001", "1022", "1009"}));
+  EXPECT_EQ(TabOrder(standby, On<QWidget>(standby, "1030")),
+            (QStringList{"1030", "1002", "1008", "1009", "1012", "1013", "1014", "1003", "1006", "1000", "1001", "1021"}));
+}
+
 TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMode) {
   auto* button = On<QPushButton>(active, "1022");
   auto* save = On<QPushButton>(active, "1001");

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QUrl>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "console/tests/list_rows.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "platform/persist/atomic_file.h"
+#include "testsupport/qt/screenshot.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -152,6 +156,19 @@ TEST_F(PagesOnAPeer, CheckIpShowsTheEmptyAddressAndAsksTheService) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Code(), link::MSG_IPDET_RUN);
   EXPECT_EQ(Bytes(requests[0].Data().begin(), requests[0].Data().end()), U32s({1}));
+}
+
+// The sheet opens wide enough to show all thirteen tabs at the font in use, none behind the tab
+// bar's scroll buttons.
+TEST_F(PagesOnAPeer, EveryTabIsVisibleAtTheDefaultSize) {
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  QTabBar* bar = sheet.Tabs().tabBar();
+  ASSERT_EQ(bar->count(), 13);
+  for (int i = 0; i < bar->count(); ++i) {
+    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+  }
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "SheetAtDefaultSize").empty());
 }
 
 // Records the files the console opens with the desktop's handler while it lives.
