@@ -28,6 +28,7 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/records/ddns_account.h"
 #include "service/engine/settings/service_settings.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
 #include "service/monitor/linkkey/link_key.h"
 #include "testsupport/console/console_client.h"
@@ -275,6 +276,28 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   })) << standby.Service().Log();
   EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].key, checkKey);
   EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].threshold, 3u);
+}
+
+// The service dies under the console: the sheet says the connection ended and every page that
+// showed the service's items or settings says it is not connected.
+TEST(ConsoleServiceDies, ThePagesSayTheyAreNotConnected) {
+  Node node(monitor::HA_MODE_STANDALONE);
+  ASSERT_TRUE(node.Sheet().IsConnected());
+  const uint16_t port = node.Service().Port();
+  ASSERT_TRUE(node.Service().Kill());
+  ASSERT_TRUE(PumpUntil([&] { return !node.Sheet().IsConnected(); }));
+  EXPECT_EQ(node.Sheet().ConnectionText(), QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(port));
+  for (const char* page : {"IpDetectionPage", "DdnsAccountsPage", "IcmpPingPage", "CheckLinkPage", "CheckFtpPage",
+                           "CheckPop3Page", "CheckImapPage", "CheckSmtpPage", "NotificationPage", "ActivePage",
+                           "StandbyPage"}) {
+    auto* note = node.Control<QLabel>(page, "ServiceNote");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isHidden()) << page;
+    EXPECT_EQ(note->text(), "Not connected to the service.") << page;
+  }
+  EXPECT_EQ(node.Control<QComboBox>("ActivePage", "1000")->placeholderText(), "Not connected to the service.");
+  EXPECT_FALSE(node.Control<QPushButton>("SetupPage", "1006")->isChecked());
+  node.Picture("DDNS Accounts", "DDNSAccountsAfterTheServiceDied");
 }
 
 }  // namespace

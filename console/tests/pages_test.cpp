@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "console/tests/dialog_driving.h"
 #include "console/tests/list_rows.h"
 #include "console/tests/pages_on_a_peer.h"
+#include "console/tests/url_recorder.h"
 #include "platform/persist/atomic_file.h"
 #include "testsupport/qt/screenshot.h"
 #include "platform/persist/le_writer.h"
@@ -171,23 +171,10 @@ TEST_F(PagesOnAPeer, EveryTabIsVisibleAtTheDefaultSize) {
   EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "SheetAtDefaultSize").empty());
 }
 
-// Records the files the console opens with the desktop's handler while it lives.
-class OpenedFiles : public QObject {
-  Q_OBJECT
-
- public:
-  OpenedFiles() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-  ~OpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
-  std::vector<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls.push_back(url); }
-};
-
 // A log text, a version answer or a password answer that the console did not ask for opens no
 // file and no box; the ones it asked for do, once each.
 TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
-  OpenedFiles opened;
+  UrlRecorder opened;
   Boxes boxes;
   ::unlink(LogFilePath().toLocal8Bit().constData());
   for (int i = 0; i < 3000; ++i) {
@@ -195,7 +182,7 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
     sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_VERSION_CURRENT));
     Answer(link::MSG_PASSWORD_CHANGED);
   }
-  EXPECT_TRUE(opened.urls.empty());
+  EXPECT_TRUE(opened.Urls().empty());
   EXPECT_TRUE(boxes.seen.empty());
   EXPECT_FALSE(persist::ReadTextFile(LogFilePath().toStdString()));
 
@@ -204,8 +191,8 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
   ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_GET_LOG);
   Answer(link::MSG_LOG_TEXT, Bytes{'o', 'n', 'e', '\n', 't', 'w', 'o'});
   Answer(link::MSG_LOG_TEXT, Bytes{'l', 'a', 't', 'e', 'r'});  // no second request: dropped
-  ASSERT_EQ(opened.urls.size(), 1u);
-  EXPECT_EQ(opened.urls[0].toLocalFile(), LogFilePath());
+  ASSERT_EQ(opened.Urls().size(), 1u);
+  EXPECT_EQ(opened.Urls()[0].toLocalFile(), LogFilePath());
   EXPECT_EQ(persist::ReadTextFile(LogFilePath().toStdString()), "one\r\ntwo");
 
   // "Check version now!": each answer the service can give has its box, for one request each.
@@ -266,5 +253,3 @@ TEST_F(PagesOnAPeer, ARefusedPasswordChangeEndsTheConnectionWithTheBox) {
 
 }  // namespace
 }  // namespace velmora::tessaly
-
-#include "pages_test.moc"
