@@ -52,6 +52,8 @@ using velmora::testing::ServiceReplies;
 // What the console may grow by while it takes a flood or a long list: far below what holding a
 // flood whole, or a quadratic fill, would take.
 constexpr double kMaxGrowthMiB = 64;
+// What a second list of the same length may add to what the first one took.
+constexpr double kMaxRefillGrowthMiB = 16;
 
 double ResidentMiB() {
   std::ifstream statm("/proc/self/statm");
@@ -223,7 +225,6 @@ std::optional<Fields> LastSaved(const ScriptedConsoleService& service, uint16_t 
 }
 
 TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNoneIsChosenForTheAdministrator) {
-  const double before = ResidentMiB();
   Open(ServeLongInterfaceLists);
   auto* active = Page<ActivePage>("ActivePage");
   auto* standby = Page<StandbyPage>("StandbyPage");
@@ -236,6 +237,7 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
   EXPECT_EQ(activeInterfaces->currentIndex(), -1);
   EXPECT_EQ(standbyInterfaces->currentIndex(), -1);
   EXPECT_EQ(activeInterfaces->itemText(kInterfaceLines - 1), QString("[ETHERNET] Virtual Ethernet Adapter #%1").arg(kInterfaceLines - 1));
+  const double firstList = ResidentMiB();
   sheet->Tabs().setCurrentWidget(active);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "ActivePageLongInterfaceList").empty());
 
@@ -249,10 +251,14 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
   ASSERT_TRUE(activeSaved && standbySaved);
   EXPECT_EQ(monitor::FieldText(activeSaved->interfaceMac), "");
   EXPECT_EQ(monitor::FieldText(standbySaved->interfaceMac), "");
-  // The saved settings come back and the list with them, a second time.
-  ASSERT_TRUE(PumpUntil([&] { return Asked(link::MSG_GET_IFLIST_ACTIVE) == 2 && activeInterfaces->count() == kInterfaceLines; },
-                        std::chrono::seconds(30)));
-  EXPECT_LT(ResidentMiB() - before, kMaxGrowthMiB);
+  // The saved settings come back and the lists with them, a second time: the console holds the
+  // lists it shows, not every list it was sent.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Asked(link::MSG_GET_IFLIST_ACTIVE) == 2 && Asked(link::MSG_GET_IFLIST_STANDBY) == 2 &&
+           activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines;
+  }, std::chrono::seconds(30)));
+  Pump(std::chrono::milliseconds(100));
+  EXPECT_LT(ResidentMiB() - firstList, kMaxRefillGrowthMiB);
 }
 
 // Answers nobody asked for, as a service gone wrong might send them by the thousand: log texts,
