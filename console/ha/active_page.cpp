@@ -76,15 +76,14 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);
+  // One form, so that the fields line up under each other.
   auto* form = new QFormLayout;
   form->addRow("Connect to:", address_);
   form->addRow("Port number:", port_);
+  for (QCheckBox* box : {shutdown_, connectAtStartup_, useComputerName_}) form->addRow(box);
+  form->addRow("Computer ID:", computerId_);
+  form->addRow("Production interface:", interfaces_);
   layout->addLayout(form);
-  for (QCheckBox* box : {shutdown_, connectAtStartup_, useComputerName_}) layout->addWidget(box);
-  auto* identity = new QFormLayout;
-  identity->addRow("Computer ID:", computerId_);
-  identity->addRow("Production interface:", interfaces_);
-  layout->addLayout(identity);
   layout->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(save_);
