@@ -64,12 +64,12 @@ class RecordListModel final : public ItemListModel {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
   }
 
-  // Appends a row without texts; its index.
-  int Append(Record record) {
+  // Appends a row (its record and what it shows); its index.
+  int Append(Row added) {
     const int row = static_cast<int>(rows_.size());
-    const uint32_t id = idOf_(record);
+    const uint32_t id = idOf_(added.record);
     beginInsertRows({}, row, row);
-    rows_.push_back({std::move(record), {}});
+    rows_.push_back(std::move(added));
     byId_[id].push_back(row);
     endInsertRows();
     return row;

@@ -67,8 +67,9 @@ class RecordListPage : public ItemListPage {
         auto record = Decode(answer.Data());
         if (!record || !Listed(*record)) return;
         // Every answer adds its row: two answers for one id give two rows.
-        const int row = model_->Append(std::move(*record));
-        ShowRow(row);
+        Row row{std::move(*record), {}};
+        Show(row);
+        model_->Append(std::move(row));
         return;
       }
       case PageMessage::kEntryModified: {

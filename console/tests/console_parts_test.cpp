@@ -46,9 +46,10 @@ TEST(ItemListModel, RowsAreFoundByIdAndShowTheirTextsColumnTitlesAndColours) {
   EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Account name");
   EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, Qt::AlignHCenter);
   for (const uint32_t id : {7u, 9u, 7u, 3u}) {
-    const int row = model.Append({id});
-    model.At(row).look.SetText(0, QString("item %1").arg(row));
-    model.At(row).look.background = StatusColour(3);
+    RecordListModel<Item>::Row row{{id}, {}};
+    row.look.SetText(0, QString("item %1").arg(model.rowCount()));
+    row.look.background = StatusColour(3);
+    model.Append(std::move(row));
   }
   EXPECT_EQ(model.RowsOf(7), (std::vector<int>{0, 2}));
   EXPECT_EQ(model.FirstRowOf(3), 3);
