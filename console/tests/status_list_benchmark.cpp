@@ -1,18 +1,23 @@
 // The DDNS Accounts page under load, as an administrator's console meets it:
 // - 10 000 accounts from a real velmora service: the time from the login request to the last row
-//   shown on screen, and the console's resident memory after it;
+//   shown on screen, the CPU time the console's thread spent meanwhile, and the console's resident
+//   memory after it;
 // - a status flood from a scripted service: 10 000 accounts, then 100 000 (and 1 000 000) status
-//   messages sent as fast as the console reads them: the time until the console has handled the last one, and
-//   the highest resident memory seen meanwhile.
+//   messages sent as fast as the console reads them: the time until the console has handled the
+//   last one, the CPU time the console's thread spent meanwhile, and the highest resident memory.
 // The answers go through the console's connection, the sheet's routing and the real page.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "console/ddns/ddns_accounts_page.h"
@@ -54,6 +59,26 @@ bool WriteAccounts(const velmora::testing::TempMachineRoot& root) {
   const std::string folder = root.DataFolder();
   if (!machine::EnsureFolder(folder, 0700)) return false;
   return persist::WriteFileAtomic(folder + std::string(records::ListFileName(records::ListType::kDdns)), file.Take());
+}
+
+// Runs the event loop, idle while nothing is to be done, until `done` holds or `timeout` passes.
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
+}
+
+// The CPU time of the calling thread (the console's one thread) in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double ResidentMiB() {
@@ -102,8 +127,9 @@ void BM_AccountsPageFromService(benchmark::State& state) {
     }
     // The requests after login fetch the accounts, as at every start of the console.
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     console.Login();
-    if (!testing::PumpUntil([&] { return console.Rows() == kAccounts; }, std::chrono::seconds(120))) {
+    if (!RunUntil([&] { return console.Rows() == kAccounts; }, std::chrono::seconds(120))) {
       state.SkipWithError("the list did not fill");
       return;
     }
@@ -112,6 +138,7 @@ void BM_AccountsPageFromService(benchmark::State& state) {
     console.list->viewport()->repaint();
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     state.SetIterationTime(elapsed.count());
+    state.counters["console_cpu_ms"] = ThreadCpuMs() - cpuStart;
     state.counters["rss_MiB"] = ResidentMiB();
     console.sheet.DisconnectService();
   }
@@ -154,14 +181,15 @@ void BM_StatusFlood(benchmark::State& state) {
     }
     const double before = ResidentMiB();
     double peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentMiB()); });
+    sampler.start(20);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     console.Login();
-    const bool done = testing::PumpUntil(
-        [&] {
-          peak = std::max(peak, ResidentMiB());
-          return console.page->HaMode() == 1;
-        },
-        std::chrono::seconds(300));
+    const bool done = RunUntil([&] { return console.page->HaMode() == 1; }, std::chrono::seconds(300));
+    const double cpu = ThreadCpuMs() - cpuStart;
+    sampler.stop();
     if (!done) {
       state.SkipWithError("the flood was not handled");
       return;
@@ -169,7 +197,8 @@ void BM_StatusFlood(benchmark::State& state) {
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     state.SetIterationTime(elapsed.count());
     state.counters["rss_before_MiB"] = before;
-    state.counters["rss_peak_MiB"] = peak;
+    state.counters["rss_peak_MiB"] = std::max(peak, ResidentMiB());
+    state.counters["console_cpu_ms"] = cpu;
     console.sheet.DisconnectService();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
