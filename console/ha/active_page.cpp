@@ -29,9 +29,6 @@ namespace {
 using namespace link;
 
 constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
-// The link to the standby as the service reports it.
-constexpr int32_t kLinkDown = 0;
-constexpr int32_t kLinkUp = 1;
 
 QCheckBox* Check(QWidget* parent, const char* text, const char* id) {
   auto* box = new QCheckBox(text, parent);
@@ -151,11 +148,11 @@ void ActivePage::ShowSettings() {
 }
 
 void ActivePage::ShowLinkState() {
-  if (linkState_ == kLinkDown) {
+  if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_DOWN)) {
     connect_->setText("Connect");
     connect_->setChecked(false);
     save_->setEnabled(true);
-  } else if (linkState_ == kLinkUp) {
+  } else if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP)) {
     connect_->setText("Disconnect");
     connect_->setChecked(true);
     save_->setEnabled(false);
@@ -163,7 +160,8 @@ void ActivePage::ShowLinkState() {
 }
 
 void ActivePage::UpdateFailbackButton() {
-  failback_->setEnabled(linkState_ == kLinkUp && haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE));
+  failback_->setEnabled(linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP) &&
+                        haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE));
 }
 
 void ActivePage::Save() {
@@ -196,8 +194,8 @@ void ActivePage::ToggleConnect() {
   // The click has toggled the button; the link state the service reports sets its final text.
   const bool connectNow = connect_->isChecked();
   connect_->setText(connectNow ? "Disconect" : "Connect");
-  sheet_.SendRecord(
-      ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK, U32Data(static_cast<uint32_t>(connectNow ? kLinkUp : kLinkDown))));
+  const uint32_t wanted = connectNow ? monitor::HA_LINK_UP : monitor::HA_LINK_DOWN;
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK, U32Data(wanted)));
 }
 
 void ActivePage::Failback() { sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_FAILBACK)); }

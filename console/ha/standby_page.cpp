@@ -38,10 +38,6 @@ using namespace link;
 
 constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 constexpr int kConnectedRole = Qt::UserRole;
-// The standby's listener and a target's connection as the service reports them.
-constexpr uint32_t kNotListening = 0;
-constexpr uint32_t kListening = 1;
-constexpr uint8_t kTargetConnected = 1;
 
 QPushButton* Button(QWidget* parent, const char* text, const char* id) {
   auto* button = new QPushButton(text, parent);
@@ -159,7 +155,7 @@ void StandbyPage::OnServiceDisconnected() {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
   record_ = monitor::StandbyFields{};
   ShowSettings();
-  ShowListenState(kNotListening);
+  ShowListenState(monitor::HA_NOT_LISTENING);
 }
 
 void StandbyPage::ShowSettings() {
@@ -178,8 +174,8 @@ void StandbyPage::ShowSettings() {
 }
 
 void StandbyPage::ShowListenState(uint32_t state) {
-  if (state != kNotListening && state != kListening) return;
-  const bool listening = state == kListening;
+  if (state != monitor::HA_NOT_LISTENING && state != monitor::HA_LISTENING) return;
+  const bool listening = state == monitor::HA_LISTENING;
   start_->setText(listening ? "Stop" : "Start");
   start_->setChecked(listening);
   for (QPushButton* button : {save_, add_, delete_}) button->setEnabled(!listening);
@@ -189,7 +185,7 @@ void StandbyPage::ShowListenState(uint32_t state) {
 void StandbyPage::ShowTargetState(const link::ProtocolMessage& answer) {
   const auto notice = monitor::ReadTargetStateNotice(answer.Data());
   if (!notice) return;
-  const bool connected = notice->connected == kTargetConnected;
+  const bool connected = notice->connected == monitor::kTargetConnected;
   for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = targets_->topLevelItem(i);
     if (RowName(*row) != notice->name) continue;
@@ -235,7 +231,8 @@ void StandbyPage::ToggleListen() {
   // The click has toggled the button.
   const bool listen = start_->isChecked();
   start_->setText(listen ? "Stop" : "Start");
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN, U32Data(listen ? kListening : kNotListening)));
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN,
+                                    U32Data(listen ? monitor::HA_LISTENING : monitor::HA_NOT_LISTENING)));
 }
 
 void StandbyPage::Add() {

@@ -16,7 +16,8 @@ NotificationDialog::NotificationDialog(records::NotificationMethodFields record,
   setObjectName("NotificationDialog");
   auto* group = new QGroupBox("Select Notification Method", this);
   auto* groupLayout = new QVBoxLayout(group);
-  picker_ = new ViewPicker(ViewKind::kNotification, {record_.settings, record_.pluginId}, kNotifierStateAtStart, {}, group);
+  picker_ = new ViewPicker(ViewKind::kNotification, {record_.settings, record_.pluginId}, kNotifierStateAtStart, {},
+                           group);
   groupLayout->addWidget(picker_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);

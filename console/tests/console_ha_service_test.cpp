@@ -286,7 +286,8 @@ TEST(ConsoleServiceDies, ThePagesSayTheyAreNotConnected) {
   const uint16_t port = node.Service().Port();
   ASSERT_TRUE(node.Service().Kill());
   ASSERT_TRUE(PumpUntil([&] { return !node.Sheet().IsConnected(); }));
-  EXPECT_EQ(node.Sheet().ConnectionText(), QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(port));
+  EXPECT_EQ(node.Sheet().ConnectionText(),
+            QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(port));
   for (const char* page : {"IpDetectionPage", "DdnsAccountsPage", "IcmpPingPage", "CheckLinkPage", "CheckFtpPage",
                            "CheckPop3Page", "CheckImapPage", "CheckSmtpPage", "NotificationPage", "ActivePage",
                            "StandbyPage"}) {

@@ -234,7 +234,8 @@ TEST_F(HaPages, TabGoesThroughTheControlsInTheOrderTheyStandOnThePage) {
   EXPECT_EQ(TabOrder(active, On<QWidget>(active, "1030")),
             (QStringList{"1030", "1002", "1003", "1006", "1021", "1010", "1000", "1001", "1022", "1009"}));
   EXPECT_EQ(TabOrder(standby, On<QWidget>(standby, "1030")),
-            (QStringList{"1030", "1002", "1008", "1009", "1012", "1013", "1014", "1003", "1006", "1000", "1001", "1021"}));
+            (QStringList{"1030", "1002", "1008", "1009", "1012", "1013", "1014", "1003", "1006", "1000", "1001",
+                         "1021"}));
 }
 
 TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMode) {
@@ -543,7 +544,8 @@ TEST(TargetConfigDialog, AddressesFollowTheProcedure) {
     ClickOk(dialog);
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_TRUE(boxes.seen[0].text.contains("\"IP to impersonate:\" is not a complete address")) << boxes.seen[0].text.toStdString();
+    EXPECT_TRUE(boxes.seen[0].text.contains("\"IP to impersonate:\" is not a complete address"))
+        << boxes.seen[0].text.toStdString();
     dialog.findChild<IpAddressEdit*>("1030")->setText("10.1.2.3");
     dialog.findChild<IpAddressEdit*>("1035")->setText("255.255");
     ClickOk(dialog);

@@ -202,7 +202,8 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
   } versions[] = {
       {link::MSG_VERSION_CURRENT, "There is not any new version available for download."},
       {link::MSG_VERSION_NEWER, "There is a new version available for download at https://www.orrwick.example/"},
-      {link::MSG_VERSION_NOT_CONFIGURED, "No version server is configured: the service cannot check for a new version."},
+      {link::MSG_VERSION_NOT_CONFIGURED,
+       "No version server is configured: the service cannot check for a new version."},
       {link::MSG_VERSION_CHECK_FAILED,
        "The check for a new version failed: the version server did not tell the current version."},
   };

@@ -2,6 +2,8 @@
 // at a scale no administrator types: a flood of status messages, an interface list of 40 000
 // lines, and answers nobody asked for. The console stays bounded in what it holds, keeps
 // handling the window, and acts on nothing it did not ask for.
+#include "testsupport/console/scripted_service.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,7 +37,6 @@
 #include "protocol/records/ddns_account_fields.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
-#include "testsupport/console/scripted_service.h"
 #include "testsupport/qt/screenshot.h"
 #include "testsupport/temp_root.h"
 
@@ -116,7 +117,8 @@ ProtocolMessage AccountAdded(uint64_t i) {
 // The statuses cycle through 1 to 4 over the accounts; the last message names mode 1, which marks
 // the end of the flood on the accounts page.
 void ServeAccountsAndFlood(const ProtocolMessage& request, ServiceReplies& replies) {
-  if (request.Code() == link::MSG_EVENT_MASK) replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_EVENT_MASK, std::vector<uint8_t>(10, 0)));
+  if (request.Code() == link::MSG_EVENT_MASK)
+    replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_EVENT_MASK, std::vector<uint8_t>(10, 0)));
   if (request.Code() != link::MSG_DDNS_LIST) return;
   replies.Stream(kAccounts, AccountAdded);
   replies.Stream(kFlood, [](uint64_t i) {
@@ -149,10 +151,12 @@ TEST_F(ConsoleOnScriptedService, AFloodOfStatusMessagesIsTakenInBoundedBitesAndT
   EXPECT_EQ(modeWhenTurned, kHaModeUnknown) << "the flood was taken in one turn of the event loop";
   SelectRow(list, 0);
   accounts->findChild<QPushButton*>("1012")->click();
-  ASSERT_TRUE(PumpUntil([&] {
-    peak = std::max(peak, ResidentMiB());
-    return accounts->HaMode() == 1;
-  }, std::chrono::seconds(120)));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        peak = std::max(peak, ResidentMiB());
+        return accounts->HaMode() == 1;
+      },
+      std::chrono::seconds(120)));
 
   uint64_t runAfter = 0;
   for (const auto& request : service->Requests()) {
@@ -195,10 +199,12 @@ void ServeLongInterfaceLists(const ProtocolMessage& request, ServiceReplies& rep
       replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS, record.Take()));
       return;
     case link::MSG_SET_ACTIVE:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS, std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS,
+                                   std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
       return;
     case link::MSG_SET_STANDBY:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS, std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS,
+                                   std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
       return;
     case link::MSG_GET_IFLIST_ACTIVE:
       replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_IFLIST_ACTIVE, interfaces));
@@ -231,12 +237,14 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
   auto* activeInterfaces = active->findChild<QComboBox*>("1000");
   auto* standbyInterfaces = standby->findChild<QComboBox*>("1000");
   // A quadratic fill of 40 000 lines takes minutes; this waits far less.
-  ASSERT_TRUE(PumpUntil([&] { return activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines; },
-                        std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines; },
+      std::chrono::seconds(30)));
   ASSERT_TRUE(PumpUntil([&] { return Page<IpDetectionPage>("IpDetectionPage")->InterfaceList().has_value(); }));
   EXPECT_EQ(activeInterfaces->currentIndex(), -1);
   EXPECT_EQ(standbyInterfaces->currentIndex(), -1);
-  EXPECT_EQ(activeInterfaces->itemText(kInterfaceLines - 1), QString("[ETHERNET] Virtual Ethernet Adapter #%1").arg(kInterfaceLines - 1));
+  EXPECT_EQ(activeInterfaces->itemText(kInterfaceLines - 1),
+            QString("[ETHERNET] Virtual Ethernet Adapter #%1").arg(kInterfaceLines - 1));
   const double firstList = ResidentMiB();
   sheet->Tabs().setCurrentWidget(active);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "ActivePageLongInterfaceList").empty());
@@ -253,10 +261,12 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
   EXPECT_EQ(monitor::FieldText(standbySaved->interfaceMac), "");
   // The saved settings come back and the lists with them, a second time: the console holds the
   // lists it shows, not every list it was sent.
-  ASSERT_TRUE(PumpUntil([&] {
-    return Asked(link::MSG_GET_IFLIST_ACTIVE) == 2 && Asked(link::MSG_GET_IFLIST_STANDBY) == 2 &&
-           activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines;
-  }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Asked(link::MSG_GET_IFLIST_ACTIVE) == 2 && Asked(link::MSG_GET_IFLIST_STANDBY) == 2 &&
+               activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines;
+      },
+      std::chrono::seconds(30)));
   Pump(std::chrono::milliseconds(100));
   EXPECT_LT(ResidentMiB() - firstList, kMaxRefillGrowthMiB);
 }
@@ -301,7 +311,8 @@ TEST_F(ConsoleOnScriptedService, WhenTheServiceGoesAwayThePagesSayTheyAreNotConn
   ASSERT_TRUE(PumpUntil([&] { return accounts->HaMode() == 1; }, std::chrono::seconds(120)));
   service->DropConnection();
   ASSERT_TRUE(PumpUntil([&] { return !sheet->IsConnected(); }));
-  EXPECT_EQ(sheet->ConnectionText(), QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(service->Port()));
+  EXPECT_EQ(sheet->ConnectionText(),
+            QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(service->Port()));
   for (const char* page : {"IpDetectionPage", "DdnsAccountsPage", "IcmpPingPage", "CheckSmtpPage", "NotificationPage",
                            "ActivePage", "StandbyPage"}) {
     auto* note = sheet->findChild<QWidget*>(page)->findChild<QLabel*>("ServiceNote");

@@ -239,15 +239,18 @@ TEST_F(ScriptedService, WhatTheConsoleHoldsOfAFloodIsBounded) {
   constexpr int kMessages = 200000;
   QByteArray flood;
   for (int i = 0; i < kMessages; ++i) {
+    const auto id = static_cast<uint32_t>(i);
     flood += Frame(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS,
-                                   {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i >> 16), 0,
-                                    2, 0, 0, 0}));
+                                   {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                    static_cast<uint8_t>(id >> 16), 0, 2, 0, 0, 0}));
   }
   ASSERT_GT(flood.size(), 4 * (kSocketReadBuffer + kReadChunk));
   peer->write(flood);
   ASSERT_TRUE(PumpUntil([&] { return received.size() == kMessages; }, std::chrono::seconds(60)));
   EXPECT_LE(connection.PeakHeldBytes(), static_cast<size_t>(kSocketReadBuffer + 2 * kReadChunk));
-  for (int i : {0, 1, kMessages / 2, kMessages - 1}) EXPECT_EQ(received[static_cast<size_t>(i)].Data()[0], static_cast<uint8_t>(i)) << i;
+  for (int i : {0, 1, kMessages / 2, kMessages - 1}) {
+    EXPECT_EQ(received[static_cast<size_t>(i)].Data()[0], static_cast<uint8_t>(i)) << i;
+  }
   EXPECT_EQ(ended, 0);
 }
 
