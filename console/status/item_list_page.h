@@ -55,7 +55,6 @@ class RecordListPage : public ItemListPage {
   using Model = RecordListModel<Record>;
   using Row = typename Model::Row;
 
-  const Model& Rows() const { return *model_; }
   // The record of a row of the list, or null.
   const Record* RecordAt(int row) const {
     return row >= 0 && static_cast<size_t>(row) < model_->Count() ? &model_->At(row).record : nullptr;

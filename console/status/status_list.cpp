@@ -33,7 +33,9 @@ class SizeOnFirstShow final : public QObject {
   ColumnSet set_;
 };
 
-void SetUpView(QTreeView& view, ColumnSet set) {
+}  // namespace
+
+void SetUpReportList(QTreeView& view, ColumnSet set) {
   view.setRootIsDecorated(false);
   view.setItemsExpandable(false);
   view.setUniformRowHeights(true);
@@ -43,8 +45,6 @@ void SetUpView(QTreeView& view, ColumnSet set) {
   view.header()->setStretchLastSection(false);
   new SizeOnFirstShow(view, set);
 }
-
-}  // namespace
 
 std::vector<ListColumn> ColumnsOf(ColumnSet set) {
   switch (set) {
@@ -78,10 +78,8 @@ std::vector<int> ColumnWidths(ColumnSet set, int width) {
   }
 }
 
-void SetUpReportList(QTreeView& view, ColumnSet set) { SetUpView(view, set); }
-
 void CreateColumns(QTreeWidget& list, ColumnSet set) {
-  SetUpView(list, set);
+  SetUpReportList(list, set);
   const std::vector<ListColumn> columns = ColumnsOf(set);
   list.setColumnCount(static_cast<int>(columns.size()));
   auto* header = new QTreeWidgetItem;
