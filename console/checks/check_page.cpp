@@ -108,13 +108,7 @@ void CheckPage::Modify() {
   Send(kind_.modify, WriteCheck(dialog.Record()));
 }
 
-void CheckPage::Delete() {
-  const int row = Selected();
-  if (row < 0) return;
-  const uint32_t id = HeaderOf(model_->At(row).record).id;
-  if (!ConfirmDelete(this)) return;
-  SendId(kind_.remove, id);
-}
+void CheckPage::Delete() { DeleteSelected(kind_.remove); }
 
 void CheckPage::Run() {
   const int row = Selected();

@@ -110,13 +110,7 @@ void DdnsAccountsPage::Modify() {
   SendAccount(MSG_DDNS_MODIFY, dialog.Record());
 }
 
-void DdnsAccountsPage::Delete() {
-  const int row = Selected();
-  if (row < 0) return;
-  const uint32_t id = model_->At(row).record.id;
-  if (!ConfirmDelete(this)) return;
-  SendId(MSG_DDNS_DELETE, id);
-}
+void DdnsAccountsPage::Delete() { DeleteSelected(MSG_DDNS_DELETE); }
 
 void DdnsAccountsPage::ForceUpdate() {
   const int row = Selected();

@@ -101,13 +101,7 @@ void IpDetectionPage::Modify() {
   RunDialog(model_->At(row).record, true, MSG_IPDET_MODIFY);
 }
 
-void IpDetectionPage::Delete() {
-  const int row = Selected();
-  if (row < 0) return;
-  const uint32_t id = model_->At(row).record.pluginId;
-  if (!ConfirmDelete(this)) return;
-  SendId(MSG_IPDET_DELETE, id);
-}
+void IpDetectionPage::Delete() { DeleteSelected(MSG_IPDET_DELETE); }
 
 void IpDetectionPage::CheckIp() {
   const int row = Selected();

@@ -110,12 +110,6 @@ void NotificationPage::Modify() {
   RunDialog(model_->At(row).record, true, MSG_NOTIF_MODIFY);
 }
 
-void NotificationPage::Delete() {
-  const int row = Selected();
-  if (row < 0) return;
-  const uint32_t id = model_->At(row).record.pluginId;
-  if (!ConfirmDelete(this)) return;
-  SendId(MSG_NOTIF_DELETE, id);
-}
+void NotificationPage::Delete() { DeleteSelected(MSG_NOTIF_DELETE); }
 
 }  // namespace velmora::tessaly

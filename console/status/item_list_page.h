@@ -18,6 +18,7 @@
 #include "console/status/item_list_model.h"
 #include "console/status/service_note.h"
 #include "console/status/status_list.h"
+#include "console/widgets/button_row.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/records/item_notices.h"
 #include "protocol/wire/message_data.h"
@@ -131,6 +132,14 @@ class RecordListPage : public ItemListPage {
   }
   // The selected row, or -1.
   int Selected() const { return SelectedRow(*list_); }
+  // Delete: asks "Do you want to delete the selected item?" and on Yes sends `code` with the
+  // selected item's id; nothing without a selection. The row goes when the service answers.
+  void DeleteSelected(uint16_t code) {
+    const int row = Selected();
+    if (row < 0) return;
+    const uint32_t id = idOf_(model_->At(row).record);
+    if (ConfirmDelete(this)) SendId(code, id);
+  }
   void SendRecord(uint16_t code, const Record& record) {
     persist::LeWriter writer;
     WriteFields(writer, record);  // the record type's own, found by its namespace
