@@ -46,11 +46,14 @@ bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::s
       return Fail(ErrorKind::kTimeout, ETIMEDOUT, what + " timed out after " + Milliseconds(timeout_));
     }
     switch (stop::WaitForFd(fd_, events, left)) {
-      case stop::WaitResult::Ready: return true;  // ready, or an error the next operation reports
-      case stop::WaitResult::TimedOut: continue;  // the loop tests the deadline
+      case stop::WaitResult::Ready:
+        return true;  // ready, or an error the next operation reports
       case stop::WaitResult::Stopped:
-        return Fail(ErrorKind::kStopped, ECANCELED, what + " ended: the service is stopping");
-      case stop::WaitResult::Failed: return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
+        return Fail(ErrorKind::kStopped, ECANCELED, what + " was cut short: the service is stopping");
+      case stop::WaitResult::Failed:
+        return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
+      case stop::WaitResult::TimedOut:
+        break;  // the loop tests the deadline
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "plugins/brantix/gnudip/gnudip_tcp_client.h"
 
+#include "plugins/update/provider/line_values.h"
+
 namespace velmora::brantix {
 
 namespace {
@@ -21,10 +23,20 @@ std::string RequestLine(const GnuDipRequest& request, const std::string& digest)
   return line + "\n";
 }
 
+provider::LineLimits FailingOverlongLines(provider::LineLimits limits) {
+  limits.overlongLineFails = true;
+  return limits;
+}
+
 }  // namespace
 
+std::string GnuDipLineFault(const GnuDipRequest& request) {
+  const std::string_view address = request.mode == kGnuDipUpdate ? std::string_view(request.address) : "";
+  return provider::LineValuesFault({{"user", request.user}, {"domain", request.domain}, {"address", address}}, ":");
+}
+
 GnuDipTcpClient::GnuDipTcpClient(std::string server, uint16_t port, provider::LineLimits limits)
-    : connection_(std::move(server), port, limits) {}
+    : connection_(std::move(server), port, FailingOverlongLines(limits)) {}
 
 bool GnuDipTcpClient::Fail(std::string why) {
   failure_ = std::move(why);
@@ -35,8 +47,10 @@ bool GnuDipTcpClient::Fail(std::string why) {
 bool GnuDipTcpClient::Run(int& result) {
   result = kGnuDipFailed;
   failure_.clear();
-  // A mode without a request code has nothing to send; the server would only wait for it.
+  // A mode without a request code has nothing to send (the server would only wait for it), and
+  // values that would break the request line are not sent at all.
   if (!IsGnuDipMode(request_.mode)) return Fail("no request for mode " + std::to_string(request_.mode));
+  if (std::string fault = GnuDipLineFault(request_); !fault.empty()) return Fail(std::move(fault));
   if (!connection_.Connect()) return Fail("no connection to the server");
   std::string line;
   if (!connection_.ReadLine(line)) return Fail("no salt line from the server");

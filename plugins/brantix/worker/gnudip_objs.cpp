@@ -25,7 +25,8 @@ class GnuDIP2Obj final : public provider::RecordProviderObj<IGnuDIP2Obj, plugins
   com::HRESULT Update(const std::string& address) override {
     status_ = kStatusError;
     GnuDipTcpClient client(server_, port_, limits_);
-    client.SetRequest({settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate});
+    const GnuDipRequest request{settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate};
+    client.SetRequest(request);
     int result = kGnuDipFailed;
     if (!client.Run(result)) {
       errorText_ = client.Failure();
@@ -70,7 +71,7 @@ class GenGnuDIPObj final : public provider::RecordProviderObj<IGenGnuDIPObj, plu
 
  private:
   // The exchange over the connection the record names; false for an unknown connection. A failed
-  // exchange leaves its cause in the error text.
+  // exchange (a request refused before it was sent too) leaves its cause in the error text.
   bool Run(const GnuDipRequest& request, int& result) {
     if (settings_.connection == kGnuDipOverTcp) {
       GnuDipTcpClient client(settings_.server, settings_.port, limits_);
