@@ -452,6 +452,7 @@ TEST(HttpClient, InterimRepliesBeforeTheFinalOneAreSkipped) {
   const Response response = Fetch(Get(server.Url("/")));
   ASSERT_TRUE(response.completed) << response.error;
   EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.reason, "OK");
   EXPECT_EQ(response.body, "good");
 }
 
