@@ -43,8 +43,8 @@ int ZombieChildren() {
   return zombies;
 }
 
-// Children of this process still running the program `path`.
-std::vector<int> ChildrenRunning(const std::string& path) {
+// Children of this process still running `commandLine` (its arguments joined by blanks).
+std::vector<int> ChildrenRunning(const std::string& commandLine) {
   std::vector<int> pids;
   DIR* proc = opendir("/proc");
   if (!proc) return pids;
@@ -58,9 +58,9 @@ std::vector<int> ChildrenRunning(const std::string& path) {
     }
     parent.erase(0, parent.find_first_not_of(" \t"));
     std::ifstream cmdline(std::string("/proc/") + e->d_name + "/cmdline");
-    std::string program;
-    std::getline(cmdline, program, '\0');
-    if (parent == self && program == path) pids.push_back(std::atoi(e->d_name));
+    std::string running, argument;
+    while (std::getline(cmdline, argument, '\0')) running += (running.empty() ? "" : " ") + argument;
+    if (parent == self && running == commandLine) pids.push_back(std::atoi(e->d_name));
   }
   closedir(proc);
   return pids;
@@ -262,7 +262,7 @@ TEST_F(ShellObjectTest, AStopEndsAWaitForAProgramAndTheScript) {
   EXPECT_EQ(host.errors[0].number, error::kAborted);
   EXPECT_EQ(host.errors[0].description, "The script was stopped: the service is stopping");
   // The program still runs; the test ends it.
-  const std::vector<int> left = ChildrenRunning("/bin/sleep");
+  const std::vector<int> left = ChildrenRunning("/bin/sleep 300");
   EXPECT_EQ(left.size(), 1u);
   for (const int pid : left) ::kill(pid, SIGKILL);
 }
