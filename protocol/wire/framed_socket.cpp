@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace velmora::link {
 namespace {
 
 constexpr size_t kReceiveChunk = 64 * 1024;
+// The most pieces handed to one send.
+constexpr size_t kMaxSendPieces = 64;
 
 // The IPv4 address of a host text: every local address for "", a dotted address as it is,
 // otherwise the first IPv4 address the resolver gives.
@@ -49,6 +53,7 @@ FramedSocket::~FramedSocket() { Close(); }
 bool FramedSocket::MakeSocket() {
   Close();
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  end_ = SocketEnd::kOpen;
   return fd_ >= 0;
 }
 
@@ -84,14 +89,14 @@ bool FramedSocket::ConnectTo(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&endpoint_), sizeof endpoint_) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) {
-      Close();
+      CloseFor(SocketEnd::kFailed);
       return false;
     }
     int error = 0;
     socklen_t length = sizeof error;
     if (!WaitFor(POLLOUT, deadline) ||
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-      Close();
+      CloseFor(SocketEnd::kFailed);
       return false;
     }
   }
@@ -110,7 +115,7 @@ bool FramedSocket::ConnectFrom(std::string_view localAddress, uint16_t port, std
   local.sin_family = AF_INET;
   if (::inet_pton(AF_INET, std::string(localAddress).c_str(), &local.sin_addr) != 1 ||
       ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    Close();
+    CloseFor(SocketEnd::kFailed);
     return false;
   }
   return ConnectTo(timeout);
@@ -122,7 +127,7 @@ bool FramedSocket::Listen(uint16_t port, std::string_view host, int backlog) {
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (::bind(fd_, reinterpret_cast<const sockaddr*>(&endpoint_), sizeof endpoint_) != 0 ||
       ::listen(fd_, backlog) != 0) {
-    Close();
+    CloseFor(SocketEnd::kFailed);
     return false;
   }
   return true;
@@ -141,20 +146,24 @@ int FramedSocket::Accept(sockaddr_in* peer) {
 void FramedSocket::Attach(int handle) {
   Close();
   fd_ = handle;
+  end_ = SocketEnd::kOpen;
   if (fd_ < 0) return;
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   NoDelay(fd_);
 }
 
-void FramedSocket::Close() {
+void FramedSocket::Close() { CloseFor(SocketEnd::kClosed); }
+
+void FramedSocket::CloseFor(SocketEnd why) {
   if (fd_ >= 0) {
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     fd_ = -1;
+    end_ = why;
   }
   in_.Reset();
-  out_.clear();
+  std::vector<uint8_t>().swap(out_);
   outSent_ = 0;
 }
 
@@ -172,16 +181,18 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload) {
     const auto result = in_.Next(payload);
     if (result == FrameAssembler::Result::kFrame) return true;
     if (result == FrameAssembler::Result::kBroken) {
-      Close();
+      CloseFor(SocketEnd::kBrokenFrame);
       return false;
     }
-    const auto room = in_.Reserve(kReceiveChunk);
+    // No more at a time than the largest frame allowed, so that a peer limited to small frames
+    // costs no more than that.
+    const auto room = in_.Reserve(std::min(kReceiveChunk, kFrameHeaderSize + in_.MaxPayload()));
     const ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
     in_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    Close();  // the peer closed the connection, or the receive failed
+    CloseFor(n == 0 ? SocketEnd::kPeerClosed : SocketEnd::kFailed);
     return false;
   }
 }
@@ -211,11 +222,34 @@ bool FramedSocket::Flush() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    Close();
+    CloseFor(SocketEnd::kFailed);
     return false;
   }
   DropTakenBytes(out_, outSent_);
   return true;
+}
+
+std::optional<size_t> FramedSocket::SendPieces(std::span<const std::span<const uint8_t>> pieces) {
+  if (fd_ < 0) return std::nullopt;
+  iovec vectors[kMaxSendPieces];
+  size_t count = 0;
+  for (const auto& piece : pieces) {
+    if (count == kMaxSendPieces) break;
+    if (piece.empty()) continue;
+    vectors[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+  }
+  if (count == 0) return 0;
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = count;
+  for (;;) {
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    CloseFor(SocketEnd::kFailed);
+    return std::nullopt;
+  }
 }
 
 bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::milliseconds timeout) {
@@ -225,7 +259,7 @@ bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::mill
     if (!Flush()) return false;
     if (PendingOutput() == 0) return true;
     if (!WaitFor(POLLOUT, deadline)) {
-      Close();
+      CloseFor(SocketEnd::kFailed);
       return false;
     }
   }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ namespace velmora::link {
 
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
+
+// Why a socket was closed.
+enum class SocketEnd : uint8_t {
+  kOpen,         // not closed (or never opened)
+  kPeerClosed,   // the peer ended the connection
+  kBrokenFrame,  // the bytes received cannot be a frame: a wrong magic, or a length out of range
+  kFailed,       // a receive or send failed, or a send did not finish in time
+  kClosed,       // the owner closed it
+};
 
 class FramedSocket {
  public:
@@ -51,8 +61,18 @@ class FramedSocket {
   // Adopts an accepted socket handle (closing an open one first).
   void Attach(int handle);
   bool IsClosed() const { return fd_ < 0; }
-  // Shuts the socket down both ways and closes it; nothing on a closed socket.
+  // Shuts the socket down both ways and closes it; nothing on a closed socket. The buffers'
+  // memory is given back.
   void Close();
+  // Why the socket was last closed (kOpen while it is open).
+  SocketEnd End() const { return fd_ >= 0 ? SocketEnd::kOpen : end_; }
+
+  // The largest frame payload taken from now on (kMaxFramePayload unless set): a peer that has
+  // not logged in yet may send no more than its login needs. A frame announcing more closes the
+  // connection.
+  void SetMaxPayload(size_t maxPayload) { in_.SetMaxPayload(maxPayload); }
+  // Memory held for received bytes not yet taken (for tests of memory use).
+  size_t InputCapacity() const { return in_.Capacity(); }
   int Handle() const { return fd_; }
   const sockaddr_in& Endpoint() const { return endpoint_; }
   // The local port the socket is bound to (0 when closed or unbound).
@@ -79,12 +99,20 @@ class FramedSocket {
   bool Flush();
   size_t PendingOutput() const { return out_.size() - outSent_; }
 
+  // Hands the socket, in one call and without waiting, as much of `pieces` (bytes of encoded
+  // frames, in order) as it takes now: the number of bytes taken, 0 when it takes nothing now,
+  // nullopt when the connection failed (the socket is then closed). Frames queued with
+  // QueueFrame must have gone first.
+  std::optional<size_t> SendPieces(std::span<const std::span<const uint8_t>> pieces);
+
  private:
   bool MakeSocket();
   bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
   bool ConnectTo(std::chrono::milliseconds timeout);
+  void CloseFor(SocketEnd why);
 
   int fd_ = -1;
+  SocketEnd end_ = SocketEnd::kOpen;
   sockaddr_in endpoint_{};
   FrameAssembler in_;
   std::vector<uint8_t> out_;

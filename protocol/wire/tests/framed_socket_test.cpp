@@ -270,5 +270,78 @@ TEST(FramedSocket, ConnectFromUsesTheGivenLocalAddress) {
   EXPECT_FALSE(client.ConnectFrom("not an address", listener.LocalPort(), "127.0.0.1"));
 }
 
+TEST(FramedSocket, SaysWhyItClosed) {
+  struct Case {
+    const char* name;
+    Bytes wire;
+    bool peerCloses;
+    SocketEnd end;
+  };
+  const Bytes tooLong = {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 11};
+  for (const Case& c : {Case{"peer closed", {}, true, SocketEnd::kPeerClosed},
+                        Case{"wrong magic", {0xF4, 0x0E, 0x9D, 0x0B}, false, SocketEnd::kBrokenFrame},
+                        Case{"over the cap", tooLong, false, SocketEnd::kBrokenFrame}}) {
+    Pair pair;
+    pair.socket.SetMaxPayload(kMessageHeaderSize);
+    EXPECT_EQ(pair.socket.End(), SocketEnd::kOpen) << c.name;
+    if (!c.wire.empty()) pair.Write(c.wire);
+    if (c.peerCloses) ::shutdown(pair.peer, SHUT_WR);
+    Bytes payload;
+    EXPECT_FALSE(pair.socket.ReceiveFrame(payload, 1s)) << c.name;
+    EXPECT_EQ(pair.socket.End(), c.end) << c.name;
+  }
+  Pair closed;
+  closed.socket.Close();
+  EXPECT_EQ(closed.socket.End(), SocketEnd::kClosed);
+}
+
+// A small cap reads no more than it allows at a time, and a large frame's room is given back
+// once it has been taken.
+TEST(FramedSocket, HoldsNoMoreInputThanItsFramesNeed) {
+  Pair pair;
+  pair.socket.SetMaxPayload(kMessageHeaderSize + 32);
+  pair.Write(Bytes(200 * 1024, 0xF4));  // not a frame: refused after the first read
+  Bytes payload;
+  EXPECT_FALSE(pair.socket.ReceiveFrame(payload));
+  EXPECT_EQ(pair.socket.End(), SocketEnd::kBrokenFrame);
+
+  Pair big;
+  const Bytes message = Payload(300, 3 * 1024 * 1024);
+  std::thread writer([&] { big.Write(EncodeFrame(message)); });
+  EXPECT_TRUE(big.socket.ReceiveFrame(payload, 5s));
+  writer.join();
+  EXPECT_EQ(payload, message);
+  EXPECT_LE(big.socket.InputCapacity(), kKeptBufferCapacity);
+}
+
+// Several encoded frames, the first one partly sent already, go in one call; what the socket
+// did not take is said.
+TEST(FramedSocket, SendPiecesHandsSeveralFramesAtOnce) {
+  Pair pair;
+  const Bytes a = EncodeFrame(Payload(1, 5));
+  const Bytes b = EncodeFrame(Payload(2, 300));
+  const std::span<const uint8_t> pieces[] = {std::span(a).subspan(3), std::span<const uint8_t>(), b};
+  const auto taken = pair.socket.SendPieces(pieces);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(*taken, a.size() - 3 + b.size());
+  Bytes expected(a.begin() + 3, a.end());
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(pair.ReadAll(expected.size()), expected);
+
+  // A peer that reads nothing: the socket takes what fits and says so.
+  const Bytes huge(8 * 1024 * 1024, 7);
+  const std::span<const uint8_t> one[] = {huge};
+  const auto part = pair.socket.SendPieces(one);
+  ASSERT_TRUE(part);
+  EXPECT_LT(*part, huge.size());
+  ::close(pair.peer);
+  pair.peer = -1;
+  std::optional<size_t> failed = 0;
+  for (int i = 0; i < 10 && failed; ++i) failed = pair.socket.SendPieces(one);
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(pair.socket.IsClosed());
+  EXPECT_EQ(pair.socket.End(), SocketEnd::kFailed);
+}
+
 }  // namespace
 }  // namespace velmora::link
