@@ -3,6 +3,7 @@
 // real velmora while stalled consoles are sent large notifications.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -36,15 +37,19 @@ void BM_SessionLongAnswer(benchmark::State& state) {
 
   const std::vector<uint8_t> record(kRecordSize, 0x42);
   ConsoleServer server(f.engine, [&record](ConsoleConnection& c, const ProtocolMessage& m) {
-    c.SetLoggedIn(true);
+    if (m.Code() == MSG_LOGIN) {
+      c.SetLoggedIn(true);
+      c.Reply(ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+      return;
+    }
     const uint32_t count = ReadU32Data(m).value_or(0);
     for (uint32_t i = 0; i < count; ++i) c.Reply(ProtocolMessage(MSG_KIND_DATA, 2, record));
   });
   server.Start();
   testing::WaitFor([&] { return f.log.ReadAll().value_or("").find("succeesfuly") != std::string::npos; }, 5s);
   testing::ConsoleClient client;
-  if (!client.Connect(port)) {
-    state.SkipWithError("cannot connect");
+  if (!client.Connect(port) || !client.Login("pw")) {
+    state.SkipWithError("cannot log in");
     return;
   }
   const auto items = static_cast<uint32_t>(state.range(0));
@@ -146,6 +151,19 @@ class CountingConsole {
 
 constexpr int kStatusesPerRound = 1000;
 
+// Whether every console has read `count` messages, looked at every 50 us for up to 30 s (a
+// coarser wait would be most of what is measured).
+bool AllReceived(const std::vector<std::unique_ptr<CountingConsole>>& consoles, uint64_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::all_of(consoles.begin(), consoles.end(), [count](const auto& c) { return c->Received() >= count; })) {
+      return true;
+    }
+    std::this_thread::sleep_for(50us);
+  }
+  return false;
+}
+
 // What an update round does for every account: one MSG_DDNS_STATUS to every logged-in console.
 // Each iteration sends 1 000 statuses and waits until every console has read them all; the
 // "send_ns_per_status" counter is the sender's own time (the update worker's share).
@@ -182,14 +200,7 @@ void BM_StatusFanOut(benchmark::State& state) {
     }
     sendSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     expected += kStatusesPerRound;
-    const bool delivered = testing::WaitFor(
-        [&] {
-          for (const auto& c : consoles) {
-            if (c->Received() < expected) return false;
-          }
-          return true;
-        },
-        30s);
+    const bool delivered = AllReceived(consoles, expected);
     if (!delivered) {
       state.SkipWithError("statuses lost");
       return;
