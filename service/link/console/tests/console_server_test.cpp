@@ -327,7 +327,9 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
   std::vector<uint8_t> payload;
   EXPECT_FALSE(big.ReceiveFrame(payload, 5s));
   EXPECT_TRUE(big.IsClosed());
-  EXPECT_NE(LogText().find("(the last: a frame that cannot be part of the login)"), std::string::npos) << LogText();
+  EXPECT_TRUE(WaitFor([&] { return LogText().find("(the last: a frame that cannot be part of the login)") != std::string::npos; },
+                      5s))
+      << LogText();
 
   auto c = Connected();
   ASSERT_TRUE(c->Login(longest));
