@@ -64,7 +64,6 @@ class TcpServerBase {
   const std::atomic<bool>& StopFlag() const { return stop_; }
   // Session threads still running.
   int SessionCount() const { return sessionCount_.load(); }
-  const ServerLimits& Limits() const { return limits_; }
 
  protected:
   // The listener; runs on the listener thread: Listen, then Serve.
