@@ -63,7 +63,8 @@ void ConsoleSession::Push(SharedFrame frame) {
     unread_ += frame->size();
     largest_ = std::max(largest_, frame->size());
     queue_.push_back(std::move(frame));
-    if (unread_ - largest_ > kSessionOutputCap) {
+    // The largest frame may be partly sent already: then less than it waits besides it.
+    if (unread_ > largest_ && unread_ - largest_ > kSessionOutputCap) {
       // The console does not read what it is sent: it is dropped rather than buffered without
       // end; the session ends when its thread wakes.
       overflowed_ = true;

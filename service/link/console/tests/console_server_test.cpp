@@ -340,7 +340,7 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
 }
 
 // One answer larger than the unread cap reaches a console that reads, with notifications queued
-// behind it; nothing closes the session.
+// behind the part of it not yet sent; nothing closes the session.
 TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
   Configure();
   const Bytes large(kSessionOutputCap + 4 * kMiB, 'L');
@@ -353,7 +353,9 @@ TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
   ASSERT_TRUE(client->Send(MSG_LOGIN));
   ASSERT_TRUE(WaitFor([&] { return echo->HasClients(); }, 5s));
   ASSERT_TRUE(client->Send(6));
-  ASSERT_TRUE(WaitFor([&] { return echo->HasSession(1); }, 5s));
+  // The socket takes a part of the answer and then waits for the console: the notifications
+  // queue behind the rest of it.
+  std::this_thread::sleep_for(200ms);
   for (uint32_t i = 0; i < 50; ++i) echo->SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
   int notifications = 0;
   bool answered = false;
