@@ -62,8 +62,6 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   // Queues a message from any thread and wakes the session.
   void Push(const ProtocolMessage& message);
   void Push(SharedFrame frame);
-  // True once too much waited unread: the session then ends.
-  bool Overflowed() const { return overflowed_.load(); }
 
   // ConsoleConnection
   uint32_t SessionId() const override { return Id(); }
