@@ -52,8 +52,9 @@ FramedSocket::~FramedSocket() { Close(); }
 
 bool FramedSocket::MakeSocket() {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  end_ = SocketEnd::kOpen;
   return fd_ >= 0;
 }
 
@@ -89,14 +90,14 @@ bool FramedSocket::ConnectTo(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&endpoint_), sizeof endpoint_) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) {
-      CloseFor(SocketEnd::kFailed);
+      Close();
       return false;
     }
     int error = 0;
     socklen_t length = sizeof error;
     if (!WaitFor(POLLOUT, deadline) ||
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-      CloseFor(SocketEnd::kFailed);
+      Close();
       return false;
     }
   }
@@ -115,7 +116,7 @@ bool FramedSocket::ConnectFrom(std::string_view localAddress, uint16_t port, std
   local.sin_family = AF_INET;
   if (::inet_pton(AF_INET, std::string(localAddress).c_str(), &local.sin_addr) != 1 ||
       ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    CloseFor(SocketEnd::kFailed);
+    Close();
     return false;
   }
   return ConnectTo(timeout);
@@ -127,7 +128,7 @@ bool FramedSocket::Listen(uint16_t port, std::string_view host, int backlog) {
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (::bind(fd_, reinterpret_cast<const sockaddr*>(&endpoint_), sizeof endpoint_) != 0 ||
       ::listen(fd_, backlog) != 0) {
-    CloseFor(SocketEnd::kFailed);
+    Close();
     return false;
   }
   return true;
@@ -145,26 +146,30 @@ int FramedSocket::Accept(sockaddr_in* peer) {
 
 void FramedSocket::Attach(int handle) {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = handle;
-  end_ = SocketEnd::kOpen;
   if (fd_ < 0) return;
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   NoDelay(fd_);
 }
 
-void FramedSocket::Close() { CloseFor(SocketEnd::kClosed); }
-
-void FramedSocket::CloseFor(SocketEnd why) {
+void FramedSocket::Close() {
   if (fd_ >= 0) {
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     fd_ = -1;
-    end_ = why;
   }
   in_.Reset();
   std::vector<uint8_t>().swap(out_);
   outSent_ = 0;
+}
+
+void FramedSocket::CloseFor(Ending ending, int error) {
+  ending_ = ending;
+  lastError_ = error;
+  Close();
 }
 
 uint16_t FramedSocket::LocalPort() const {
@@ -181,18 +186,19 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload) {
     const auto result = in_.Next(payload);
     if (result == FrameAssembler::Result::kFrame) return true;
     if (result == FrameAssembler::Result::kBroken) {
-      CloseFor(SocketEnd::kBrokenFrame);
+      CloseFor(Ending::kBrokenFrame);
       return false;
     }
     // No more at a time than the largest frame allowed, so that a peer limited to small frames
     // costs no more than that.
     const auto room = in_.Reserve(std::min(kReceiveChunk, kFrameHeaderSize + in_.MaxPayload()));
     const ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
+    const int error = n < 0 ? errno : 0;
     in_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    CloseFor(n == 0 ? SocketEnd::kPeerClosed : SocketEnd::kFailed);
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) return false;
+    CloseFor(n == 0 ? Ending::kPeerClosed : Ending::kFailed, error);
     return false;
   }
 }
@@ -222,7 +228,7 @@ bool FramedSocket::Flush() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    CloseFor(SocketEnd::kFailed);
+    CloseFor(Ending::kFailed, n < 0 ? errno : EPIPE);
     return false;
   }
   DropTakenBytes(out_, outSent_);
@@ -247,7 +253,7 @@ std::optional<size_t> FramedSocket::SendPieces(std::span<const std::span<const u
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    CloseFor(SocketEnd::kFailed);
+    CloseFor(Ending::kFailed, errno);
     return std::nullopt;
   }
 }
@@ -259,7 +265,7 @@ bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::mill
     if (!Flush()) return false;
     if (PendingOutput() == 0) return true;
     if (!WaitFor(POLLOUT, deadline)) {
-      CloseFor(SocketEnd::kFailed);
+      CloseFor(Ending::kFailed, ETIMEDOUT);
       return false;
     }
   }

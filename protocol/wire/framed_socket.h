@@ -24,17 +24,17 @@ namespace velmora::link {
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
 
-// Why a socket was closed.
-enum class SocketEnd : uint8_t {
-  kOpen,         // not closed (or never opened)
-  kPeerClosed,   // the peer ended the connection
-  kBrokenFrame,  // the bytes received cannot be a frame: a wrong magic, or a length out of range
-  kFailed,       // a receive or send failed, or a send did not finish in time
-  kClosed,       // the owner closed it
-};
-
 class FramedSocket {
  public:
+  // Why the socket closed itself. The owner's own Close() leaves it as it was; a new socket
+  // (Create, Attach) starts from kNone.
+  enum class Ending {
+    kNone,
+    kPeerClosed,   // the peer ended the connection in order
+    kBrokenFrame,  // the peer sent bytes that are not a frame
+    kFailed,       // a receive or send failed, or a send passed its deadline (LastError says why)
+  };
+
   FramedSocket() = default;
   ~FramedSocket();
   FramedSocket(const FramedSocket&) = delete;
@@ -64,8 +64,6 @@ class FramedSocket {
   // Shuts the socket down both ways and closes it; nothing on a closed socket. The buffers'
   // memory is given back.
   void Close();
-  // Why the socket was last closed (kOpen while it is open).
-  SocketEnd End() const { return fd_ >= 0 ? SocketEnd::kOpen : end_; }
 
   // The largest frame payload taken from now on (kMaxFramePayload unless set): a peer that has
   // not logged in yet may send no more than its login needs. A frame announcing more closes the
@@ -105,18 +103,23 @@ class FramedSocket {
   // QueueFrame must have gone first.
   std::optional<size_t> SendPieces(std::span<const std::span<const uint8_t>> pieces);
 
+  Ending LastEnding() const { return ending_; }
+  // The system's error number of a kFailed ending; 0 otherwise.
+  int LastError() const { return lastError_; }
+
  private:
+  void CloseFor(Ending ending, int error = 0);
   bool MakeSocket();
   bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
   bool ConnectTo(std::chrono::milliseconds timeout);
-  void CloseFor(SocketEnd why);
 
   int fd_ = -1;
-  SocketEnd end_ = SocketEnd::kOpen;
   sockaddr_in endpoint_{};
   FrameAssembler in_;
   std::vector<uint8_t> out_;
   size_t outSent_ = 0;
+  Ending ending_ = Ending::kNone;
+  int lastError_ = 0;
 };
 
 }  // namespace velmora::link

@@ -240,7 +240,7 @@ void TcpServerBase::ReadWaiting(Waiting& w) {
     Offer(w, message);
   }
   if (w.done || !w.socket->IsClosed()) return;
-  if (w.socket->End() == SocketEnd::kBrokenFrame) {
+  if (w.socket->LastEnding() == FramedSocket::Ending::kBrokenFrame) {
     Drop(w, "a frame that cannot be part of the " + handshake_);
   } else {
     Forget(w);  // the peer went away

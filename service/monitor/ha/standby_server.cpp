@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "protocol/wire/ha_link_codes.h"
+#include "protocol/wire/link_liveness.h"
 #include "service/monitor/ha/link_proof_handshake.h"
 
 namespace velmora::monitor {
@@ -74,6 +75,8 @@ std::unique_ptr<link::Handshake> StandbyServer::NewHandshake(const std::string& 
 
 std::shared_ptr<link::ServerSession> StandbyServer::NewSession(uint32_t id, std::unique_ptr<link::FramedSocket> socket,
                                                                const std::string& peer, link::ProtocolMessage /*proof*/) {
+  // A proven link is watched, so that a peer that goes silent ends its session within seconds.
+  link::WatchLinkLiveness(socket->Handle());
   return std::make_shared<StandbySession>(id, std::move(socket), peer, engine_, current_, StopFlag(), StopEvent());
 }
 
@@ -101,13 +104,6 @@ void StandbyServer::SessionEnded(link::ServerSession& ended) {
 }
 
 void StandbyServer::WriteLog(const std::string& line) { engine_.Context().log.Write(line); }
-
-bool StandbyServer::HasActiveNodes() {
-  if (!running_) return false;
-  const StandbyFields standby = engine_.Standby().Fields();
-  return std::any_of(standby.servers.begin(), standby.servers.end(),
-                     [](const MonitoredServer& s) { return s.sessionId != 0; });
-}
 
 void StandbyServer::Send(uint32_t session, const link::ProtocolMessage& message) {
   ForEachSession([&](link::ServerSession& s) {

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "protocol/wire/protocol_message.h"
-#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/monitor/ha/current_sessions.h"
 #include "service/monitor/ha/standby_session.h"
@@ -33,8 +32,7 @@ inline constexpr int kMaxStandbySessions = 8;
 // Connections waiting for their key proof at most.
 inline constexpr size_t kProofPoolSize = 8;
 
-// It is also the engine's fail-over hook: failed checks reach the standby side through it.
-class StandbyServer : public link::TcpServerBase, public engine::FailoverHook {
+class StandbyServer : public link::TcpServerBase {
  public:
   explicit StandbyServer(engine::MonitorEngine& engine);
   ~StandbyServer() override;
@@ -50,10 +48,6 @@ class StandbyServer : public link::TcpServerBase, public engine::FailoverHook {
   // Queues a message on the named session with that id, or on every named session for id 0.
   void Send(uint32_t session, const link::ProtocolMessage& message);
   uint16_t Port() const { return port_; }
-
-  // While it runs: whether a monitored server has an active connected.
-  bool HasActiveNodes() override;
-  void RequestFailover(uint32_t checkKey) override { engine_.RequestFailoverByKey(checkKey); }
 
  protected:
   int Run() override;
