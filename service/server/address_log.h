@@ -4,6 +4,7 @@
 // crowd of refused connections costs a few log lines a minute, not one per try. Not locked: each
 // owner serialises its own calls.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +14,18 @@
 
 namespace velmora::link {
 
-// More addresses than this are not remembered: the ones quiet longest are forgotten first.
-inline constexpr size_t kMaxLoggedAddresses = 4096;
+// More source addresses than this are not remembered: the ones quiet longest are forgotten first.
+inline constexpr size_t kMaxRememberedAddresses = 4096;
+
+// Forgets the entries of a map by address quiet longest (the oldest `last`) until there is room
+// for one more below kMaxRememberedAddresses.
+template <typename Map>
+void ForgetQuietestAddresses(Map& entries) {
+  while (entries.size() >= kMaxRememberedAddresses) {
+    entries.erase(std::min_element(entries.begin(), entries.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
+  }
+}
 
 class AddressLog {
  public:
@@ -30,8 +41,6 @@ class AddressLog {
     LogThrottle throttle;
     Clock::time_point last;
   };
-  void MakeRoom();
-
   std::unordered_map<std::string, Entry> entries_;
 };
 

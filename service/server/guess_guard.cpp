@@ -13,12 +13,7 @@ std::chrono::milliseconds GuessGuard::DelayAfter(uint32_t refusals) {
 
 void GuessGuard::MakeRoom(Clock::time_point now) {
   std::erase_if(sources_, [now](const auto& s) { return now - s.second.last >= kRetryMemory; });
-  while (sources_.size() >= kMaxGuessSources) {
-    const auto quietest = std::min_element(sources_.begin(), sources_.end(), [](const auto& a, const auto& b) {
-      return a.second.last < b.second.last;
-    });
-    sources_.erase(quietest);
-  }
+  ForgetQuietestAddresses(sources_);
 }
 
 std::optional<GuessGuard::Clock::time_point> GuessGuard::Admit(const std::string& address, Clock::time_point now) {
@@ -45,7 +40,7 @@ uint64_t GuessGuard::Refused(const std::string& address, Clock::time_point now) 
   source.last = now;
   ++source.refusals;
   source.notBefore = std::max(source.notBefore, now + DelayAfter(source.refusals));
-  return source.log.Count(now);
+  return log_.Count(address, now);
 }
 
 void GuessGuard::Accepted(const std::string& address) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "service/server/address_log.h"
 #include "service/server/log_throttle.h"
 
 namespace velmora::link {
@@ -22,8 +23,6 @@ inline constexpr std::chrono::milliseconds kFirstRetryDelay{250};
 inline constexpr std::chrono::milliseconds kMaxRetryDelay{4000};
 // An address without a refusal for this long starts again without delay.
 inline constexpr std::chrono::minutes kRetryMemory{15};
-// More addresses than this are not remembered: the ones quiet longest are forgotten first.
-inline constexpr size_t kMaxGuessSources = 4096;
 
 class GuessGuard {
  public:
@@ -45,12 +44,12 @@ class GuessGuard {
     uint32_t refusals = 0;
     Clock::time_point last;       // of the last refusal
     Clock::time_point notBefore;  // the next try's turn
-    LogThrottle log;
   };
   void MakeRoom(Clock::time_point now);
 
   std::mutex mutex_;
   std::map<std::string, Source> sources_;
+  AddressLog log_;
 };
 
 }  // namespace velmora::link

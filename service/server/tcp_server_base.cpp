@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "service/server/poll_timeout.h"
 #include "service/server/waiting_pool.h"
 
 namespace velmora::link {
@@ -42,22 +42,6 @@ void CloseAtOnce(int handle) {
   ::close(handle);
 }
 
-int MsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left) + 1;
-}
-
-void Signal(int eventFd) {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(eventFd, &one, sizeof one);
-}
-
-void Drain(int eventFd) {
-  uint64_t count = 0;
-  while (::read(eventFd, &count, sizeof count) > 0) {
-  }
-}
-
 }  // namespace
 
 struct TcpServerBase::Waiting {
@@ -72,21 +56,13 @@ struct TcpServerBase::Waiting {
 };
 
 TcpServerBase::TcpServerBase(ServerLimits limits, std::string connections, std::string handshake)
-    : limits_(limits),
-      connections_(std::move(connections)),
-      handshake_(std::move(handshake)),
-      stopEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      wakeEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : limits_(limits), connections_(std::move(connections)), handshake_(std::move(handshake)) {}
 
-TcpServerBase::~TcpServerBase() {
-  StopServing();
-  if (stopEvent_ >= 0) ::close(stopEvent_);
-  if (wakeEvent_ >= 0) ::close(wakeEvent_);
-}
+TcpServerBase::~TcpServerBase() { StopServing(); }
 
 bool TcpServerBase::Start() {
-  if (thread_.joinable() || stopEvent_ < 0 || wakeEvent_ < 0) return false;
-  Drain(stopEvent_);
+  if (thread_.joinable() || !stopEvent_.Valid() || !wakeEvent_.Valid()) return false;
+  stopEvent_.Drain();
   stop_ = false;
   try {
     thread_ = std::thread([this] { Run(); });
@@ -99,7 +75,7 @@ bool TcpServerBase::Start() {
 bool TcpServerBase::RequestStop() {
   if (!thread_.joinable()) return false;
   stop_ = true;
-  Signal(stopEvent_);
+  stopEvent_.Signal();
   return true;
 }
 
@@ -118,7 +94,7 @@ void TcpServerBase::StopServing() {
   JoinFinishedThreads();
 }
 
-void TcpServerBase::WakeListener() { Signal(wakeEvent_); }
+void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
 
 bool TcpServerBase::Listen(uint16_t port, const std::string& address) {
   return port != 0 && listener_.Listen(port, address, kListenBacklog);
@@ -146,7 +122,7 @@ void TcpServerBase::Serve() {
 
     fds.clear();
     fds.push_back({StopEvent(), POLLIN, 0});
-    fds.push_back({wakeEvent_, POLLIN, 0});
+    fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
     fds.push_back({listener_.Handle(), static_cast<short>(CanAccept() ? POLLIN : 0), 0});
     std::optional<Clock::time_point> next;
     for (const auto& w : waiting_) {
@@ -157,9 +133,9 @@ void TcpServerBase::Serve() {
       const Clock::time_point due = w->parked ? std::min(w->deadline, w->retryAt) : w->deadline;
       if (!next || due < *next) next = due;
     }
-    if (::poll(fds.data(), fds.size(), next ? MsUntil(*next) : -1) < 0 && errno != EINTR) break;
+    if (::poll(fds.data(), fds.size(), next ? PollTimeoutUntil(*next) : -1) < 0 && errno != EINTR) break;
     if (IsStopping()) break;
-    if (fds[1].revents & POLLIN) Drain(wakeEvent_);
+    if (fds[1].revents & POLLIN) wakeEvent_.Drain();
     // The waiting connections polled above; newcomers accepted below are served as they come.
     const size_t polled = fds.size() - 3;
     for (size_t i = 0; i < polled; ++i) {

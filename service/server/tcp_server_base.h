@@ -29,6 +29,7 @@
 #include "service/server/address_log.h"
 #include "service/server/handshake.h"
 #include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::link {
 
@@ -60,7 +61,7 @@ class TcpServerBase {
   void StopServing();
 
   // Readable from the moment a stop was requested until the next Start.
-  int StopEvent() const { return stopEvent_; }
+  int StopEvent() const { return stopEvent_.Handle(); }
   const std::atomic<bool>& StopFlag() const { return stop_; }
   // Session threads still running.
   int SessionCount() const { return sessionCount_.load(); }
@@ -121,8 +122,8 @@ class TcpServerBase {
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  int stopEvent_ = -1;
-  int wakeEvent_ = -1;
+  WakeEvent stopEvent_;
+  WakeEvent wakeEvent_;  // the listener's
 
   // Used by the listener thread only.
   FramedSocket listener_;

@@ -1,8 +1,6 @@
 #include "service/link/console/console_session.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/link_frame.h"
+#include "service/server/poll_timeout.h"
 
 namespace velmora::link {
 
@@ -24,11 +23,6 @@ constexpr std::chrono::seconds kClosingDeadline{5};
 constexpr size_t kFramesPerSend = 64;
 constexpr size_t kBytesPerMiB = 1024 * 1024;
 
-int MsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left) + 1;
-}
-
 }  // namespace
 
 ConsoleSession::ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer,
@@ -36,19 +30,11 @@ ConsoleSession::ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket
     : ServerSession(id, std::move(peer)),
       socket_(std::move(socket)),
       login_(std::move(login)),
-      context_(std::move(context)),
-      // Made here, before the session is listed, so that other threads can wake it at once.
-      wakeEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-ConsoleSession::~ConsoleSession() {
-  if (wakeEvent_ >= 0) ::close(wakeEvent_);
-}
+      context_(std::move(context)) {}
 
 void ConsoleSession::Wake() {
   // One wake-up per turn of the session thread, however many messages arrive meanwhile.
-  if (wakeEvent_ < 0 || wakePending_.exchange(true)) return;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wakeEvent_, &one, sizeof one);
+  if (!wakePending_.exchange(true)) wake_.Signal();
 }
 
 void ConsoleSession::Push(const ProtocolMessage& message) {
@@ -168,7 +154,7 @@ void ConsoleSession::Run() {
 }
 
 void ConsoleSession::Serve() {
-  if (wakeEvent_ < 0) {
+  if (!wake_.Valid()) {
     loginDone_ = true;
     context_.leftLogin();
     return;
@@ -197,13 +183,12 @@ void ConsoleSession::Serve() {
     short events = 0;
     if (!closing_ && !Backlogged()) events |= POLLIN;
     if (sending) events |= POLLOUT;
-    pollfd fds[3] = {{socket_->Handle(), events, 0}, {wakeEvent_, POLLIN, 0}, {context_.stopEvent, POLLIN, 0}};
-    if (::poll(fds, 3, closing_ ? MsUntil(closingDeadline_) : -1) < 0 && errno != EINTR) return;
+    pollfd fds[3] = {{socket_->Handle(), events, 0}, {wake_.Handle(), POLLIN, 0}, {context_.stopEvent, POLLIN, 0}};
+    if (::poll(fds, 3, closing_ ? PollTimeoutUntil(closingDeadline_) : -1) < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
       // The event is emptied first and the flag cleared after, both before the queue is looked
       // at again: a push before the clear is sent in the coming turn, one after it signals anew.
-      uint64_t count = 0;
-      [[maybe_unused]] const ssize_t n = ::read(wakeEvent_, &count, sizeof count);
+      wake_.Drain();
       wakePending_ = false;
     }
     if (closing_ && (fds[0].revents & (POLLHUP | POLLERR))) return;

@@ -29,6 +29,7 @@
 #include "service/engine/log/service_log.h"
 #include "service/link/console/console_connection.h"
 #include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::link {
 
@@ -54,7 +55,6 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   // Adopts the connection; `login` is the message that opened it.
   ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer, ProtocolMessage login,
                  Context context);
-  ~ConsoleSession() override;
 
   void Run() override;
   bool InHandshake() const override { return !loginDone_.load(); }
@@ -88,7 +88,8 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   std::unique_ptr<FramedSocket> socket_;
   std::optional<ProtocolMessage> login_;
   Context context_;
-  int wakeEvent_ = -1;
+  // Made with the session, before it is listed, so that other threads can wake it at once.
+  WakeEvent wake_;
   std::atomic<bool> wakePending_{false};
 
   // Pushed by any thread; taken from the front by the session's thread only, so the frames it

@@ -1,8 +1,6 @@
 #include "service/monitor/ha/standby_session.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,23 +22,15 @@ StandbySession::StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> 
       engine_(engine),
       current_(current),
       stopFlag_(stopFlag),
-      stopEvent_(stopEvent),
-      // Made here, before the session is listed, so that other threads can wake it at once.
-      wakeEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+      stopEvent_(stopEvent) {
   // The key is proven: the frames of the standby protocol may come (the handshake's cap was the
   // proof's size).
   socket_->SetMaxPayload(link::kMaxFramePayload);
 }
 
-StandbySession::~StandbySession() {
-  if (wakeEvent_ >= 0) ::close(wakeEvent_);
-}
-
 void StandbySession::Push(ProtocolMessage message) {
   queue_.Push(std::move(message));
-  if (wakeEvent_ < 0) return;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wakeEvent_, &one, sizeof one);
+  wake_.Signal();
 }
 
 bool StandbySession::SendQueued() {
@@ -115,7 +105,7 @@ void StandbySession::Run() {
 }
 
 StandbySession::End StandbySession::Serve() {
-  if (wakeEvent_ < 0) return End::kRefused;
+  if (!wake_.Valid()) return End::kRefused;
   std::vector<uint8_t> payload;
   for (;;) {
     if (stopFlag_) return End::kStopped;
@@ -133,12 +123,9 @@ StandbySession::End StandbySession::Serve() {
 
     short events = POLLIN;
     if (socket_->PendingOutput() > 0) events |= POLLOUT;
-    pollfd fds[3] = {{socket_->Handle(), events, 0}, {wakeEvent_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    pollfd fds[3] = {{socket_->Handle(), events, 0}, {wake_.Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0 && errno != EINTR) return End::kClosed;
-    if (fds[1].revents & POLLIN) {
-      uint64_t count = 0;
-      [[maybe_unused]] const ssize_t n = ::read(wakeEvent_, &count, sizeof count);
-    }
+    if (fds[1].revents & POLLIN) wake_.Drain();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "service/engine/sync/record_queue.h"
 #include "service/monitor/ha/current_sessions.h"
 #include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::monitor {
 
@@ -30,7 +31,6 @@ class StandbySession : public link::ServerSession {
   StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> socket, std::string peer,
                  engine::MonitorEngine& engine, CurrentSessions& current, const std::atomic<bool>& stopFlag,
                  int stopEvent);
-  ~StandbySession() override;
 
   void Run() override;
   // Queues a message from any thread and wakes the session.
@@ -56,7 +56,8 @@ class StandbySession : public link::ServerSession {
   const std::atomic<bool>& stopFlag_;
   int stopEvent_;
   engine::RecordQueue<link::ProtocolMessage> queue_;
-  int wakeEvent_ = -1;
+  // Made with the session, before it is listed, so that other threads can wake it at once.
+  link::WakeEvent wake_;
   std::string name_;
   std::atomic<bool> named_{false};
   End end_ = End::kStopped;

@@ -22,11 +22,11 @@ TEST(AddressLog, EachAddressHasItsOwnLineOnceAMinute) {
 TEST(AddressLog, RemembersABoundedNumberOfAddresses) {
   AddressLog log;
   const auto t0 = AddressLog::Clock::now();
-  for (size_t i = 0; i < 2 * kMaxLoggedAddresses; ++i) {
+  for (size_t i = 0; i < 2 * kMaxRememberedAddresses; ++i) {
     log.Count("10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256),
               t0 + std::chrono::milliseconds(i));
   }
-  EXPECT_LE(log.Addresses(), kMaxLoggedAddresses);
+  EXPECT_LE(log.Addresses(), kMaxRememberedAddresses);
 }
 
 }  // namespace
