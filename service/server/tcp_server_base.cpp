@@ -169,8 +169,8 @@ void TcpServerBase::AcceptSome() {
       continue;
     }
     const std::string address = AddressText(peer);
-    if (SessionCount() >= static_cast<int>(limits_.maxSessions)) {
-      Report(address, std::to_string(limits_.maxSessions) + " sessions are open already");
+    if (AtSessionCap()) {
+      Report(address, SessionCapCause());
       CloseAtOnce(handle);
       continue;
     }
@@ -250,12 +250,18 @@ void TcpServerBase::Offer(Waiting& w, const ProtocolMessage& message) {
 
 void TcpServerBase::OpenSession(Waiting& w, ProtocolMessage opening) {
   w.done = true;
-  if (SessionCount() >= static_cast<int>(limits_.maxSessions)) {
-    Report(w.address, std::to_string(limits_.maxSessions) + " sessions are open already");
+  if (AtSessionCap()) {
+    Report(w.address, SessionCapCause());
     w.socket->Close();
     return;
   }
   StartSession(std::move(w.socket), w.address, std::move(opening));
+}
+
+bool TcpServerBase::AtSessionCap() const { return SessionCount() >= static_cast<int>(limits_.maxSessions); }
+
+std::string TcpServerBase::SessionCapCause() const {
+  return std::to_string(limits_.maxSessions) + " sessions are open already";
 }
 
 void TcpServerBase::Forget(Waiting& w) {

@@ -109,6 +109,8 @@ class TcpServerBase {
   void MakeRoom(const Waiting& newcomer);
   void Report(const std::string& address, const std::string& cause);
   void Sweep();
+  bool AtSessionCap() const;
+  std::string SessionCapCause() const;
   size_t Occupancy();
   bool CanAccept();
 
