@@ -72,6 +72,8 @@ class HaPair : public ::testing::Test {
     ASSERT_TRUE(nsA_.Ip({"link", "set", "vS", "netns", nsS_.name()})) << nsA_.error();
     ASSERT_TRUE(nsA_.AddAddress("vA", "10.77.0.1/24") && nsA_.SetLinkUp("vA", true)) << nsA_.error();
     ASSERT_TRUE(nsS_.AddAddress("vS", "10.77.0.2/24") && nsS_.SetLinkUp("vS", true)) << nsS_.error();
+    ASSERT_TRUE(nsA_.WaitForOperState("vA", true)) << nsA_.error();
+    ASSERT_TRUE(nsS_.WaitForOperState("vS", true)) << nsS_.error();
   }
 
   // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
