@@ -26,7 +26,8 @@ class ServiceSettings {
   // hash becomes the locked value: no console logs in until Conf.dat is removed.
   std::vector<std::string> Load();
   // Writes Conf.dat whole and atomically; the dirty flag is cleared only when that worked.
-  bool Save();
+  // `error`, when given, receives why it did not.
+  bool Save(std::string* error = nullptr);
 
   std::string GetProxy();
   void SetProxy(const std::string& proxy);
@@ -35,6 +36,10 @@ class ServiceSettings {
   // plain text is replaced by its hash on the first match.
   bool CheckConsolePassword(const std::string& candidate);
   void SetConsolePassword(const std::string& password);
+  // A console's password change: Conf.dat is written with the new password first, and only when
+  // that worked does the password change. False, with `error` set, when the file could not be
+  // written: the password stays what it was.
+  bool StoreConsolePassword(const std::string& password, std::string* error);
   // True while the stored password is the locked value of a damaged Conf.dat.
   bool IsConsolePasswordLocked();
 
