@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_changes.h"
 #include "platform/stop/stop_signal.h"
 
 namespace velmora::com {
@@ -89,17 +90,62 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
   return S_OK;
 }
 
+namespace {
+
+// The DllGetClassObject of every class looked up, or why it has none, as the registry said when
+// it stood at `count`: a class is looked up in the registry once, not at every creation.
+struct ClassEntry {
+  HRESULT found = S_OK;
+  DllGetClassObjectFn getClassObject = nullptr;
+};
+
+class ClassEntries {
+ public:
+  ClassEntry Find(const Guid& clsid) {
+    const uint64_t count = registry::ChangeCount();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count != count_) {
+        entries_.clear();
+        count_ = count;
+      }
+      if (auto it = entries_.find(clsid); it != entries_.end()) return it->second;
+    }
+    ClassEntry entry;
+    std::string path;
+    entry.found = InprocServerPath(clsid, &path);
+    // A module that cannot be loaded is tried again next time; an unregistered class is known
+    // not to be there until the registry changes.
+    if (SUCCEEDED(entry.found)) {
+      void* symbol = nullptr;
+      entry.found = LoadModuleSymbol(path, "DllGetClassObject", &symbol);
+      if (FAILED(entry.found)) return entry;
+      entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count == count_) entries_[clsid] = entry;
+    return entry;
+  }
+
+ private:
+  std::mutex mutex_;
+  uint64_t count_ = 0;
+  std::map<Guid, ClassEntry> entries_;
+};
+
+ClassEntries& Classes() {
+  static ClassEntries classes;
+  return classes;
+}
+
+}  // namespace
+
 HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  std::string path;
-  HRESULT hr = InprocServerPath(clsid, &path);
-  if (FAILED(hr)) return hr;
-  void* symbol = nullptr;
-  hr = LoadModuleSymbol(path, "DllGetClassObject", &symbol);
-  if (FAILED(hr)) return hr;
-  auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
-  return getClassObject(clsid, iid, out);
+  const ClassEntry entry = Classes().Find(clsid);
+  if (FAILED(entry.found)) return entry.found;
+  return entry.getClassObject(clsid, iid, out);
 }
 
 HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out) {

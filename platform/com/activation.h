@@ -1,7 +1,8 @@
 #pragma once
 // Finding and creating classes by ProgID and CLSID through the registry's class entries, with
 // in-process activation: the class's module is loaded and its exported DllGetClassObject asked
-// for a class factory. Modules stay loaded for the life of the process.
+// for a class factory. Modules stay loaded for the life of the process; what the registry says
+// of a class is looked up once and kept until the registry changes.
 
 #include <string>
 #include <string_view>

@@ -104,6 +104,19 @@ TEST_F(Activation, FailuresAreCodesNotCrashes) {
   EXPECT_EQ(CreateInstance(unknownToModule, greeter), CLASS_E_CLASSNOTAVAILABLE);
 }
 
+// A class's module is looked up once and kept, but never past a change of the registry: a class
+// pointed at another module, removed or registered again is created as the registry now says.
+TEST_F(Activation, AClassIsLookedUpAgainOnceTheRegistryChanged) {
+  ComPtr<ITestGreeter> greeter;
+  ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+  RegisterByHand(kGreeterOneClsid, kNoEntryModule);
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), CO_E_ERRORINDLL);
+  ASSERT_TRUE(registry::Key::DeleteTree(registry::HiveId::ClassesRoot, "CLSID\\" + kGreeterOneClsid.ToString()).ok());
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), REGDB_E_CLASSNOTREG);
+  RegisterByHand(kGreeterOneClsid, kModule);
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+}
+
 TEST_F(Activation, ModuleCountsLiveObjectsForUnloading) {
   void* canUnload = nullptr;
   ASSERT_EQ(LoadModuleSymbol(kModule, "DllCanUnloadNow", &canUnload), S_OK);
