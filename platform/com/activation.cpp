@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/registry/registry.h"
@@ -21,8 +24,16 @@ std::mutex& ModulesMutex() {
   return m;
 }
 
-std::map<std::string, void*>& LoadedModules() {
-  static std::map<std::string, void*> modules;
+struct LoadedModule {
+  void* handle = nullptr;
+  // Class objects handed out from it; looked at by FreeUnusedModules.
+  std::shared_ptr<std::atomic<uint64_t>> activations = std::make_shared<std::atomic<uint64_t>>(0);
+  uint64_t activationsSeen = 0;
+  bool unusedAtLastLook = false;
+};
+
+std::map<std::string, LoadedModule>& LoadedModules() {
+  static std::map<std::string, LoadedModule> modules;
   return modules;
 }
 
@@ -59,16 +70,17 @@ HRESULT InprocServerPath(const Guid& clsid, std::string* path) {
   return S_OK;
 }
 
-HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
-                         std::string* error) {
+namespace {
+
+// LoadModuleSymbol, also giving the module's activation counter when `activations` is set.
+HRESULT LoadSymbol(const std::string& modulePath, const char* symbol, void** address, std::string* error,
+                   std::shared_ptr<std::atomic<uint64_t>>* activations) {
   *address = nullptr;
   std::lock_guard<std::mutex> lock(ModulesMutex());
   auto& modules = LoadedModules();
-  void* handle = nullptr;
-  if (auto it = modules.find(modulePath); it != modules.end()) {
-    handle = it->second;
-  } else {
-    handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto it = modules.find(modulePath);
+  if (it == modules.end()) {
+    void* handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       if (error) {
         const char* why = ::dlerror();
@@ -76,18 +88,27 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
       }
       return CO_E_DLLNOTFOUND;
     }
-    modules.emplace(modulePath, handle);
+    it = modules.emplace(modulePath, LoadedModule{}).first;
+    it->second.handle = handle;
     // The module's waits end with the host's stop signal.
     if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal"))
       reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
   }
+  if (activations) *activations = it->second.activations;
   ::dlerror();
-  *address = ::dlsym(handle, symbol);
+  *address = ::dlsym(it->second.handle, symbol);
   if (!*address) {
     if (error) *error = std::string("no ") + symbol + " in " + modulePath;
     return CO_E_ERRORINDLL;
   }
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
+                         std::string* error) {
+  return LoadSymbol(modulePath, symbol, address, error, nullptr);
 }
 
 namespace {
@@ -97,6 +118,7 @@ namespace {
 struct ClassEntry {
   HRESULT found = S_OK;
   DllGetClassObjectFn getClassObject = nullptr;
+  std::shared_ptr<std::atomic<uint64_t>> activations;  // its module's
 };
 
 class ClassEntries {
@@ -109,7 +131,7 @@ class ClassEntries {
         entries_.clear();
         count_ = count;
       }
-      if (auto it = entries_.find(clsid); it != entries_.end()) return it->second;
+      if (auto it = entries_.find(clsid); it != entries_.end()) return Handed(it->second);
     }
     ClassEntry entry;
     std::string path;
@@ -118,16 +140,30 @@ class ClassEntries {
     // not to be there until the registry changes.
     if (SUCCEEDED(entry.found)) {
       void* symbol = nullptr;
-      entry.found = LoadModuleSymbol(path, "DllGetClassObject", &symbol);
+      entry.found = LoadSymbol(path, "DllGetClassObject", &symbol, nullptr, &entry.activations);
       if (FAILED(entry.found)) return entry;
       entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (count == count_) entries_[clsid] = entry;
-    return entry;
+    return Handed(entry);
+  }
+
+  // Runs `fn` while no class can be handed out: what FreeUnusedModules sees of the modules'
+  // activations stays true until it has forgotten the classes of the modules it unloaded.
+  template <typename Fn>
+  void Exclusively(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fn()) entries_.clear();
   }
 
  private:
+  // Counts the activation before the entry is used (under mutex_).
+  static ClassEntry Handed(const ClassEntry& entry) {
+    if (entry.activations) ++*entry.activations;
+    return entry;
+  }
+
   std::mutex mutex_;
   uint64_t count_ = 0;
   std::map<Guid, ClassEntry> entries_;
@@ -146,6 +182,31 @@ HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
   const ClassEntry entry = Classes().Find(clsid);
   if (FAILED(entry.found)) return entry.found;
   return entry.getClassObject(clsid, iid, out);
+}
+
+size_t FreeUnusedModules() {
+  size_t freed = 0;
+  std::lock_guard<std::mutex> lock(ModulesMutex());
+  Classes().Exclusively([&] {
+    auto& modules = LoadedModules();
+    for (auto it = modules.begin(); it != modules.end();) {
+      LoadedModule& module = it->second;
+      auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(module.handle, "DllCanUnloadNow"));
+      const uint64_t activations = module.activations->load();
+      const bool unused = canUnloadNow && canUnloadNow() == S_OK;
+      const bool untouched = module.unusedAtLastLook && activations == module.activationsSeen;
+      module.unusedAtLastLook = unused;
+      module.activationsSeen = activations;
+      if (unused && untouched && ::dlclose(module.handle) == 0) {
+        it = modules.erase(it);
+        ++freed;
+      } else {
+        ++it;
+      }
+    }
+    return freed > 0;  // the classes of the modules unloaded are forgotten
+  });
+  return freed;
 }
 
 HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
