@@ -22,6 +22,8 @@ constexpr uint32_t kWatchLost = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_
 
 class FolderWatch {
  public:
+  ~FolderWatch() { Close(); }
+
   uint64_t Count() {
     const std::string folder = machine::RegistryFolder();
     std::lock_guard<std::mutex> lock(mutex_);
