@@ -55,8 +55,8 @@ class ItemList {
   }
 
   // The list file's bytes: the count and the records of the live items, in list order. With
-  // `replaced`, `replacement` stands in that entry's place: the file as it will be once a change
-  // is made, written before the change is made.
+  // `replaced`, `replacement` stands in that entry's place, or nothing when it is null: the file
+  // as it will be once a change is made, written before the change is made.
   std::vector<uint8_t> Encode(const Entry* replaced = nullptr, const Record* replacement = nullptr) const {
     return records::EncodeList(entries_, [&](const Entry& entry) -> const Record* {
       if (entry.deleted) return nullptr;

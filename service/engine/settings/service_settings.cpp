@@ -74,9 +74,9 @@ std::vector<std::string> ServiceSettings::Load() {
   return notes;
 }
 
-bool ServiceSettings::Save(std::string* error) {
+bool ServiceSettings::Save() {
   ScopedLock lock(mutex_);
-  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(conf_), 0600, error)) return false;
+  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(conf_), 0600)) return false;
   dirty_ = false;
   return true;
 }

@@ -26,8 +26,7 @@ class ServiceSettings {
   // hash becomes the locked value: no console logs in until Conf.dat is removed.
   std::vector<std::string> Load();
   // Writes Conf.dat whole and atomically; the dirty flag is cleared only when that worked.
-  // `error`, when given, receives why it did not.
-  bool Save(std::string* error = nullptr);
+  bool Save();
 
   std::string GetProxy();
   void SetProxy(const std::string& proxy);

@@ -47,10 +47,11 @@ TEST(VelmoraWithPlugins, PublishesANewAddressAndNotifiesIt) {
                             {std::string(testing::kTestPluginLogVariable) + "=" + calls}, root.path() + "/out.log"));
   // The start looked the items' classes up in TestPlugins.so, which nothing uses until the first
   // detection tick: the module is not kept loaded meanwhile, and comes back for the tick.
+  // The console server's start (whether or not its port was free) follows the lookups.
   const std::string maps = "/proc/" + std::to_string(velmora.pid()) + "/maps";
   ASSERT_TRUE(testing::WaitFor(
       [&] {
-        return persist::ReadTextFile(root.LogFolder() + "LogFile.txt").value_or("").find("TCP/IP Server started") !=
+        return persist::ReadTextFile(root.LogFolder() + "LogFile.txt").value_or("").find("TCP/IP Server") !=
                std::string::npos;
       },
       10s));
