@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDesktopServices>
 #include <QTcpSocket>
+#include <memory>
 
 #include "console/setup/console_settings_file.h"
 #include "console/setup/setup_settings.h"
@@ -19,16 +19,14 @@
 namespace velmora::tessaly::testing {
 
 SharedService* SharedService::Get() {
-  static SharedService* shared = [] {
-    auto* s = new SharedService;
-    if (!s->Start()) {
-      delete s;
-      return static_cast<SharedService*>(nullptr);
-    }
+  // Destroyed when the test program ends, which stops the service and removes its machine root.
+  static const std::unique_ptr<SharedService> shared = [] {
+    std::unique_ptr<SharedService> s(new SharedService);
+    if (!s->Start()) s.reset();
     return s;
   }();
   EXPECT_TRUE(shared) << "the service under test did not start";
-  return shared;
+  return shared.get();
 }
 
 bool SharedService::Start() {
@@ -98,10 +96,6 @@ bool WaitLoggedIn(ConsoleSheet& sheet) {
   // The service's version is among the last answers of the post-login batch.
   return PumpUntil([&] { return sheet.IsConnected() && sheet.VersionInfo().ServiceVersion() != 0; });
 }
-
-UrlRecorder::UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-
-UrlRecorder::~UrlRecorder() { QDesktopServices::unsetUrlHandler("file"); }
 
 RecordingRelay::RecordingRelay(uint16_t servicePort) : servicePort_(servicePort) {
   EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));

@@ -1,6 +1,10 @@
 #include "platform/http/http_client.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/product/product_info.h"
+#include "platform/text/ascii_case.h"
 
 #include "platform/http/url.h"
 #include "platform/tls/tls_socket.h"
@@ -41,12 +45,45 @@ std::optional<std::string> HeaderLine(std::string_view text) {
   return std::string(text);
 }
 
+// A token of RFC 9110: a method or a header field name.
+bool IsToken(std::string_view text) {
+  static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           kSymbols.find(c) != std::string_view::npos;
+  });
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return text::EqualsNoCase(name, n); });
+}
+
+// Why the caller's header fields cannot be sent; empty when they can.
+std::string HeaderFieldsProblem(const HeaderFields& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!IsToken(name)) return "the header field name '" + name + "' is not a token";
+    if (IsOneOf(name, {"Host", "Content-Length", "Transfer-Encoding", "Connection"}))
+      return "the header field " + name + " is the client's own";
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return "the value of the header field " + name + " holds a line end";
+  }
+  return {};
+}
+
+// What goes out on one hop of a request: it changes along redirects.
+struct Outgoing {
+  std::string method;
+  std::string extraHeader;
+  HeaderFields headers;
+  std::optional<std::string> body;
+};
+
 // One request and its reply over a connection of its own.
 class Exchange {
  public:
   Exchange(const Request& request, Clock::time_point deadline) : request_(request), deadline_(deadline) {}
 
-  Response Run(const Url& url, const std::string& extraHeader) {
+  Response Run(const Url& url, const Outgoing& out) {
     response_ = Response{};
     response_.url = url.ToString();
     const bool viaProxy = request_.proxy.has_value();
@@ -57,21 +94,27 @@ class Exchange {
       }
     } else {
       if (!socket_.Connect(request_.proxy->host, request_.proxy->port, Transport::kPlain)) {
-        return SocketFailure("proxy: ");
+        return SocketFailure("proxy: ", true);
       }
       if (url.IsHttps() && !OpenTunnel(url)) return Finish();
     }
 
-    std::string head = request_.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
-                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n" + UserAgentLine();
-    if (!extraHeader.empty()) head += extraHeader + "\r\n";
+    std::string head = out.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
+                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n";
+    if (FindHeader(out.headers, "User-Agent").empty()) head += UserAgentLine();
+    if (!out.extraHeader.empty()) head += out.extraHeader + "\r\n";
+    for (const auto& [name, value] : out.headers) head += name + ": " + value + "\r\n";
+    if (out.body) head += "Content-Length: " + std::to_string(out.body->size()) + "\r\n";
     head += "\r\n";
     if (!NextStep()) return Finish();
-    if (!socket_.Write(head)) return SocketFailure();
+    const std::string_view parts[] = {head, out.body ? std::string_view(*out.body) : std::string_view()};
+    size_t sent = 0;
+    if (!socket_.Write(parts, sent)) return SocketFailure();
 
-    ResponseParser parser(request_.method != "HEAD", request_.maxBodyBytes);
+    ResponseParser parser(out.method != "HEAD", request_.maxBodyBytes);
     if (!ReadReply(parser, nullptr)) return Finish();
     response_.completed = true;
+    response_.reason = parser.reason();
     response_.body = parser.TakeBody();
     return Finish();
   }
@@ -82,7 +125,7 @@ class Exchange {
   bool NextStep() {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
     if (left.count() <= 0) {
-      response_.error = ExchangeTimeoutText();
+      Fail(Failure::kTimeout, ETIMEDOUT, ExchangeTimeoutText());
       return false;
     }
     socket_.SetTimeout(std::min(request_.stepTimeout, left));
@@ -100,8 +143,32 @@ class Exchange {
     return error.text;
   }
 
-  Response SocketFailure(const std::string& prefix = {}) {
-    response_.error = prefix + SocketErrorText();
+  void Fail(Failure failure, int code, std::string text) {
+    response_.failure = failure;
+    response_.failureCode = code;
+    response_.error = std::move(text);
+  }
+
+  // Takes the socket's failure; one on the way to the proxy (`atProxy`) is the proxy's unless
+  // the process is stopping.
+  void TakeSocketFailure(const std::string& prefix = {}, bool atProxy = false) {
+    const tls::SocketError& error = socket_.LastError();
+    Failure failure = Failure::kConnection;
+    switch (error.kind) {
+      case tls::ErrorKind::kResolve: failure = Failure::kResolve; break;
+      case tls::ErrorKind::kConnect: failure = Failure::kConnect; break;
+      case tls::ErrorKind::kTimeout: failure = Failure::kTimeout; break;
+      case tls::ErrorKind::kTls:
+      case tls::ErrorKind::kCertificate: failure = Failure::kTls; break;
+      case tls::ErrorKind::kStopped: failure = Failure::kStopped; break;
+      default: break;
+    }
+    if (atProxy && failure != Failure::kStopped) failure = Failure::kProxy;
+    Fail(failure, error.code, prefix + SocketErrorText());
+  }
+
+  Response SocketFailure(const std::string& prefix = {}, bool atProxy = false) {
+    TakeSocketFailure(prefix, atProxy);
     return Finish();
   }
 
@@ -119,14 +186,14 @@ class Exchange {
       size_t length = sizeof block;
       if (!socket_.Read(block, length)) {
         response_.status = parser.status();
-        response_.error = SocketErrorText();
+        TakeSocketFailure();
         return false;
       }
       size_t consumed = 0;
       const auto state = length == 0 ? parser.FeedEnd() : parser.Feed({block, length}, &consumed);
       response_.status = parser.status();
       if (state == ResponseParser::State::kError) {
-        response_.error = parser.error();
+        Fail(Failure::kReply, 0, parser.error());
         return false;
       }
       if (state == ResponseParser::State::kDone) {
@@ -144,29 +211,30 @@ class Exchange {
                                 "\r\n" + UserAgentLine() + "\r\n";
     if (!NextStep()) return false;
     if (!socket_.Write(connect)) {
-      response_.error = "proxy: " + SocketErrorText();
+      TakeSocketFailure("proxy: ", true);
       return false;
     }
     ResponseParser parser(false, 0);
     size_t rest = 0;
     if (!ReadReply(parser, &rest)) {
+      if (response_.failure != Failure::kStopped) response_.failure = Failure::kProxy;
       response_.error = "proxy: " + response_.error;
       return false;
     }
     if (parser.status() / 100 != 2) {
-      response_.error = "the proxy refused the tunnel to " + url.HostAndPort() + " with status " +
-                        std::to_string(parser.status());
+      Fail(Failure::kProxy, 0,
+           "the proxy refused the tunnel to " + url.HostAndPort() + " with status " + std::to_string(parser.status()));
       return false;
     }
     if (rest != 0) {
-      response_.error = "the proxy sent data before the TLS handshake";
+      Fail(Failure::kProxy, 0, "the proxy sent data before the TLS handshake");
       return false;
     }
     response_.status = -1;
     response_.headers.clear();
     if (!NextStep()) return false;
     if (!socket_.StartTls(url.host)) {
-      response_.error = SocketErrorText();
+      TakeSocketFailure();
       return false;
     }
     return true;
@@ -185,44 +253,58 @@ Response Fetch(const Request& request) {
   response.url = request.url;
   std::string error;
   std::optional<Url> url = ParseUrl(request.url, error);
-  if (!url) {
-    response.error = "cannot request the URL: " + error;
+  // A request that cannot be made fails before any connection.
+  const auto refuse = [&response](std::string text) {
+    response.failure = Failure::kRequest;
+    response.error = std::move(text);
     return response;
+  };
+  if (!url) return refuse("cannot request the URL: " + error);
+  if (!IsToken(request.method) || request.method == "CONNECT") {
+    return refuse("the method '" + request.method + "' cannot be requested");
   }
-  if (request.method != "GET" && request.method != "HEAD") {
-    response.error = "the method " + request.method + " is not supported";
-    return response;
+  if (const std::string problem = HeaderFieldsProblem(request.headers); !problem.empty()) {
+    return refuse(problem);
   }
   const std::optional<std::string> extraHeader = HeaderLine(request.extraHeader);
-  if (!extraHeader) {
-    response.error = "the extra header is not a single header line";
-    return response;
-  }
+  if (!extraHeader) return refuse("the extra header is not a single header line");
   if (request.proxy && (request.proxy->host.empty() || request.proxy->port == 0)) {
-    response.error = "the proxy has no host or no port";
-    return response;
+    return refuse("the proxy has no host or no port");
   }
 
   Exchange exchange(request, Clock::now() + request.exchangeTimeout);
-  bool sendExtraHeader = !extraHeader->empty();
+  Outgoing out{request.method, *extraHeader, request.headers, request.body};
   for (int redirects = 0;; ++redirects) {
-    response = exchange.Run(*url, sendExtraHeader ? *extraHeader : std::string());
+    response = exchange.Run(*url, out);
     if (!response.completed || !IsRedirect(response.status)) return response;
     const std::string_view location = FindHeader(response.headers, "Location");
     if (location.empty()) return response;  // nowhere to go: this is the final reply
     if (redirects == request.maxRedirects) {
       response.completed = false;
+      response.failure = Failure::kReply;
       response.error = "more than " + std::to_string(request.maxRedirects) + " redirects";
       return response;
     }
     std::optional<Url> next = ResolveReference(*url, location, error);
     if (!next) {
       response.completed = false;
+      response.failure = Failure::kReply;
       response.error = "cannot follow the redirect: " + error;
       return response;
     }
     // Credentials go to no other host, and never from https down to plain http.
-    if (next->host != url->host || (url->IsHttps() && !next->IsHttps())) sendExtraHeader = false;
+    if (next->host != url->host || (url->IsHttps() && !next->IsHttps())) {
+      out.extraHeader.clear();
+      std::erase_if(out.headers, [](const auto& h) {
+        return IsOneOf(h.first, {"Authorization", "Proxy-Authorization", "Cookie"});
+      });
+    }
+    if (response.status == 303 ||
+        ((response.status == 301 || response.status == 302) && out.method != "GET" && out.method != "HEAD")) {
+      if (out.method != "HEAD") out.method = "GET";
+      out.body.reset();
+      std::erase_if(out.headers, [](const auto& h) { return IsOneOf(h.first, {"Content-Type"}); });
+    }
     url = std::move(next);
   }
 }

@@ -28,6 +28,7 @@ struct StartOptions {
   bool wait = false;                           // wait for the exit
   std::optional<std::chrono::milliseconds> waitLimit;  // with wait: give up waiting after this
   const std::atomic<bool>* cancelWait = nullptr;        // with wait: stop waiting once this is true
+  int cancelFd = -1;  // with wait: stop waiting once this descriptor is readable (a stop signal)
   std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
   std::string workingDirectory;                // empty: ours
   bool newProcessGroup = false;                // the child leads a process group of its own
@@ -35,6 +36,8 @@ struct StartOptions {
   std::string outputFile;       // set: standard input from /dev/null, standard output and error into
                                 // this file (created 0640, or emptied)
   bool reapInBackground = true;  // without wait: false leaves waiting for the child to the caller
+  bool pipes = false;  // without wait, as ourselves: the child's standard input, output and error are
+                       // pipes whose other ends StartResult holds
   std::optional<UserAccount> runAs;  // set: the child takes this user's groups, gid and uid, starts in
                                      // its home (or "/" when that cannot be entered) unless
                                      // workingDirectory says otherwise, and gets its
@@ -48,7 +51,12 @@ struct StartResult {
   bool exited = false;  // with wait: the child exited normally (exitCode is valid)
   int exitCode = -1;
   bool timedOut = false;  // with waitLimit: still running when the limit passed (reaped later)
-  bool waitCancelled = false;  // with cancelWait: still running when waiting was cancelled
+  bool waitCancelled = false;  // with cancelWait or cancelFd: still running when waiting was cancelled
+  // With pipes: our ends of the child's standard input, output and error, non-blocking and closed
+  // on exec; the caller closes them.
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  int stderrFd = -1;
   std::string ErrorText() const;
 };
 

@@ -31,13 +31,24 @@ inline constexpr int32_t kPathFileAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;
 inline constexpr int32_t kObjectNotSet = 91;
 inline constexpr int32_t kInvalidUseOfNull = 94;
+inline constexpr int32_t kFileAlreadyOpen = 55;
 inline constexpr int32_t kObjectRequired = 424;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kNoSuchMember = 438;
+inline constexpr int32_t kArgumentNotOptional = 449;
 inline constexpr int32_t kWrongArgumentCount = 450;
 inline constexpr int32_t kNotACollection = 451;
+inline constexpr int32_t kKeyExists = 457;
 inline constexpr int32_t kUndefinedVariable = 500;
 inline constexpr int32_t kIllegalAssignment = 501;
+inline constexpr int32_t kUnqualifiedReference = 505;
+inline constexpr int32_t kClassNotDefined = 506;
+inline constexpr int32_t kRegExpSyntax = 5017;
+inline constexpr int32_t kRegExpQuantifier = 5018;
+inline constexpr int32_t kRegExpBracket = 5019;
+inline constexpr int32_t kRegExpParen = 5020;
+inline constexpr int32_t kRegExpRange = 5021;
+inline constexpr int32_t kElementNotFound = 32811;
 // Compilation errors.
 inline constexpr int32_t kCompileOutOfMemory = 1001;
 inline constexpr int32_t kSyntax = 1002;
@@ -63,6 +74,7 @@ inline constexpr int32_t kExpectedStatement = 1024;
 inline constexpr int32_t kExpectedEndOfStatement = 1025;
 inline constexpr int32_t kExpectedInteger = 1026;
 inline constexpr int32_t kExpectedWhileOrUntil = 1027;
+inline constexpr int32_t kExpectedWith = 1029;
 inline constexpr int32_t kIdentifierTooLong = 1030;
 inline constexpr int32_t kInvalidNumber = 1031;
 inline constexpr int32_t kInvalidCharacter = 1032;
@@ -73,11 +85,23 @@ inline constexpr int32_t kInvalidForVariable = 1040;
 inline constexpr int32_t kNameRedefined = 1041;
 inline constexpr int32_t kExpectedLiteral = 1045;
 inline constexpr int32_t kExpectedIn = 1046;
+inline constexpr int32_t kExpectedClass = 1047;
+inline constexpr int32_t kMustBeInsideClass = 1048;
+inline constexpr int32_t kExpectedPropertyKind = 1049;
+inline constexpr int32_t kExpectedProperty = 1050;
+inline constexpr int32_t kMultipleDefaults = 1052;
+inline constexpr int32_t kInitializeHasNoArguments = 1053;
+inline constexpr int32_t kPropertyNeedsArgument = 1054;
 inline constexpr int32_t kUnexpectedNext = 1055;
+inline constexpr int32_t kDefaultOnlyOnProcedures = 1056;
+inline constexpr int32_t kDefaultMustBePublic = 1057;
+inline constexpr int32_t kDefaultOnlyOnPropertyGet = 1058;
 
 // Not errors of the language: the engine stops a script that used up its step budget or that
 // the host interrupted. Scripts cannot trap these (HRESULT E_ABORT).
 inline constexpr int32_t kAborted = static_cast<int32_t>(0x80004004u);
+// The description of such an abort when the service stops under a running script.
+inline constexpr char kStoppedByServiceText[] = "The script was stopped: the service is stopping";
 }  // namespace error
 
 inline constexpr std::string_view kRuntimeErrorSource = "VBScript runtime error";

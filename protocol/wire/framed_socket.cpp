@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace velmora::link {
 namespace {
 
 constexpr size_t kReceiveChunk = 64 * 1024;
+// The most pieces handed to one send.
+constexpr size_t kMaxSendPieces = 64;
 
 // The IPv4 address of a host text: every local address for "", a dotted address as it is,
 // otherwise the first IPv4 address the resolver gives.
@@ -48,6 +52,8 @@ FramedSocket::~FramedSocket() { Close(); }
 
 bool FramedSocket::MakeSocket() {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   return fd_ >= 0;
 }
@@ -140,6 +146,8 @@ int FramedSocket::Accept(sockaddr_in* peer) {
 
 void FramedSocket::Attach(int handle) {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = handle;
   if (fd_ < 0) return;
   const int flags = ::fcntl(fd_, F_GETFL);
@@ -154,8 +162,14 @@ void FramedSocket::Close() {
     fd_ = -1;
   }
   in_.Reset();
-  out_.clear();
+  std::vector<uint8_t>().swap(out_);
   outSent_ = 0;
+}
+
+void FramedSocket::CloseFor(Ending ending, int error) {
+  ending_ = ending;
+  lastError_ = error;
+  Close();
 }
 
 uint16_t FramedSocket::LocalPort() const {
@@ -172,16 +186,19 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload) {
     const auto result = in_.Next(payload);
     if (result == FrameAssembler::Result::kFrame) return true;
     if (result == FrameAssembler::Result::kBroken) {
-      Close();
+      CloseFor(Ending::kBrokenFrame);
       return false;
     }
-    const auto room = in_.Reserve(kReceiveChunk);
+    // No more at a time than the largest frame allowed, so that a peer limited to small frames
+    // costs no more than that.
+    const auto room = in_.Reserve(std::min(kReceiveChunk, kFrameHeaderSize + in_.MaxPayload()));
     const ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
+    const int error = n < 0 ? errno : 0;
     in_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    Close();  // the peer closed the connection, or the receive failed
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) return false;
+    CloseFor(n == 0 ? Ending::kPeerClosed : Ending::kFailed, error);
     return false;
   }
 }
@@ -211,11 +228,34 @@ bool FramedSocket::Flush() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    Close();
+    CloseFor(Ending::kFailed, n < 0 ? errno : EPIPE);
     return false;
   }
   DropTakenBytes(out_, outSent_);
   return true;
+}
+
+std::optional<size_t> FramedSocket::SendPieces(std::span<const std::span<const uint8_t>> pieces) {
+  if (fd_ < 0) return std::nullopt;
+  iovec vectors[kMaxSendPieces];
+  size_t count = 0;
+  for (const auto& piece : pieces) {
+    if (count == kMaxSendPieces) break;
+    if (piece.empty()) continue;
+    vectors[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+  }
+  if (count == 0) return 0;
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = count;
+  for (;;) {
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    CloseFor(Ending::kFailed, errno);
+    return std::nullopt;
+  }
 }
 
 bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::milliseconds timeout) {
@@ -225,7 +265,7 @@ bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::mill
     if (!Flush()) return false;
     if (PendingOutput() == 0) return true;
     if (!WaitFor(POLLOUT, deadline)) {
-      Close();
+      CloseFor(Ending::kFailed, ETIMEDOUT);
       return false;
     }
   }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ inline constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
 
 class FramedSocket {
  public:
+  // Why the socket closed itself. The owner's own Close() leaves it as it was; a new socket
+  // (Create, Attach) starts from kNone.
+  enum class Ending {
+    kNone,
+    kPeerClosed,   // the peer ended the connection in order
+    kBrokenFrame,  // the peer sent bytes that are not a frame
+    kFailed,       // a receive or send failed, or a send passed its deadline (LastError says why)
+  };
+
   FramedSocket() = default;
   ~FramedSocket();
   FramedSocket(const FramedSocket&) = delete;
@@ -51,8 +61,16 @@ class FramedSocket {
   // Adopts an accepted socket handle (closing an open one first).
   void Attach(int handle);
   bool IsClosed() const { return fd_ < 0; }
-  // Shuts the socket down both ways and closes it; nothing on a closed socket.
+  // Shuts the socket down both ways and closes it; nothing on a closed socket. The buffers'
+  // memory is given back.
   void Close();
+
+  // The largest frame payload taken from now on (kMaxFramePayload unless set): a peer that has
+  // not logged in yet may send no more than its login needs. A frame announcing more closes the
+  // connection.
+  void SetMaxPayload(size_t maxPayload) { in_.SetMaxPayload(maxPayload); }
+  // Memory held for received bytes not yet taken (for tests of memory use).
+  size_t InputCapacity() const { return in_.Capacity(); }
   int Handle() const { return fd_; }
   const sockaddr_in& Endpoint() const { return endpoint_; }
   // The local port the socket is bound to (0 when closed or unbound).
@@ -79,7 +97,18 @@ class FramedSocket {
   bool Flush();
   size_t PendingOutput() const { return out_.size() - outSent_; }
 
+  // Hands the socket, in one call and without waiting, as much of `pieces` (bytes of encoded
+  // frames, in order) as it takes now: the number of bytes taken, 0 when it takes nothing now,
+  // nullopt when the connection failed (the socket is then closed). Frames queued with
+  // QueueFrame must have gone first.
+  std::optional<size_t> SendPieces(std::span<const std::span<const uint8_t>> pieces);
+
+  Ending LastEnding() const { return ending_; }
+  // The system's error number of a kFailed ending; 0 otherwise.
+  int LastError() const { return lastError_; }
+
  private:
+  void CloseFor(Ending ending, int error = 0);
   bool MakeSocket();
   bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
   bool ConnectTo(std::chrono::milliseconds timeout);
@@ -89,6 +118,8 @@ class FramedSocket {
   FrameAssembler in_;
   std::vector<uint8_t> out_;
   size_t outSent_ = 0;
+  Ending ending_ = Ending::kNone;
+  int lastError_ = 0;
 };
 
 }  // namespace velmora::link

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback HTTP (or HTTPS) server for tests, run in threads of its own: it answers each
-// request with a scripted response, records every request line and header it received, and can
+// request with a scripted response, records every request line, header and body (as long as
+// its Content-Length says) it received, and can
 // act as a forward proxy (absolute-form requests answered by the script, CONNECT tunnelled to a
 // loopback port). One request per connection, as HTTP/1.0 clients send them.
 //
@@ -38,6 +39,7 @@ struct ReceivedRequest {
   std::string target;       // "/path?query", "http://host/path" (through a proxy) or "host:port" (CONNECT)
   std::string version;
   HeaderList headers;       // in the order received
+  std::string body;         // the Content-Length bytes after the head; empty without that header
   bool tls = false;         // arrived over TLS
 
   // The first value of a header (name compared without regard to case); empty when absent.
@@ -48,6 +50,7 @@ struct ReceivedRequest {
 struct ScriptedResponse {
   std::string bytes;                   // sent exactly as they stand
   std::chrono::milliseconds delay{0};  // waited before sending
+  std::chrono::milliseconds drip{0};   // > 0: the bytes go out one at a time, each this long after the last
   bool silent = false;                 // send nothing; hold the connection until the server stops
   bool closeWithoutNotify = false;     // TLS: drop the connection without a close-notify
 
@@ -62,6 +65,9 @@ struct ScriptedResponse {
   static ScriptedResponse Redirect(int status, const std::string& location);
   static ScriptedResponse Raw(std::string bytes);
   static ScriptedResponse Silent();
+  // A reply that never ends in time: one byte of a long reply every `interval`, until the client
+  // gives up or the server stops.
+  static ScriptedResponse Dripping(std::chrono::milliseconds interval);
 };
 
 class HttpTestServer {

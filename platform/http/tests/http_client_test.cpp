@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/stop/stop_signal.h"
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/http_server/test_certificates.h"
 
@@ -105,6 +111,98 @@ TEST(HttpClient, FollowsRedirectsOnTheSameHostWithTheExtraHeader) {
   for (const ReceivedRequest& request : requests) EXPECT_TRUE(request.HasHeader("Authorization"));
 }
 
+TEST(HttpClient, SendsTheMethodHeaderFieldsAndBodyAndReadsTheReason) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Raw("HTTP/1.1 201 Created Here\r\nContent-Length: 2\r\n\r\nok"));
+  Request request = Get(server.Url("/hooks/abc"));
+  request.method = "PUT";
+  request.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}, {"User-Agent", "notifier/1"}};
+  request.body = "{\"text\":\"caf\xC3\xA9\"}";
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 201);
+  EXPECT_EQ(response.reason, "Created Here");
+  EXPECT_EQ(response.body, "ok");
+  ASSERT_EQ(server.RequestCount(), 1u);
+  const ReceivedRequest received = server.Requests()[0];
+  EXPECT_EQ(received.requestLine, "PUT /hooks/abc HTTP/1.0");
+  EXPECT_EQ(received.Header("Content-Type"), "application/json");
+  EXPECT_EQ(received.Header("X-Trace"), "t-1");
+  EXPECT_EQ(received.Header("Content-Length"), "16");  // é is two bytes
+  EXPECT_EQ(received.body, *request.body);
+  // The caller's User-Agent replaces the system's: one such field goes out.
+  EXPECT_EQ(std::count_if(received.headers.begin(), received.headers.end(),
+                          [](const auto& h) { return h.first == "User-Agent"; }),
+            1);
+  EXPECT_EQ(received.Header("User-Agent"), "notifier/1");
+}
+
+TEST(HttpClient, AnEmptyBodyIsSentWithItsLength) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::WithLength(204, ""));
+  Request request = Get(server.Url("/"));
+  request.method = "POST";
+  request.body = std::string();
+  ASSERT_TRUE(Fetch(request).completed);
+  EXPECT_EQ(server.Requests()[0].Header("Content-Length"), "0");
+}
+
+struct RedirectCase {
+  const char* name;
+  int status;
+  const char* method;
+  const char* expectedMethod;
+  bool bodyAgain;
+};
+
+class RedirectedBodies : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(RedirectedBodies, FollowTheStatusRules) {
+  const RedirectCase& c = GetParam();
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Redirect(c.status, "/next"));
+  server.Enqueue(ScriptedResponse::WithLength(200, "done"));
+  Request request = Get(server.Url("/first"));
+  request.method = c.method;
+  request.headers = {{"Content-Type", "text/plain"}};
+  request.body = "payload";
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, "payload");
+  EXPECT_EQ(requests[1].method, c.expectedMethod);
+  EXPECT_EQ(requests[1].target, "/next");
+  EXPECT_EQ(requests[1].body, c.bodyAgain ? "payload" : "");
+  EXPECT_EQ(requests[1].HasHeader("Content-Length"), c.bodyAgain);
+  EXPECT_EQ(requests[1].HasHeader("Content-Type"), c.bodyAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedirectedBodies,
+    ::testing::Values(RedirectCase{"SeeOtherBecomesGet", 303, "PUT", "GET", false},
+                      RedirectCase{"FoundAfterPostBecomesGet", 302, "POST", "GET", false},
+                      RedirectCase{"MovedAfterPostBecomesGet", 301, "POST", "GET", false},
+                      RedirectCase{"TemporaryKeepsMethodAndBody", 307, "POST", "POST", true},
+                      RedirectCase{"PermanentKeepsMethodAndBody", 308, "PUT", "PUT", true}),
+    [](const ::testing::TestParamInfo<RedirectCase>& param) { return std::string(param.param.name); });
+
+TEST(HttpClient, CredentialFieldsOfTheCallerGoToNoOtherHost) {
+  HttpTestServer other;
+  other.Enqueue(ScriptedResponse::WithLength(200, "elsewhere"));
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Redirect(307, other.Url("/landing", "localhost")));
+  Request request = Get(server.Url("/"));
+  request.headers = {{"Authorization", "Bearer token"}, {"Cookie", "a=b"}, {"X-Kept", "yes"}};
+  ASSERT_TRUE(Fetch(request).completed);
+  ASSERT_EQ(other.RequestCount(), 1u);
+  const ReceivedRequest landed = other.Requests()[0];
+  EXPECT_FALSE(landed.HasHeader("Authorization"));
+  EXPECT_FALSE(landed.HasHeader("Cookie"));
+  EXPECT_EQ(landed.Header("X-Kept"), "yes");
+  EXPECT_EQ(server.Requests()[0].Header("Authorization"), "Bearer token");
+}
+
 TEST(HttpClient, NeverSendsTheExtraHeaderToAnotherHost) {
   HttpTestServer other;
   other.Enqueue(ScriptedResponse::Redirect(302, "/back-on-other"));
@@ -150,6 +248,7 @@ TEST(HttpClient, GivesUpOnEndlessOrUnusableRedirects) {
   request.maxRedirects = 3;
   const Response loop = Fetch(request);
   EXPECT_FALSE(loop.completed);
+  EXPECT_EQ(loop.failure, Failure::kReply);
   EXPECT_NE(loop.error.find("more than 3 redirects"), std::string::npos) << loop.error;
   EXPECT_EQ(server.RequestCount(), 4u);
 
@@ -217,6 +316,7 @@ TEST(HttpClient, ATunnelTheProxyRefusesFailsTheRequest) {
   request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
   const Response response = Fetch(request);
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kProxy);
   EXPECT_NE(response.error.find("status 403"), std::string::npos) << response.error;
 }
 
@@ -233,6 +333,7 @@ TEST(HttpClient, HttpsIsVerified) {
   const Response bad = Fetch(Get(untrusted.Url("/", "localhost")));
   EXPECT_FALSE(bad.completed);
   EXPECT_EQ(bad.status, -1);
+  EXPECT_EQ(bad.failure, Failure::kTls);
   EXPECT_NE(bad.error.find("certificate"), std::string::npos) << bad.error;
   EXPECT_EQ(untrusted.RequestCount(), 0u);
 }
@@ -260,6 +361,7 @@ TEST(HttpClient, BodiesOverTheCapFail) {
     request.maxBodyBytes = 4096;
     const Response response = Fetch(request);
     EXPECT_FALSE(response.completed);
+    EXPECT_EQ(response.failure, Failure::kReply);
     EXPECT_NE(response.error.find("limit of 4096"), std::string::npos) << response.error;
     EXPECT_LE(response.body.size(), 4096u);
   }
@@ -274,6 +376,7 @@ TEST(HttpClient, ASilentServerTimesOutAfterTheStepTimeout) {
   const Response response = Fetch(request);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kTimeout);
   EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
   EXPECT_GE(waited, 300ms);
   EXPECT_LT(waited, 5s);
@@ -288,20 +391,31 @@ TEST(HttpClient, TheWholeExchangeHasADeadlineToo) {
   request.exchangeTimeout = 300ms;  // each step alone would wait 10 s
   const Response response = Fetch(request);
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kTimeout);
   EXPECT_NE(response.error.find("did not finish within 300 ms"), std::string::npos) << response.error;
 }
 
 TEST(HttpClient, UnusableRequestsAreRefusedBeforeAnythingIsSent) {
   HttpTestServer server;
-  Request post = Get(server.Url("/"));
-  post.method = "POST";
+  Request badMethod = Get(server.Url("/"));
+  badMethod.method = "GET /other";
+  Request connect = Get(server.Url("/"));
+  connect.method = "CONNECT";
   Request injected = Get(server.Url("/"), "Authorization: Basic x\r\nX-Injected: yes\r\n");
   Request noName = Get(server.Url("/"), ": value");
   Request noProxyPort = Get(server.Url("/"));
   noProxyPort.proxy = ProxyServer{"127.0.0.1", 0};
-  for (const Request& request : {Get("ftp://files.example/"), Get("not a url"), post, injected, noName, noProxyPort}) {
+  Request injectedField = Get(server.Url("/"));
+  injectedField.headers = {{"X-Note", "a\r\nX-Injected: yes"}};
+  Request badFieldName = Get(server.Url("/"));
+  badFieldName.headers = {{"X Note", "a"}};
+  Request ownField = Get(server.Url("/"));
+  ownField.headers = {{"content-length", "5"}};
+  for (const Request& request : {Get("ftp://files.example/"), Get("not a url"), badMethod, connect, injected, noName,
+                                 noProxyPort, injectedField, badFieldName, ownField}) {
     const Response response = Fetch(request);
     EXPECT_FALSE(response.completed);
+    EXPECT_EQ(response.failure, Failure::kRequest);
     EXPECT_FALSE(response.error.empty());
   }
   EXPECT_EQ(server.RequestCount(), 0u);
@@ -316,7 +430,54 @@ TEST(HttpClient, UnreachableHostsFailWithTheSocketsReason) {
   const Response response = Fetch(Get("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
   EXPECT_FALSE(response.completed);
   EXPECT_EQ(response.status, -1);
+  EXPECT_EQ(response.failure, Failure::kConnect);
+  EXPECT_EQ(response.failureCode, ECONNREFUSED);
   EXPECT_NE(response.error.find("refused"), std::string::npos) << response.error;
+
+  const Response unknown = Fetch(Get("http://no-such-host.invalid/"));
+  EXPECT_EQ(unknown.failure, Failure::kResolve);
+  EXPECT_TRUE(unknown.failureCode == EAI_NONAME || unknown.failureCode == EAI_NODATA) << unknown.failureCode;
+
+  Request viaProxy = Get("http://checkip.example.net/");
+  viaProxy.proxy = ProxyServer{"127.0.0.1", closedPort};
+  const Response noProxy = Fetch(viaProxy);
+  EXPECT_EQ(noProxy.failure, Failure::kProxy);
+  EXPECT_NE(noProxy.error.find("proxy: "), std::string::npos) << noProxy.error;
+}
+
+// Interim replies ("100 Continue") before the final one are skipped; the final one decides.
+TEST(HttpClient, InterimRepliesBeforeTheFinalOneAreSkipped) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood"));
+  const Response response = Fetch(Get(server.Url("/")));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.reason, "OK");
+  EXPECT_EQ(response.body, "good");
+}
+
+// A stop of the process ends an exchange under way at once, whatever its time-outs, and a
+// request made while stopping fails at once.
+TEST(HttpClient, AStopEndsTheExchange) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Silent());
+  std::thread stopper([] {
+    std::this_thread::sleep_for(300ms);
+    stop::RaiseStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Response response = Fetch(Get(server.Url("/")));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kStopped);
+  EXPECT_NE(response.error.find("the service is stopping"), std::string::npos) << response.error;
+  EXPECT_LT(waited, 5s);  // the step alone would wait 10 s
+
+  server.Enqueue(ScriptedResponse::WithLength(200, "late"));
+  const Response next = Fetch(Get(server.Url("/")));
+  stop::LowerStopForTests();
+  EXPECT_EQ(next.failure, Failure::kStopped);
 }
 
 TEST(HttpClient, TheNetworkClientIsTheClientInterface) {

@@ -25,9 +25,13 @@ class GnuDIP2Obj final : public provider::RecordProviderObj<IGnuDIP2Obj, plugins
   com::HRESULT Update(const std::string& address) override {
     status_ = kStatusError;
     GnuDipTcpClient client(server_, port_, limits_);
-    client.SetRequest({settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate});
+    const GnuDipRequest request{settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate};
+    client.SetRequest(request);
     int result = kGnuDipFailed;
-    if (!client.Run(result)) return com::E_FAIL;
+    if (!client.Run(result)) {
+      errorText_ = client.Failure();
+      return com::E_FAIL;
+    }
     if (result != kGnuDipAccepted) {
       errorText_ = "Invalid login! Verify your hostname and/or password!";
       return com::E_FAIL;
@@ -66,19 +70,24 @@ class GenGnuDIPObj final : public provider::RecordProviderObj<IGenGnuDIPObj, plu
   }
 
  private:
-  // The exchange over the connection the record names; false for an unknown connection.
+  // The exchange over the connection the record names; false for an unknown connection. A failed
+  // exchange (a request refused before it was sent too) leaves its cause in the error text.
   bool Run(const GnuDipRequest& request, int& result) {
     if (settings_.connection == kGnuDipOverTcp) {
       GnuDipTcpClient client(settings_.server, settings_.port, limits_);
       client.SetRequest(request);
-      return client.Run(result);
+      return client.Run(result) || Failed(client.Failure());
     }
     if (settings_.connection == kGnuDipOverHttp) {
       GnuDipHttpClient client(settings_.url);
       client.SetProxy(Proxy());
       client.SetRequest(request);
-      return client.Run(result);
+      return client.Run(result) || Failed(client.Failure());
     }
+    return false;
+  }
+  bool Failed(const std::string& why) {
+    errorText_ = why;
     return false;
   }
 

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Successful update!"},
         GnuDipReplyRow{"GnuDIP2Refused", Kind::GnuDIP2, 0, Answer("1\r\n"), com::E_FAIL, kStatusError,
                        "Invalid login! Verify your hostname and/or password!"},
-        GnuDipReplyRow{"GnuDIP2NoReply", Kind::GnuDIP2, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError, ""},
+        GnuDipReplyRow{"GnuDIP2NoReply", Kind::GnuDIP2, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError,
+                       "no reply line from the server"},
         GnuDipReplyRow{"UpdateAccepted", Kind::GenGnuDIPTcp, 0, Answer("0\r\n"), com::S_OK, kStatusOk,
                        "Successfully updated to new IP address for home"},
         GnuDipReplyRow{"ServerAddressAccepted", Kind::GenGnuDIPTcp, 2, Answer("0 203.0.113.99\n"), com::S_OK, kStatusOk,
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid login attempt for home"},
         GnuDipReplyRow{"UpdateRefused", Kind::GenGnuDIPTcp, 0, Answer("1\n"), com::E_FAIL, kStatusError,
                        "Invalid login attempt for home"},
-        GnuDipReplyRow{"NoReply", Kind::GenGnuDIPTcp, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError, ""}),
+        GnuDipReplyRow{"NoReply", Kind::GenGnuDIPTcp, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError,
+                       "no reply line from the server"}),
     [](const ::testing::TestParamInfo<GnuDipReplyRow>& row) { return std::string(row.param.name); });
 
 // The challenge page and, for exactly the expected second request, the return code.
@@ -196,6 +198,44 @@ TEST(GenGnuDIPObj, AModeOrConnectionOutOfRangeSendsNothing) {
   }
   server.Stop();
   EXPECT_TRUE(server.Received().empty());
+}
+
+// A user or domain that would break the request line: nothing reaches the server, and the
+// message says why.
+TEST(GnuDipWorkers, AUserOrDomainThatWouldBreakTheRequestLineSendsNothing) {
+  struct Case {
+    Kind kind;
+    std::string user;
+    std::string domain;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Kind::GnuDIP2, "home\r\nother", "example.net", "The user holds a carriage return; nothing was sent."},
+      {Kind::GenGnuDIPTcp, "home\r\nother", "example.net", "The user holds a carriage return; nothing was sent."},
+      {Kind::GenGnuDIPTcp, "home", "example.net:0:198.51.100.1", "The domain holds \":\"; nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    ScriptedLineServer server({LineStep::Send(std::string(kSalt) + "\n"), LineStep::ExpectLine("*"),
+                               LineStep::Send("0\n")});
+    com::ComPtr<plugins::IIPUpdate> worker;
+    Record record;
+    if (c.kind == Kind::GnuDIP2) {
+      ASSERT_EQ(CreateGnuDIP2ObjFor("127.0.0.1", server.port(), kQuick, plugins::IIPUpdate::kIid, worker.PutVoid()),
+                com::S_OK);
+      record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd");
+    } else {
+      ASSERT_EQ(CreateGenGnuDIPObjWith(kQuick, plugins::IIPUpdate::kIid, worker.PutVoid()), com::S_OK);
+      record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd").U32(0).U32(0);  // mode 0 over TCP
+      record.Text("127.0.0.1").U16(server.port()).Text("");
+    }
+    ASSERT_EQ(worker->SetData(plugins::SettingsToVariant(record.Bytes())), com::S_OK);
+    const Outcome outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
+    EXPECT_EQ(outcome.result, com::E_FAIL) << c.message;
+    EXPECT_EQ(outcome.status, kStatusError) << c.message;
+    EXPECT_EQ(outcome.message, c.message);
+    server.Stop();
+    EXPECT_TRUE(server.Received().empty()) << c.message;
+  }
 }
 
 TEST(GnuDipWorkers, AnswerTheirIdsAndOnlyGenGnuDIPTakesAProxy) {

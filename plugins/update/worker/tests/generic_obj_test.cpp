@@ -157,7 +157,7 @@ TEST(GenericObj, WithoutAUsableUrlTheUpdateFails) {
     outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
     EXPECT_EQ(outcome.result, com::E_FAIL) << url;
     EXPECT_EQ(outcome.status, kStatusError) << url;
-    EXPECT_EQ(outcome.message, "") << url;
+    EXPECT_EQ(outcome.message.rfind("cannot request the URL: ", 0), 0u) << url << ": " << outcome.message;
   }
   EXPECT_TRUE(provider.Requests().empty());
 }
@@ -234,15 +234,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "good, no error",
                   kStatusError,
                   "a ::\tgood, no error"},
-        // Patterns compare with regard to case, and as words.
+        // Patterns compare with regard to case, anywhere in the part, also inside a longer word:
+        // the first rule whose pattern occurs decides, so a rule for the longer word must come
+        // first to tell it apart.
         ReplyCase{"CaseCounts", {"a"}, "\n", kRules, "GOOD", kStatusUnknown, "a ::\tGOOD"},
-        ReplyCase{"UnsuccessfulIsNotSuccess",
+        ReplyCase{"PatternInsideALongerWord",
+                  {"a", "b", "c"},
+                  "\n",
+                  {"good=OK"},
+                  "goodbye\nnogood\nno good",
+                  kStatusOk,
+                  "a ::\tgoodbye\nb ::\tnogood\nc ::\tno good"},
+        ReplyCase{"LongerWordRuleFirst",
+                  {"a", "b"},
+                  "\n",
+                  {"nogood=CRITICAL", "good=OK"},
+                  "goodbye\nnogood",
+                  kStatusCritical,
+                  "a ::\tgoodbye\nb ::\tnogood"},
+        ReplyCase{"LongerWordRuleLast",
+                  {"a"},
+                  "\n",
+                  {"good=OK", "nogood=CRITICAL"},
+                  "nogood",
+                  kStatusOk,
+                  "a ::\tnogood"},
+        ReplyCase{"ShorterWordInsideUnsuccessful",
                   {"a"},
                   "\n",
                   {"success=OK"},
                   "unsuccessful",
-                  kStatusUnknown,
+                  kStatusOk,
                   "a ::\tunsuccessful"},
+        ReplyCase{"ErrorCodeInsideAWord",
+                  {"a"},
+                  "\n",
+                  {"Error=CRITICAL", "Update=OK"},
+                  "ErrorCode=3 Update",
+                  kStatusCritical,
+                  "a ::\tErrorCode=3 Update"},
         // The pattern ends at the first "=": "code" decides, with the unknown word "200=OK".
         ReplyCase{"PatternEndsAtTheFirstEquals",
                   {"a"},

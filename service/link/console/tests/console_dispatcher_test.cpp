@@ -6,6 +6,7 @@
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/link/console/console_requests.h"
+#include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "platform/persist/atomic_file.h"
@@ -147,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"WrongOld", "wrong\tnew", false, ""},
                       ChangeCase{"NoTab", "oldnew", false, ""},
                       ChangeCase{"NoData", std::nullopt, false, ""},
-                      ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""}),
+                      ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""},
+                      // The longest password a login can carry, and one byte more.
+                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(kMaxConsolePasswordSize, 'p'), true,
+                                 std::string(kMaxConsolePasswordSize, 'p')},
+                      ChangeCase{"NewLongerThanALogin", "old\t" + std::string(kMaxConsolePasswordSize + 1, 'p'),
+                                 false, ""}),
     [](const auto& test) { return test.param.name; });
 
 // Conf.dat's name taken by a folder: the file cannot be replaced, even by root. The right old
