@@ -7,9 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/registry/registry.h"
-#include "platform/registry/registry_changes.h"
+#include "platform/registry/registry_memo.h"
 #include "platform/stop/stop_signal.h"
 
 namespace velmora::com {
@@ -113,26 +114,21 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
 
 namespace {
 
-// The DllGetClassObject of every class looked up, or why it has none, as the registry said when
-// it stood at `count`: a class is looked up in the registry once, not at every creation.
+// The DllGetClassObject of a class, or why it has none, as the registry says.
 struct ClassEntry {
   HRESULT found = S_OK;
   DllGetClassObjectFn getClassObject = nullptr;
   std::shared_ptr<std::atomic<uint64_t>> activations;  // its module's
 };
 
+// Every class looked up, kept until the registry changes: a class is looked up in the registry
+// once, not at every creation.
 class ClassEntries {
  public:
   ClassEntry Find(const Guid& clsid) {
-    const uint64_t count = registry::ChangeCount();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (count != count_) {
-        entries_.clear();
-        count_ = count;
-      }
-      if (auto it = entries_.find(clsid); it != entries_.end()) return Handed(it->second);
-    }
+    uint64_t count = 0;
+    // Counted under the memo's lock, so FreeUnusedModules sees the activation before it looks.
+    if (auto kept = memo_.Find(clsid, count, Counted)) return *kept;
     ClassEntry entry;
     std::string path;
     entry.found = InprocServerPath(clsid, &path);
@@ -144,29 +140,24 @@ class ClassEntries {
       if (FAILED(entry.found)) return entry;
       entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (count == count_) entries_[clsid] = entry;
-    return Handed(entry);
-  }
-
-  // Runs `fn` while no class can be handed out: what FreeUnusedModules sees of the modules'
-  // activations stays true until it has forgotten the classes of the modules it unloaded.
-  template <typename Fn>
-  void Exclusively(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (fn()) entries_.clear();
-  }
-
- private:
-  // Counts the activation before the entry is used (under mutex_).
-  static ClassEntry Handed(const ClassEntry& entry) {
-    if (entry.activations) ++*entry.activations;
+    memo_.Keep(clsid, entry, count);
+    Counted(entry);
     return entry;
   }
 
-  std::mutex mutex_;
-  uint64_t count_ = 0;
-  std::map<Guid, ClassEntry> entries_;
+  // Runs `fn` while no class is handed out; forgets every class when it answers true (the
+  // modules they were in may be gone).
+  template <typename Fn>
+  void ForgetIf(Fn&& fn) {
+    memo_.ForgetIf(std::forward<Fn>(fn));
+  }
+
+ private:
+  static void Counted(const ClassEntry& entry) {
+    if (entry.activations) ++*entry.activations;
+  }
+
+  registry::RegistryMemo<Guid, ClassEntry> memo_;
 };
 
 ClassEntries& Classes() {
@@ -187,7 +178,7 @@ HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
 size_t FreeUnusedModules() {
   size_t freed = 0;
   std::lock_guard<std::mutex> lock(ModulesMutex());
-  Classes().Exclusively([&] {
+  Classes().ForgetIf([&] {
     auto& modules = LoadedModules();
     for (auto it = modules.begin(); it != modules.end();) {
       LoadedModule& module = it->second;

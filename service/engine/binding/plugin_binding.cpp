@@ -1,12 +1,11 @@
 #include "service/engine/binding/plugin_binding.h"
 
-#include <map>
-#include <mutex>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "platform/product/product_info.h"
-#include "platform/registry/registry_changes.h"
+#include "platform/registry/registry_memo.h"
 #include "plugins/common/component_list.h"
 
 namespace velmora::engine {
@@ -54,39 +53,18 @@ com::Guid SearchPluginClass(int listType, int32_t id) {
   return com::GUID_NULL;
 }
 
-// The classes found so far, per list type and plug-in id (none found included), as the registry
-// stood at `count`.
-class FoundClasses {
- public:
-  com::Guid Find(int listType, int32_t id) {
-    const uint64_t count = registry::ChangeCount();
-    const std::pair<int, int32_t> key{listType, id};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (count != count_) {
-        found_.clear();
-        count_ = count;
-      }
-      if (auto it = found_.find(key); it != found_.end()) return it->second;
-    }
-    // Searched without the lock: the search creates plug-in objects.
-    const com::Guid clsid = SearchPluginClass(listType, id);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (count == count_) found_[key] = clsid;
-    return clsid;
-  }
-
- private:
-  std::mutex mutex_;
-  uint64_t count_ = 0;
-  std::map<std::pair<int, int32_t>, com::Guid> found_;
-};
-
 }  // namespace
 
 com::Guid FindPluginClass(int listType, int32_t id) {
-  static FoundClasses found;
-  return found.Find(listType, id);
+  // The classes found so far, per list type and plug-in id (none found included).
+  static registry::RegistryMemo<std::pair<int, int32_t>, com::Guid> found;
+  const std::pair<int, int32_t> key{listType, id};
+  uint64_t count = 0;
+  if (auto kept = found.Find(key, count)) return *kept;
+  // Searched without the memo's lock: the search creates plug-in objects.
+  const com::Guid clsid = SearchPluginClass(listType, id);
+  found.Keep(key, clsid, count);
+  return clsid;
 }
 
 }  // namespace velmora::engine
