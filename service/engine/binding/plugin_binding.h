@@ -22,7 +22,8 @@ inline constexpr int kListIpDetection = 7;
 inline constexpr int kListDdns = 8;
 inline constexpr int kListNotification = 9;
 
-// The class of list type 7, 8 or 9 whose GetID answers `id`; GUID_NULL when none does.
+// The class of list type 7, 8 or 9 whose GetID answers `id`; GUID_NULL when none does. Each
+// (list type, id) is searched once and the answer kept until the registry changes. Thread-safe.
 com::Guid FindPluginClass(int listType, int32_t id);
 
 // The registry key that lists the worker classes of a list type ("" for other types).

@@ -47,10 +47,14 @@ void ChangePassword(ConsoleRequest& r) {
     r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
     return;
   }
-  settings.SetConsolePassword(text.substr(tab + 1));
-  // Saved before the answer, so that a crash cannot bring the old password back. A failed save
-  // keeps the settings dirty and the save tick tries again.
-  if (!settings.Save()) r.engine.Context().log.Write("Failed to save Conf.dat");
+  // On disk before the answer, so that a crash cannot bring the old password back; a change that
+  // cannot be saved is refused and the old password stays.
+  std::string error;
+  if (!settings.StoreConsolePassword(text.substr(tab + 1), &error)) {
+    r.engine.Context().log.Write("The console password was not changed: " + error);
+    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+    return;
+  }
   r.Reply(MSG_KIND_DATA, MSG_PASSWORD_CHANGED);
 }
 

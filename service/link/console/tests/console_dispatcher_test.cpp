@@ -1,6 +1,7 @@
 // The service side of the console protocol, request by request, over a real engine (settings,
 // log, task queue) and a connection that records its answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
@@ -154,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"NewLongerThanALogin", "old\t" + std::string(kMaxConsolePasswordSize + 1, 'p'),
                                  false, ""}),
     [](const auto& test) { return test.param.name; });
+
+// Conf.dat's name taken by a folder: the file cannot be replaced, even by root. The right old
+// password is refused all the same, the old password stays, and the log says why once.
+TEST_F(Dispatcher, APasswordChangeThatCannotBeSavedIsRefused) {
+  StorePassword("old");
+  connection.loggedIn = true;
+  ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "Conf.dat").c_str(), 0700), 0);
+  EXPECT_EQ(Request(MSG_CHANGE_PASSWORD, Text("old\tnew")),
+            std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED)});
+  EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
+  EXPECT_FALSE(f.settings.CheckConsolePassword("new"));
+  const std::string log = f.LogText();
+  const std::string line = "The console password was not changed: ";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("Conf.dat"), std::string::npos) << log;
+}
 
 struct IntSettingCase {
   std::string name;
