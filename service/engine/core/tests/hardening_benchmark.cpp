@@ -6,15 +6,15 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "platform/persist/atomic_file.h"
+#include "protocol/wire/message_codes.h"
 #include "service/engine/core/ddns_update_worker.h"
 #include "service/engine/core/tests/plugin_engine_fixture.h"
-#include "protocol/wire/message_codes.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/plugins/test_plugins.h"
+#include "testsupport/process_status.h"
 
 namespace {
 
@@ -94,14 +94,7 @@ void BM_UpdateRoundOf1000Accounts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRoundAccounts);
 }
 
-long PeakRssKb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
+long PeakRssKb(int pid) { return testing::ProcStatusValue(pid, "VmHWM"); }
 
 // A real velmora while one logged-in console stops reading and another asks 40 times for an
 // answer of 1 MiB that goes to every console: the peak resident memory of the service.

@@ -5,17 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/persist/atomic_file.h"
-#include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
+#include "service/engine/core/tests/engine_fixture.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/plugins/test_plugins.h"
+#include "testsupport/process_status.h"
 
 namespace {
 
@@ -23,16 +23,6 @@ using namespace velmora;
 using namespace velmora::engine;
 
 constexpr auto kSettle = std::chrono::seconds(2);
-
-// A value of /proc/<pid>/status ("VmRSS:", "Threads:"), as its leading number; -1 when missing.
-long StatusValue(int pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
-  }
-  return -1;
-}
 
 // Starts velmora under `root` with `accounts` accounts of the test update plug-in and, with
 // `method`, the test address source as their detection method; false when it did not come up.
@@ -57,8 +47,8 @@ struct Figures {
   double rssKb = 0;
   double threads = 0;
   void Add(int pid) {
-    rssKb += static_cast<double>(StatusValue(pid, "VmRSS:"));
-    threads += static_cast<double>(StatusValue(pid, "Threads:"));
+    rssKb += static_cast<double>(testing::ProcStatusValue(pid, "VmRSS"));
+    threads += static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
   }
   void Report(benchmark::State& state) const {
     state.counters["rss_kB"] = benchmark::Counter(rssKb, benchmark::Counter::kAvgIterations);

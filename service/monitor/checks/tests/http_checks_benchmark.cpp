@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
 
 #include "platform/persist/atomic_file.h"
@@ -19,6 +18,7 @@
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/http_server/http_test_server.h"
+#include "testsupport/process_status.h"
 #include "testsupport/temp_root.h"
 
 namespace {
@@ -28,15 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kAnswerDelay = 1s;
 
-// A value of /proc/<pid>/status ("Threads", "VmRSS" in kB); 0 when it cannot be read.
-long ProcStatus(int pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return 0;
-}
 
 // The HTTP list file: `count` checks of the server, a long interval so that only the run request
 // starts them.
@@ -72,8 +63,8 @@ void BM_HttpChecksOfASlowServerAtOnce(benchmark::State& state) {
     state.SkipWithError("velmora did not start");
     return;
   }
-  const long idleThreads = ProcStatus(velmora.Pid(), "Threads");
-  const long idleRssKb = ProcStatus(velmora.Pid(), "VmRSS");
+  const long idleThreads = testing::ProcStatusValue(velmora.Pid(), "Threads");
+  const long idleRssKb = testing::ProcStatusValue(velmora.Pid(), "VmRSS");
   long maxThreads = 0;
   long maxRssKb = 0;
   std::set<uint32_t> reported;  // check ids; the check timer may run a check again meanwhile
@@ -89,8 +80,8 @@ void BM_HttpChecksOfASlowServerAtOnce(benchmark::State& state) {
                                               m->Data()[3] << 24));
       }
       if (std::chrono::steady_clock::now() >= nextSample) {
-        maxThreads = std::max(maxThreads, ProcStatus(velmora.Pid(), "Threads"));
-        maxRssKb = std::max(maxRssKb, ProcStatus(velmora.Pid(), "VmRSS"));
+        maxThreads = std::max(maxThreads, testing::ProcStatusValue(velmora.Pid(), "Threads"));
+        maxRssKb = std::max(maxRssKb, testing::ProcStatusValue(velmora.Pid(), "VmRSS"));
         nextSample += 100ms;
       }
     }

@@ -4,18 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
-#include "service/engine/records/icmp_check.h"
 #include "protocol/records/list_type.h"
-#include "service/engine/settings/service_settings.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
+#include "service/engine/records/icmp_check.h"
+#include "service/engine/settings/service_settings.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/process_status.h"
 #include "testsupport/temp_root.h"
 
 namespace {
@@ -25,15 +25,6 @@ using namespace std::chrono_literals;
 
 constexpr int kChecks = 1000;
 
-// A value of /proc/<pid>/status ("Threads", "VmRSS" in kB); 0 when it cannot be read.
-long ProcStatus(int pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return 0;
-}
 
 // The ICMP list file: 1 000 checks of addresses 127.0.x.y, one second time-out, a long interval
 // so that only the run request starts them.
@@ -75,8 +66,8 @@ void BM_ThousandIcmpChecksAtOnce(benchmark::State& state) {
       if (!m) break;
       if (m->Code() == link::MSG_ICMP_STATUS) ++reported;
       if (std::chrono::steady_clock::now() >= nextSample) {
-        maxThreads = std::max(maxThreads, ProcStatus(velmora.Pid(), "Threads"));
-        maxRssKb = std::max(maxRssKb, ProcStatus(velmora.Pid(), "VmRSS"));
+        maxThreads = std::max(maxThreads, testing::ProcStatusValue(velmora.Pid(), "Threads"));
+        maxRssKb = std::max(maxRssKb, testing::ProcStatusValue(velmora.Pid(), "VmRSS"));
         nextSample += 20ms;
       }
     }
