@@ -212,7 +212,6 @@ class MonitorEngine {
 
   // Lists, for the console protocol and tests (use under the engine lock).
   ItemList<records::IcmpCheck>& IcmpChecks() { return icmp_; }
-  ItemList<records::HttpCheck>& HttpChecks() { return http_; }
   ItemList<records::GreetingCheck>& GreetingChecks(ListType list);
   ItemList<records::IpDetectionMethod>& Methods() { return methods_; }
   ItemList<records::DdnsAccount>& Accounts() { return accounts_; }
@@ -246,7 +245,6 @@ class MonitorEngine {
   // address, mask); the HA_READY data on success.
   std::optional<std::vector<uint8_t>> PrepareActiveRole(const link::ProtocolMessage& message, bool failback);
   void OnStandbyMessage(const link::ProtocolMessage& message);
-  void ReleaseActiveRole();
   void ClearPendingRecord();
   void ForcedUpdate();
   template <typename Record>
