@@ -3,6 +3,7 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
+#include "protocol/records/record_ids.h"
 #include "service/engine/records/record_factory.h"
 #include "service/engine/settings/damaged_data_file.h"
 
@@ -140,7 +141,8 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     bool runNow = false;
     if constexpr (kIsCheck<Record>) {
       const uint32_t status = entry->record->GetStatus();
-      runNow = status == 4 || status == 3 || entry->record->CopyTarget() != fields.Target().CopyText();
+      runNow = status == records::kCheckFailed || status == records::kCheckError ||
+               entry->record->CopyTarget() != fields.Target().CopyText();
     }
     // The whole record is replaced in one step by the parsed fields, so it is never seen half
     // read; what lives only in memory (an account's retry counter) stays.

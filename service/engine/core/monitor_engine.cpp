@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "plugins/common/plugin_ids.h"
 #include "service/engine/binding/plugin_binding.h"
 #include "service/engine/pools/worker_pool.h"
 
@@ -101,10 +102,10 @@ void MonitorEngine::LoadAll() {
 void MonitorEngine::SaveAll() {
   ScopedLock lock(lock_);
   const uint32_t mode = ctx_.settings.GetHaMode();
-  if (mode == 1 || mode == 3) {
+  if (monitor::IsActiveSide(mode)) {
     PushHa(HA_CMD_DISCONNECT);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } else if (mode == 2 || mode == 4) {
+  } else if (monitor::IsStandbySide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -163,7 +164,7 @@ void MonitorEngine::OnDailyTimer(std::optional<ServiceTask> task) {
 void MonitorEngine::ForcedUpdate() {
   // Whether updating is switched on is the update worker's test.
   for (const auto& entry : accounts_.Entries()) {
-    if (!entry.deleted && entry.record->GetStatus() != 4 && ddnsQueue_) ddnsQueue_->Push(entry);
+    if (!entry.deleted && entry.record->GetStatus() != plugins::kStatusCritical && ddnsQueue_) ddnsQueue_->Push(entry);
   }
 }
 

@@ -33,11 +33,15 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   r.Reply(std::move(answer));
 }
 
-// A u32 command; without one nothing happens.
+// A u32 kSwitchOn or kSwitchOff; without one, or with another value, nothing happens.
 template <typename Fn>
-void WithCommand(ConsoleRequest& r, Fn&& fn) {
-  if (const auto value = ReadU32Data(r.message)) fn(*value);
+void WithSwitch(ConsoleRequest& r, Fn&& fn) {
+  const auto value = ReadU32Data(r.message);
+  if (value && (*value == kSwitchOn || *value == kSwitchOff)) fn(*value == kSwitchOn);
 }
+
+using LinkCommand = engine::MonitorEngine::LinkCommand;
+using ListenCommand = engine::MonitorEngine::ListenCommand;
 
 }  // namespace
 
@@ -55,18 +59,15 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
     r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
   });
   dispatcher.Register(MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
-    WithCommand(r, [&](uint32_t v) {
-      if (v <= 1) r.engine.ActiveLinkCommand(v);
-    });
+    WithSwitch(r, [&](bool on) { r.engine.ActiveLinkCommand(on ? LinkCommand::kConnect : LinkCommand::kGoodbye); });
   });
-  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(2); });
+  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
   dispatcher.Register(MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
-    WithCommand(r, [&](uint32_t v) {
-      if (v <= 1) r.engine.StandbyListenCommand(v);
-    });
+    WithSwitch(r, [&](bool on) { r.engine.StandbyListenCommand(on ? ListenCommand::kStart : ListenCommand::kStop); });
   });
-  dispatcher.Register(MSG_GET_STANDBY_LISTEN, [](ConsoleRequest& r) { r.engine.StandbyListenCommand(2); });
-  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(3); });
+  dispatcher.Register(MSG_GET_STANDBY_LISTEN,
+                      [](ConsoleRequest& r) { r.engine.StandbyListenCommand(ListenCommand::kReport); });
+  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kAskFailback); });
   dispatcher.Register(MSG_FAILOVER, [](ConsoleRequest& r) {
     if (r.message.HasData()) r.engine.RequestFailoverByName(ZeroTerminatedDataText(r.message));
   });

@@ -20,8 +20,9 @@ void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, con
   if (!failed) return;
 
   engine.Context().log.Write(std::string(kind.logPrefix) + check.target);
-  // Only a standby (mode 2) with a connected active node counts a trigger's failure.
-  if (check.failoverTrigger && engine.StandbyHasActiveNodes() && engine.Context().settings.GetHaMode() == 2) {
+  // Only a standby with a connected active node counts a trigger's failure.
+  if (check.failoverTrigger && engine.StandbyHasActiveNodes() &&
+      engine.Context().settings.GetHaMode() == monitor::HA_MODE_STANDBY) {
     engine.RequestFailover(check.failoverKey);
   }
 }

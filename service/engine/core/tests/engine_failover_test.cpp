@@ -6,6 +6,7 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/records/record_ids.h"
+#include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/ipv4.h"
 
@@ -99,7 +100,7 @@ struct FailoverFixture : EngineFixture {
     ASSERT_TRUE(engine.AddListItem(records::ListType::kDdns, Bytes(Account(5, 1, "home", {}, enabled))));
     Drain(ddns);
   }
-  bool AccountEnabled() { return engine.AccountUpdateFlag(2, 0, false, true); }
+  bool AccountEnabled() { return engine.AccountUpdated(kAllAccounts); }
 };
 
 TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
@@ -245,8 +246,8 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"down 2"});
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
 
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 0), HA_MODE_OFFLINE);  // a plain change is refused
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 1), HA_MODE_ACTIVE);
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kSetModeUnlessFailedOver), HA_MODE_OFFLINE);  // refused
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kForceMode), HA_MODE_ACTIVE);
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"down 2", "up 2"}));
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
 }

@@ -61,7 +61,7 @@ struct Side {
     f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
     Push(engine::HA_CMD_CONNECT);
   }
-  bool AccountOn() { return f.engine.AccountUpdateFlag(2, 0, false, true); }
+  bool AccountOn() { return f.engine.AccountUpdated(engine::kAllAccounts); }
 };
 
 uint16_t FreePort() {
