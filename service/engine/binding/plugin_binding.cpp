@@ -20,26 +20,26 @@ bool ClassAnswers(const com::Guid& clsid, int32_t wanted) {
 
 }  // namespace
 
-std::string ComponentListKey(int listType) {
+std::string ComponentListKey(records::ListType list) {
   const std::string service = product::kServiceRegistryKey;
-  switch (listType) {
-    case kListIpDetection: return service + "\\Source";
-    case kListDdns: return service + "\\Update";
-    case kListNotification: return service + "\\Notification";
+  switch (list) {
+    case records::ListType::kIpDetection: return service + "\\Source";
+    case records::ListType::kDdns: return service + "\\Update";
+    case records::ListType::kNotification: return service + "\\Notification";
     default: return {};
   }
 }
 
-com::Guid FindPluginClass(int listType, int32_t id) {
-  const std::string keyPath = ComponentListKey(listType);
+com::Guid FindPluginClass(records::ListType list, int32_t id) {
+  const std::string keyPath = ComponentListKey(list);
   if (keyPath.empty()) return com::GUID_NULL;
   for (const std::string& progId : plugins::ReadComponentList(keyPath)) {
     com::Guid clsid;
     if (com::FAILED(com::CLSIDFromProgID(progId, &clsid))) continue;
     bool answers = false;
-    switch (listType) {
-      case kListIpDetection: answers = ClassAnswers<plugins::IIPSource>(clsid, id); break;
-      case kListDdns: answers = ClassAnswers<plugins::IIPUpdate>(clsid, id); break;
+    switch (list) {
+      case records::ListType::kIpDetection: answers = ClassAnswers<plugins::IIPSource>(clsid, id); break;
+      case records::ListType::kDdns: answers = ClassAnswers<plugins::IIPUpdate>(clsid, id); break;
       default: answers = ClassAnswers<plugins::INotif>(clsid, id); break;
     }
     if (answers) return clsid;

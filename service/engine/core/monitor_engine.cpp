@@ -85,7 +85,7 @@ void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
 }
 
 com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
-  return ctx_.findClass(static_cast<int>(list), static_cast<int32_t>(pluginId));
+  return ctx_.findClass(list, static_cast<int32_t>(pluginId));
 }
 
 void MonitorEngine::LoadAll() {

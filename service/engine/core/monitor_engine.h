@@ -42,8 +42,8 @@ int64_t SystemNow();
 using NowMsFn = std::function<int64_t()>;
 int64_t SteadyNowMs();
 
-// Finds the plug-in class of a plug-in item (list type, plug-in id); injectable for tests.
-using ClassFinder = std::function<com::Guid(int listType, int32_t pluginId)>;
+// Finds the plug-in class of a plug-in item (its list, its plug-in id); injectable for tests.
+using ClassFinder = std::function<com::Guid(ListType list, int32_t pluginId)>;
 
 // The shared objects the engine and its workers use.
 struct EngineContext {
