@@ -21,11 +21,11 @@ bool ClassAnswers(const com::Guid& clsid, int32_t wanted) {
 }  // namespace
 
 std::string ComponentListKey(records::ListType list) {
-  const std::string service = product::kServiceRegistryKey;
+  const std::string service = std::string(product::kServiceRegistryKey) + "\\";
   switch (list) {
-    case records::ListType::kIpDetection: return service + "\\Source";
-    case records::ListType::kDdns: return service + "\\Update";
-    case records::ListType::kNotification: return service + "\\Notification";
+    case records::ListType::kIpDetection: return service + std::string(plugins::kSourceKind);
+    case records::ListType::kDdns: return service + std::string(plugins::kUpdateKind);
+    case records::ListType::kNotification: return service + std::string(plugins::kNotificationKind);
     default: return {};
   }
 }
