@@ -20,7 +20,7 @@ void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
   } else if constexpr (std::is_same_v<Record, records::HttpCheck>) {
     if (httpQueue_) httpQueue_->Push(entry);
   } else if constexpr (std::is_same_v<Record, records::GreetingCheck>) {
-    auto* queue = greetingQueues_[static_cast<int>(list) - kPoolFtp];
+    auto* queue = greetingQueues_[PoolOf(list) - kPoolFtp];
     if (queue) queue->Push(entry);
   }
 }
