@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wno-missing-field-initializers -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
 
@@ -31,6 +33,7 @@ function(velmora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
   velmora_warnings(${name})
+  velmora_pch_register(code ${name})
 endfunction()
 
 # velmora_module(name SOURCES ... [DEPS ...]): a loadable plug-in module (name.so in build/lib).
@@ -41,8 +44,13 @@ function(velmora_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Every symbol a module uses must be resolved when it is linked. Not under clang's sanitizers:
+  # their runtime lives in the program that loads the module.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize="))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   velmora_warnings(${name})
+  velmora_pch_register(code ${name})
 endfunction()
 
 # velmora_test(name SOURCES ... [DEPS ...] [LABELS ...] [DEFINES ...] [NEEDS targets...]): a
@@ -67,6 +75,7 @@ function(velmora_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                         Threads::Threads)
   velmora_warnings(${name})
+  velmora_pch_register(test ${name})
   if(ARG_DEFINES)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
   endif()
