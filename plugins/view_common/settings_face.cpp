@@ -34,8 +34,8 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
     case ControlKind::Text:
     case ControlKind::DigitsText:
     case ControlKind::Number:
-      control.edit =
-          builder_.Edit(spec.label, spec.id, spec.kind == ControlKind::Text ? EditKind::Plain : EditKind::Digits, spec.tip);
+      control.edit = builder_.Edit(spec.label, spec.id,
+                                   spec.kind == ControlKind::Text ? EditKind::Plain : EditKind::Digits, spec.tip);
       if (spec.echo == Echo::Hidden) control.edit->setEchoMode(QLineEdit::Password);
       if (spec.initialText) control.edit->setText(QString::fromLatin1(spec.initialText));
       break;
@@ -58,9 +58,9 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
       builder_.Row(spec.label ? builder_.Label(spec.label, control.combo, spec.tip) : nullptr, control.combo);
       break;
     case ControlKind::Hosts:
-      control.hosts = builder_.Hosts(spec.label, *spec.listIds, spec.order, plain ? ListBox::Across : ListBox::UnderEdit,
-                                     spec.tip)
-                          .release();
+      control.hosts =
+          builder_.Hosts(spec.label, *spec.listIds, spec.order, plain ? ListBox::Across : ListBox::UnderEdit, spec.tip)
+              .release();
       break;
   }
   return control;

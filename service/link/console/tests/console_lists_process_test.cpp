@@ -142,8 +142,9 @@ TEST_P(ConsoleListFamilies, AddModifyDeleteAndListRoundTripTheirRecords) {
   EXPECT_TRUE(ListAll(family).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(kListFamilies),
-                         [](const auto& tc) { return "list_" + std::to_string(static_cast<uint32_t>(tc.param.listType)); });
+INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(kListFamilies), [](const auto& tc) {
+  return "list_" + std::to_string(static_cast<uint32_t>(tc.param.listType));
+});
 
 TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ConsoleClient second;
