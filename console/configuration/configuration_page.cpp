@@ -16,6 +16,8 @@
 #include "console/sheet/console_sheet.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
+#include "plugins/view_common/message_box.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -142,15 +144,22 @@ void ConfigurationPage::OnAnswer(PageMessage message, const link::ProtocolMessag
   switch (message) {
     case PageMessage::kHaMode: {
       if (!answer.HasData()) return;
+      // Each mode's words, and the role of the combo it shows (by the role's own mode).
       static const struct {
+        monitor::HaModeValue mode;
         const char* text;
-        int item;
-      } kModes[] = {{"Standalone", 0},          {"Active (Production)", 1}, {"Standby (Reserve)", 2},
-                    {"Switched to offline", 1}, {"Switched to active", 2}};
+        monitor::HaModeValue role;
+      } kModes[] = {{monitor::HA_MODE_STANDALONE, "Standalone", monitor::HA_MODE_STANDALONE},
+                    {monitor::HA_MODE_ACTIVE, "Active (Production)", monitor::HA_MODE_ACTIVE},
+                    {monitor::HA_MODE_STANDBY, "Standby (Reserve)", monitor::HA_MODE_STANDBY},
+                    {monitor::HA_MODE_OFFLINE, "Switched to offline", monitor::HA_MODE_ACTIVE},
+                    {monitor::HA_MODE_TAKEN_OVER, "Switched to active", monitor::HA_MODE_STANDBY}};
       const uint8_t mode = answer.Data()[0];
-      if (mode >= std::size(kModes)) return;
-      status_->setText(kModes[mode].text);
-      role_->setCurrentIndex(kModes[mode].item);
+      for (const auto& known : kModes) {
+        if (known.mode != mode) continue;
+        status_->setText(known.text);
+        role_->setCurrentIndex(static_cast<int>(known.role));
+      }
       return;
     }
     case PageMessage::kVersionCheckDays: number(versionDays_); return;
@@ -210,7 +219,10 @@ void ConfigurationPage::ModifyProxy() {
 void ConfigurationPage::ShowLog(const link::ProtocolMessage& answer) {
   if (!answer.HasData()) return;
   const QString path = LogFilePath();
-  if (WriteLogFile(path, answer.Data())) OpenLogFile(path);
+  if (!WriteLogFile(path, answer.Data()) || OpenLogFile(path)) return;
+  // Without a program for text files the log is still there to read.
+  views::ShowMessageBox({this, QString("No program is set up to open text files. The log was saved as %1.").arg(path),
+                         "Open log file", views::BoxIcon::kInformation, views::BoxButtons::kOk});
 }
 
 }  // namespace velmora::tessaly

@@ -37,6 +37,6 @@ bool WriteLogFile(const QString& path, std::span<const uint8_t> text) {
   return ::close(fd) == 0 && ok;
 }
 
-void OpenLogFile(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool OpenLogFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 }  // namespace velmora::tessaly

@@ -12,7 +12,7 @@ QString LogFilePath();
 // Writes the text (only this user may read it; a file of another user or a link there is never
 // written through). False when the file cannot be written.
 bool WriteLogFile(const QString& path, std::span<const uint8_t> text);
-// Opens the file with the desktop's handler for files.
-void OpenLogFile(const QString& path);
+// Opens the file with the desktop's handler for files; false when no program opens it.
+bool OpenLogFile(const QString& path);
 
 }  // namespace velmora::tessaly

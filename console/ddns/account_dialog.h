@@ -9,25 +9,23 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "console/viewhost/view_descriptor.h"
 #include "protocol/records/ddns_account_fields.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace velmora::tessaly {
+
+class ViewPicker;
 
 inline constexpr const char* kAccountNotConfigured = "[Account is not configured]";
 // Characters of an account name that are kept.
 inline constexpr int kMaxAccountName = 255;
 
-// The IP Detection page's method list text: name, TAB, decimal id per line (see
-// IpDetectionPage::MethodListText).
+// The IP detection methods' list text: name, TAB, decimal id per line (the sheet's
+// MethodListText).
 using MethodListSource = std::function<std::string()>;
 
 struct ListedMethod {
@@ -44,23 +42,16 @@ class AccountDialog : public QDialog {
                 QWidget* parent = nullptr);
 
   const records::DdnsAccountFields& Record() const { return record_; }
-
-  void Configure();
+  ViewPicker& Picker() { return *picker_; }
 
  private:
-  void OnTypeChanged();
   void OnOk();
-  const ViewDescriptor* SelectedView() const;
-  bool RecordHasSettings() const { return record_.settings.HasBytes(); }
 
   records::DdnsAccountFields record_;
-  std::vector<ViewDescriptor> views_;
   std::vector<uint32_t> methodIds_;  // in the order of combo 1018
+  ViewPicker* picker_;
   QLineEdit* name_;
-  QComboBox* types_;
   QComboBox* methods_;
-  QLabel* state_;
-  QPushButton* configure_;
 };
 
 }  // namespace velmora::tessaly

@@ -1,19 +1,15 @@
 #include "console/ddns/ddns_accounts_page.h"
 
 #include <QApplication>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "console/ddns/account_dialog.h"
-#include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
-#include "console/status/list_wait_note.h"
-#include "console/status/status_answer.h"
-#include "console/status/status_list.h"
 #include "console/widgets/button_row.h"
-#include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
-#include "platform/persist/le_writer.h"
+#include "plugins/common/plugin_ids.h"
+#include "plugins/view_common/message_box.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -24,14 +20,6 @@ namespace {
 using namespace link;
 
 constexpr int kStatusColumn = 2;
-
-std::optional<records::DdnsAccountFields> ReadRecord(const ProtocolMessage& answer) {
-  if (!answer.HasData()) return std::nullopt;
-  persist::LeReader reader = DataReader(answer);
-  records::DdnsAccountFields fields;
-  records::ReadFields(reader, fields);
-  return fields;
-}
 
 QString Text(const records::ByteString& text) { return QString::fromStdString(text.CopyText().value_or("")); }
 
@@ -49,162 +37,93 @@ void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode) {
 }
 
 DdnsAccountsPage::DdnsAccountsPage(ConsoleSheet& sheet)
-    : sheet_(sheet),
-      list_(new QTreeWidget(this)),
-      waiting_(new ListWaitNote(sheet, this)),
-      rows_(*list_, [](const records::DdnsAccountFields& account) { return account.id; }) {
+    : RecordListPage(sheet, kDdnsAccountsPage, "1008", ColumnSet::kDdnsAccounts,
+                     [](const records::DdnsAccountFields& account) { return account.id; }) {
   setObjectName("DdnsAccountsPage");
-  list_->setObjectName("1008");
-  CreateColumns(*list_, ColumnSet::kDdnsAccounts, 400);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
-  layout->addWidget(waiting_);
+  layout->addWidget(note_);
   const PageButton force{"Force Update!", "1012", [this] { ForceUpdate(); }};
   layout->addLayout(ButtonRow(*this,
                               {{"Add...", "1001", [this] { Add(); }},
                                {"Delete...", "1009", [this] { Delete(); }},
                                {"Modify...", "1004", [this] { Modify(); }}},
                               &force));
-  sheet_.RegisterPage(kDdnsAccountsPage, this);
 }
 
-DdnsAccountsPage::~DdnsAccountsPage() = default;
-
-void DdnsAccountsPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (columnsSized_) return;
-  columnsSized_ = true;
-  const std::vector<int> widths = ColumnWidths(ColumnSet::kDdnsAccounts, list_->viewport()->width());
-  for (size_t i = 0; i < widths.size(); ++i) list_->setColumnWidth(static_cast<int>(i), widths[i]);
+void DdnsAccountsPage::OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+  if (message != PageMessage::kHaMode) return;
+  const auto mode = ReadU32Data(answer);
+  if (!mode) return;
+  haMode_ = static_cast<int32_t>(*mode);
+  for (size_t row = 0; row < model_->Count(); ++row) ApplyHaMode(model_->At(static_cast<int>(row)).record, haMode_);
 }
 
-bool DdnsAccountsPage::WaitingForList() const { return waiting_->Waiting(); }
-
-void DdnsAccountsPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
-  switch (message) {
-    case PageMessage::kEntryAdded: {
-      auto record = ReadRecord(answer);
-      if (!record || !record->name.HasBytes()) return;
-      Row& row = rows_.Append(std::move(*record));
-      for (int column = 1; column <= kStatusColumn; ++column) row.item->setTextAlignment(column, Qt::AlignCenter);
-      ShowRow(row);
-      return;
-    }
-    case PageMessage::kEntryModified: {
-      auto record = ReadRecord(answer);
-      if (!record) return;
-      if (Row* row = rows_.Find(record->id)) {
-        row->record = std::move(*record);
-        if (row->record.name.HasBytes()) ShowRow(*row);
-      }
-      return;
-    }
-    case PageMessage::kEntryDeleted: {
-      if (const auto id = ReadIdentifier(answer)) rows_.Remove(*id);
-      return;
-    }
-    case PageMessage::kEntryStatus: {
-      const auto answered = ReadStatusAnswer(answer);
-      if (!answered) return;
-      for (Row& row : rows_.All()) {
-        if (row.record.id != answered->id) continue;
-        row.record.status = answered->status;
-        ShowStatusOf(row);
-      }
-      return;
-    }
-    case PageMessage::kHaMode: {
-      const auto mode = ReadU32Data(answer);
-      if (!mode) return;
-      haMode_ = static_cast<int32_t>(*mode);
-      for (Row& row : rows_.All()) ApplyHaMode(row.record, haMode_);
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void DdnsAccountsPage::ShowRow(Row& row) {
-  row.item->setText(0, Text(row.record.name));
-  if (row.record.accountType.HasBytes()) row.item->setText(1, Text(row.record.accountType));
+void DdnsAccountsPage::Show(Row& row) {
+  row.look.SetText(0, Text(row.record.name));
+  if (row.record.accountType.HasBytes()) row.look.SetText(1, Text(row.record.accountType));
   ShowStatusOf(row);
 }
 
+void DdnsAccountsPage::TakeStatus(Row& row, uint32_t status) {
+  row.record.status = status;
+  ShowStatusOf(row);
+}
+
+// The status word of a value that has one; another value leaves the text as it was. The colour
+// follows the record's status.
 void DdnsAccountsPage::ShowStatusOf(Row& row) {
-  ShowStatus(*row.item, kStatusColumn, row.record.status, StatusOwner::kAccount);
-  ColourRow(*row.item, StatusColour(row.record.status));
+  const QString word = StatusWord(row.record.status, StatusOwner::kAccount);
+  if (!word.isEmpty()) row.look.SetText(kStatusColumn, word);
+  row.look.background = StatusColour(row.record.status);
 }
 
 void DdnsAccountsPage::OnServiceDisconnected() {
   haMode_ = kHaModeUnknown;
-  rows_.Clear();
-  waiting_->Reset();
-}
-
-std::vector<records::DdnsAccountFields> DdnsAccountsPage::Accounts() const {
-  std::vector<records::DdnsAccountFields> accounts;
-  for (const Row& row : rows_.All()) accounts.push_back(row.record);
-  return accounts;
+  RecordListPage::OnServiceDisconnected();
 }
 
 std::vector<PageEntry> DdnsAccountsPage::Entries() const {
   std::vector<PageEntry> entries;
-  for (const auto& account : Accounts()) entries.push_back({account.name.CopyText().value_or(""), 0, 0});
+  for (const Row& row : model_->All()) entries.push_back({row.record.name.CopyText().value_or(""), 0, 0});
   return entries;
 }
 
-void DdnsAccountsPage::SendRecord(uint16_t code, records::DdnsAccountFields record) {
+void DdnsAccountsPage::SendAccount(uint16_t code, records::DdnsAccountFields record) {
   ApplyHaMode(record, haMode_);
-  persist::LeWriter writer;
-  records::WriteFields(writer, record);
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code, writer.Take()));
+  SendRecord(code, record);
 }
-
-namespace {
-
-MethodListSource MethodsOf(ConsoleSheet& sheet) {
-  return [&sheet] {
-    auto* page = dynamic_cast<IpDetectionPage*>(sheet.FindPage(kIpDetectionPage));
-    return page ? page->MethodListText() : std::string();
-  };
-}
-
-}  // namespace
 
 void DdnsAccountsPage::Add() {
-  AccountDialog dialog(records::DdnsAccountFields{}, false, MethodsOf(sheet_), QApplication::activeWindow());
+  AccountDialog dialog(records::DdnsAccountFields{}, false, [this] { return sheet_.MethodListText(); },
+                       QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
-  SendRecord(MSG_DDNS_ADD, dialog.Record());
+  SendAccount(MSG_DDNS_ADD, dialog.Record());
 }
 
 void DdnsAccountsPage::Modify() {
-  const Row* row = rows_.Selected();
-  if (!row) return;
-  AccountDialog dialog(row->record, true, MethodsOf(sheet_), QApplication::activeWindow());
+  const int row = Selected();
+  if (row < 0) return;
+  AccountDialog dialog(model_->At(row).record, true, [this] { return sheet_.MethodListText(); },
+                       QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
-  SendRecord(MSG_DDNS_MODIFY, dialog.Record());
+  SendAccount(MSG_DDNS_MODIFY, dialog.Record());
 }
 
-void DdnsAccountsPage::Delete() {
-  const Row* row = rows_.Selected();
-  if (!row) return;
-  const uint32_t id = row->record.id;
-  if (!ConfirmDelete(this)) return;
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_DDNS_DELETE, U32Data(id)));
-}
+void DdnsAccountsPage::Delete() { DeleteSelected(MSG_DDNS_DELETE); }
 
 void DdnsAccountsPage::ForceUpdate() {
-  Row* row = rows_.Selected();
-  if (!row) return;
-  if (row->record.updateEnabled == 0) {
-    ShowMessageBox({this, kAccountNotUpdatable, "", BoxIcon::kStop, BoxButtons::kOk});
+  const int row = Selected();
+  if (row < 0) return;
+  Row& account = model_->At(row);
+  if (account.record.updateEnabled == 0) {
+    views::ShowMessageBox({this, kAccountNotUpdatable, "", views::BoxIcon::kStop, views::BoxButtons::kOk});
     return;
   }
-  const uint32_t id = row->record.id;
-  row->record.status = 1;
-  ShowStatusOf(*row);
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_DDNS_RUN, U32Data(id)));
+  const uint32_t id = account.record.id;
+  TakeStatus(account, plugins::kStatusUnknown);
+  model_->Changed(row);
+  SendId(MSG_DDNS_RUN, id);
 }
 
 }  // namespace velmora::tessaly

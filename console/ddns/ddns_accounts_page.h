@@ -4,22 +4,14 @@
 // The page keeps the service machine's HaMode, which decides whether an account may be updated
 // from this machine.
 
-#include <QWidget>
 #include <cstdint>
 #include <vector>
 
-#include "console/sheet/page_receiver.h"
-#include "console/status/item_rows.h"
-#include "protocol/ha/ha_mode.h"
+#include "console/status/item_list_page.h"
+#include "protocol/records/record_data.h"
 #include "protocol/records/ddns_account_fields.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 namespace velmora::tessaly {
-
-class ConsoleSheet;
-class ListWaitNote;
 
 inline constexpr const char* kAccountNotUpdatable = "The selected account can not be update it!";
 inline constexpr int32_t kHaModeUnknown = -1;
@@ -28,22 +20,15 @@ inline constexpr int32_t kHaModeUnknown = -1;
 // any other mode (-1: not known yet).
 void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode);
 
-class DdnsAccountsPage : public QWidget, public PageReceiver {
+class DdnsAccountsPage : public RecordListPage<records::DdnsAccountFields> {
  public:
   explicit DdnsAccountsPage(ConsoleSheet& sheet);
-  ~DdnsAccountsPage() override;
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
   // The accounts' names, for the Standby page's target dialog.
   std::vector<PageEntry> Entries() const override;
 
-  QTreeWidget& List() { return *list_; }
-  const records::DdnsAccountFields* RecordOf(const QTreeWidgetItem* row) const { return rows_.RecordOf(row); }
-  // Every account in list order, for the target configuration.
-  std::vector<records::DdnsAccountFields> Accounts() const;
   int32_t HaMode() const { return haMode_; }
-  bool WaitingForList() const;
 
   void Add();
   void Modify();
@@ -51,21 +36,19 @@ class DdnsAccountsPage : public QWidget, public PageReceiver {
   void ForceUpdate();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  std::optional<records::DdnsAccountFields> Decode(std::span<const uint8_t> bytes) const override {
+    return records::ReadRecordData<records::DdnsAccountFields>(bytes);
+  }
+  bool Listed(const records::DdnsAccountFields& account) const override { return account.name.HasBytes(); }
+  void Show(Row& row) override;
+  void TakeStatus(Row& row, uint32_t status) override;
+  void OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
 
  private:
-  using Row = ItemRows<records::DdnsAccountFields>::Row;
-
-  void ShowRow(Row& row);
   void ShowStatusOf(Row& row);
-  void SendRecord(uint16_t code, records::DdnsAccountFields record);
+  void SendAccount(uint16_t code, records::DdnsAccountFields record);
 
-  ConsoleSheet& sheet_;
-  QTreeWidget* list_;
-  ListWaitNote* waiting_;
-  ItemRows<records::DdnsAccountFields> rows_;
   int32_t haMode_ = kHaModeUnknown;
-  bool columnsSized_ = false;
 };
 
 }  // namespace velmora::tessaly

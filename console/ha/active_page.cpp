@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -12,9 +11,14 @@
 
 #include "console/ha/production_interfaces.h"
 #include "console/sheet/console_sheet.h"
-#include "console/widgets/ip_address_edit.h"
+#include "console/status/service_note.h"
+#include "console/widgets/address_check.h"
+#include "console/widgets/form_dialog.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
+#include "plugins/view_common/ip_address_edit.h"
+#include "protocol/ha/ha_mode.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -24,62 +28,60 @@ namespace {
 
 using namespace link;
 
-constexpr const char* kWaitingForSettings = "Waiting for the service's settings...";
+constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 
-QCheckBox* AddCheck(QWidget* parent, QVBoxLayout& layout, const char* text, const char* id) {
+QCheckBox* Check(QWidget* parent, const char* text, const char* id) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(id);
-  layout.addWidget(box);
   return box;
+}
+
+QPushButton* Button(QWidget* parent, const char* text, const char* id) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(id);
+  return button;
 }
 
 }  // namespace
 
-std::optional<int32_t> HaModeOf(const link::ProtocolMessage& answer) {
-  const auto value = ReadU32Data(answer);
-  if (!value) return std::nullopt;
-  return static_cast<int32_t>(static_cast<int8_t>(*value & 0xFF));
-}
-
 ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("ActivePage");
-  address_ = new IpAddressEdit(this);
+  note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
+  // Made in the order they stand on the page, which is the tab order.
+  address_ = new views::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
   port_->setObjectName("1002");
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), port_));
+  shutdown_ = Check(this, "Shut down system at failover;", "1003");
+  connectAtStartup_ = Check(this, "Connect at start-up;", "1006");
+  useComputerName_ = Check(this, "Use computer name as ID;", "1021");
   computerId_ = new QLineEdit(this);
   computerId_->setObjectName("1010");
   computerId_->setMaxLength(127);
   interfaces_ = new QComboBox(this);
   interfaces_->setObjectName("1000");
-  ClearProductionInterfaces(*interfaces_);
+  SetUpProductionInterfaces(*interfaces_);
+  ClearProductionInterfaces(*interfaces_, kNotConnected);
+  save_ = Button(this, "Save", "1001");
+  connect_ = Button(this, "Connect", "1022");
+  connect_->setCheckable(true);
+  failback_ = Button(this, "Failback", "1009");
+  failback_->setEnabled(false);
+  SetTabChain({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_, save_,
+               connect_, failback_});
 
   auto* layout = new QVBoxLayout(this);
-  waiting_ = new QLabel(kWaitingForSettings, this);
-  waiting_->setObjectName("WaitingNote");
-  layout->addWidget(waiting_);
+  layout->addWidget(note_);
+  // One form, so that the fields line up under each other.
   auto* form = new QFormLayout;
   form->addRow("Connect to:", address_);
   form->addRow("Port number:", port_);
+  for (QCheckBox* box : {shutdown_, connectAtStartup_, useComputerName_}) form->addRow(box);
+  form->addRow("Computer ID:", computerId_);
+  form->addRow("Production interface:", interfaces_);
   layout->addLayout(form);
-  shutdown_ = AddCheck(this, *layout, "Shut down system at failover;", "1003");
-  connectAtStartup_ = AddCheck(this, *layout, "Connect at start-up;", "1006");
-  useComputerName_ = AddCheck(this, *layout, "Use computer name as ID;", "1021");
-  auto* identity = new QFormLayout;
-  identity->addRow("Computer ID:", computerId_);
-  identity->addRow("Production interface:", interfaces_);
-  layout->addLayout(identity);
   layout->addStretch();
-
-  save_ = new QPushButton("Save", this);
-  save_->setObjectName("1001");
-  connect_ = new QPushButton("Connect", this);
-  connect_->setObjectName("1022");
-  connect_->setCheckable(true);
-  failback_ = new QPushButton("Failback", this);
-  failback_->setObjectName("1009");
-  failback_->setEnabled(false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(save_);
   buttons->addStretch();
@@ -97,7 +99,7 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
 void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
   switch (message) {
     case PageMessage::kHaMode:
-      if (const auto mode = HaModeOf(answer)) haMode_ = *mode;
+      if (const auto mode = monitor::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
       UpdateFailbackButton();
       return;
     case PageMessage::kActiveLinkState:
@@ -112,9 +114,9 @@ void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answ
       if (answer.HasData()) {
         record_ = monitor::ReadActive(answer.Data());
         ShowSettings();
-        waiting_->hide();
+        note_->Arrived();
       }
-      ClearProductionInterfaces(*interfaces_);
+      ClearProductionInterfaces(*interfaces_, kWaitingForInterfaces);
       sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_IFLIST_ACTIVE));
       return;
     case PageMessage::kIflistActive:
@@ -126,17 +128,16 @@ void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answ
 }
 
 void ActivePage::OnServiceDisconnected() {
-  ClearProductionInterfaces(*interfaces_);
+  ClearProductionInterfaces(*interfaces_, kNotConnected);
   record_ = monitor::ActiveFields{};
   ShowSettings();
   connect_->setText("Connect");
   connect_->setChecked(false);
   save_->setEnabled(true);
-  waiting_->show();
 }
 
 void ActivePage::ShowSettings() {
-  address_->SetAddress(record_.standbyAddress);
+  address_->SetAddressOrBlank(record_.standbyAddress);
   port_->setText(QString::number(record_.standbyPort));
   shutdown_->setChecked(record_.shutdownAtFailover != 0);
   connectAtStartup_->setChecked(record_.connectAtStartup != 0);
@@ -147,23 +148,29 @@ void ActivePage::ShowSettings() {
 }
 
 void ActivePage::ShowLinkState() {
-  if (linkState_ == 0) {
+  if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_DOWN)) {
     connect_->setText("Connect");
     connect_->setChecked(false);
     save_->setEnabled(true);
-  } else if (linkState_ == 1) {
+  } else if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP)) {
     connect_->setText("Disconnect");
     connect_->setChecked(true);
     save_->setEnabled(false);
   }
 }
 
-void ActivePage::UpdateFailbackButton() { failback_->setEnabled(linkState_ == 1 && haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE)); }
+void ActivePage::UpdateFailbackButton() {
+  failback_->setEnabled(linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP) &&
+                        haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE));
+}
 
 void ActivePage::Save() {
-  // Each step keeps what it took, also when a later one stops the save.
-  if (address_->IsBlank()) return;
-  record_.standbyAddress = address_->Address();
+  // Each step keeps what it took, also when a later one stops the save. Without an address
+  // nothing is sent and nothing said; a half-typed one is named.
+  if (!AddressTypedWhole(*address_, "Connect to:", this)) return;
+  const auto address = address_->CompleteAddress();
+  if (!address) return;
+  record_.standbyAddress = *address;
   const int32_t port = SignedNumber(port_->text());
   if (port == 0) return;
   record_.standbyPort = static_cast<uint32_t>(port);
@@ -176,6 +183,7 @@ void ActivePage::Save() {
     record_.useComputerName = 0;
     record_.computerId = monitor::MakeField<128>(computerId_->text().toStdString());
   }
+  // Only an interface the administrator (or the saved settings) chose is stored.
   if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = monitor::MakeField<64>(*mac);
   persist::LeWriter writer;
   monitor::WriteActive(writer, record_);
@@ -186,7 +194,8 @@ void ActivePage::ToggleConnect() {
   // The click has toggled the button; the link state the service reports sets its final text.
   const bool connectNow = connect_->isChecked();
   connect_->setText(connectNow ? "Disconect" : "Connect");
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK, U32Data(connectNow ? 1 : 0)));
+  const uint32_t wanted = connectNow ? monitor::HA_LINK_UP : monitor::HA_LINK_DOWN;
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK, U32Data(wanted)));
 }
 
 void ActivePage::Failback() { sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_FAILBACK)); }

@@ -6,25 +6,23 @@
 // the service.
 
 #include <QWidget>
-#include <optional>
 
 #include "console/sheet/page_receiver.h"
-#include "protocol/ha/ha_mode.h"
 #include "protocol/ha/ha_records.h"
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::views {
+class IpAddressEdit;
+}
 
 namespace velmora::tessaly {
 
 class ConsoleSheet;
-class IpAddressEdit;
-
-// The mode of a MSG_HA_MODE answer: its low byte, sign-extended; nothing without data.
-std::optional<int32_t> HaModeOf(const link::ProtocolMessage& answer);
+class ServiceNote;
 
 class ActivePage : public QWidget, public PageReceiver {
  public:
@@ -50,7 +48,7 @@ class ActivePage : public QWidget, public PageReceiver {
   monitor::ActiveFields record_;
   int32_t haMode_ = -1;
   int32_t linkState_ = -1;
-  IpAddressEdit* address_;
+  views::IpAddressEdit* address_;
   QLineEdit* port_;
   QCheckBox* shutdown_;
   QCheckBox* connectAtStartup_;
@@ -60,7 +58,7 @@ class ActivePage : public QWidget, public PageReceiver {
   QPushButton* save_;
   QPushButton* connect_;
   QPushButton* failback_;
-  QLabel* waiting_;
+  ServiceNote* note_;
 };
 
 }  // namespace velmora::tessaly

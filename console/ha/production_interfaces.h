@@ -1,6 +1,8 @@
 #pragma once
 // The "Production interface:" combo of the Active and Standby pages: the service machine's
 // Ethernet interfaces from its interface list text, each item holding its physical-address text.
+// No interface is chosen for the administrator: only the one the saved settings name is chosen,
+// and a Save without a choice keeps what the settings hold.
 
 #include <QString>
 #include <optional>
@@ -11,16 +13,17 @@ class QComboBox;
 
 namespace velmora::tessaly {
 
-inline constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
-
-// Empties the combo and offers each line of `listText` whose text before its first tab holds
-// "[ETHERNET]", with the text after the tab as its item data; the item whose physical address
-// equals `keptMac` becomes the selection (by its text, the first item beginning with it, case
-// ignored). Lines end at a line feed or the end of the text; empty lines are skipped.
+// Fills the combo in one pass with each line of `listText` whose text before its first tab
+// holds "[ETHERNET]", with the text after the tab as its item data, and chooses none. When a
+// line's physical address equals `keptMac`, the item chosen is the first whose text begins with
+// that line's text, case ignored (the last such line decides). Lines end at a line feed or the
+// end of the text; empty lines are skipped.
 void FillProductionInterfaces(QComboBox& combo, std::span<const uint8_t> listText, const std::string& keptMac);
-// Empties the combo and shows that its list has not arrived.
-void ClearProductionInterfaces(QComboBox& combo);
-// The physical-address text of the selected item; nothing without a selection.
+// Empties the combo; `why` says what it waits for (or that there is no connection).
+void ClearProductionInterfaces(QComboBox& combo, const QString& why);
+// The physical-address text of the chosen item; nothing without a choice.
 std::optional<std::string> SelectedInterfaceMac(const QComboBox& combo);
+// Sets up a page's combo: it never measures its items, however many there are.
+void SetUpProductionInterfaces(QComboBox& combo);
 
 }  // namespace velmora::tessaly

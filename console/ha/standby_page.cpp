@@ -12,16 +12,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "console/ha/active_page.h"
 #include "console/ha/production_interfaces.h"
 #include "console/ha/target_config_dialog.h"
 #include "console/sheet/console_sheet.h"
+#include "console/status/service_note.h"
 #include "console/status/status_list.h"
-#include "console/widgets/ip_address_edit.h"
-#include "console/widgets/message_box.h"
+#include "console/widgets/address_check.h"
+#include "console/widgets/button_row.h"
+#include "console/widgets/form_dialog.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
+#include "plugins/view_common/ip_address_edit.h"
+#include "plugins/view_common/message_box.h"
+#include "protocol/ha/ha_mode.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -31,7 +36,7 @@ namespace {
 
 using namespace link;
 
-constexpr const char* kWaitingForSettings = "Waiting for the service's settings...";
+constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 constexpr int kConnectedRole = Qt::UserRole;
 
 QPushButton* Button(QWidget* parent, const char* text, const char* id) {
@@ -57,33 +62,35 @@ std::vector<uint8_t> NameData(const std::string& name) {
 
 StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("StandbyPage");
-  address_ = new IpAddressEdit(this);
+  note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
+  address_ = new views::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
   port_->setObjectName("1002");
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), port_));
   targets_ = new QTreeWidget(this);
   targets_->setObjectName("1008");
-  CreateColumns(*targets_, ColumnSet::kStandbyTargets, 400);
+  CreateColumns(*targets_, ColumnSet::kStandbyTargets);
+  save_ = Button(this, "Save", "1001");
+  add_ = Button(this, "Add", "1009");
+  delete_ = Button(this, "Delete", "1012");
+  modify_ = Button(this, "Modify", "1013");
+  auto* failover = Button(this, "Failover", "1014");
   updateDns_ = new QCheckBox("Update all DNS accounts after failover;", this);
   updateDns_->setObjectName("1003");
   listenAtStartup_ = new QCheckBox("Start listening at start-up;", this);
   listenAtStartup_->setObjectName("1006");
   interfaces_ = new QComboBox(this);
   interfaces_->setObjectName("1000");
-  ClearProductionInterfaces(*interfaces_);
-  save_ = Button(this, "Save", "1001");
-  add_ = Button(this, "Add", "1009");
-  delete_ = Button(this, "Delete", "1012");
-  modify_ = Button(this, "Modify", "1013");
-  auto* failover = Button(this, "Failover", "1014");
+  SetUpProductionInterfaces(*interfaces_);
+  ClearProductionInterfaces(*interfaces_, kNotConnected);
   start_ = Button(this, "Start", "1021");
   start_->setCheckable(true);
+  SetTabChain({address_, port_, targets_, add_, delete_, modify_, failover, updateDns_, listenAtStartup_, interfaces_,
+               save_, start_});
 
   auto* layout = new QVBoxLayout(this);
-  waiting_ = new QLabel(kWaitingForSettings, this);
-  waiting_->setObjectName("WaitingNote");
-  layout->addWidget(waiting_);
+  layout->addWidget(note_);
   auto* form = new QFormLayout;
   form->addRow("Listen on:", address_);
   form->addRow("Port number:", port_);
@@ -116,26 +123,18 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   ShowSettings();
 }
 
-void StandbyPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (columnsSized_) return;
-  columnsSized_ = true;
-  const std::vector<int> widths = ColumnWidths(ColumnSet::kStandbyTargets, targets_->viewport()->width());
-  for (size_t i = 0; i < widths.size(); ++i) targets_->setColumnWidth(static_cast<int>(i), widths[i]);
-}
-
 void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
   switch (message) {
     case PageMessage::kHaMode:
-      if (const auto mode = HaModeOf(answer)) haMode_ = *mode;
+      if (const auto mode = monitor::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
       return;
     case PageMessage::kStandbySettings:
       if (answer.HasData()) {
         record_ = monitor::ReadStandby(answer.Data());
         ShowSettings();
-        waiting_->hide();
+        note_->Arrived();
       }
-      ClearProductionInterfaces(*interfaces_);
+      ClearProductionInterfaces(*interfaces_, kWaitingForInterfaces);
       sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_IFLIST_STANDBY));
       return;
     case PageMessage::kIflistStandby:
@@ -153,15 +152,14 @@ void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& ans
 }
 
 void StandbyPage::OnServiceDisconnected() {
-  ClearProductionInterfaces(*interfaces_);
+  ClearProductionInterfaces(*interfaces_, kNotConnected);
   record_ = monitor::StandbyFields{};
   ShowSettings();
-  ShowListenState(0);
-  waiting_->show();
+  ShowListenState(monitor::HA_NOT_LISTENING);
 }
 
 void StandbyPage::ShowSettings() {
-  address_->SetAddress(record_.listenAddress);
+  address_->SetAddressOrBlank(record_.listenAddress);
   port_->setText(QString::number(record_.port));
   updateDns_->setChecked(record_.updateAllDns != 0);
   listenAtStartup_->setChecked(record_.listenAtStartup != 0);
@@ -176,8 +174,8 @@ void StandbyPage::ShowSettings() {
 }
 
 void StandbyPage::ShowListenState(uint32_t state) {
-  if (state > 1) return;
-  const bool listening = state == 1;
+  if (state != monitor::HA_NOT_LISTENING && state != monitor::HA_LISTENING) return;
+  const bool listening = state == monitor::HA_LISTENING;
   start_->setText(listening ? "Stop" : "Start");
   start_->setChecked(listening);
   for (QPushButton* button : {save_, add_, delete_}) button->setEnabled(!listening);
@@ -185,19 +183,14 @@ void StandbyPage::ShowListenState(uint32_t state) {
 }
 
 void StandbyPage::ShowTargetState(const link::ProtocolMessage& answer) {
-  persist::LeReader reader = DataReader(answer);
-  uint8_t connected = 0;
-  uint32_t length = 0;
-  std::string name;
-  if (!reader.ReadU8(connected) || !reader.ReadU32(length) || length > reader.Remaining() ||
-      !reader.ReadFixedText(length, name)) {
-    return;
-  }
+  const auto notice = monitor::ReadTargetStateNotice(answer.Data());
+  if (!notice) return;
+  const bool connected = notice->connected == monitor::kTargetConnected;
   for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = targets_->topLevelItem(i);
-    if (RowName(*row) != name) continue;
-    row->setData(0, kConnectedRole, connected == 1 ? 1 : 0);
-    row->setText(1, connected == 1 ? "Connected" : "Disconnected");
+    if (RowName(*row) != notice->name) continue;
+    row->setData(0, kConnectedRole, connected ? 1 : 0);
+    row->setText(1, connected ? "Connected" : "Disconnected");
     return;
   }
 }
@@ -219,12 +212,15 @@ monitor::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
 }
 
 void StandbyPage::Save() {
-  record_.listenAddress = address_->Address();  // blank: every address
+  // A blank address means every address; a half-typed one is named, never taken for that.
+  if (!AddressTypedWhole(*address_, "Listen on:", this)) return;
+  record_.listenAddress = address_->CompleteAddress().value_or(0);
   const int32_t port = SignedNumber(port_->text());
   if (port == 0) return;
   record_.port = static_cast<uint32_t>(port);
   record_.updateAllDns = updateDns_->isChecked() ? 1 : 0;
   record_.listenAtStartup = listenAtStartup_->isChecked() ? 1 : 0;
+  // Only an interface the administrator (or the saved settings) chose is stored.
   if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = monitor::MakeField<64>(*mac);
   persist::LeWriter writer;
   monitor::WriteStandby(writer, record_);
@@ -235,7 +231,8 @@ void StandbyPage::ToggleListen() {
   // The click has toggled the button.
   const bool listen = start_->isChecked();
   start_->setText(listen ? "Stop" : "Start");
-  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN, U32Data(listen ? 1 : 0)));
+  sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN,
+                                    U32Data(listen ? monitor::HA_LISTENING : monitor::HA_NOT_LISTENING)));
 }
 
 void StandbyPage::Add() {
@@ -247,8 +244,8 @@ void StandbyPage::Add() {
 }
 
 void StandbyPage::Modify() {
-  QTreeWidgetItem* row = SelectedItem(*targets_);
-  if (!row) return;
+  QTreeWidgetItem* row = targets_->currentItem();
+  if (SelectedRow(*targets_) < 0) return;
   const std::string oldName = RowName(*row);
   const uint64_t shownBefore = shownCount_;
   const monitor::MonitoredServer* found = FindTarget(oldName);
@@ -264,14 +261,11 @@ void StandbyPage::Modify() {
 }
 
 void StandbyPage::Delete() {
-  QTreeWidgetItem* row = SelectedItem(*targets_);
-  if (!row) return;
+  QTreeWidgetItem* row = targets_->currentItem();
+  if (SelectedRow(*targets_) < 0) return;
   const std::string name = RowName(*row);
   const uint64_t shownBefore = shownCount_;
-  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
-    return;
-  }
+  if (!ConfirmDelete(this)) return;
   for (auto it = record_.servers.begin(); it != record_.servers.end(); ++it) {
     if (!it->NameIs(name)) continue;
     record_.servers.erase(it);
@@ -281,19 +275,19 @@ void StandbyPage::Delete() {
 }
 
 void StandbyPage::Failover() {
-  QTreeWidgetItem* row = SelectedItem(*targets_);
-  if (!row) return;
+  QTreeWidgetItem* row = targets_->currentItem();
+  if (SelectedRow(*targets_) < 0) return;
   if (haMode_ != static_cast<int32_t>(monitor::HA_MODE_STANDBY)) {
-    ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora", BoxIcon::kInformation,
-                    BoxButtons::kOk});
+    views::ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora",
+                           views::BoxIcon::kInformation, views::BoxButtons::kOk});
     return;
   }
   const std::string name = RowName(*row);
   if (row->data(0, kConnectedRole).toInt() != 1) {
-    BoxRequest ask{this, "Selected client is not connected! Continue?", "Velmora", BoxIcon::kExclamation,
-                   BoxButtons::kYesNo};
+    views::BoxRequest ask{this, "Selected client is not connected! Continue?", "Velmora",
+                          views::BoxIcon::kExclamation, views::BoxButtons::kYesNo};
     ask.defaultNo = true;
-    if (ShowMessageBox(ask) != BoxAnswer::kYes) return;
+    if (views::ShowMessageBox(ask) != views::BoxAnswer::kYes) return;
   }
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_FAILOVER, NameData(name)));
 }

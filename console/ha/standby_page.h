@@ -13,16 +13,19 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace velmora::views {
+class IpAddressEdit;
+}
+
 namespace velmora::tessaly {
 
 class ConsoleSheet;
-class IpAddressEdit;
+class ServiceNote;
 
 class StandbyPage : public QWidget, public PageReceiver {
  public:
@@ -42,9 +45,6 @@ class StandbyPage : public QWidget, public PageReceiver {
   void Delete();
   void Failover();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void ShowSettings();
   void ShowListenState(uint32_t state);
@@ -57,7 +57,7 @@ class StandbyPage : public QWidget, public PageReceiver {
   ConsoleSheet& sheet_;
   monitor::StandbyFields record_;
   int32_t haMode_ = -1;
-  IpAddressEdit* address_;
+  views::IpAddressEdit* address_;
   QLineEdit* port_;
   QTreeWidget* targets_;
   QCheckBox* updateDns_;
@@ -68,9 +68,8 @@ class StandbyPage : public QWidget, public PageReceiver {
   QPushButton* delete_;
   QPushButton* modify_;
   QPushButton* start_;
-  QLabel* waiting_;
+  ServiceNote* note_;
   uint64_t shownCount_ = 0;  // how often the list was rebuilt
-  bool columnsSized_ = false;
 };
 
 }  // namespace velmora::tessaly

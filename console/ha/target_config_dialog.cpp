@@ -17,11 +17,13 @@
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/page_messages.h"
 #include "console/status/status_list.h"
+#include "console/widgets/address_check.h"
+#include "console/widgets/button_row.h"
 #include "console/widgets/form_dialog.h"
-#include "console/widgets/ip_address_edit.h"
-#include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
+#include "plugins/view_common/ip_address_edit.h"
+#include "plugins/view_common/message_box.h"
 
 namespace velmora::tessaly {
 
@@ -100,8 +102,8 @@ void AddEventDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
 }
 
 void AddEventDialog::OnOk() {
-  const QTreeWidgetItem* row = SelectedItem(*list_);
-  if (!row) return;
+  const QTreeWidgetItem* row = list_->currentItem();
+  if (SelectedRow(*list_) < 0) return;
   const int32_t threshold = SignedNumber(threshold_->text());
   if (threshold < 1) return;
   result_.key = row->data(0, kKeyRole).toUInt();
@@ -128,10 +130,10 @@ TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredSe
   account_ = new QComboBox(this);
   account_->setObjectName("1000");
   form->addRow("DNS account:", account_);
-  address_ = new IpAddressEdit(this);
+  address_ = new views::IpAddressEdit(this);
   address_->setObjectName("1030");
   form->addRow("IP to impersonate:", address_);
-  mask_ = new IpAddressEdit(this);
+  mask_ = new views::IpAddressEdit(this);
   mask_->setObjectName("1035");
   form->addRow("Mask:", mask_);
 
@@ -162,8 +164,8 @@ TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredSe
   const int procedure = target_.procedure < std::size(kProcedures) ? static_cast<int>(target_.procedure) : -1;
   procedure_->setCurrentIndex(procedure);
   if (target_.procedure == monitor::FAILOVER_ADD_IP || target_.procedure == monitor::FAILOVER_QUERY_IP) {
-    address_->SetAddress(target_.address);
-    mask_->SetAddress(target_.mask);
+    address_->SetAddressOrBlank(target_.address);
+    mask_->SetAddressOrBlank(target_.mask);
   }
   connect(procedure_, &QComboBox::currentIndexChanged, this, &TargetConfigDialog::OnProcedureChanged);
   OnProcedureChanged();
@@ -220,7 +222,8 @@ void TargetConfigDialog::AddEvent() {
   const monitor::BoundCheck chosen = dialog.Result();
   for (const monitor::BoundCheck& check : target_.boundChecks) {
     if (check.key != chosen.key) continue;
-    ShowMessageBox({this, "The event is allready selected!", "Error", BoxIcon::kInformation, BoxButtons::kOk});
+    views::ShowMessageBox(
+        {this, "The event is allready selected!", "Error", views::BoxIcon::kInformation, views::BoxButtons::kOk});
     return;
   }
   pendingKey_ = chosen.key;
@@ -230,12 +233,9 @@ void TargetConfigDialog::AddEvent() {
 }
 
 void TargetConfigDialog::DeleteEvent() {
-  QTreeWidgetItem* row = SelectedItem(*events_);
-  if (!row) return;
-  if (ShowMessageBox({this, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                      BoxButtons::kYesNo}) != BoxAnswer::kYes) {
-    return;
-  }
+  QTreeWidgetItem* row = events_->currentItem();
+  if (SelectedRow(*events_) < 0) return;
+  if (!ConfirmDelete(this)) return;
   const uint32_t key = row->data(0, kKeyRole).toUInt();
   const auto bound = std::find_if(target_.boundChecks.begin(), target_.boundChecks.end(),
                                   [&](const monitor::BoundCheck& check) { return check.key == key; });
@@ -255,9 +255,13 @@ void TargetConfigDialog::OnOk() {
     if (account_->currentIndex() < 0) return;
     target_.dnsAccount = monitor::MakeField<128>(account_->currentText().toStdString());
   } else if (procedure == monitor::FAILOVER_ADD_IP) {
-    if (address_->IsBlank()) return;
-    target_.address = address_->Address();
-    target_.mask = mask_->Address();
+    // Without an address nothing happens; a half-typed address or mask is named. A blank mask
+    // is 0.
+    if (!AddressTypedWhole(*address_, "IP to impersonate:", this)) return;
+    const auto address = address_->CompleteAddress();
+    if (!address || !AddressTypedWhole(*mask_, "Mask:", this)) return;
+    target_.address = *address;
+    target_.mask = mask_->CompleteAddress().value_or(0);
   }
   accept();
 }

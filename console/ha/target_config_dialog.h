@@ -15,10 +15,13 @@ class QComboBox;
 class QLineEdit;
 class QTreeWidget;
 
+namespace velmora::views {
+class IpAddressEdit;
+}
+
 namespace velmora::tessaly {
 
 class ConsoleSheet;
-class IpAddressEdit;
 
 // The prefix of a check kind's rows ("[ICMP] " ...); empty for a page id that is no check kind.
 const char* CheckKindPrefix(uint32_t pageId);
@@ -60,8 +63,8 @@ class TargetConfigDialog : public QDialog {
   QLineEdit* name_;
   QComboBox* procedure_;
   QComboBox* account_;
-  IpAddressEdit* address_;
-  IpAddressEdit* mask_;
+  views::IpAddressEdit* address_;
+  views::IpAddressEdit* mask_;
   QTreeWidget* events_;
   QComboBox* kind_;
 };

@@ -3,50 +3,37 @@
 // hosted view, and sets the check interval. Works on its own copy of the method's record.
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 #include <vector>
 
-#include "console/viewhost/view_descriptor.h"
+#include "console/viewhost/method_config_dialog.h"
 #include "protocol/records/ip_detection_method_fields.h"
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace velmora::tessaly {
 
-class IpDetectionPage;
-
-inline constexpr const char* kMethodConfigured = "[Method is configured]";
-inline constexpr const char* kMethodNotConfigured = "[Method is not configured]";
+class ViewPicker;
 
 class IpDetectionDialog : public QDialog {
  public:
-  // `page` (may be null) filters the views in Add mode and answers the interface-list request.
-  IpDetectionDialog(records::IpDetectionMethodFields record, bool modify, IpDetectionPage* page,
+  // `listed` (may be empty) tells the source kinds the page lists already, for Add mode;
+  // `interfaces` answers the local-interface view's request for the interface list.
+  IpDetectionDialog(records::IpDetectionMethodFields record, bool modify,
+                    std::function<bool(const QString&)> listed, InterfaceListSource interfaces,
                     QWidget* parent = nullptr);
 
   const records::IpDetectionMethodFields& Record() const { return record_; }
-  const std::vector<ViewDescriptor>& Views() const { return views_; }
-
-  void Configure();
+  ViewPicker& Picker() { return *picker_; }
 
  private:
-  void LoadViews();
-  void OnSelectionChanged();
   void OnOk();
-  const ViewDescriptor* SelectedView() const;
-  bool RecordHasSettings() const { return record_.settings.HasBytes(); }
 
   records::IpDetectionMethodFields record_;
-  bool modify_;
-  IpDetectionPage* page_;
-  std::vector<ViewDescriptor> views_;
-  QComboBox* combo_;
+  ViewPicker* picker_;
   QLineEdit* interval_;
   QLineEdit* minimum_;
-  QLabel* state_;
-  QPushButton* configure_;
 };
 
 }  // namespace velmora::tessaly

@@ -3,37 +3,24 @@
 // the offered rows of the event table with a check box each; Save sends the whole mask) and
 // through which notification methods. Method rows follow the service's answers only.
 
-#include <QWidget>
-#include <vector>
+#include <QTreeWidget>
 
-#include "console/sheet/page_receiver.h"
-#include "console/status/item_rows.h"
+#include "console/status/item_list_page.h"
+#include "protocol/records/record_data.h"
 #include "plugins/common/event_table.h"
 #include "protocol/records/notification_method_fields.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 namespace velmora::tessaly {
 
-class ConsoleSheet;
-class ListWaitNote;
-
-class NotificationPage : public QWidget, public PageReceiver {
+class NotificationPage : public RecordListPage<records::NotificationMethodFields> {
  public:
   explicit NotificationPage(ConsoleSheet& sheet);
-  ~NotificationPage() override;
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
 
   QTreeWidget& Events() { return *events_; }
-  QTreeWidget& Methods() { return *methods_; }
-  const records::NotificationMethodFields* RecordOf(const QTreeWidgetItem* row) const { return rows_.RecordOf(row); }
+  QTreeView& Methods() { return List(); }
   const plugins::EventMaskBytes& Mask() const { return mask_; }
-  // Whether a method row has this name (letter case ignored).
-  bool FindListedName(const QString& name) const;
-  bool WaitingForList() const;
 
   void Save();
   void Add();
@@ -41,22 +28,22 @@ class NotificationPage : public QWidget, public PageReceiver {
   void Delete();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  std::optional<records::NotificationMethodFields> Decode(std::span<const uint8_t> bytes) const override {
+    return records::ReadRecordData<records::NotificationMethodFields>(bytes);
+  }
+  bool Listed(const records::NotificationMethodFields& method) const override { return method.name.HasBytes(); }
+  void Show(Row& row) override;
+  // A modify answer replaces the record; the row's text stays.
+  bool ShowsModifiedRows() const override { return false; }
+  void OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
 
  private:
-  using Row = ItemRows<records::NotificationMethodFields>::Row;
-
   void FillEventList();
   void ShowMask();
-  void SendRecord(uint16_t code, const records::NotificationMethodFields& record);
+  void RunDialog(records::NotificationMethodFields record, bool modify, uint16_t code);
 
-  ConsoleSheet& sheet_;
   QTreeWidget* events_;
-  QTreeWidget* methods_;
-  ListWaitNote* waiting_;
-  ItemRows<records::NotificationMethodFields> rows_;
   plugins::EventMaskBytes mask_{};
-  bool columnsSized_ = false;
 };
 
 }  // namespace velmora::tessaly

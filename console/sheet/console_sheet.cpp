@@ -2,17 +2,20 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
 #include "console/sheet/answer_routing.h"
 #include "console/sheet/service_connection.h"
 #include "console/sheet/version_dialog.h"
-#include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
+#include "platform/product/product_info.h"
+#include "plugins/view_common/message_box.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
@@ -20,6 +23,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace link;
+using views::BoxButtons;
+using views::BoxIcon;
 
 constexpr std::array<uint16_t, 25> kPostLoginCodes = {
     MSG_GET_OS_VERSION,    MSG_IPDET_LIST,       MSG_DDNS_LIST,
@@ -32,32 +37,46 @@ constexpr std::array<uint16_t, 25> kPostLoginCodes = {
     MSG_GET_ACTIVE_LINK,   MSG_GET_STANDBY,      MSG_GET_STANDBY_LISTEN,
     MSG_GET_IFLIST};
 
-// The maker's web address, named in the newer-version box.
-constexpr const char* kMakerWebAddress = "https://www.orrwick.example/";
+constexpr const char* kNotConnectedText = "Not connected to the service.";
+
+void Inform(QWidget* owner, const QString& text) {
+  views::ShowMessageBox({owner, text, "Information", BoxIcon::kExclamation, BoxButtons::kOk});
+}
 
 }  // namespace
 
 std::span<const uint16_t> PostLoginCodes() { return kPostLoginCodes; }
 
-ConsoleSheet::ConsoleSheet(QWidget* parent)
+ConsoleSheet::ConsoleSheet(QWidget* parent, std::chrono::milliseconds loginDeadline)
     : QDialog(parent), tabs_(new QTabWidget(this)), connection_(new ServiceConnection(this)) {
   setWindowTitle("Velmora View");
   setObjectName("ConsoleSheet");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
+  auto* bottom = new QHBoxLayout;
+  status_ = new QLabel(kNotConnectedText, this);
+  status_->setObjectName("ConnectionStatus");
+  status_->setWordWrap(true);
+  bottom->addWidget(status_, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   versionButton_ = buttons->addButton("Version...", QDialogButtonBox::HelpRole);
   versionButton_->setObjectName("Version");
-  layout->addWidget(buttons);
+  bottom->addWidget(buttons);
+  layout->addLayout(bottom);
   // OK and Cancel both just close: settings reach the service only through the pages' buttons.
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(versionButton_, &QPushButton::clicked, this, &ConsoleSheet::ShowVersionDialog);
 
   RegisterPage(kVersionKeeper, &versionInfo_);
-  connect(connection_, &ServiceConnection::ConnectFinished, this, &ConsoleSheet::ConnectFinished);
+  loginDeadline_.setSingleShot(true);
+  loginDeadline_.setInterval(loginDeadline);
+  connect(&loginDeadline_, &QTimer::timeout, this, &ConsoleSheet::OnLoginDeadline);
+  connect(connection_, &ServiceConnection::ConnectFinished, this, &ConsoleSheet::OnConnectFinished);
   connect(connection_, &ServiceConnection::MessageReceived, this, &ConsoleSheet::HandleServiceMessage);
-  connect(connection_, &ServiceConnection::Ended, this, &ConsoleSheet::CloseAndClearPages);
+  connect(connection_, &ServiceConnection::Ended, this, [this] {
+    CloseAndClearPages(QString("The connection to the service at %1 ended.").arg(Target()));
+  });
   connect(connection_, &ServiceConnection::Writable, this, [this] {
     if (!queue_.empty()) SendRecord(nullptr, true);
   });
@@ -79,21 +98,30 @@ void ConsoleSheet::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   tabs_->setCurrentIndex(0);
+  // Wide enough for every tab at the font in use, so none hides behind the scroll buttons.
+  const int around = width() - tabs_->tabBar()->width();
+  const int needed = tabs_->tabBar()->sizeHint().width() + around;
+  if (needed > width()) resize(needed, height());
   // Every page exists now; the Setup page connects when it hears so.
   QTimer::singleShot(0, this, [this] {
     for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnPagesReady();
   });
 }
 
+QString ConsoleSheet::Target() const { return QString("%1 port %2").arg(host_).arg(port_); }
+
+QString ConsoleSheet::ConnectionText() const { return status_->text(); }
+
 int ConsoleSheet::SendRecord(const link::ProtocolMessage* message, bool continuation) {
   if (!connection_->IsOpen()) {
-    if (!continuation) {
-      ShowMessageBox({QApplication::activeWindow(), "Please connect to Velmora Service!", "Information",
-                      BoxIcon::kInformation, BoxButtons::kOk});
-    }
+    if (!continuation) Refuse();
     return -1;
   }
-  if (message) queue_.push_back(*message);
+  if (message) {
+    queue_.push_back(*message);
+    awaited_.Asked(message->Code());
+    if (message->Code() == MSG_LOGIN) loginDeadline_.start();
+  }
   for (int attempt = 0; attempt < kSendsPerTurn && !queue_.empty(); ++attempt) {
     if (!SendFront()) return 0;  // the connection's Writable signal goes on
   }
@@ -105,6 +133,16 @@ int ConsoleSheet::SendRecord(const link::ProtocolMessage* message, bool continua
     });
   }
   return 0;
+}
+
+// One box for every request of a turn: the requests of one press of a button are refused
+// together.
+void ConsoleSheet::Refuse() {
+  if (refusedThisTurn_) return;
+  refusedThisTurn_ = true;
+  QTimer::singleShot(0, this, [this] { refusedThisTurn_ = false; });
+  views::ShowMessageBox(
+      {QApplication::activeWindow(), kPleaseConnect, "Information", BoxIcon::kInformation, BoxButtons::kOk});
 }
 
 bool ConsoleSheet::SendFront() {
@@ -124,43 +162,58 @@ void ConsoleSheet::ForwardToPage(uint32_t id, QObject* context,
   });
 }
 
-void ConsoleSheet::ConnectService(uint16_t port, const QString& host) { connection_->Connect(host, port); }
+std::string ConsoleSheet::MethodListText() const {
+  const PageReceiver* page = registry_.Find(kIpDetectionPage);
+  return page ? page->MethodListText() : std::string();
+}
 
-void ConsoleSheet::DisconnectService() { CloseAndClearPages(); }
+void ConsoleSheet::ConnectService(uint16_t port, const QString& host) {
+  host_ = host;
+  port_ = port;
+  status_->setText(QString("Connecting to %1...").arg(Target()));
+  connection_->Connect(host, port);
+}
+
+void ConsoleSheet::OnConnectFinished(bool connected) {
+  if (connected) {
+    status_->setText(QString("Connected to %1.").arg(Target()));
+    emit ConnectionChanged(true);
+  } else {
+    status_->setText(QString("Could not connect to %1: %2.").arg(Target(), connection_->FailureReason()));
+  }
+  emit ConnectFinished(connected);
+}
+
+void ConsoleSheet::OnLoginDeadline() {
+  CloseAndClearPages(QString("The service at %1 did not answer the login.").arg(Target()));
+}
+
+void ConsoleSheet::DisconnectService() {
+  // A failed attempt keeps saying why it failed.
+  const bool active = connection_->IsOpen() || connection_->IsConnecting();
+  CloseAndClearPages(active ? QString(kNotConnectedText) : status_->text());
+}
 
 bool ConsoleSheet::IsConnected() const { return connection_->IsOpen(); }
 
-void ConsoleSheet::CloseAndClearPages() {
+void ConsoleSheet::CloseAndClearPages(const QString& why) {
   connection_->Close();
+  loginDeadline_.stop();
   // What waited was meant for the connection that ended; it must not reach the next one ahead
-  // of its login.
+  // of its login, and no answer of it is awaited any more.
   queue_.clear();
+  awaited_.Clear();
   if (closing_) return;
+  status_->setText(why);
+  emit ConnectionChanged(false);
   for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnServiceDisconnected();
 }
 
 void ConsoleSheet::HandleServiceMessage(const link::ProtocolMessage& message) {
+  // An answer the console did not ask for is not acted on.
+  if (!awaited_.Take(message.Kind(), message.Code())) return;
   if (message.Kind() == MSG_KIND_ANSWER) {
-    switch (message.Code()) {
-      case MSG_LOGIN_OK:
-        PostLoginRequests();
-        break;
-      case MSG_LOGIN_FAILED:
-        CloseAndClearPages();
-        ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
-                        "Password error", BoxIcon::kStop, BoxButtons::kOk});
-        break;
-      case MSG_VERSION_CURRENT:
-        ShowMessageBox({this, "There is not any new version available for download.", "Information",
-                        BoxIcon::kExclamation, BoxButtons::kOk});
-        break;
-      case MSG_VERSION_NEWER:
-        ShowMessageBox({this, QString("There is a new version available for download at ") + kMakerWebAddress,
-                        "Information", BoxIcon::kExclamation, BoxButtons::kOk});
-        break;
-      default:
-        break;
-    }
+    HandleSessionAnswer(message);
     return;
   }
   if (message.Kind() != MSG_KIND_DATA) return;
@@ -170,6 +223,36 @@ void ConsoleSheet::HandleServiceMessage(const link::ProtocolMessage& message) {
     if (PageReceiver* page = registry_.Find(id)) page->OnAnswer(route->message, message);
   }
   if (message.Code() == MSG_EVENT_MASK) emit ListsReceived();
+}
+
+void ConsoleSheet::HandleSessionAnswer(const link::ProtocolMessage& message) {
+  switch (message.Code()) {
+    case MSG_LOGIN_OK:
+      loginDeadline_.stop();
+      PostLoginRequests();
+      break;
+    case MSG_LOGIN_FAILED:
+      CloseAndClearPages(kNotConnectedText);
+      views::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
+                             "Password error", BoxIcon::kStop, BoxButtons::kOk});
+      break;
+    case MSG_VERSION_CURRENT:
+      Inform(this, "There is not any new version available for download.");
+      break;
+    case MSG_VERSION_NEWER:
+      Inform(this, QString("There is a new version available for download at ") +
+                       QString::fromLatin1(product::kWebAddress.data(),
+                                           static_cast<qsizetype>(product::kWebAddress.size())));
+      break;
+    case MSG_VERSION_NOT_CONFIGURED:
+      Inform(this, "No version server is configured: the service cannot check for a new version.");
+      break;
+    case MSG_VERSION_CHECK_FAILED:
+      Inform(this, "The check for a new version failed: the version server did not tell the current version.");
+      break;
+    default:
+      break;
+  }
 }
 
 void ConsoleSheet::PostLoginRequests() {

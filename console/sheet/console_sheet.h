@@ -4,18 +4,28 @@
 // and the sheet hands every answer to the page registered for it (see answer_routing.h).
 //
 // Requests wait in a send queue; each call sends at most ten of them, and the rest goes out on
-// a later turn of the event loop, so that a slow connection never holds the window.
+// a later turn of the event loop, so that a slow connection never holds the window. A line at
+// the bottom of the sheet says where the connection stands and, once, why it failed or ended.
+//
+// The answers to the login, a password change, a version check and the log request are acted
+// on only when the console asked for them (awaited_answers.h); a login answer that does not come
+// within kLoginDeadline ends the connection.
 
 #include <QDialog>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <span>
+#include <string>
 
+#include "console/sheet/awaited_answers.h"
 #include "console/sheet/page_registry.h"
 #include "console/sheet/service_version_info.h"
 #include "protocol/wire/protocol_message.h"
 
+class QLabel;
 class QTabWidget;
 class QPushButton;
 
@@ -24,6 +34,8 @@ namespace velmora::tessaly {
 class ServiceConnection;
 
 inline constexpr int kSendsPerTurn = 10;
+inline constexpr std::chrono::milliseconds kLoginDeadline{15000};
+inline constexpr const char* kPleaseConnect = "Please connect to Velmora Service!";
 
 // The requests sent after a successful login, in order.
 std::span<const uint16_t> PostLoginCodes();
@@ -32,7 +44,8 @@ class ConsoleSheet : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ConsoleSheet(QWidget* parent = nullptr);
+  explicit ConsoleSheet(QWidget* parent = nullptr,
+                        std::chrono::milliseconds loginDeadline = kLoginDeadline);
   ~ConsoleSheet() override;
 
   // Adds a tab; the sheet owns the page.
@@ -46,10 +59,14 @@ class ConsoleSheet : public QDialog {
   // turn of the event loop and only while `context` still exists; nothing when no page has the
   // id.
   void ForwardToPage(uint32_t id, QObject* context, std::function<void(uint32_t id, const PageEntry&)> receiver);
+  // The IP detection methods as the IP Detection page lists them (name, TAB, id, LF each);
+  // empty when no such page is registered.
+  std::string MethodListText() const;
 
-  // Queues a copy of `message` and sends what the connection takes. 0, or -1 when not connected
-  // (a request from a page then shows "Please connect to Velmora Service!"; the sheet's own
-  // continuation does not). Nothing is queued without a connection.
+  // Queues a copy of `message` and sends what the connection takes. 0, or -1 when not connected:
+  // a request from a page is then refused with "Please connect to Velmora Service!", once for
+  // all the requests of one turn of the event loop (a Save that sends five shows one box); the
+  // sheet's own continuation shows none. Nothing is queued without a connection.
   int SendRecord(const link::ProtocolMessage* message, bool continuation = false);
   int SendRecord(const link::ProtocolMessage& message) { return SendRecord(&message); }
   size_t QueuedCount() const { return queue_.size(); }
@@ -59,6 +76,9 @@ class ConsoleSheet : public QDialog {
   // Closes the connection (or the attempt), drops queued requests and clears every page.
   void DisconnectService();
   bool IsConnected() const;
+  const ServiceConnection& Connection() const { return *connection_; }
+  // Where the connection stands, as the line at the bottom of the sheet says it.
+  QString ConnectionText() const;
 
   // One answer of the service: the sheet's own (login, version check) or routed to its page.
   void HandleServiceMessage(const link::ProtocolMessage& message);
@@ -68,6 +88,8 @@ class ConsoleSheet : public QDialog {
 
  signals:
   void ConnectFinished(bool connected);
+  // The connection opened (true) or ended (false).
+  void ConnectionChanged(bool connected);
   // Every item list of the post-login batch has arrived: the service answers in order, and the
   // event mask is asked for after the last list.
   void ListsReceived();
@@ -76,17 +98,28 @@ class ConsoleSheet : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void CloseAndClearPages();
+  void OnConnectFinished(bool connected);
+  void OnLoginDeadline();
+  void CloseAndClearPages(const QString& why);
   bool SendFront();
+  void Refuse();
   void PostLoginRequests();
+  void HandleSessionAnswer(const link::ProtocolMessage& message);
+  QString Target() const;
 
   QTabWidget* tabs_;
   QPushButton* versionButton_;
+  QLabel* status_;
   ServiceConnection* connection_;
   PageRegistry registry_;
   ServiceVersionInfo versionInfo_;
+  AwaitedAnswers awaited_;
+  QTimer loginDeadline_;
   std::deque<link::ProtocolMessage> queue_;
+  QString host_;
+  uint16_t port_ = 0;
   bool continuationPosted_ = false;
+  bool refusedThisTurn_ = false;
   bool shown_ = false;
   bool closing_ = false;
 };

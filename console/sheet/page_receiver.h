@@ -1,8 +1,9 @@
 #pragma once
 // What the sheet calls on a registered page: a routed service answer (valid only during the
-// call), the end of the connection, the moment every page exists, and the entries a dialog asks
-// a page for.
+// call), the end of the connection, the moment every page exists, and what other pages' dialogs
+// ask a page for.
 
+#include <string>
 #include <vector>
 
 #include "console/sheet/page_entry.h"
@@ -20,6 +21,9 @@ class PageReceiver {
   // The entries the page offers to other pages' dialogs (the accounts; the checks marked for
   // fail-over use), in list order.
   virtual std::vector<PageEntry> Entries() const { return {}; }
+  // The IP detection methods for the account dialog: name, TAB, plug-in id, LF per named method,
+  // the whole ending with a zero byte; empty without methods.
+  virtual std::string MethodListText() const { return {}; }
 
  protected:
   ~PageReceiver() = default;

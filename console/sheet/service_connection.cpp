@@ -1,12 +1,28 @@
 #include "console/sheet/service_connection.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <vector>
 
 namespace velmora::tessaly {
 
+namespace {
+
+QString ReasonOf(QAbstractSocket::SocketError error, const QString& text) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return "the connection was refused";
+    case QAbstractSocket::HostNotFoundError: return "the name was not found";
+    case QAbstractSocket::SocketTimeoutError: return "no answer in time";
+    case QAbstractSocket::NetworkError: return "the network cannot reach it";
+    default: return text;
+  }
+}
+
+}  // namespace
+
 ServiceConnection::ServiceConnection(QObject* parent, std::chrono::milliseconds connectDeadline)
     : QObject(parent) {
+  socket_.setReadBufferSize(kSocketReadBuffer);
   deadline_.setSingleShot(true);
   deadline_.setInterval(connectDeadline);
   connect(&deadline_, &QTimer::timeout, this, &ServiceConnection::OnDeadline);
@@ -31,6 +47,7 @@ ServiceConnection::~ServiceConnection() {
 void ServiceConnection::Connect(const QString& host, uint16_t port) {
   Close();
   connecting_ = true;
+  failure_.clear();
   deadline_.start();
   socket_.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
 }
@@ -43,7 +60,7 @@ void ServiceConnection::Close() {
   open_ = false;
   connecting_ = false;
   frames_.Reset();
-  frameScheduled_ = false;
+  turnScheduled_ = false;
   wasFull_ = false;
   if (wasActive || socket_.state() != QAbstractSocket::UnconnectedState) {
     // Signals of the socket's own teardown must not be read as the service ending.
@@ -67,52 +84,66 @@ bool ServiceConnection::Send(const link::ProtocolMessage& message) {
          static_cast<qint64>(frame.size());
 }
 
+size_t ServiceConnection::HeldBytes() const {
+  return frames_.Buffered() + static_cast<size_t>(std::max<qint64>(socket_.bytesAvailable(), 0));
+}
+
 void ServiceConnection::OnConnected() {
   if (!connecting_) return;
   deadline_.stop();
   connecting_ = false;
   open_ = true;
+  peakHeld_ = 0;
   emit ConnectFinished(true);
 }
 
 void ServiceConnection::OnError() {
   if (connecting_) {
-    Close();
-    emit ConnectFinished(false);
+    FailAttempt(ReasonOf(socket_.error(), socket_.errorString()));
   } else if (open_) {
     EndByService();
   }
 }
 
 void ServiceConnection::OnDeadline() {
-  if (!connecting_) return;
+  if (connecting_) FailAttempt("no answer in time");
+}
+
+void ServiceConnection::FailAttempt(const QString& reason) {
   Close();
+  failure_ = reason;
   emit ConnectFinished(false);
 }
 
 void ServiceConnection::OnReadyRead() {
-  if (!open_) return;
-  const qint64 available = socket_.bytesAvailable();
-  if (available > 0) {
-    const std::span<uint8_t> room = frames_.Reserve(static_cast<size_t>(available));
-    const qint64 got = socket_.read(reinterpret_cast<char*>(room.data()), static_cast<qint64>(room.size()));
-    frames_.Commit(got > 0 ? static_cast<size_t>(got) : 0);
-  }
-  HandleNextFrame();
+  // A turn already waiting hands out what came; this one starts handing out.
+  if (open_ && !turnScheduled_) HandleNextFrames();
 }
 
-void ServiceConnection::HandleNextFrame() {
-  frameScheduled_ = false;
+// Takes one chunk of what the socket holds into the frame being joined; false when it holds
+// nothing.
+bool ServiceConnection::TakeChunk() {
+  const qint64 available = std::min(socket_.bytesAvailable(), kReadChunk);
+  if (available <= 0) return false;
+  const std::span<uint8_t> room = frames_.Reserve(static_cast<size_t>(available));
+  const qint64 got = socket_.read(reinterpret_cast<char*>(room.data()), static_cast<qint64>(room.size()));
+  frames_.Commit(got > 0 ? static_cast<size_t>(got) : 0);
+  peakHeld_ = std::max(peakHeld_, HeldBytes());
+  return got > 0;
+}
+
+void ServiceConnection::HandleNextFrames() {
+  turnScheduled_ = false;
   QElapsedTimer turn;
   turn.start();
-  // Messages are handed out for a few milliseconds per turn of the event loop; the rest waits for
-  // the next turn, so that a burst of answers never holds the window, and a handler that closes
-  // the connection stops what follows.
+  // A handler that closes the connection stops what follows.
   while (open_) {
     std::vector<uint8_t> payload;
     switch (frames_.Next(payload)) {
       case link::FrameAssembler::Result::kNeedMore:
-        return;
+        // Bytes are taken only when a message needs them; without any, readyRead goes on.
+        if (!TakeChunk()) return;
+        continue;
       case link::FrameAssembler::Result::kBroken:
         EndByService();
         return;
@@ -125,10 +156,11 @@ void ServiceConnection::HandleNextFrame() {
       return;
     }
     emit MessageReceived(message);
-    if (turn.elapsed() >= kReceiveTurn.count() && open_ && frames_.Buffered() > 0) {
-      frameScheduled_ = true;
+    if (turn.elapsed() >= kReceiveTurn.count() && open_) {
+      // The rest waits for the next turn, after the window has handled its other events.
+      turnScheduled_ = true;
       QTimer::singleShot(0, this, [this] {
-        if (frameScheduled_) HandleNextFrame();
+        if (turnScheduled_) HandleNextFrames();
       });
       return;
     }

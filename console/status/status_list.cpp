@@ -1,20 +1,52 @@
 #include "console/status/status_list.h"
 
-#include <QBrush>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <vector>
+
+#include "plugins/common/plugin_ids.h"
 
 namespace velmora::tessaly {
 
 namespace {
 
-struct Column {
-  const char* text;
-  Qt::Alignment alignment;
+// Sizes the columns of a list from its client width when it is first shown, as the list's
+// width is only known then.
+class SizeOnFirstShow final : public QObject {
+ public:
+  SizeOnFirstShow(QTreeView& view, ColumnSet set) : QObject(&view), view_(view), set_(set) {
+    view.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &view_ && event->type() == QEvent::Show) {
+      const std::vector<int> widths = ColumnWidths(set_, view_.viewport()->width());
+      for (size_t i = 0; i < widths.size(); ++i) view_.setColumnWidth(static_cast<int>(i), widths[i]);
+      view_.removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QTreeView& view_;
+  ColumnSet set_;
 };
 
-std::vector<Column> ColumnsOf(ColumnSet set) {
+}  // namespace
+
+void SetUpReportList(QTreeView& view, ColumnSet set) {
+  view.setRootIsDecorated(false);
+  view.setItemsExpandable(false);
+  view.setUniformRowHeights(true);
+  view.setSelectionMode(QAbstractItemView::SingleSelection);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setAllColumnsShowFocus(true);
+  view.header()->setStretchLastSection(false);
+  new SizeOnFirstShow(view, set);
+}
+
+std::vector<ListColumn> ColumnsOf(ColumnSet set) {
   switch (set) {
     case ColumnSet::kIpDetection:
       return {{"IP Detection Method Name", Qt::AlignLeft}, {"Last IP", Qt::AlignHCenter}};
@@ -34,13 +66,6 @@ std::vector<Column> ColumnsOf(ColumnSet set) {
   return {};
 }
 
-}  // namespace
-
-QTreeWidgetItem* SelectedItem(const QTreeWidget& list) {
-  QTreeWidgetItem* row = list.currentItem();
-  return row && row->isSelected() ? row : nullptr;
-}
-
 std::vector<int> ColumnWidths(ColumnSet set, int width) {
   switch (set) {
     case ColumnSet::kDdnsAccounts:
@@ -53,57 +78,38 @@ std::vector<int> ColumnWidths(ColumnSet set, int width) {
   }
 }
 
-void CreateColumns(QTreeWidget& list, ColumnSet set, int width) {
-  const std::vector<Column> columns = ColumnsOf(set);
-  const std::vector<int> widths = ColumnWidths(set, width);
-  list.setRootIsDecorated(false);
-  list.setItemsExpandable(false);
-  list.setUniformRowHeights(true);
-  list.setSelectionMode(QAbstractItemView::SingleSelection);
-  list.setSelectionBehavior(QAbstractItemView::SelectRows);
-  list.setAllColumnsShowFocus(true);
+void CreateColumns(QTreeWidget& list, ColumnSet set) {
+  SetUpReportList(list, set);
+  const std::vector<ListColumn> columns = ColumnsOf(set);
   list.setColumnCount(static_cast<int>(columns.size()));
   auto* header = new QTreeWidgetItem;
   for (size_t i = 0; i < columns.size(); ++i) {
-    header->setText(static_cast<int>(i), columns[i].text);
+    header->setText(static_cast<int>(i), columns[i].title);
     header->setTextAlignment(static_cast<int>(i), columns[i].alignment | Qt::AlignVCenter);
   }
   list.setHeaderItem(header);
-  list.header()->setStretchLastSection(false);
-  for (size_t i = 0; i < widths.size(); ++i) list.setColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+int SelectedRow(const QTreeView& view) {
+  const QModelIndex current = view.currentIndex();
+  if (!current.isValid() || !view.selectionModel()->isSelected(current)) return -1;
+  return current.row();
 }
 
 QString StatusWord(uint32_t status, StatusOwner owner) {
-  switch (status) {
-    case 1: return "Unknown!";
-    case 2: return "OK!";
-    case 3: return "Error!";
-    case 4: return "Critical!";
-    case kStatusPaused: return owner == StatusOwner::kCheck ? "Paused!" : QString();
-    default: return {};
-  }
-}
-
-bool ShowStatus(QTreeWidgetItem& row, int column, uint32_t status, StatusOwner owner) {
-  const QString word = StatusWord(status, owner);
-  if (word.isEmpty()) return false;
-  row.setText(column, word);
-  return true;
+  if (status == kStatusPaused) return owner == StatusOwner::kCheck ? "Paused!" : QString();
+  // Accounts and checks share the words of the update statuses.
+  const std::string_view word = plugins::UpdateStatusWord(static_cast<int32_t>(status));
+  return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 std::optional<QColor> StatusColour(uint32_t status) {
   switch (status) {
-    case 1: return QColor(255, 255, 255);
-    case 2: return QColor(0, 255, 0);
-    case 3: return QColor(255, 0, 175);
-    case 4: return QColor(255, 0, 0);
+    case plugins::kStatusUnknown: return QColor(255, 255, 255);
+    case plugins::kStatusOk: return QColor(0, 255, 0);
+    case plugins::kStatusError: return QColor(255, 0, 175);
+    case plugins::kStatusCritical: return QColor(255, 0, 0);
     default: return std::nullopt;
-  }
-}
-
-void ColourRow(QTreeWidgetItem& row, std::optional<QColor> colour) {
-  for (int column = 0; column < row.columnCount(); ++column) {
-    row.setBackground(column, colour ? QBrush(*colour) : QBrush());
   }
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDesktopServices>
 #include <QTcpSocket>
 
 #include "console/setup/console_settings_file.h"
@@ -98,10 +97,6 @@ bool WaitLoggedIn(ConsoleSheet& sheet) {
   // The service's version is among the last answers of the post-login batch.
   return PumpUntil([&] { return sheet.IsConnected() && sheet.VersionInfo().ServiceVersion() != 0; });
 }
-
-UrlRecorder::UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-
-UrlRecorder::~UrlRecorder() { QDesktopServices::unsetUrlHandler("file"); }
 
 RecordingRelay::RecordingRelay(uint16_t servicePort) : servicePort_(servicePort) {
   EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/sheet/console_sheet.h"
+#include "console/tests/url_recorder.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/temp_root.h"
@@ -50,23 +51,6 @@ inline constexpr const char* kServedAddress = "203.0.113.77";
 
 // Waits until the answers to the post-login requests have arrived.
 bool WaitLoggedIn(ConsoleSheet& sheet);
-
-// Records the files that the console opens with the desktop's handler, in place of starting an
-// editor, while it lives.
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  UrlRecorder();
-  ~UrlRecorder() override;
-  const std::vector<QUrl>& Urls() const { return urls_; }
-
- public slots:
-  void Open(const QUrl& url) { urls_.push_back(url); }
-
- private:
-  std::vector<QUrl> urls_;
-};
 
 // A loopback relay between a console and the service that records the codes of the console's
 // requests, in order, as the service receives them.

@@ -20,13 +20,15 @@
 #include "console/program/standard_pages.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "console/tests/event_pump.h"
-#include "console/widgets/ip_address_edit.h"
+#include "plugins/view_common/ip_address_edit.h"
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/records/ddns_account.h"
 #include "service/engine/settings/service_settings.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
 #include "service/monitor/linkkey/link_key.h"
 #include "testsupport/console/console_client.h"
@@ -38,6 +40,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 using namespace std::chrono_literals;
 using velmora::testing::TempMachineRoot;
 using velmora::testing::VelmoraUnderTest;
@@ -124,8 +128,8 @@ uint32_t AddFailoverCheck(ConsoleSheet& sheet) {
     });
     page->findChild<QPushButton*>("1001")->click();
   }
-  if (!PumpUntil([&] { return page->List().topLevelItemCount() == 1; })) return 0;
-  const CheckFields* check = page->RecordOf(page->List().topLevelItem(0));
+  if (!PumpUntil([&] { return RowCount(page->List()) == 1; })) return 0;
+  const CheckFields* check = page->RecordAt(0);
   EXPECT_TRUE(check && HeaderOf(*check).failoverTrigger != 0);
   return check ? HeaderOf(*check).failoverKey : 0;
 }
@@ -149,8 +153,8 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   // The standby: listen on loopback, watch "web-1", taken over through the account.
   auto* standbyPage = standby.Sheet().findChild<StandbyPage*>("StandbyPage");
   ASSERT_TRUE(standbyPage);
-  ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
-  standby.Control<IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
+  standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
   standby.Control<QLineEdit>("StandbyPage", "1002")->setText(linkPortText);
   // The target: taken over through the account the DDNS Accounts page lists.
   {
@@ -178,8 +182,8 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   // The active: its standby on loopback, named "web-1".
   auto* activePage = active.Sheet().findChild<ActivePage*>("ActivePage");
   ASSERT_TRUE(activePage);
-  ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("WaitingNote")->isHidden(); }));
-  active.Control<IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
+  active.Control<views::IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
   active.Control<QLineEdit>("ActivePage", "1002")->setText(linkPortText);
   active.Control<QCheckBox>("ActivePage", "1021")->setChecked(false);
   active.Control<QLineEdit>("ActivePage", "1010")->setText(kTarget);
@@ -225,14 +229,20 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
     return activePage->Record().standbyPort == linkPort && standbyPage->Record().port == linkPort &&
            TargetRow(*standbyPage) == "web-1|Connected";
   })) << TargetRow(*standbyPage).toStdString();
-  EXPECT_EQ(active.Control<IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(active.Control<views::IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1002")->text(), linkPortText);
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1010")->text(), kTarget);
   EXPECT_FALSE(active.Control<QCheckBox>("ActivePage", "1021")->isChecked());
-  EXPECT_EQ(standby.Control<IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(standby.Control<QLineEdit>("StandbyPage", "1002")->text(), linkPortText);
   ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
   EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
+  // Nobody chose a production interface on the fresh pages: the services stored none, whatever
+  // interfaces the machine offered.
+  EXPECT_EQ(monitor::FieldText(activePage->Record().interfaceMac), "");
+  EXPECT_EQ(monitor::FieldText(standbyPage->Record().interfaceMac), "");
+  EXPECT_EQ(active.Control<QComboBox>("ActivePage", "1000")->currentIndex(), -1);
+  EXPECT_EQ(standby.Control<QComboBox>("StandbyPage", "1000")->currentIndex(), -1);
   EXPECT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect" && listen->text() == "Stop"; }));
 
   // The target bound to the check the ICMP Ping page offers for fail-over use, and stored.
@@ -266,6 +276,29 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   })) << standby.Service().Log();
   EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].key, checkKey);
   EXPECT_EQ(standbyPage->Record().servers[0].boundChecks[0].threshold, 3u);
+}
+
+// The service dies under the console: the sheet says the connection ended and every page that
+// showed the service's items or settings says it is not connected.
+TEST(ConsoleServiceDies, ThePagesSayTheyAreNotConnected) {
+  Node node(monitor::HA_MODE_STANDALONE);
+  ASSERT_TRUE(node.Sheet().IsConnected());
+  const uint16_t port = node.Service().Port();
+  ASSERT_TRUE(node.Service().Kill());
+  ASSERT_TRUE(PumpUntil([&] { return !node.Sheet().IsConnected(); }));
+  EXPECT_EQ(node.Sheet().ConnectionText(),
+            QString("The connection to the service at 127.0.0.1 port %1 ended.").arg(port));
+  for (const char* page : {"IpDetectionPage", "DdnsAccountsPage", "IcmpPingPage", "CheckLinkPage", "CheckFtpPage",
+                           "CheckPop3Page", "CheckImapPage", "CheckSmtpPage", "NotificationPage", "ActivePage",
+                           "StandbyPage"}) {
+    auto* note = node.Control<QLabel>(page, "ServiceNote");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isHidden()) << page;
+    EXPECT_EQ(note->text(), "Not connected to the service.") << page;
+  }
+  EXPECT_EQ(node.Control<QComboBox>("ActivePage", "1000")->placeholderText(), "Not connected to the service.");
+  EXPECT_FALSE(node.Control<QPushButton>("SetupPage", "1006")->isChecked());
+  node.Picture("DDNS Accounts", "DDNSAccountsAfterTheServiceDied");
 }
 
 }  // namespace

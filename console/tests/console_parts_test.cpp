@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBrush>
 #include <QTreeWidget>
 
 #include "console/configuration/log_file.h"
+#include "console/status/item_list_model.h"
 #include "console/status/status_list.h"
 #include "console/tests/event_pump.h"
 #include "console/sheet/version_dialog.h"
@@ -17,37 +19,73 @@
 namespace velmora::tessaly {
 namespace {
 
-TEST(StatusList, ColumnWidthsFollowTheListWidth) {
+TEST(StatusList, ColumnWidthsFollowTheListWidthWhenItIsFirstShown) {
   EXPECT_EQ(ColumnWidths(ColumnSet::kIpDetection, 400), (std::vector<int>{250, 150}));
   EXPECT_EQ(ColumnWidths(ColumnSet::kDdnsAccounts, 400), (std::vector<int>{183, 108, 108}));
   EXPECT_EQ(ColumnWidths(ColumnSet::kNotificationMethods, 400), (std::vector<int>{400}));
   QTreeWidget list;
-  CreateColumns(list, ColumnSet::kCheckLink, 300);
+  CreateColumns(list, ColumnSet::kCheckLink);
   ASSERT_EQ(list.columnCount(), 2);
   EXPECT_EQ(list.headerItem()->text(0), "URL");
   EXPECT_EQ(list.headerItem()->text(1), "Status");
-  EXPECT_EQ(list.columnWidth(0), 200);
-  EXPECT_EQ(list.columnWidth(1), 100);
+  list.resize(320, 200);
+  list.show();
+  const int width = list.viewport()->width();
+  EXPECT_EQ(list.columnWidth(0), width / 2 + 50);
+  EXPECT_EQ(list.columnWidth(1), width / 2 - 50);
+}
+
+// The rows of a model as a view shows them: found by id, several of one id in list order, the
+// index kept right when rows go.
+TEST(ItemListModel, RowsAreFoundByIdAndShowTheirTextsColumnTitlesAndColours) {
+  struct Item {
+    uint32_t id;
+  };
+  RecordListModel<Item> model(ColumnSet::kDdnsAccounts, [](const Item& item) { return item.id; });
+  EXPECT_EQ(model.columnCount(), 3);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Account name");
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, Qt::AlignHCenter);
+  for (const uint32_t id : {7u, 9u, 7u, 3u}) {
+    RecordListModel<Item>::Row row{{id}, {}};
+    row.look.SetText(0, QString("item %1").arg(model.rowCount()));
+    row.look.background = StatusColour(3);
+    model.Append(std::move(row));
+  }
+  EXPECT_EQ(model.RowsOf(7), (std::vector<int>{0, 2}));
+  EXPECT_EQ(model.FirstRowOf(3), 3);
+  EXPECT_EQ(model.FirstRowOf(5), -1);
+  EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), "item 1");
+  EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), "");
+  EXPECT_EQ(model.data(model.index(1, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 175));
+
+  // The first row of an id goes; the rows after it are found at their new places.
+  EXPECT_TRUE(model.RemoveFirst(7));
+  EXPECT_FALSE(model.RemoveFirst(5));
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.RowsOf(7), std::vector<int>{1});
+  EXPECT_EQ(model.FirstRowOf(3), 2);
+  EXPECT_EQ(model.Text(1, 0), "item 2");
+  model.Clear();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_TRUE(model.RowsOf(9).empty());
 }
 
 TEST(StatusList, WordsAndColoursByStatus) {
-  QTreeWidget list;
-  CreateColumns(list, ColumnSet::kDdnsAccounts, 400);
-  QTreeWidgetItem row(&list, QStringList{"host", "DynDns", "OK!"});
-  EXPECT_TRUE(ShowStatus(row, 2, 3, StatusOwner::kAccount));
-  EXPECT_EQ(row.text(2), "Error!");
-  EXPECT_FALSE(ShowStatus(row, 2, kStatusPaused, StatusOwner::kAccount));  // no word for accounts
-  EXPECT_EQ(row.text(2), "Error!");
-  EXPECT_TRUE(ShowStatus(row, 2, kStatusPaused, StatusOwner::kCheck));
-  EXPECT_EQ(row.text(2), "Paused!");
-  EXPECT_EQ(StatusWord(4, StatusOwner::kCheck), "Critical!");
-  EXPECT_EQ(StatusWord(0, StatusOwner::kCheck), "");
+  const struct {
+    uint32_t status;
+    const char* account;
+    const char* check;
+  } words[] = {{1, "Unknown!", "Unknown!"}, {2, "OK!", "OK!"},  {3, "Error!", "Error!"},
+               {4, "Critical!", "Critical!"}, {5, "", "Paused!"}, {0, "", ""}, {0xFFFFFFFF, "", ""}};
+  for (const auto& w : words) {
+    EXPECT_EQ(StatusWord(w.status, StatusOwner::kAccount), w.account) << w.status;
+    EXPECT_EQ(StatusWord(w.status, StatusOwner::kCheck), w.check) << w.status;
+  }
+  EXPECT_EQ(StatusColour(1), QColor(255, 255, 255));
+  EXPECT_EQ(StatusColour(2), QColor(0, 255, 0));
   EXPECT_EQ(StatusColour(3), QColor(255, 0, 175));
   EXPECT_EQ(StatusColour(4), QColor(255, 0, 0));
-  EXPECT_EQ(StatusColour(2), QColor(0, 255, 0));
   EXPECT_FALSE(StatusColour(5));
-  ColourRow(row, StatusColour(3));
-  EXPECT_EQ(row.background(1).color(), QColor(255, 0, 175));
 }
 
 TEST(VersionTexts, PackedVersionsAndSystemNames) {

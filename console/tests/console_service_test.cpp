@@ -9,16 +9,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "console/tests/event_pump.h"
 #include "console/sheet/version_dialog.h"
-#include "console/widgets/message_box.h"
+#include "plugins/view_common/message_box.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
 #include "protocol/wire/message_codes.h"
@@ -29,6 +30,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 
 class ConsoleService : public ::testing::Test {
  protected:
@@ -245,12 +248,6 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   EXPECT_TRUE(sheet->IsConnected());
 }
 
-// The item a page's list shows with this text in its first column, or null.
-QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
-  const auto found = list.findItems(name, Qt::MatchExactly, 0);
-  return found.isEmpty() ? nullptr : found.front();
-}
-
 void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& port) {
   auto* page = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
   Dialogs dialogs([&](QDialog& dialog) {
@@ -274,7 +271,7 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
   auto* page = sheet->findChild<IpDetectionPage*>("IpDetectionPage");
   ASSERT_TRUE(page);
   sheet->Tabs().setCurrentWidget(page);
-  QTreeWidget& list = page->List();
+  QTreeView& list = page->List();
 
   {
     Dialogs dialogs([](QDialog& dialog) {
@@ -305,10 +302,10 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
     });
     page->findChild<QPushButton*>("1001")->click();
   }
-  QTreeWidgetItem* row = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, "Remote IP Detection")) != nullptr; }));
-  EXPECT_EQ(row->text(1), "0.0.0.0");
-  const auto* record = page->RecordOf(row);
+  int row = -1;
+  ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, "Remote IP Detection")) >= 0; }));
+  EXPECT_EQ(Cell(list, row, 1), "0.0.0.0");
+  const auto* record = page->RecordAt(row);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->pluginId, 1u);
   EXPECT_EQ(record->interval, 900);
@@ -317,10 +314,10 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
   EXPECT_TRUE(page->FindListedName("remote ip detection"));
 
   // "Check IP!" shows 0.0.0.0 at once, then what the service found.
-  list.setCurrentItem(row);
+  SelectRow(list, row);
   page->findChild<QPushButton*>("1012")->click();
-  EXPECT_EQ(row->text(1), "0.0.0.0");
-  ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
+  EXPECT_EQ(Cell(list, row, 1), "0.0.0.0");
+  ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 1) == "203.0.113.77"; }, std::chrono::seconds(20)));
   EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "IPDetectionWithMethod").empty());
 
   // Adding again offers only the kinds not listed yet; the local-interface view hosted there
@@ -366,13 +363,13 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
     });
     page->findChild<QPushButton*>("1009")->click();
   }
-  ASSERT_TRUE(PumpUntil([&] { return page->RecordOf(row) && page->RecordOf(row)->interval == 1200; }));
-  EXPECT_EQ(row->text(1), "203.0.113.77");
+  ASSERT_TRUE(PumpUntil([&] { return page->RecordAt(row) && page->RecordAt(row)->interval == 1200; }));
+  EXPECT_EQ(Cell(list, row, 1), "203.0.113.77");
 
   page->findChild<QPushButton*>("1004")->click();
   ASSERT_FALSE(boxes.seen.empty());
   EXPECT_EQ(boxes.seen.back().text, "Do you want to delete the selected item?");
-  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 0; }));
   EXPECT_EQ(page->MethodListText(), "");
 
   SetServiceProxy(*sheet, "", "");

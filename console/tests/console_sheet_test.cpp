@@ -7,7 +7,7 @@
 #include "console/sheet/answer_routing.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/event_pump.h"
-#include "console/widgets/message_box.h"
+#include "plugins/view_common/message_box.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
@@ -17,6 +17,9 @@ using link::MSG_KIND_ANSWER;
 using link::MSG_KIND_DATA;
 using link::ProtocolMessage;
 using PM = PageMessage;
+using views::BoxAnswer;
+using views::BoxIcon;
+using views::BoxRequest;
 
 struct Delivery {
   uint32_t page;
@@ -42,12 +45,12 @@ class RecordingPage final : public PageReceiver {
 class BoxRecorder {
  public:
   BoxRecorder() {
-    SetMessageBoxHandler([this](const BoxRequest& request) {
+    views::SetMessageBoxHandler([this](const BoxRequest& request) {
       boxes.push_back(request);
       return BoxAnswer::kOk;
     });
   }
-  ~BoxRecorder() { SetMessageBoxHandler({}); }
+  ~BoxRecorder() { views::SetMessageBoxHandler({}); }
   std::vector<BoxRequest> boxes;
 };
 
@@ -74,6 +77,7 @@ struct RouteCase {
   uint16_t code;
   PageMessage message;
   std::vector<uint32_t> pages;
+  bool onlyWhenAsked = false;  // the answer to a request of the console's, dropped unasked
 };
 
 // Every kind-2 answer the console takes, with its notice and its pages in delivery order.
@@ -90,7 +94,7 @@ const RouteCase kRouteCases[] = {
     {304, PM::kEntryStatus, {131}},    {315, PM::kEntryStatus, {135}},    {316, PM::kEntryStatus, {136}},
     {335, PM::kEntryStatus, {139}},    {336, PM::kEntryStatus, {140}},    {337, PM::kEntryStatus, {141}},
     {338, PM::kEntryStatus, {142}},    {303, PM::kLastIp, {130}},         {333, PM::kIflistIpDetection, {130}},
-    {31, PM::kEventMask, {133}},       {41, PM::kPasswordChanged, {107}}, {300, PM::kLogText, {132}},
+    {31, PM::kEventMask, {133}},       {41, PM::kPasswordChanged, {107}, true}, {300, PM::kLogText, {132}, true},
     {301, PM::kLogLimit, {132}},       {302, PM::kLogSize, {132}},        {305, PM::kServiceProxy, {132}},
     {308, PM::kVersionCheckDays, {132}}, {43, PM::kForcedUpdateDays, {132}}, {314, PM::kRetryLimit, {132}},
     {325, PM::kHaMode, {132, 137, 138, 131}},
@@ -109,7 +113,7 @@ TEST_F(SheetWithPages, RoutesEveryAnswerCodeToItsPagesInOrder) {
     sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, c.code, {0x04, 0x03, 0x01, 0x00}));
     std::vector<Delivery> expected;
     for (uint32_t page : c.pages) {
-      if (page != kVersionKeeper) expected.push_back({page, c.message, c.code});
+      if (page != kVersionKeeper && !c.onlyWhenAsked) expected.push_back({page, c.message, c.code});
     }
     EXPECT_EQ(log, expected);
   }
@@ -145,21 +149,17 @@ TEST_F(SheetWithPages, DropsUnknownCodesOtherKindsAndKindOneAnswersWithoutABox) 
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(SheetWithPages, KindOneAnswersShowTheSheetsBoxes) {
+// Answers to requests the console never sent (a login, a version check, a password change):
+// no box, no disconnection, no requests after a login.
+TEST_F(SheetWithPages, SessionAnswersNobodyAskedForDoNothing) {
   BoxRecorder boxes;
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, link::MSG_VERSION_CURRENT));
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, link::MSG_VERSION_NEWER));
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, link::MSG_LOGIN_FAILED));
-  ASSERT_EQ(boxes.boxes.size(), 3u);
-  EXPECT_EQ(boxes.boxes[0].text, "There is not any new version available for download.");
-  EXPECT_EQ(boxes.boxes[0].caption, "Information");
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kExclamation);
-  EXPECT_TRUE(boxes.boxes[1].text.startsWith("There is a new version available for download at "));
-  EXPECT_EQ(boxes.boxes[2].text, "There is an error with your password!\nThe password is case sensitive.");
-  EXPECT_EQ(boxes.boxes[2].caption, "Password error");
-  EXPECT_EQ(boxes.boxes[2].icon, BoxIcon::kStop);
-  // A refused password tells every page that the connection is gone.
-  for (const auto& page : pages) EXPECT_EQ(page->disconnects, 1);
+  for (const uint16_t code : {link::MSG_VERSION_CURRENT, link::MSG_VERSION_NEWER, link::MSG_VERSION_NOT_CONFIGURED,
+                              link::MSG_VERSION_CHECK_FAILED, link::MSG_LOGIN_FAILED, link::MSG_LOGIN_OK}) {
+    for (int i = 0; i < 3000; ++i) sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, code));
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  for (const auto& page : pages) EXPECT_EQ(page->disconnects, 0);
+  EXPECT_EQ(sheet.QueuedCount(), 0u);
   EXPECT_TRUE(log.empty());
 }
 
@@ -172,18 +172,22 @@ TEST_F(SheetWithPages, OnlyTheFirstPageOfAnIdReceivesAndANullPageIsIgnored) {
   EXPECT_TRUE(second.empty());
 }
 
-TEST(ConsoleSheet, RequestsWithoutAConnectionAreRefusedWithOneBoxEach) {
+TEST(ConsoleSheet, RequestsWithoutAConnectionAreRefusedWithOneBoxForEachTurn) {
   BoxRecorder boxes;
   ConsoleSheet sheet;
   const ProtocolMessage request(MSG_KIND_DATA, link::MSG_GET_PROXY);
-  EXPECT_EQ(sheet.SendRecord(request), -1);
-  EXPECT_EQ(sheet.SendRecord(request), -1);
+  // The five requests of one Save: one box.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet.SendRecord(request), -1);
   EXPECT_EQ(sheet.SendRecord(&request, true), -1);  // the sheet's own continuation: no box
   EXPECT_EQ(sheet.QueuedCount(), 0u);
-  ASSERT_EQ(boxes.boxes.size(), 2u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Please connect to Velmora Service!");
   EXPECT_EQ(boxes.boxes[0].caption, "Information");
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kInformation);
+  // A request of a later turn (another press of a button) is refused with its own box.
+  testing::Pump(std::chrono::milliseconds(20));
+  EXPECT_EQ(sheet.SendRecord(request), -1);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 
 TEST(ConsoleSheet, PostLoginRequestsAreTheTwentyFiveInTheirOrder) {

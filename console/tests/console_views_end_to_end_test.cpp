@@ -2,9 +2,12 @@
 // the real views of UpdateView.so, BrantixView.so, SolvaneView.so and NotificationView.so, an
 // account or a notifier is configured on a real velmora service, and the service's worker acts on
 // exactly those settings: the request the loopback provider sees, the mail aiosmtpd receives.
+// And every view of the five libraries hosted as the console hosts it, whole.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTest>
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +22,9 @@
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
+#include "console/viewhost/method_config_dialog.h"
+#include "console/viewhost/view_descriptor.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -30,17 +36,14 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 using velmora::testing::ProviderServer;
 using velmora::testing::ReceivedRequest;
 using velmora::testing::SaveScreenshot;
 using velmora::testing::ScriptedResponse;
 
 constexpr const char* kRemoteView = "Remote IP Detection";
-
-QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
-  const auto found = list.findItems(name, Qt::MatchExactly, 0);
-  return found.isEmpty() ? nullptr : found.front();
-}
 
 class ViewsEndToEnd : public ::testing::Test {
  protected:
@@ -57,16 +60,16 @@ class ViewsEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     if (!sheet) return;
-    if (QTreeWidgetItem* row = RowNamed(detection->List(), kRemoteView)) {
-      detection->List().setCurrentItem(row);
+    if (const int row = RowNamed(detection->List(), kRemoteView); row >= 0) {
+      SelectRow(detection->List(), row);
       detection->Delete();
-      EXPECT_TRUE(PumpUntil([&] { return detection->List().topLevelItemCount() == 0; }));
+      EXPECT_TRUE(PumpUntil([&] { return RowCount(detection->List()) == 0; }));
     }
     sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY));
   }
 
   // A web-page detection method, added as the detection page's dialog would.
-  QTreeWidgetItem* AddDetectionMethod() {
+  int AddDetectionMethod() {
     records::IpDetectionMethodFields method;
     method.pluginId = 1;
     method.interval = 600;
@@ -75,16 +78,16 @@ class ViewsEndToEnd : public ::testing::Test {
     persist::LeWriter writer;
     records::WriteFields(writer, method);
     sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_IPDET_ADD, writer.Take()));
-    QTreeWidgetItem* row = nullptr;
-    EXPECT_TRUE(PumpUntil([&] { return (row = RowNamed(detection->List(), kRemoteView)) != nullptr; }));
+    int row = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (row = RowNamed(detection->List(), kRemoteView)) >= 0; }));
     return row;
   }
 
   // Has the method check now and waits for the address it detected.
-  bool DetectAddress(QTreeWidgetItem* row) {
-    detection->List().setCurrentItem(row);
+  bool DetectAddress(int row) {
+    SelectRow(detection->List(), row);
     detection->CheckIp();
-    return PumpUntil([&] { return row->text(1) == kServedAddress; }, std::chrono::seconds(20));
+    return PumpUntil([&] { return Cell(detection->List(), row, 1) == kServedAddress; }, std::chrono::seconds(20));
   }
 
   SharedService* shared = nullptr;
@@ -197,8 +200,8 @@ TEST_F(ViewsEndToEnd, AnEmailNotifierConfiguredThroughItsViewMailsTheEventToItsR
     page->findChild<QPushButton*>("1004")->click();
   }
   EXPECT_TRUE(hosted);
-  QTreeWidget& methods = page->Methods();
-  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 1; }));
+  QTreeView& methods = page->Methods();
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(methods) == 1; }));
 
   // Only a new address is notified.
   QTreeWidget& events = page->Events();
@@ -208,8 +211,8 @@ TEST_F(ViewsEndToEnd, AnEmailNotifierConfiguredThroughItsViewMailsTheEventToItsR
   newAddress->setCheckState(0, Qt::Checked);
   page->findChild<QPushButton*>("1001")->click();
 
-  QTreeWidgetItem* method = AddDetectionMethod();
-  ASSERT_TRUE(method);
+  const int method = AddDetectionMethod();
+  ASSERT_GE(method, 0);
   ASSERT_TRUE(DetectAddress(method));
   ASSERT_TRUE(PumpUntil([&] { return !sink.Messages().empty(); }, std::chrono::seconds(20))) << sink.Log();
   const auto mails = sink.Messages();
@@ -219,9 +222,9 @@ TEST_F(ViewsEndToEnd, AnEmailNotifierConfiguredThroughItsViewMailsTheEventToItsR
   EXPECT_EQ(mails[0].authUser, "mailer");
   EXPECT_NE(mails[0].raw.find(kServedAddress), std::string::npos) << mails[0].raw;
 
-  methods.setCurrentItem(methods.topLevelItem(0));
+  SelectRow(methods, 0);
   page->Delete();
-  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(methods) == 0; }));
 }
 
 TEST_F(ViewsEndToEnd, AnAccountConfiguredThroughEachLibrarysViewIsUpdatedWithExactlyThoseSettings) {
@@ -236,11 +239,11 @@ TEST_F(ViewsEndToEnd, AnAccountConfiguredThroughEachLibrarysViewIsUpdatedWithExa
   auto* accounts = sheet->findChild<DdnsAccountsPage*>("DdnsAccountsPage");
   ASSERT_TRUE(accounts);
   ASSERT_TRUE(PumpUntil([&] { return !accounts->WaitingForList(); }));
-  QTreeWidgetItem* method = AddDetectionMethod();
-  ASSERT_TRUE(method);
+  const int method = AddDetectionMethod();
+  ASSERT_GE(method, 0);
   ASSERT_TRUE(DetectAddress(method));
   sheet->Tabs().setCurrentWidget(accounts);
-  QTreeWidget& list = accounts->List();
+  QTreeView& list = accounts->List();
 
   for (const AccountCase& c : AccountCases()) {
     SCOPED_TRACE(c.library);
@@ -273,14 +276,14 @@ TEST_F(ViewsEndToEnd, AnAccountConfiguredThroughEachLibrarysViewIsUpdatedWithExa
       accounts->findChild<QPushButton*>("1001")->click();
     }
     EXPECT_TRUE(hosted);
-    QTreeWidgetItem* row = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, c.accountType)) != nullptr; }));
-    EXPECT_EQ(row->text(1), c.accountType);
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowNamed(list, c.accountType)) >= 0; }));
+    EXPECT_EQ(Cell(list, row, 1), c.accountType);
 
-    list.setCurrentItem(row);
+    SelectRow(list, row);
     accounts->ForceUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return row->text(2) != "Unknown!"; }, std::chrono::seconds(20)));
-    EXPECT_EQ(row->text(2), "OK!");
+    ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 2) != "Unknown!"; }, std::chrono::seconds(20)));
+    EXPECT_EQ(Cell(list, row, 2), "OK!");
     std::vector<velmora::testing::ProviderRequest> updates;
     for (const auto& request : provider.Requests()) {
       if (request.url.rfind(c.providerPrefix, 0) == 0) updates.push_back(request);
@@ -295,7 +298,41 @@ TEST_F(ViewsEndToEnd, AnAccountConfiguredThroughEachLibrarysViewIsUpdatedWithExa
     }
 
     accounts->findChild<QPushButton*>("1009")->click();
-    ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 0; }));
+  }
+}
+
+// Every view the installation lists, of all five libraries, in the method configuration dialog:
+// no control of its face reaches outside the view area (an edit's right edge, a drop-down's
+// arrow, a group box's bottom), and a picture of each for review.
+TEST(ViewHost, EveryViewOfEveryLibraryFitsTheViewArea) {
+  ASSERT_TRUE(SharedService::Get());
+  std::map<std::string, int> viewsOfLibrary;
+  for (const ViewKind kind : {ViewKind::kSource, ViewKind::kUpdate, ViewKind::kNotification}) {
+    for (const ViewDescriptor& view : ReadViewDescriptors(kind)) {
+      SCOPED_TRACE(view.progId);
+      ++viewsOfLibrary[view.progId.substr(0, view.progId.find('.'))];
+      MethodConfigDialog dialog(view.progId, std::nullopt, {});
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      QWidget* host = dialog.findChild<QWidget*>("ViewHost");
+      QWidget* face = dialog.Face();
+      ASSERT_TRUE(host && face);
+      const QRect area = host->rect();
+      EXPECT_TRUE(area.contains(QRect(face->mapTo(host, QPoint(0, 0)), face->size())));
+      for (QWidget* control : face->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(host)) continue;
+        const QRect shown(control->mapTo(host, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(area.contains(shown))
+            << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " outside "
+            << area.width() << "x" << area.height();
+      }
+      EXPECT_FALSE(SaveScreenshot(&dialog, "View" + view.progId).empty());
+    }
+  }
+  for (const char* library : {"Source", "Update", "Brantix", "Solvane", "Notification"}) {
+    EXPECT_GT(viewsOfLibrary[library], 0) << library;
   }
 }
 

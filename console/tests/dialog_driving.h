@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <vector>
 
-#include "console/widgets/message_box.h"
 #include "console/widgets/modal_dialog.h"
+#include "plugins/view_common/message_box.h"
 
 namespace velmora::tessaly::testing {
 
@@ -23,15 +23,15 @@ T* Find(QWidget& parent, const char* page, const char* id) {
 // Observes and answers every message box while it lives.
 class Boxes {
  public:
-  explicit Boxes(BoxAnswer initial = BoxAnswer::kOk) : answer(initial) {
-    SetMessageBoxHandler([this](const BoxRequest& request) {
+  explicit Boxes(views::BoxAnswer initial = views::BoxAnswer::kOk) : answer(initial) {
+    views::SetMessageBoxHandler([this](const views::BoxRequest& request) {
       seen.push_back(request);
       return this->answer;
     });
   }
-  ~Boxes() { SetMessageBoxHandler({}); }
-  BoxAnswer answer;  // what every box answers
-  std::vector<BoxRequest> seen;
+  ~Boxes() { views::SetMessageBoxHandler({}); }
+  views::BoxAnswer answer;  // what every box answers
+  std::vector<views::BoxRequest> seen;
 };
 
 // Works the modal dialogs that open while it lives.

@@ -15,7 +15,7 @@
 #include "console/ha/target_config_dialog.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/pages_on_a_peer.h"
-#include "console/widgets/ip_address_edit.h"
+#include "plugins/view_common/ip_address_edit.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/ipv4.h"
@@ -29,6 +29,11 @@ using link::ProtocolMessage;
 using link::U32Data;
 using monitor::MakeField;
 using velmora::testing::Ipv4;
+using views::BoxAnswer;
+using views::BoxButtons;
+using views::BoxIcon;
+using views::BoxRequest;
+using views::IpAddressEdit;
 
 constexpr const char* kInterfaces = "[ETHERNET] eth0\t5254000A0B0C\n[LOOPBACK] lo\t00\n\n[ETHERNET] Eth1\t0011AABBCCDD";
 
@@ -131,8 +136,9 @@ TEST_F(HaPages, ActiveSettingsAreShownAndTheSavedInterfaceSelectedFromTheEtherne
   fields.shutdownAtFailover = 1;
   fields.computerId = MakeField<128>("web-1");
   fields.interfaceMac = MakeField<64>("0011AABBCCDD");
-  auto* waiting = On<QLabel>(active, "WaitingNote");
+  auto* waiting = On<QLabel>(active, "ServiceNote");
   EXPECT_FALSE(waiting->isHidden());
+  EXPECT_EQ(waiting->text(), "Waiting for the service's settings...");
   const auto request = NextAfter([&] { Answer(link::MSG_ACTIVE_SETTINGS, ActiveBytes(fields)); });
   EXPECT_EQ(request.Code(), link::MSG_GET_IFLIST_ACTIVE);
   EXPECT_TRUE(waiting->isHidden());
@@ -186,14 +192,50 @@ TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
   expected.standbyPort = 42600;
   expected.connectAtStartup = 1;
   expected.useComputerName = 1;
-  expected.interfaceMac = MakeField<64>("5254000A0B0C");  // the first item is selected
+  // Nobody chose an interface: none is stored, as in a fresh record.
+  EXPECT_EQ(On<QComboBox>(active, "1000")->currentIndex(), -1);
   EXPECT_EQ(Bytes(byName.Data().begin(), byName.Data().end()), ActiveBytes(expected));
 
   useName->setChecked(false);
   id->clear();
+  On<QComboBox>(active, "1000")->setCurrentIndex(1);  // the administrator's choice
   const auto empty = NextAfter([&] { save->click(); });
   expected.useComputerName = 0;
+  expected.interfaceMac = MakeField<64>("0011AABBCCDD");
   EXPECT_EQ(Bytes(empty.Data().begin(), empty.Data().end()), ActiveBytes(expected));
+
+  // A half-typed address is named in a box, and nothing leaves.
+  Boxes boxes;
+  for (const char* text : {"192.168.1", "192.168.1.300"}) {
+    address->setText(text);
+    EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), link::MSG_GET_VERSION) << text;
+  }
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[0].text, "\"192.168.1\" in \"Connect to:\" is not a complete address: type four numbers "
+                                "from 0 to 255, separated by dots.");
+  EXPECT_TRUE(boxes.seen[1].text.startsWith("\"192.168.1.300\""));
+}
+
+// The ids of a page's controls in the order Tab takes them, from `start` round the chain.
+QStringList TabOrder(QWidget* page, QWidget* start) {
+  QStringList ids;
+  QWidget* widget = start;
+  do {
+    if ((widget == start || page->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus) &&
+        !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+      ids << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != start);
+  return ids;
+}
+
+TEST_F(HaPages, TabGoesThroughTheControlsInTheOrderTheyStandOnThePage) {
+  EXPECT_EQ(TabOrder(active, On<QWidget>(active, "1030")),
+            (QStringList{"1030", "1002", "1003", "1006", "1021", "1010", "1000", "1001", "1022", "1009"}));
+  EXPECT_EQ(TabOrder(standby, On<QWidget>(standby, "1030")),
+            (QStringList{"1030", "1002", "1008", "1009", "1012", "1013", "1014", "1003", "1006", "1000", "1001",
+                         "1021"}));
 }
 
 TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMode) {
@@ -287,7 +329,8 @@ TEST_F(HaPages, StandbyTargetsAskTheirStatesAndFollowTheAnswers) {
   EXPECT_EQ(list.topLevelItemCount(), 0);
   EXPECT_EQ(standby->Record(), monitor::StandbyFields{});
   EXPECT_EQ(On<QLineEdit>(standby, "1002")->text(), "42556");
-  EXPECT_FALSE(On<QLabel>(standby, "WaitingNote")->isHidden());
+  EXPECT_FALSE(On<QLabel>(standby, "ServiceNote")->isHidden());
+  EXPECT_EQ(On<QLabel>(standby, "ServiceNote")->text(), "Not connected to the service.");
   EXPECT_EQ(On<QComboBox>(standby, "1000")->count(), 0);
 }
 
@@ -392,8 +435,7 @@ TEST_F(HaPages, ATargetAddedThroughTheDialogsReachesTheServiceOnlyWithSave) {
   const auto saved = NextAfter([&] { On<QPushButton>(standby, "1001")->click(); });
   ASSERT_EQ(saved.Code(), link::MSG_SET_STANDBY);
   monitor::StandbyFields expected;
-  expected.port = 43003;
-  expected.interfaceMac = MakeField<64>("5254000A0B0C");
+  expected.port = 43003;  // no interface chosen: none stored
   monitor::MonitoredServer added = Target("web-9");
   added.dnsAccount = MakeField<128>("office");
   added.boundChecks = {{0, 0x1111, 3, kCheckFtpPage}};
@@ -456,7 +498,7 @@ TEST_F(HaPages, SettingsArrivingDuringADialogLeaveNoStaleRow) {
   EXPECT_EQ(Rows(standby->Targets()), (QStringList{"web-1|Unknown", "web-2b|Unknown"}));
   Select(standby->Targets(), 0);
   Boxes boxes(BoxAnswer::kYes);
-  SetMessageBoxHandler([&](const BoxRequest&) {
+  views::SetMessageBoxHandler([&](const BoxRequest&) {
     Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
     return BoxAnswer::kYes;
   });
@@ -494,15 +536,30 @@ TEST(TargetConfigDialog, AddressesFollowTheProcedure) {
     EXPECT_EQ(dialog.Target().mask, 0u);
   }
   {
+    // A half-typed address or mask is named in a box and the dialog stays open.
+    Boxes boxes;
     TargetConfigDialog dialog(nullptr, target);
     dialog.findChild<IpAddressEdit*>("1030")->setText("10.1.2");
     dialog.show();
     ClickOk(dialog);
     EXPECT_TRUE(dialog.isVisible());
-    // Procedure 0 without any account offered cannot be confirmed either.
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.seen[0].text.contains("\"IP to impersonate:\" is not a complete address"))
+        << boxes.seen[0].text.toStdString();
+    dialog.findChild<IpAddressEdit*>("1030")->setText("10.1.2.3");
+    dialog.findChild<IpAddressEdit*>("1035")->setText("255.255");
+    ClickOk(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_TRUE(boxes.seen[1].text.contains("\"Mask:\""));
+    // An empty address says nothing; procedure 0 without any account offered cannot be
+    // confirmed either.
+    dialog.findChild<IpAddressEdit*>("1030")->clear();
+    ClickOk(dialog);
     dialog.findChild<QComboBox*>("1029")->setCurrentIndex(0);
     ClickOk(dialog);
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(boxes.seen.size(), 2u);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "console/tests/console_fixture.h"
 #include "console/tests/event_pump.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -33,6 +34,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 using velmora::testing::SaveScreenshot;
 
 constexpr const char* kRemoteView = "Remote IP Detection";
@@ -72,11 +75,6 @@ void ConfigureCommandView(QDialog& dialog) {
   dialog.findChild<QPushButton*>("OK")->click();
 }
 
-QTreeWidgetItem* RowNamed(QTreeWidget& list, const QString& name) {
-  const auto found = list.findItems(name, Qt::MatchExactly, 0);
-  return found.isEmpty() ? nullptr : found.front();
-}
-
 TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArrives) {
   // The web page and the provider behind the service's proxy: a loopback stand-in for both.
   velmora::testing::ProviderServer provider;
@@ -104,14 +102,14 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
     records::WriteFields(writer, method);
     sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_IPDET_ADD, writer.Take()));
   }
-  QTreeWidgetItem* methodRow = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (methodRow = RowNamed(detection->List(), kRemoteView)) != nullptr; }));
-  detection->List().setCurrentItem(methodRow);
+  int methodRow = -1;
+  ASSERT_TRUE(PumpUntil([&] { return (methodRow = RowNamed(detection->List(), kRemoteView)) >= 0; }));
+  SelectRow(detection->List(), methodRow);
   detection->CheckIp();
-  ASSERT_TRUE(PumpUntil([&] { return methodRow->text(1) == "203.0.113.77"; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(PumpUntil([&] { return Cell(detection->List(), methodRow, 1) == "203.0.113.77"; }, std::chrono::seconds(20)));
 
   sheet->Tabs().setCurrentWidget(accounts);
-  QTreeWidget& list = accounts->List();
+  QTreeView& list = accounts->List();
   {
     Dialogs dialogs([](QDialog& dialog) {
       if (dialog.objectName() == "MethodConfigDialog") return ConfigureRemoteView(dialog);
@@ -143,27 +141,27 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
     });
     accounts->findChild<QPushButton*>("1001")->click();
   }
-  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 1; }));
-  QTreeWidgetItem* row = list.topLevelItem(0);
-  const records::DdnsAccountFields* account = accounts->RecordOf(row);
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 1; }));
+  const int row = 0;
+  const records::DdnsAccountFields* account = accounts->RecordAt(row);
   ASSERT_TRUE(account);
   EXPECT_EQ(account->name.Length(), 256);  // 255 characters and the zero
   EXPECT_EQ(account->accountType.CopyText(), kRemoteView);
   EXPECT_EQ(account->methodId, 1u);
   EXPECT_EQ(account->updateEnabled, 1);
   EXPECT_NE(account->id, records::kNoId);
-  EXPECT_EQ(row->text(1), kRemoteView);
+  EXPECT_EQ(Cell(list, row, 1), kRemoteView);
   // No result yet, unless the service's update worker, which runs a new account at once, already
   // reported one.
-  EXPECT_TRUE(QStringList({"Unknown!", "OK!", "Error!", "Critical!"}).contains(row->text(2)))
-      << row->text(2).toStdString();
+  EXPECT_TRUE(QStringList({"Unknown!", "OK!", "Error!", "Critical!"}).contains(Cell(list, row, 2)))
+      << Cell(list, row, 2).toStdString();
 
   // Force Update: Unknown at once, then the status the service's update worker reports.
-  list.setCurrentItem(row);
+  SelectRow(list, row);
   accounts->ForceUpdate();
-  EXPECT_EQ(row->text(2), "Unknown!");
-  ASSERT_TRUE(PumpUntil([&] { return row->text(2) != "Unknown!"; }, std::chrono::seconds(20)));
-  EXPECT_TRUE(QStringList({"OK!", "Error!", "Critical!"}).contains(row->text(2))) << row->text(2).toStdString();
+  EXPECT_EQ(Cell(list, row, 2), "Unknown!");
+  ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 2) != "Unknown!"; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(QStringList({"OK!", "Error!", "Critical!"}).contains(Cell(list, row, 2))) << Cell(list, row, 2).toStdString();
   EXPECT_FALSE(SaveScreenshot(sheet.get(), "DDNSAccountsWithAccount").empty());
 
   // Modify with a short name: the echo renames the row.
@@ -178,13 +176,13 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
     });
     accounts->findChild<QPushButton*>("1004")->click();
   }
-  ASSERT_TRUE(PumpUntil([&] { return row->text(0) == "home.example"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 0) == "home.example"; }));
 
   accounts->findChild<QPushButton*>("1009")->click();
-  ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
-  detection->List().setCurrentItem(RowNamed(detection->List(), kRemoteView));
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 0; }));
+  SelectRow(detection->List(), RowNamed(detection->List(), kRemoteView));
   detection->Delete();
-  ASSERT_TRUE(PumpUntil([&] { return detection->List().topLevelItemCount() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(detection->List()) == 0; }));
   sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY));
   EXPECT_EQ(boxes.seen.size(), 2u);
 }
@@ -253,7 +251,7 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted)
     ASSERT_TRUE(page);
     ASSERT_TRUE(PumpUntil([&] { return !page->WaitingForList(); }));
     sheet->Tabs().setCurrentWidget(page);
-    QTreeWidget& list = page->List();
+    QTreeView& list = page->List();
     // First a loopback port where nothing listens (ICMP: 127.0.0.1, which answers).
     const uint16_t closedPort = velmora::testing::FreeTcpPort();
     ASSERT_NE(closedPort, 0);
@@ -266,26 +264,26 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted)
       });
       page->findChild<QPushButton*>("1001")->click();
     }
-    ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 1; }));
-    QTreeWidgetItem* row = list.topLevelItem(0);
-    const CheckFields* record = page->RecordOf(row);
+    ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 1; }));
+    const int row = 0;
+    const CheckFields* record = page->RecordAt(row);
     ASSERT_TRUE(record);
     // The service gave the id and computed the fail-over key.
     EXPECT_NE(HeaderOf(*record).id, records::kNoId);
     EXPECT_NE(HeaderOf(*record).failoverKey, 0u);
     if (kind.form == CheckForm::kUrl) {
-      EXPECT_EQ(row->text(0), QString("http://user:****@127.0.0.1:%1/page").arg(closedPort));
+      EXPECT_EQ(Cell(list, row, 0), QString("http://user:****@127.0.0.1:%1/page").arg(closedPort));
       EXPECT_EQ(std::get<records::HttpCheckFields>(*record).password.CopyText(), "secret");
     }
     EXPECT_EQ(page->findChild<QPushButton*>("1012")->text(), kind.runText);
 
     // Run now: "Unknown!" at once, then the word of the status the service's check worker found.
     const QString firstWord = kind.form == CheckForm::kIcmp ? "OK!" : "Critical!";
-    list.setCurrentItem(row);
+    SelectRow(list, row);
     page->Run();
-    EXPECT_EQ(row->text(1), "Unknown!");
-    ASSERT_TRUE(PumpUntil([&] { return row->text(1) == firstWord; }, std::chrono::seconds(20)))
-        << row->text(1).toStdString();
+    EXPECT_EQ(Cell(list, row, 1), "Unknown!");
+    ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 1) == firstWord; }, std::chrono::seconds(20)))
+        << Cell(list, row, 1).toStdString();
     if (kind.form == CheckForm::kIcmp) {
       EXPECT_FALSE(SaveScreenshot(sheet.get(), "IcmpPingPageWithCheckOk").empty());
     }
@@ -302,10 +300,10 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted)
         page->findChild<QPushButton*>("1009")->click();
       }
       // The link keeps the order: the service has the new target before the run request.
-      list.setCurrentItem(row);
+      SelectRow(list, row);
       page->Run();
-      ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "OK!"; }, std::chrono::seconds(20)))
-          << row->text(1).toStdString();
+      ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 1) == "OK!"; }, std::chrono::seconds(20)))
+          << Cell(list, row, 1).toStdString();
     }
 
     // Paused through Modify: the echo shows "Paused!".
@@ -317,11 +315,11 @@ TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted)
       });
       page->findChild<QPushButton*>("1009")->click();
     }
-    ASSERT_TRUE(PumpUntil([&] { return row->text(1) == "Paused!"; }));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(list, row, 1) == "Paused!"; }));
     EXPECT_FALSE(SaveScreenshot(sheet.get(), std::string(kind.objectName) + "WithCheck").empty());
 
     page->findChild<QPushButton*>("1004")->click();
-    ASSERT_TRUE(PumpUntil([&] { return list.topLevelItemCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return RowCount(list) == 0; }));
   }
   EXPECT_EQ(boxes.seen.size(), CheckKinds().size());
 }
@@ -352,10 +350,10 @@ TEST_F(ItemPagesService, ANotificationMethodIsAddedAndTheEventMaskReadBack) {
     });
     page->findChild<QPushButton*>("1004")->click();
   }
-  QTreeWidget& methods = page->Methods();
-  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 1; }));
-  EXPECT_EQ(methods.topLevelItem(0)->text(0), kCommandView);
-  const records::NotificationMethodFields* method = page->RecordOf(methods.topLevelItem(0));
+  QTreeView& methods = page->Methods();
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(methods) == 1; }));
+  EXPECT_EQ(Cell(methods, 0, 0), kCommandView);
+  const records::NotificationMethodFields* method = page->RecordAt(0);
   ASSERT_TRUE(method);
   EXPECT_EQ(method->pluginId, 2u);  // the command notifier
   EXPECT_GT(method->settings.Length(), 0);
@@ -391,11 +389,11 @@ TEST_F(ItemPagesService, ANotificationMethodIsAddedAndTheEventMaskReadBack) {
   EXPECT_EQ(item("New IP detected")->checkState(0), Qt::Unchecked);
   EXPECT_EQ(page->Mask()[1] & 0x20, 0x20);
   EXPECT_EQ(page->Mask()[5] & 0x80, 0x80);
-  ASSERT_EQ(methods.topLevelItemCount(), 1);
+  ASSERT_EQ(RowCount(methods), 1);
 
-  methods.setCurrentItem(methods.topLevelItem(0));
+  SelectRow(methods, 0);
   page->Delete();
-  ASSERT_TRUE(PumpUntil([&] { return methods.topLevelItemCount() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(methods) == 0; }));
   EXPECT_EQ(boxes.seen.size(), 1u);
 }
 

@@ -15,6 +15,7 @@
 #include "console/notification/notification_page.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/qt/screenshot.h"
 
@@ -22,6 +23,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
+using views::BoxAnswer;
+using views::BoxIcon;
 
 class ItemPages : public PagesOnAPeer {
  protected:
@@ -67,30 +70,30 @@ Bytes Account(uint32_t id, const std::string& name, uint32_t status = 1, uint8_t
 }
 
 TEST_F(ItemPages, AccountRowsFollowTheAnswersWithTheirStatus) {
-  QTreeWidget& list = accounts->List();
+  QTreeView& list = accounts->List();
   Answer(link::MSG_DDNS_ADD, Account(4, "home"));
   Answer(link::MSG_DDNS_ADD, Account(4, "home again"));  // the same id twice: two rows
   Answer(link::MSG_DDNS_ADD, Account(5, ""));            // no name: no row
-  ASSERT_EQ(list.topLevelItemCount(), 2);
-  EXPECT_EQ(list.topLevelItem(0)->text(1), "DynDNS Custom");
-  EXPECT_EQ(list.topLevelItem(0)->text(2), "Unknown!");
+  ASSERT_EQ(RowCount(list), 2);
+  EXPECT_EQ(Cell(list, 0, 1), "DynDNS Custom");
+  EXPECT_EQ(Cell(list, 0, 2), "Unknown!");
 
   // A status answer reaches both rows of the id, with its word and colour.
   Answer(link::MSG_DDNS_STATUS, U32s({4, 3}));
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(list.topLevelItem(i)->text(2), "Error!");
-    EXPECT_EQ(list.topLevelItem(i)->background(0).color(), QColor(255, 0, 175));
+    EXPECT_EQ(Cell(list, i, 2), "Error!");
+    EXPECT_EQ(Background(list, i, 0), QColor(255, 0, 175));
   }
   // 5 is no account status: the text stays.
   Answer(link::MSG_DDNS_STATUS, U32s({4, 5}));
-  EXPECT_EQ(list.topLevelItem(0)->text(2), "Error!");
+  EXPECT_EQ(Cell(list, 0, 2), "Error!");
 
   // A modify echo replaces name, type, status and flag of the first row of the id.
   Answer(link::MSG_DDNS_MODIFY, Account(4, "renamed", 2, 0));
-  EXPECT_EQ(list.topLevelItem(0)->text(0), "renamed");
-  EXPECT_EQ(list.topLevelItem(0)->text(2), "OK!");
-  EXPECT_EQ(accounts->RecordOf(list.topLevelItem(0))->updateEnabled, 0);
-  EXPECT_EQ(list.topLevelItem(1)->text(0), "home again");
+  EXPECT_EQ(Cell(list, 0, 0), "renamed");
+  EXPECT_EQ(Cell(list, 0, 2), "OK!");
+  EXPECT_EQ(accounts->RecordAt(0)->updateEnabled, 0);
+  EXPECT_EQ(Cell(list, 1, 0), "home again");
 
   // Damaged and unknown answers change nothing.
   Answer(link::MSG_DDNS_ADD, {1, 2});
@@ -98,39 +101,42 @@ TEST_F(ItemPages, AccountRowsFollowTheAnswersWithTheirStatus) {
   Answer(link::MSG_DDNS_DELETE);
   Answer(link::MSG_DDNS_DELETE, U32s({99}));
   Answer(link::MSG_DDNS_MODIFY, Account(99, "nobody"));
-  ASSERT_EQ(list.topLevelItemCount(), 2);
+  ASSERT_EQ(RowCount(list), 2);
 
   Answer(link::MSG_DDNS_DELETE, U32s({4}));
-  ASSERT_EQ(list.topLevelItemCount(), 1);
-  EXPECT_EQ(list.topLevelItem(0)->text(0), "home again");
-  EXPECT_EQ(accounts->Accounts().size(), 1u);
+  ASSERT_EQ(RowCount(list), 1);
+  EXPECT_EQ(Cell(list, 0, 0), "home again");
+  EXPECT_EQ(accounts->Entries().size(), 1u);
+  // The row left keeps answering to its id.
+  Answer(link::MSG_DDNS_STATUS, U32s({4, 4}));
+  EXPECT_EQ(Cell(list, 0, 2), "Critical!");
 
   sheet.DisconnectService();
-  EXPECT_EQ(list.topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(list), 0);
   EXPECT_EQ(accounts->HaMode(), kHaModeUnknown);
 }
 
 TEST_F(ItemPages, HaModeDecidesTheUpdateFlagAndWhetherForceUpdateIsAllowed) {
   Boxes boxes;
-  QTreeWidget& list = accounts->List();
+  QTreeView& list = accounts->List();
   Answer(link::MSG_DDNS_ADD, Account(0, "one", 2, 1));
-  list.setCurrentItem(list.topLevelItem(0));
+  SelectRow(list, 0);
 
   // Standby: every listed flag is cleared and Force Update is refused with the box.
   Answer(link::MSG_HA_MODE, U32s({2}));
-  EXPECT_EQ(accounts->RecordOf(list.topLevelItem(0))->updateEnabled, 0);
+  EXPECT_EQ(accounts->RecordAt(0)->updateEnabled, 0);
   accounts->ForceUpdate();
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "The selected account can not be update it!");
   EXPECT_EQ(boxes.seen[0].caption, "");
   EXPECT_EQ(boxes.seen[0].icon, BoxIcon::kStop);
-  EXPECT_EQ(list.topLevelItem(0)->text(2), "OK!");
+  EXPECT_EQ(Cell(list, 0, 2), "OK!");
   EXPECT_TRUE(RequestsBeforeMarker().empty());
 
   // Active taken over again: allowed; the row shows Unknown at once and code 21 goes out.
   Answer(link::MSG_HA_MODE, U32s({4}));
   accounts->ForceUpdate();
-  EXPECT_EQ(list.topLevelItem(0)->text(2), "Unknown!");
+  EXPECT_EQ(Cell(list, 0, 2), "Unknown!");
   const auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Code(), link::MSG_DDNS_RUN);
@@ -214,33 +220,33 @@ Bytes Icmp(uint32_t id, const std::string& host, uint32_t status = 1, uint8_t pa
 
 TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
   CheckPage& page = Checks("IcmpPingPage");
-  QTreeWidget& list = page.List();
+  QTreeView& list = page.List();
   Answer(link::MSG_ICMP_ADD, Icmp(0, "192.0.2.1", 4));
   Answer(link::MSG_ICMP_ADD, Icmp(1, "192.0.2.2", 2, 1));
   Answer(link::MSG_ICMP_ADD, Icmp(2, ""));
-  ASSERT_EQ(list.topLevelItemCount(), 2);
-  EXPECT_EQ(list.topLevelItem(0)->text(1), "Critical!");
-  EXPECT_EQ(list.topLevelItem(0)->background(1).color(), QColor(255, 0, 0));
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "Paused!");
-  EXPECT_EQ(list.topLevelItem(1)->background(1).color(), QColor(255, 255, 255));
+  ASSERT_EQ(RowCount(list), 2);
+  EXPECT_EQ(Cell(list, 0, 1), "Critical!");
+  EXPECT_EQ(Background(list, 0, 1), QColor(255, 0, 0));
+  EXPECT_EQ(Cell(list, 1, 1), "Paused!");
+  EXPECT_EQ(Background(list, 1, 1), QColor(255, 255, 255));
   EXPECT_TRUE(page.FailoverChecks().empty());
 
   // Ping now on the paused check: nothing sent, still Paused!.
-  list.setCurrentItem(list.topLevelItem(1));
+  SelectRow(list, 1);
   page.Run();
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "Paused!");
+  EXPECT_EQ(Cell(list, 1, 1), "Paused!");
   EXPECT_TRUE(RequestsBeforeMarker().empty());
 
   // A modify answer un-pausing it shows its status; a later status answer shows that status.
   Answer(link::MSG_ICMP_MODIFY, Icmp(1, "192.0.2.2", 2, 0, 1));
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "OK!");
+  EXPECT_EQ(Cell(list, 1, 1), "OK!");
   Answer(link::MSG_ICMP_STATUS, U32s({1, 4}));
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "Critical!");
+  EXPECT_EQ(Cell(list, 1, 1), "Critical!");
   ASSERT_EQ(page.FailoverChecks().size(), 1u);
   EXPECT_EQ(HeaderOf(page.FailoverChecks()[0]).id, 1u);
 
   page.Run();
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "Unknown!");
+  EXPECT_EQ(Cell(list, 1, 1), "Unknown!");
   auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Code(), link::MSG_ICMP_RUN);
@@ -248,8 +254,8 @@ TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
 
   Answer(link::MSG_ICMP_STATUS, {1, 0});
   Answer(link::MSG_ICMP_DELETE, U32s({0}));
-  ASSERT_EQ(list.topLevelItemCount(), 1);
-  EXPECT_EQ(list.topLevelItem(0)->text(0), "192.0.2.2");
+  ASSERT_EQ(RowCount(list), 1);
+  EXPECT_EQ(Cell(list, 0, 0), "192.0.2.2");
 }
 
 TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
@@ -260,7 +266,7 @@ TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
   persist::LeWriter w;
   records::WriteFields(w, fields);
   Answer(link::MSG_FTP_ADD, w.Take());
-  page.List().setCurrentItem(page.List().topLevelItem(0));
+  SelectRow(page.List(), 0);
   page.Run();
   const auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
@@ -358,11 +364,12 @@ TEST(CheckRows, APasswordInsideAUrlIsMasked) {
   }
 }
 
-TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThem) {
+TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThemAndThatTheyAreNotConnectedAfter) {
   CheckPage& smtp = Checks("CheckSmtpPage");
-  EXPECT_TRUE(accounts->WaitingForList());
-  EXPECT_TRUE(smtp.WaitingForList());
-  EXPECT_TRUE(notification->WaitingForList());
+  for (ItemListPage* page : std::initializer_list<ItemListPage*>{accounts, &smtp, notification, detection}) {
+    EXPECT_TRUE(page->WaitingForList());
+    EXPECT_EQ(page->Note().text(), kWaitingForList);
+  }
   sheet.show();
   sheet.Tabs().setCurrentWidget(accounts);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "DDNSAccountsWaiting").empty());
@@ -370,9 +377,14 @@ TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThem) {
   EXPECT_FALSE(accounts->WaitingForList());
   EXPECT_FALSE(smtp.WaitingForList());
   EXPECT_FALSE(notification->WaitingForList());
+  EXPECT_FALSE(detection->WaitingForList());
   sheet.DisconnectService();
-  EXPECT_TRUE(accounts->WaitingForList());
-  EXPECT_TRUE(smtp.WaitingForList());
+  for (ItemListPage* page : std::initializer_list<ItemListPage*>{accounts, &smtp, notification, detection}) {
+    EXPECT_TRUE(page->WaitingForList());
+    EXPECT_EQ(page->Note().text(), kNotConnected);
+  }
+  EXPECT_EQ(sheet.ConnectionText(), "Not connected to the service.");
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "DDNSAccountsNotConnected").empty());
 }
 
 QStringList CheckedEvents(QTreeWidget& events) {
@@ -430,11 +442,11 @@ TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) 
     records::WriteFields(w, fields);
     return w.Take();
   }());
-  EXPECT_EQ(notification->Methods().topLevelItemCount(), 1);
+  EXPECT_EQ(RowCount(notification->Methods()), 1);
   EXPECT_TRUE(notification->FindListedName("e-MAIL"));
   sheet.DisconnectService();
   EXPECT_TRUE(CheckedEvents(events).isEmpty());
-  EXPECT_EQ(notification->Methods().topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(notification->Methods()), 0);
   Boxes boxes;
   notification->Save();
   ASSERT_EQ(boxes.seen.size(), 1u);
@@ -442,7 +454,7 @@ TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) 
 }
 
 TEST_F(ItemPages, WithoutNotifierViewsTheDialogOffersNothingAndOkDoesNothing) {
-  NotificationDialog dialog({}, false, notification);
+  NotificationDialog dialog({}, false, [this](const QString& name) { return notification->FindListedName(name); });
   dialog.show();
   EXPECT_EQ(dialog.findChild<QComboBox*>("1000")->count(), 0);
   EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[ Method is not configured ]");

@@ -37,6 +37,8 @@ inline Bytes DataOf(const ProtocolMessage& message) { return Bytes(message.Data(
 class PagesOnAPeer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Files the pages write in the temporary folder (the log text) stay the test's own.
+    qputenv("TMPDIR", QByteArray::fromStdString(root.path()));
     BeforePages();
     AddStandardPages(sheet, root.path() + "/tessaly.reg");
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));

@@ -5,11 +5,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <unistd.h>
 
 #include "console/configuration/configuration_page.h"
+#include "console/configuration/log_file.h"
 #include "console/ipdetection/ip_detection_page.h"
+#include "console/tests/dialog_driving.h"
+#include "console/tests/list_rows.h"
 #include "console/tests/pages_on_a_peer.h"
+#include "console/tests/url_recorder.h"
+#include "platform/persist/atomic_file.h"
+#include "testsupport/qt/screenshot.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -19,9 +30,7 @@ namespace {
 
 using link::MSG_KIND_DATA;
 using link::ProtocolMessage;
-using testing::Bytes;
-using testing::PagesOnAPeer;
-using testing::U32s;
+using namespace testing;
 
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   config->findChild<QLineEdit*>("1002")->setText("5");
@@ -97,37 +106,41 @@ Bytes LastIp(uint32_t id, const std::string& text) {
 }
 
 TEST_F(PagesOnAPeer, DetectionRowsFollowTheAnswers) {
-  QTreeWidget& list = detection->List();
+  QTreeView& list = detection->List();
   Answer(link::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
   Answer(link::MSG_IPDET_ADD, Method(2, ""));  // no name: no row
   Answer(link::MSG_IPDET_ADD, Method(3, "SNMP IP Detection"));
-  ASSERT_EQ(list.topLevelItemCount(), 2);
-  EXPECT_EQ(list.topLevelItem(0)->text(1), "0.0.0.0");
+  ASSERT_EQ(RowCount(list), 2);
+  EXPECT_EQ(Cell(list, 0, 1), "0.0.0.0");
   EXPECT_EQ(detection->MethodListText(), std::string("Remote IP Detection\t1\nSNMP IP Detection\t3\n") + '\0');
+  EXPECT_EQ(sheet.MethodListText(), detection->MethodListText());
 
   Answer(link::MSG_LAST_IP, LastIp(3, "198.51.100.20"));
   Answer(link::MSG_LAST_IP, LastIp(9, "10.0.0.1"));  // unknown id
   Answer(link::MSG_LAST_IP, LastIp(1, std::string(40, '7')));
-  EXPECT_EQ(list.topLevelItem(1)->text(1), "198.51.100.20");
-  EXPECT_EQ(list.topLevelItem(0)->text(1), QString(19, '7'));
+  EXPECT_EQ(Cell(list, 1, 1), "198.51.100.20");
+  EXPECT_EQ(Cell(list, 0, 1), QString(19, '7'));
 
   Answer(link::MSG_IPDET_MODIFY, Method(3, "SNMP IP Detection", 1800));
-  EXPECT_EQ(detection->RecordOf(list.topLevelItem(1))->interval, 1800);
+  EXPECT_EQ(detection->RecordAt(1)->interval, 1800);
   Answer(link::MSG_IPDET_DELETE, U32s({1}));
-  ASSERT_EQ(list.topLevelItemCount(), 1);
-  EXPECT_EQ(list.topLevelItem(0)->text(0), "SNMP IP Detection");
+  ASSERT_EQ(RowCount(list), 1);
+  EXPECT_EQ(Cell(list, 0, 0), "SNMP IP Detection");
+  // The remaining row is still found by its id.
+  Answer(link::MSG_LAST_IP, LastIp(3, "198.51.100.21"));
+  EXPECT_EQ(Cell(list, 0, 1), "198.51.100.21");
 
   // Damaged answers change nothing and harm nothing.
   Answer(link::MSG_IPDET_ADD, {1, 2, 3});
   Answer(link::MSG_IPDET_DELETE);
   Answer(link::MSG_LAST_IP, {3, 0});
   Answer(link::MSG_IPDET_MODIFY, {0xFF});
-  EXPECT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(RowCount(list), 1);
 
   Answer(link::MSG_IFLIST, {'l', 'o', '\t', '0', '0'});
   ASSERT_TRUE(detection->InterfaceList());
   sheet.DisconnectService();
-  EXPECT_EQ(list.topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(list), 0);
   EXPECT_FALSE(detection->InterfaceList());
   EXPECT_EQ(detection->MethodListText(), "");
 }
@@ -135,14 +148,108 @@ TEST_F(PagesOnAPeer, DetectionRowsFollowTheAnswers) {
 TEST_F(PagesOnAPeer, CheckIpShowsTheEmptyAddressAndAsksTheService) {
   Answer(link::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
   Answer(link::MSG_LAST_IP, LastIp(1, "203.0.113.5"));
-  QTreeWidget& list = detection->List();
-  list.setCurrentItem(list.topLevelItem(0));
+  QTreeView& list = detection->List();
+  SelectRow(list, 0);
   detection->CheckIp();
-  EXPECT_EQ(list.topLevelItem(0)->text(1), "0.0.0.0");
+  EXPECT_EQ(Cell(list, 0, 1), "0.0.0.0");
   const auto requests = Requests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Code(), link::MSG_IPDET_RUN);
   EXPECT_EQ(Bytes(requests[0].Data().begin(), requests[0].Data().end()), U32s({1}));
+}
+
+// The sheet opens wide enough to show all thirteen tabs at the font in use, none behind the tab
+// bar's scroll buttons.
+TEST_F(PagesOnAPeer, EveryTabIsVisibleAtTheDefaultSize) {
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  QTabBar* bar = sheet.Tabs().tabBar();
+  ASSERT_EQ(bar->count(), 13);
+  for (int i = 0; i < bar->count(); ++i) {
+    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+  }
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "SheetAtDefaultSize").empty());
+}
+
+// A log text, a version answer or a password answer that the console did not ask for opens no
+// file and no box; the ones it asked for do, once each.
+TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
+  UrlRecorder opened;
+  Boxes boxes;
+  ::unlink(LogFilePath().toLocal8Bit().constData());
+  for (int i = 0; i < 3000; ++i) {
+    Answer(link::MSG_LOG_TEXT, Bytes{'x', '\n'});
+    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_VERSION_CURRENT));
+    Answer(link::MSG_PASSWORD_CHANGED);
+  }
+  EXPECT_TRUE(opened.Urls().empty());
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_FALSE(persist::ReadTextFile(LogFilePath().toStdString()));
+
+  // "Open log file": the text that answers it is written with CR LF and opened.
+  config->findChild<QPushButton*>("1009")->click();
+  ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_GET_LOG);
+  Answer(link::MSG_LOG_TEXT, Bytes{'o', 'n', 'e', '\n', 't', 'w', 'o'});
+  Answer(link::MSG_LOG_TEXT, Bytes{'l', 'a', 't', 'e', 'r'});  // no second request: dropped
+  ASSERT_EQ(opened.Urls().size(), 1u);
+  EXPECT_EQ(opened.Urls()[0].toLocalFile(), LogFilePath());
+  EXPECT_EQ(persist::ReadTextFile(LogFilePath().toStdString()), "one\r\ntwo");
+
+  // "Check version now!": each answer the service can give has its box, for one request each.
+  const struct {
+    uint16_t code;
+    const char* text;
+  } versions[] = {
+      {link::MSG_VERSION_CURRENT, "There is not any new version available for download."},
+      {link::MSG_VERSION_NEWER, "There is a new version available for download at https://www.orrwick.example/"},
+      {link::MSG_VERSION_NOT_CONFIGURED,
+       "No version server is configured: the service cannot check for a new version."},
+      {link::MSG_VERSION_CHECK_FAILED,
+       "The check for a new version failed: the version server did not tell the current version."},
+  };
+  for (const auto& v : versions) {
+    boxes.seen.clear();
+    config->findChild<QPushButton*>("1004")->click();
+    ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_CHECK_VERSION);
+    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, v.code));
+    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, v.code));
+    ASSERT_EQ(boxes.seen.size(), 1u) << v.text;
+    EXPECT_EQ(boxes.seen[0].text, v.text);
+    EXPECT_EQ(boxes.seen[0].caption, "Information");
+    EXPECT_EQ(boxes.seen[0].icon, views::BoxIcon::kExclamation);
+  }
+}
+
+// Without a program for text files the log is saved all the same, and a box says where.
+TEST_F(PagesOnAPeer, ALogThatNoProgramOpensIsNamedInABox) {
+  Boxes boxes;
+  config->findChild<QPushButton*>("1009")->click();
+  Requests(1);
+  Answer(link::MSG_LOG_TEXT, Bytes{'l', 'o', 'g'});
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text,
+            QString("No program is set up to open text files. The log was saved as %1.").arg(LogFilePath()));
+  EXPECT_EQ(persist::ReadTextFile(LogFilePath().toStdString()), "log");
+}
+
+// A refused login or password change ends the connection with the sheet's box, only in answer
+// to one.
+TEST_F(PagesOnAPeer, ARefusedPasswordChangeEndsTheConnectionWithTheBox) {
+  Boxes boxes;
+  Dialogs dialogs([](QDialog& dialog) {
+    SetEdit(dialog, "1002", "");
+    SetEdit(dialog, "1010", "new");
+    SetEdit(dialog, "1011", "new");
+    ClickOk(dialog);
+  });
+  sheet.findChild<QWidget*>("SetupPage")->findChild<QPushButton*>("1004")->click();
+  ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_CHANGE_PASSWORD);
+  sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_LOGIN_FAILED));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
+  EXPECT_EQ(boxes.seen[0].caption, "Password error");
+  EXPECT_EQ(boxes.seen[0].icon, views::BoxIcon::kStop);
+  EXPECT_FALSE(sheet.IsConnected());
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_F(ScriptedService, ARefusedConnectIsReportedAndClosingSendsNoSignal) {
   ASSERT_TRUE(PumpUntil([&] { return !finished.empty(); }));
   EXPECT_FALSE(finished[0]);
   EXPECT_FALSE(connection.IsOpen());
+  EXPECT_EQ(connection.FailureReason(), "the connection was refused");
 
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   QTcpSocket* peer = Connect();
@@ -154,6 +155,7 @@ TEST(ServiceConnectionDeadline, AConnectThatHangsEndsAtTheDeadline) {
   EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_FALSE(connection.IsConnecting());
   EXPECT_FALSE(connection.IsOpen());
+  EXPECT_EQ(connection.FailureReason(), "no answer in time");
 }
 
 class CountingPage final : public PageReceiver {
@@ -194,6 +196,62 @@ TEST(ConsoleSheetConnection, AServiceThatGoesAwayClearsThePagesAndTheQueue) {
   ASSERT_TRUE(PumpUntil([&] { return page.disconnects == 1; }));
   EXPECT_FALSE(sheet.IsConnected());
   EXPECT_EQ(sheet.QueuedCount(), 0u);
+}
+
+// A failed connect says why, once, in the sheet's own line, and the pages say they are not
+// connected; a service that accepts but never answers the login is left at the deadline.
+TEST(ConsoleSheetConnection, AFailedConnectAndALoginWithoutAnswerAreToldInTheSheet) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = server.serverPort();
+  server.close();
+  ConsoleSheet sheet(nullptr, std::chrono::milliseconds(300));
+  CountingPage page;
+  sheet.RegisterPage(kConfigurationPage, &page);
+  std::vector<bool> finished;
+  QObject::connect(&sheet, &ConsoleSheet::ConnectFinished, [&](bool ok) { finished.push_back(ok); });
+  sheet.ConnectService(port, "127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return !finished.empty(); }));
+  EXPECT_EQ(sheet.ConnectionText(),
+            QString("Could not connect to 127.0.0.1 port %1: the connection was refused.").arg(port));
+  // The Setup page then disconnects: the reason stays.
+  sheet.DisconnectService();
+  EXPECT_EQ(sheet.ConnectionText(),
+            QString("Could not connect to 127.0.0.1 port %1: the connection was refused.").arg(port));
+
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  sheet.ConnectService(server.serverPort(), "127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return sheet.IsConnected(); }));
+  EXPECT_EQ(sheet.ConnectionText(), QString("Connected to 127.0.0.1 port %1.").arg(server.serverPort()));
+  const int before = page.disconnects;
+  sheet.SendRecord(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_LOGIN, {'p', 'w'}));
+  ASSERT_TRUE(PumpUntil([&] { return !sheet.IsConnected(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(page.disconnects, before + 1);
+  EXPECT_EQ(sheet.ConnectionText(),
+            QString("The service at 127.0.0.1 port %1 did not answer the login.").arg(server.serverPort()));
+}
+
+// However much the service sends at once, the console holds only a bounded part of it and hands
+// every message out in order.
+TEST_F(ScriptedService, WhatTheConsoleHoldsOfAFloodIsBounded) {
+  QTcpSocket* peer = Connect();
+  ASSERT_TRUE(peer);
+  constexpr int kMessages = 200000;
+  QByteArray flood;
+  for (int i = 0; i < kMessages; ++i) {
+    const auto id = static_cast<uint32_t>(i);
+    flood += Frame(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS,
+                                   {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                    static_cast<uint8_t>(id >> 16), 0, 2, 0, 0, 0}));
+  }
+  ASSERT_GT(flood.size(), 4 * (kSocketReadBuffer + kReadChunk));
+  peer->write(flood);
+  ASSERT_TRUE(PumpUntil([&] { return received.size() == kMessages; }, std::chrono::seconds(60)));
+  EXPECT_LE(connection.PeakHeldBytes(), static_cast<size_t>(kSocketReadBuffer + 2 * kReadChunk));
+  for (int i : {0, 1, kMessages / 2, kMessages - 1}) {
+    EXPECT_EQ(received[static_cast<size_t>(i)].Data()[0], static_cast<uint8_t>(i)) << i;
+  }
+  EXPECT_EQ(ended, 0);
 }
 
 }  // namespace

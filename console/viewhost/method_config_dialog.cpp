@@ -39,15 +39,18 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
   if (!view_) return;
   int32_t width = kDefaultViewWidth;
   int32_t height = kDefaultViewHeight;
-  if (com::SUCCEEDED(view_->GetOrgSize(&width, &height)) && width > 0 && height > 0) {
-    host->setFixedSize(width, height);
-  }
+  QSize area(width, height);
+  if (com::SUCCEEDED(view_->GetOrgSize(&width, &height)) && width > 0 && height > 0) area = QSize(width, height);
   face_ = views::ViewFace(view_.Get());
   if (face_) {
+    // The view area is never smaller than the face can be: a face squeezed below its minimum
+    // reaches outside the area and loses the edges of its controls.
+    area = area.expandedTo(face_->minimumSizeHint()).expandedTo(face_->minimumSize());
     auto* hostLayout = new QVBoxLayout(host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->addWidget(face_);
   }
+  host->setFixedSize(area);
   views::AttachHost(view_.Get(), this);
   if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
 }

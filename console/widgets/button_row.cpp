@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "console/widgets/message_box.h"
+#include "plugins/view_common/message_box.h"
 
 namespace velmora::tessaly {
 
@@ -27,8 +27,8 @@ QHBoxLayout* ButtonRow(QWidget& parent, const std::vector<PageButton>& left, con
 }
 
 bool ConfirmDelete(QWidget* owner) {
-  return ShowMessageBox({owner, "Do you want to delete the selected item?", "", BoxIcon::kExclamation,
-                         BoxButtons::kYesNo}) == BoxAnswer::kYes;
+  return views::ShowMessageBox({owner, "Do you want to delete the selected item?", "", views::BoxIcon::kExclamation,
+                                views::BoxButtons::kYesNo}) == views::BoxAnswer::kYes;
 }
 
 }  // namespace velmora::tessaly

@@ -15,6 +15,14 @@ QLineEdit* AddFormEdit(QFormLayout& form, const QString& label, const char* id, 
   return edit;
 }
 
+void SetTabChain(std::initializer_list<QWidget*> widgets) {
+  const QWidget* previous = nullptr;
+  for (QWidget* widget : widgets) {
+    if (previous) QWidget::setTabOrder(const_cast<QWidget*>(previous), widget);
+    previous = widget;
+  }
+}
+
 QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout.addWidget(buttons);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <initializer_list>
 
 class QFormLayout;
 class QLineEdit;
@@ -13,6 +14,8 @@ class QVBoxLayout;
 namespace velmora::tessaly {
 
 QLineEdit* AddFormEdit(QFormLayout& form, const QString& label, const char* id, bool password = false);
+// The tab order of a page or dialog: each widget right after the one before it.
+void SetTabChain(std::initializer_list<QWidget*> widgets);
 // OK and Cancel at the bottom of the layout; Cancel rejects, OK is the caller's.
 QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout);
 

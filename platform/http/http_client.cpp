@@ -1,6 +1,9 @@
 #include "platform/http/http_client.h"
 
+#include <algorithm>
+
 #include "platform/product/product_info.h"
+#include "platform/text/ascii_case.h"
 
 #include "platform/http/url.h"
 #include "platform/tls/tls_socket.h"
@@ -41,12 +44,45 @@ std::optional<std::string> HeaderLine(std::string_view text) {
   return std::string(text);
 }
 
+// A token of RFC 9110: a method or a header field name.
+bool IsToken(std::string_view text) {
+  static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           kSymbols.find(c) != std::string_view::npos;
+  });
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return text::EqualsNoCase(name, n); });
+}
+
+// Why the caller's header fields cannot be sent; empty when they can.
+std::string HeaderFieldsProblem(const HeaderFields& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!IsToken(name)) return "the header field name '" + name + "' is not a token";
+    if (IsOneOf(name, {"Host", "Content-Length", "Transfer-Encoding", "Connection"}))
+      return "the header field " + name + " is the client's own";
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return "the value of the header field " + name + " holds a line end";
+  }
+  return {};
+}
+
+// What goes out on one hop of a request: it changes along redirects.
+struct Outgoing {
+  std::string method;
+  std::string extraHeader;
+  HeaderFields headers;
+  std::optional<std::string> body;
+};
+
 // One request and its reply over a connection of its own.
 class Exchange {
  public:
   Exchange(const Request& request, Clock::time_point deadline) : request_(request), deadline_(deadline) {}
 
-  Response Run(const Url& url, const std::string& extraHeader) {
+  Response Run(const Url& url, const Outgoing& out) {
     response_ = Response{};
     response_.url = url.ToString();
     const bool viaProxy = request_.proxy.has_value();
@@ -62,16 +98,22 @@ class Exchange {
       if (url.IsHttps() && !OpenTunnel(url)) return Finish();
     }
 
-    std::string head = request_.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
-                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n" + UserAgentLine();
-    if (!extraHeader.empty()) head += extraHeader + "\r\n";
+    std::string head = out.method + " " + (viaProxy && !url.IsHttps() ? url.ToString() : url.target) +
+                       " HTTP/1.0\r\nHost: " + url.Authority() + "\r\n";
+    if (FindHeader(out.headers, "User-Agent").empty()) head += UserAgentLine();
+    if (!out.extraHeader.empty()) head += out.extraHeader + "\r\n";
+    for (const auto& [name, value] : out.headers) head += name + ": " + value + "\r\n";
+    if (out.body) head += "Content-Length: " + std::to_string(out.body->size()) + "\r\n";
     head += "\r\n";
     if (!NextStep()) return Finish();
-    if (!socket_.Write(head)) return SocketFailure();
+    const std::string_view parts[] = {head, out.body ? std::string_view(*out.body) : std::string_view()};
+    size_t sent = 0;
+    if (!socket_.Write(parts, sent)) return SocketFailure();
 
-    ResponseParser parser(request_.method != "HEAD", request_.maxBodyBytes);
+    ResponseParser parser(out.method != "HEAD", request_.maxBodyBytes);
     if (!ReadReply(parser, nullptr)) return Finish();
     response_.completed = true;
+    response_.reason = parser.reason();
     response_.body = parser.TakeBody();
     return Finish();
   }
@@ -189,8 +231,12 @@ Response Fetch(const Request& request) {
     response.error = "cannot request the URL: " + error;
     return response;
   }
-  if (request.method != "GET" && request.method != "HEAD") {
-    response.error = "the method " + request.method + " is not supported";
+  if (!IsToken(request.method) || request.method == "CONNECT") {
+    response.error = "the method '" + request.method + "' cannot be requested";
+    return response;
+  }
+  if (const std::string problem = HeaderFieldsProblem(request.headers); !problem.empty()) {
+    response.error = problem;
     return response;
   }
   const std::optional<std::string> extraHeader = HeaderLine(request.extraHeader);
@@ -204,9 +250,9 @@ Response Fetch(const Request& request) {
   }
 
   Exchange exchange(request, Clock::now() + request.exchangeTimeout);
-  bool sendExtraHeader = !extraHeader->empty();
+  Outgoing out{request.method, *extraHeader, request.headers, request.body};
   for (int redirects = 0;; ++redirects) {
-    response = exchange.Run(*url, sendExtraHeader ? *extraHeader : std::string());
+    response = exchange.Run(*url, out);
     if (!response.completed || !IsRedirect(response.status)) return response;
     const std::string_view location = FindHeader(response.headers, "Location");
     if (location.empty()) return response;  // nowhere to go: this is the final reply
@@ -222,7 +268,18 @@ Response Fetch(const Request& request) {
       return response;
     }
     // Credentials go to no other host, and never from https down to plain http.
-    if (next->host != url->host || (url->IsHttps() && !next->IsHttps())) sendExtraHeader = false;
+    if (next->host != url->host || (url->IsHttps() && !next->IsHttps())) {
+      out.extraHeader.clear();
+      std::erase_if(out.headers, [](const auto& h) {
+        return IsOneOf(h.first, {"Authorization", "Proxy-Authorization", "Cookie"});
+      });
+    }
+    if (response.status == 303 ||
+        ((response.status == 301 || response.status == 302) && out.method != "GET" && out.method != "HEAD")) {
+      if (out.method != "HEAD") out.method = "GET";
+      out.body.reset();
+      std::erase_if(out.headers, [](const auto& h) { return IsOneOf(h.first, {"Content-Type"}); });
+    }
     url = std::move(next);
   }
 }

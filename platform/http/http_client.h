@@ -1,9 +1,11 @@
 #pragma once
-// The HTTP/1.0 client under every web request of the system: GET or HEAD of an absolute http or
-// https URL, directly or through a proxy (plain requests in absolute form, https through a
-// CONNECT tunnel), redirects followed, bodies framed by chunked coding, Content-Length or the end
-// of the connection. TLS is chosen by the URL's scheme and always verified (see TlsSocket). Every
-// step has a deadline, and so has the whole exchange. One connection per request.
+// The HTTP/1.0 client under every web request of the system: a request (GET and HEAD, or any
+// other method with header fields and a body of the caller's) to an absolute http or https URL,
+// directly or through a proxy (plain requests in absolute form, https through a CONNECT tunnel),
+// redirects followed, bodies framed by chunked coding, Content-Length or the end of the
+// connection. TLS is chosen by the URL's scheme and always verified (see TlsSocket). Every step
+// has a deadline, and so has the whole exchange; every wait also ends when the service stops.
+// One connection per request.
 
 #include <chrono>
 #include <cstddef>
@@ -25,12 +27,19 @@ struct ProxyServer {
 };
 
 struct Request {
-  std::string method = "GET";  // "GET" or "HEAD"
+  std::string method = "GET";  // a method token; CONNECT is the client's own, for proxy tunnels
   std::string url;             // absolute, http:// or https://
   // One header line sent with the request, such as "Authorization: Basic ...\r\n" (the line end
   // is optional); empty for none. It is not sent on after a redirect to another host or from
   // https to http, nor to a proxy.
   std::string extraHeader;
+  // Further header fields, sent in this order. Host, Content-Length, Transfer-Encoding and
+  // Connection are the client's own and may not be among them; a User-Agent here replaces the
+  // system's. Authorization, Proxy-Authorization and Cookie follow the rule of extraHeader.
+  HeaderFields headers;
+  // Sent with its Content-Length. A redirect with 303, or with 301 or 302 after a method other
+  // than GET and HEAD, goes on as GET without it; 307 and 308 send it again.
+  std::optional<std::string> body;
   std::optional<ProxyServer> proxy;
   // Resolving, connecting (to each address), the TLS handshake, each send and each receive.
   std::chrono::milliseconds stepTimeout{10000};
@@ -43,6 +52,7 @@ struct Request {
 struct Response {
   bool completed = false;  // a whole reply arrived: status line, header fields and body
   int status = -1;         // -1 without a status line
+  std::string reason;      // the status line's reason phrase
   HeaderFields headers;
   std::string body;        // empty for HEAD and for replies without a body
   std::string url;         // the URL that gave this reply (the last one after redirects)

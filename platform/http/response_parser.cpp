@@ -170,6 +170,7 @@ bool ResponseParser::HandleStatusLine(const std::string& line) {
     return false;
   }
   status_ = (text[9] - '0') * 100 + (text[10] - '0') * 10 + (text[11] - '0');
+  reason_ = text.size() > 13 ? std::string(text.substr(13)) : std::string();
   stage_ = Stage::kHeaders;
   return true;
 }

@@ -37,6 +37,7 @@ class ResponseParser {
 
   State state() const { return state_; }
   int status() const { return status_; }  // -1 until a status line was read
+  const std::string& reason() const { return reason_; }  // the status line's reason phrase
   const HeaderFields& headers() const { return headers_; }
   const std::string& body() const { return body_; }
   std::string TakeBody() { return std::move(body_); }
@@ -61,6 +62,7 @@ class ResponseParser {
   size_t headBytes_ = 0;   // bytes of status line and header fields so far
   uint64_t remaining_ = 0; // of the Content-Length body or of the current chunk
   int status_ = -1;
+  std::string reason_;
   HeaderFields headers_;
   std::string body_;
   std::string error_;

@@ -102,6 +102,13 @@ bool FakeNetif::SetAdminUp(uint32_t index, bool up) {
   return true;
 }
 
+bool FakeNetif::AnnounceAddress(uint32_t index, uint32_t address) {
+  std::lock_guard lock(mutex_);
+  changes_.push_back("announce " + std::to_string(index) + " " + Dotted(address));
+  const Interface* row = Find(index);
+  return !failChanges_ && row != nullptr && row->type == iftype::kEthernet && row->hardwareAddress.size() == 6;
+}
+
 Interface* FakeNetif::Find(uint32_t index) {
   for (auto& row : interfaces_)
     if (row.index == index) return &row;

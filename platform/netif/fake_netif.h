@@ -18,12 +18,12 @@ class FakeNetif final : public Netif {
   void AddAddressRow(const Address& row);
 
   // Makes the table reads (ListInterfaces, GetInterface, ListAddresses) or the changes
-  // (AddAddress, DeleteAddress, SetAdminUp) fail.
+  // (AddAddress, DeleteAddress, SetAdminUp, AnnounceAddress) fail.
   void FailReads(bool fail);
   void FailChanges(bool fail);
 
   // Every change asked for, successful or not, such as "add 2 10.0.0.5/24", "del 2 10.0.0.5/24",
-  // "up 2", "down 2".
+  // "up 2", "down 2", and every announcement, such as "announce 2 10.0.0.5".
   std::vector<std::string> Changes() const;
 
   bool ListInterfaces(std::vector<Interface>& out) override;
@@ -32,6 +32,8 @@ class FakeNetif final : public Netif {
   bool AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override;
   bool DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override;
   bool SetAdminUp(uint32_t index, bool up) override;
+  // Fails, as the system does, for an interface without an Ethernet hardware address.
+  bool AnnounceAddress(uint32_t index, uint32_t address) override;
 
  private:
   Interface* Find(uint32_t index);

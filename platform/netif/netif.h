@@ -1,6 +1,7 @@
 #pragma once
 // The machine's network interfaces and their IPv4 addresses: reading the interface and address
-// tables, adding and deleting an address, switching an interface up and down.
+// tables, adding and deleting an address, switching an interface up and down, announcing an
+// address that moved here.
 //
 // `Netif` is the small interface the rest of the system uses; `SystemNetif()` is the real one
 // over rtnetlink, and `FakeNetif` (fake_netif.h) stands in for it where logic is tested without
@@ -75,6 +76,9 @@ class Netif {
   virtual bool DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
   // Switches the administrative state.
   virtual bool SetAdminUp(uint32_t index, bool up) = 0;
+  // Tells the interface's network that the address is now here (gratuitous ARP); false for an
+  // interface without an Ethernet hardware address or when the announcements cannot be sent.
+  virtual bool AnnounceAddress(uint32_t index, uint32_t address) = 0;
 };
 
 // The machine's own interfaces, over rtnetlink. Safe to use from any thread.

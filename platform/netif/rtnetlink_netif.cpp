@@ -2,8 +2,10 @@
 
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/netif/gratuitous_arp.h"
 #include "platform/netif/netif.h"
 #include "platform/netif/netlink_socket.h"
 #include "platform/netif/rtnetlink_messages.h"
@@ -67,6 +69,16 @@ class RtnetlinkNetif final : public Netif {
 
   bool SetAdminUp(uint32_t index, bool up) override {
     return Change(rtnl::LinkAdminRequest(index, up), index, 0);
+  }
+
+  bool AnnounceAddress(uint32_t index, uint32_t address) override {
+    Interface row;
+    HardwareAddress hardware;
+    if (!GetInterface(index, row) || row.type != iftype::kEthernet || row.hardwareAddress.size() != hardware.size()) {
+      return false;
+    }
+    std::copy(row.hardwareAddress.begin(), row.hardwareAddress.end(), hardware.begin());
+    return SendGratuitousArp(index, hardware, address);
   }
 
  private:

@@ -108,12 +108,51 @@ void ReapInBackground(int pid) {
 
 namespace {
 
+// The three pipes of a child's standard input, output and error; [n][0] is the read end. Every
+// end is above 2, so that putting the child's ends in place cannot overwrite another of them.
+struct StdioPipes {
+  int ends[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+
+  int Open() {
+    for (auto& pair : ends) {
+      if (::pipe2(pair, O_CLOEXEC) != 0) return errno;
+      for (int& end : pair) {
+        if (end > 2) continue;
+        const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, 3);
+        const int error = errno;
+        ::close(end);
+        end = moved;
+        if (end < 0) return error;
+      }
+    }
+    return 0;
+  }
+  int ChildEnd(int stream) const { return ends[stream][stream == 0 ? 0 : 1]; }
+  int ParentEnd(int stream) const { return ends[stream][stream == 0 ? 1 : 0]; }
+  void CloseChildEnds() {
+    for (int stream = 0; stream < 3; ++stream) Close(ends[stream][stream == 0 ? 0 : 1]);
+  }
+  void CloseAll() {
+    for (auto& pair : ends)
+      for (int& end : pair) Close(end);
+  }
+  static void Close(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
 // Starts the program with posix_spawn, as our own user; the spawn's error, or 0.
-int SpawnAsUs(const std::vector<std::string>& argv, const StartOptions& options, pid_t& pid) {
+int SpawnAsUs(const std::vector<std::string>& argv, const StartOptions& options, pid_t& pid,
+              const StdioPipes* pipes) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
+  if (pipes) {
+    for (int stream = 0; stream < 3; ++stream)
+      posix_spawn_file_actions_adddup2(&actions, pipes->ChildEnd(stream), stream);
+  }
   if (!options.outputFile.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
@@ -279,14 +318,36 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
     result.error = ENOENT;
     return result;
   }
+  if (options.pipes && (options.wait || options.runAs || !options.outputFile.empty())) {
+    result.error = EINVAL;
+    return result;
+  }
+  StdioPipes pipes;
+  if (options.pipes) {
+    if (const int error = pipes.Open(); error != 0) {
+      pipes.CloseAll();
+      result.error = error;
+      return result;
+    }
+  }
   pid_t pid = -1;
-  const int rc = options.runAs ? SpawnAsUser(argv, options, pid) : SpawnAsUs(argv, options, pid);
+  const int rc = options.runAs ? SpawnAsUser(argv, options, pid)
+                               : SpawnAsUs(argv, options, pid, options.pipes ? &pipes : nullptr);
   if (rc != 0) {
+    pipes.CloseAll();
     result.error = rc;
     return result;
   }
   result.started = true;
   result.pid = pid;
+  if (options.pipes) {
+    pipes.CloseChildEnds();
+    int* ours[3] = {&result.stdinFd, &result.stdoutFd, &result.stderrFd};
+    for (int stream = 0; stream < 3; ++stream) {
+      *ours[stream] = pipes.ParentEnd(stream);
+      ::fcntl(*ours[stream], F_SETFL, ::fcntl(*ours[stream], F_GETFL) | O_NONBLOCK);
+    }
+  }
   if (!options.wait) {
     if (options.reapInBackground) ReapInBackground(pid);
     return result;

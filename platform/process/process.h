@@ -35,6 +35,8 @@ struct StartOptions {
   std::string outputFile;       // set: standard input from /dev/null, standard output and error into
                                 // this file (created 0640, or emptied)
   bool reapInBackground = true;  // without wait: false leaves waiting for the child to the caller
+  bool pipes = false;  // without wait, as ourselves: the child's standard input, output and error are
+                       // pipes whose other ends StartResult holds
   std::optional<UserAccount> runAs;  // set: the child takes this user's groups, gid and uid, starts in
                                      // its home (or "/" when that cannot be entered) unless
                                      // workingDirectory says otherwise, and gets its
@@ -49,6 +51,11 @@ struct StartResult {
   int exitCode = -1;
   bool timedOut = false;  // with waitLimit: still running when the limit passed (reaped later)
   bool waitCancelled = false;  // with cancelWait: still running when waiting was cancelled
+  // With pipes: our ends of the child's standard input, output and error, non-blocking and closed
+  // on exec; the caller closes them.
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  int stderrFd = -1;
   std::string ErrorText() const;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/script/operators.h"
@@ -18,7 +19,7 @@ struct Name {
 };
 
 struct Expr {
-  enum class Kind { Literal, Name, Member, Call, Unary, Binary, Paren };
+  enum class Kind { Literal, Name, Member, Call, Unary, Binary, Paren, New, Me, WithObject };
   explicit Expr(Kind k) : kind(k) {}
   virtual ~Expr() = default;
   Kind kind;
@@ -68,12 +69,25 @@ struct ParenExpr : Expr {  // (inner): also makes an argument pass by value
   ExprPtr inner;
 };
 
+struct NewExpr : Expr {  // New ClassName
+  NewExpr() : Expr(Kind::New) {}
+  Name className;
+};
+
+struct MeExpr : Expr {  // Me: the object whose method is running
+  MeExpr() : Expr(Kind::Me) {}
+};
+
+struct WithObjectExpr : Expr {  // what a leading "." refers to: the innermost With's object
+  WithObjectExpr() : Expr(Kind::WithObject) {}
+};
+
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 using Block = std::vector<StmtPtr>;
 
 struct Stmt {
-  enum class Kind { Call, Assign, ReDim, If, Select, For, ForEach, Do, Exit, OnError, Erase, Randomize };
+  enum class Kind { Call, Assign, ReDim, If, Select, For, ForEach, Do, Exit, OnError, Erase, Randomize, With };
   explicit Stmt(Kind k) : kind(k) {}
   virtual ~Stmt() = default;
   Kind kind;
@@ -150,7 +164,7 @@ struct DoStmt : Stmt {
 };
 
 struct ExitStmt : Stmt {
-  enum class What { Do, For, Sub, Function };
+  enum class What { Do, For, Sub, Function, Property };
   ExitStmt() : Stmt(Kind::Exit) {}
   What what = What::Sub;
 };
@@ -168,6 +182,12 @@ struct EraseStmt : Stmt {
 struct RandomizeStmt : Stmt {
   RandomizeStmt() : Stmt(Kind::Randomize) {}
   ExprPtr seed;  // null: from the clock
+};
+
+struct WithStmt : Stmt {
+  WithStmt() : Stmt(Kind::With) {}
+  ExprPtr object;
+  Block body;
 };
 
 // Names a scope declares (Dim, Const, parameters); they exist from the scope's start.
@@ -192,8 +212,12 @@ struct Procedure {
     Name name;
     bool byRef = true;
   };
+  enum class Kind { Sub, Function, PropertyGet, PropertyLet, PropertySet };
   Name name;
-  bool isFunction = false;
+  Kind procKind = Kind::Sub;
+  bool isFunction = false;  // has a result: a Function or a Property Get
+  bool isPublic = true;     // class members: reachable through an object reference
+  bool isDefault = false;   // the class's default member
   std::vector<Param> params;
   Block body;
   Declarations locals;
@@ -201,11 +225,38 @@ struct Procedure {
   uint32_t line = 0;
 };
 
+// One name of a class: a field, or the procedures of a method or property.
+struct ClassMember {
+  Name name;
+  bool isPublic = true;
+  int field = -1;                      // index into ClassDecl::fields, -1 for procedures
+  const Procedure* method = nullptr;   // Sub, Function or Property Get
+  const Procedure* let = nullptr;      // Property Let
+  const Procedure* set = nullptr;      // Property Set
+};
+
+struct ClassDecl {
+  Name name;
+  uint32_t line = 0;
+  std::vector<VariableDecl> fields;
+  std::vector<std::shared_ptr<const Procedure>> procedures;
+  std::unordered_map<std::string, ClassMember> members;  // by lower-case name
+  std::string defaultMember;  // key of the default member; empty for none
+  const Procedure* initialize = nullptr;  // Class_Initialize
+  const Procedure* terminate = nullptr;   // Class_Terminate
+
+  const ClassMember* Find(const std::string& key) const {
+    const auto it = members.find(key);
+    return it == members.end() ? nullptr : &it->second;
+  }
+};
+
 // One parsed script text.
 struct Unit {
   Block body;
   Declarations globals;
   std::vector<std::shared_ptr<const Procedure>> procedures;
+  std::vector<std::shared_ptr<const ClassDecl>> classes;
   bool optionExplicit = false;
 };
 

@@ -14,7 +14,7 @@ const std::unordered_map<std::string_view, const Builtin*>& BuiltinTable() {
   static const auto table = [] {
     std::unordered_map<std::string_view, const Builtin*> t;
     for (auto group : {StringBuiltins(), ConversionBuiltins(), MathBuiltins(), DateBuiltins(), ArrayBuiltins(),
-                       HostBuiltins()})
+                       HostBuiltins(), FormatBuiltins()})
       for (const Builtin& b : group) t.emplace(b.name, &b);
     return t;
   }();

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in functions and constants of the script language. Each group sits in a file of its
-// own (string, conversion and test, math, date and time, array, host); the lookup joins them.
+// own (string, conversion and test, math, date and time, array, host, number formats); the lookup
+// joins them. Execute, ExecuteGlobal, Eval and GetRef reach into the running procedure and are
+// the interpreter's own (dynamic_code.cpp).
 
 #include <optional>
 #include <span>
@@ -33,6 +35,7 @@ std::span<const Builtin> MathBuiltins();
 std::span<const Builtin> DateBuiltins();
 std::span<const Builtin> ArrayBuiltins();
 std::span<const Builtin> HostBuiltins();
+std::span<const Builtin> FormatBuiltins();
 
 // The Randomize statement: reseeds Rnd from `seed`, or from the clock.
 void Randomize(Interpreter& interpreter, std::optional<double> seed);

@@ -1,4 +1,5 @@
 // Math functions and the random numbers of Rnd / Randomize.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,7 +113,19 @@ Value Rnd(Interpreter& in, std::vector<Value>& a) {
   return Value::Single(in.lastRandom());
 }
 
+// RGB: red + green * 256 + blue * 65536; each part above 255 counts as 255.
+Value Rgb(Interpreter&, std::vector<Value>& a) {
+  int32_t color = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    const int32_t part = ToLong(a[i]);
+    if (part < 0) Raise(error::kInvalidCall);
+    color |= std::min(part, 255) << (8 * i);
+  }
+  return Value::Long(color);
+}
+
 constexpr Builtin kMathBuiltins[] = {
+    {"rgb", 3, 3, Rgb},
     {"abs", 1, 1, Abs},       {"atn", 1, 1, DoubleFunction<Atan>},        {"cos", 1, 1, DoubleFunction<Cosine>},
     {"exp", 1, 1, DoubleFunction<Exponential>},                          {"fix", 1, 1, Fix},
     {"int", 1, 1, Int},       {"log", 1, 1, DoubleFunction<Logarithm>},  {"rnd", 0, 1, Rnd},

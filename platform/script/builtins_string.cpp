@@ -1,5 +1,6 @@
 // String functions. Positions and lengths count characters (UTF-8 sequences), from 1.
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/script/builtins.h"
 #include "platform/script/conversions.h"
@@ -230,7 +231,90 @@ Value InRadix(const Value& v, int bitsPerDigit) {
 Value Hex(Interpreter&, std::vector<Value>& a) { return InRadix(a[0], 4); }
 Value Oct(Interpreter&, std::vector<Value>& a) { return InRadix(a[0], 3); }
 
+// Escape: letters, digits and @*_+-./ stay; other characters become %XX below 256, else %uXXXX
+// (characters beyond 16 bits as their two surrogates).
+Value Escape(Interpreter&, std::vector<Value>& a) {
+  if (a[0].IsNull()) return Value::Null();
+  static constexpr std::string_view kKept = "@*_+-./";
+  const std::string s = ToText(a[0]);
+  std::string out;
+  char hex[16];
+  for (size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
+    const uint32_t cp = CodePointAt(s, pos);
+    const bool plain = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
+                       (cp < 0x80 && kKept.find(static_cast<char>(cp)) != std::string_view::npos);
+    if (plain) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x100) {
+      std::snprintf(hex, sizeof hex, "%%%02X", cp);
+      out += hex;
+    } else if (cp < 0x10000) {
+      std::snprintf(hex, sizeof hex, "%%u%04X", cp);
+      out += hex;
+    } else {
+      std::snprintf(hex, sizeof hex, "%%u%04X", 0xD800 + ((cp - 0x10000) >> 10));
+      out += hex;
+      std::snprintf(hex, sizeof hex, "%%u%04X", 0xDC00 + ((cp - 0x10000) & 0x3FF));
+      out += hex;
+    }
+    CheckTextSize(out.size());
+  }
+  return Value::Str(std::move(out));
+}
+
+// The value of `count` hex digits at s[pos], or -1.
+int32_t HexAt(std::string_view s, size_t pos, size_t count) {
+  if (pos + count > s.size()) return -1;
+  int32_t value = 0;
+  for (size_t i = pos; i < pos + count; ++i) {
+    const char c = LowerAscii(s[i]);
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Unescape: %XX and %uXXXX back to characters; anything else stays as it is.
+Value Unescape(Interpreter&, std::vector<Value>& a) {
+  if (a[0].IsNull()) return Value::Null();
+  const std::string s = ToText(a[0]);
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    int32_t cp = -1;
+    size_t used = 1;
+    if (s[i] == '%') {
+      if (i + 1 < s.size() && LowerAscii(s[i + 1]) == 'u') {
+        cp = HexAt(s, i + 2, 4);
+        used = 6;
+        const int32_t low = cp >= 0xD800 && cp <= 0xDBFF && i + 7 < s.size() && s[i + 6] == '%' &&
+                                    LowerAscii(s[i + 7]) == 'u'
+                                ? HexAt(s, i + 8, 4)
+                                : -1;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          used = 12;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+          cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+      } else {
+        cp = HexAt(s, i + 1, 2);
+        used = 3;
+      }
+    }
+    if (cp < 0) {
+      out += s[i];
+      ++i;
+    } else {
+      out += EncodeUtf8(static_cast<uint32_t>(cp));
+      i += used;
+    }
+  }
+  return Value::Str(std::move(out));
+}
+
 constexpr Builtin kStringBuiltins[] = {
+    {"escape", 1, 1, Escape},    {"unescape", 1, 1, Unescape},
     {"len", 1, 1, Len},          {"left", 2, 2, Left},       {"right", 2, 2, Right},     {"mid", 2, 3, Mid},
     {"instr", 2, 4, InStr},      {"instrrev", 2, 4, InStrRev}, {"lcase", 1, 1, LCase},  {"ucase", 1, 1, UCase},
     {"trim", 1, 1, Trim},        {"ltrim", 1, 1, LTrim},     {"rtrim", 1, 1, RTrim},     {"replace", 3, 6, Replace},

@@ -29,6 +29,7 @@ void Check(const Outcome& outcome, std::string_view member) {
   e.number = outcome.number;
   e.description = outcome.description.empty() ? ErrorText(outcome.number) : outcome.description;
   e.source = outcome.source.empty() ? std::string(kRuntimeErrorSource) : outcome.source;
+  e.trappable = outcome.number != error::kAborted;  // an object saw the engine stopped
   throw e;
 }
 

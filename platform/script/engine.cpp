@@ -3,9 +3,12 @@
 #include <exception>
 #include <vector>
 
+#include "platform/script/dictionary_object.h"
 #include "platform/script/errors.h"
 #include "platform/script/file_system_object.h"
+#include "platform/script/http_object.h"
 #include "platform/script/parser.h"
+#include "platform/script/regexp_object.h"
 #include "platform/script/shell_object.h"
 #include "platform/script/text.h"
 
@@ -18,7 +21,8 @@ struct EngineCore {
   std::vector<std::unique_ptr<Unit>> units;
   std::vector<const Unit*> pending;  // parsed, top-level statements not yet run
   std::vector<std::string> items;    // names of the named items, lower case
-  std::vector<const Procedure*> ids;  // dispatch ids handed out
+  std::vector<std::shared_ptr<const Procedure>> ids;  // dispatch ids handed out
+  std::shared_ptr<HttpSettings> http = std::make_shared<HttpSettings>();
   bool running = false;
   bool releaseAfterRun = false;
 
@@ -80,11 +84,13 @@ struct EngineCore {
 
 namespace {
 
-ObjectFactory StandardObjects(std::shared_ptr<ShellContext> shell) {
-  return [shell = std::move(shell)](std::string_view progId) -> std::shared_ptr<Object> {
+ObjectFactory StandardObjects(std::shared_ptr<ShellContext> shell, std::shared_ptr<const HttpSettings> http) {
+  return [shell = std::move(shell), http = std::move(http)](std::string_view progId) -> std::shared_ptr<Object> {
     if (EqualNoCase(progId, "WScript.Shell")) return MakeShellObject(shell);
-    if (EqualNoCase(progId, "Scripting.FileSystemObject")) return MakeFileSystemObject();
-    return nullptr;
+    if (EqualNoCase(progId, "Scripting.FileSystemObject")) return MakeFileSystemObject(shell);
+    if (EqualNoCase(progId, "Scripting.Dictionary")) return MakeDictionaryObject();
+    if (EqualNoCase(progId, "VBScript.RegExp")) return MakeRegExpObject();
+    return MakeHttpObject(progId, http);
   };
 }
 
@@ -92,7 +98,7 @@ ObjectFactory StandardObjects(std::shared_ptr<ShellContext> shell) {
 
 std::optional<int32_t> ScriptDispatch::GetIdOfName(std::string_view name) const {
   if (!core_->Usable()) return std::nullopt;
-  const Procedure* procedure = core_->interpreter->FindProcedure(name);
+  const auto procedure = core_->interpreter->FindProcedure(name);
   if (!procedure) return std::nullopt;
   auto& ids = core_->ids;
   for (size_t i = 0; i < ids.size(); ++i)
@@ -103,7 +109,7 @@ std::optional<int32_t> ScriptDispatch::GetIdOfName(std::string_view name) const 
 
 bool ScriptDispatch::Invoke(int32_t id, Value* result) {
   if (!core_->Usable() || id < 0 || static_cast<size_t>(id) >= core_->ids.size()) return false;
-  const Procedure* procedure = core_->ids[static_cast<size_t>(id)];
+  const auto procedure = core_->ids[static_cast<size_t>(id)];
   return core_->RunGuarded([&] { return core_->interpreter->Call(*procedure, result); });
 }
 
@@ -112,7 +118,7 @@ Engine::Engine() : core_(std::make_shared<EngineCore>()) {
   interrupt_ = core_->interpreter->interruptFlag();
   auto shell = std::make_shared<ShellContext>();
   shell->interrupt = interrupt_;
-  core_->interpreter->SetObjectFactory(StandardObjects(std::move(shell)));
+  core_->interpreter->SetObjectFactory(StandardObjects(std::move(shell), core_->http));
 }
 
 Engine::~Engine() { Close(); }
@@ -131,6 +137,8 @@ void Engine::SetMessageHook(MessageHook hook) {
 void Engine::SetStepBudget(uint64_t steps) {
   if (core_->interpreter) core_->interpreter->SetStepBudget(steps);
 }
+
+void Engine::SetHttpProxy(std::optional<http::ProxyServer> proxy) { core_->http->proxy = std::move(proxy); }
 
 void Engine::SetObjectFactory(ObjectFactory factory) {
   if (core_->interpreter) core_->interpreter->SetObjectFactory(std::move(factory));

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/http_client.h"
 #include "platform/script/interpreter.h"
 #include "platform/script/value.h"
 
@@ -77,7 +78,10 @@ class Engine {
   void SetMessageHook(MessageHook hook);
   // Statements, loop rounds and calls one run may take; kDefaultStepBudget unless set.
   void SetStepBudget(uint64_t steps);
-  // Replaces the objects CreateObject makes ("WScript.Shell", "Scripting.FileSystemObject").
+  // The proxy the script's HTTP requests go through; none (the default): direct.
+  void SetHttpProxy(std::optional<http::ProxyServer> proxy);
+  // Replaces the objects CreateObject makes ("WScript.Shell", "Scripting.FileSystemObject",
+  // "Scripting.Dictionary", "VBScript.RegExp", the HTTP request objects).
   void SetObjectFactory(ObjectFactory factory);
 
   bool AddNamedItem(std::string_view name, unsigned flags);

@@ -150,6 +150,8 @@ std::shared_ptr<Object> OpenStream(const std::string& path, IoMode mode, bool cr
 
 class FileSystemObject : public Object {
  public:
+  explicit FileSystemObject(std::shared_ptr<const ShellContext> context) : context_(std::move(context)) {}
+
   std::string TypeName() const override { return "FileSystemObject"; }
 
   bool HasMember(std::string_view name) const override {
@@ -160,7 +162,7 @@ class FileSystemObject : public Object {
   Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) override {
     if (!HasMember(name) || access != Access::Get) return Outcome::Error(error::kNoSuchMember);
     if (!HasArg(args, 0)) return Outcome::Error(error::kWrongArgumentCount);
-    const std::string path = ToText(args[0]);
+    const std::string path = ScriptPath(*context_, ToText(args[0]));
     if (name == "opentextfile") {
       if (args.size() > 4) return Outcome::Error(error::kWrongArgumentCount);
       const int32_t mode = HasArg(args, 1) ? ToLong(args[1]) : kForReading;
@@ -183,10 +185,15 @@ class FileSystemObject : public Object {
     }
     return Outcome::Ok();
   }
+
+ private:
+  std::shared_ptr<const ShellContext> context_;
 };
 
 }  // namespace
 
-std::shared_ptr<Object> MakeFileSystemObject() { return std::make_shared<FileSystemObject>(); }
+std::shared_ptr<Object> MakeFileSystemObject(std::shared_ptr<const ShellContext> context) {
+  return std::make_shared<FileSystemObject>(std::move(context));
+}
 
 }  // namespace velmora::script

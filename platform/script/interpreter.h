@@ -1,7 +1,9 @@
 #pragma once
 // Runs syntax trees: scopes and variables, procedure calls with ByRef and ByVal parameters, the
-// statements, name lookup (variables, procedures, named items and their members, built-ins),
-// Err and On Error Resume Next, and the step budget that ends a script which runs too long.
+// statements, name lookup (variables, procedures, the members of the object whose method runs,
+// named items and their members, built-ins), classes and their objects, code made at run time
+// (Execute, ExecuteGlobal, Eval, GetRef), Err and On Error Resume Next, and the step budget that
+// ends a script which runs too long. The service's stop ends a running script too.
 
 #include <atomic>
 #include <cstdint>
@@ -52,15 +54,21 @@ class Scope {
   Variable* Find(const std::string& key) const;
   Variable* Add(const std::string& key);
   void Bind(const std::string& key, Variable* outside);
+  // Moves every value out, leaving the variables empty.
+  std::vector<Value> TakeValues();
 
  private:
   std::unordered_map<std::string, Variable*> names_;
   std::deque<Variable> owned_;
 };
 
+class ClassInstance;
+struct TerminationQueue;
+
 class Interpreter {
  public:
   Interpreter();
+  ~Interpreter();
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
@@ -74,11 +82,12 @@ class Interpreter {
   // Raised from any thread: the running script stops at its next step.
   const std::shared_ptr<std::atomic<bool>>& interruptFlag() const { return interrupt_; }
 
-  // Adds a parsed text's procedures and global names (a procedure defined before is an error).
+  // Adds a parsed text's procedures, classes and global names (a procedure or class defined
+  // before is an error).
   std::optional<CompileError> Load(const Unit& unit);
   // Runs the top-level statements of a loaded text.
   std::optional<RuntimeError> Run(const Unit& unit);
-  const Procedure* FindProcedure(std::string_view name) const;
+  std::shared_ptr<const Procedure> FindProcedure(std::string_view name) const;
   // Calls a procedure without arguments; `result` receives a Function's value.
   std::optional<RuntimeError> Call(const Procedure& procedure, Value* result);
 
@@ -89,6 +98,18 @@ class Interpreter {
   uint32_t& randomSeed() { return randomSeed_; }
   float& lastRandom() { return lastRandom_; }
 
+  // For the script's own objects (class instances, procedure references) called from outside
+  // the interpreter's walk, such as a default value wanted by a conversion or a callback of
+  // another object: runs `call` within the current run, or as a run of its own when none is
+  // under way.
+  Outcome RunForObject(const std::function<Value()>& call, Value& result);
+  // Calls a procedure with argument values; `me` is the object for a class's procedure.
+  Value CallProcedure(const Procedure& procedure, std::vector<Value>& args,
+                      const std::shared_ptr<ClassInstance>& me);
+  // A member of a class instance, as code outside the class reaches it.
+  Value InvokeClassMember(const std::shared_ptr<ClassInstance>& self, std::string_view key, std::string_view display,
+                          Access access, std::vector<Value>& args);
+
  private:
   enum class Flow { Normal, ExitDo, ExitFor, ExitProcedure };
 
@@ -96,6 +117,8 @@ class Interpreter {
     Scope locals;
     Scope* scope = nullptr;  // where new names go: the locals, or the globals at top level
     const Procedure* procedure = nullptr;
+    std::shared_ptr<ClassInstance> me;  // the object whose method runs (Me); null outside classes
+    std::vector<Value> with;            // the objects of the enclosing With blocks, innermost last
     bool optionExplicit = false;
     bool resumeNext = false;
   };
@@ -128,6 +151,8 @@ class Interpreter {
   void SetErr(const RuntimeError& e);
 
   void Declare(const Declarations& declarations, Scope& scope);
+  static void DeclareVariables(const std::vector<VariableDecl>& variables, Scope& scope);
+  void Define(const Unit& unit);
   Flow ExecBlock(const Block& block, Frame& frame);
   Flow Exec(const Stmt& stmt, Frame& frame);
   Flow ExecIf(const IfStmt& s, Frame& frame);
@@ -139,6 +164,7 @@ class Interpreter {
   void ExecReDim(const ReDimStmt& s, Frame& frame);
   void ExecErase(const EraseStmt& s, Frame& frame);
   void ExecRandomize(const RandomizeStmt& s, Frame& frame);
+  Flow ExecWith(const WithStmt& s, Frame& frame);
 
   Value Eval(const Expr& e, Frame& frame);
   bool Condition(const Expr& e, Frame& frame);
@@ -146,12 +172,16 @@ class Interpreter {
   Value EvalName(const Name& name, Frame& frame);
   Value EvalCall(const Expr& callee, const std::vector<ExprPtr>& args, Frame& frame);
   Value CallName(const Name& name, const std::vector<ExprPtr>& args, Frame& frame);
-  Value CallUser(const Procedure& p, const std::vector<ExprPtr>& args, Frame& caller);
+  Value CallUser(const Procedure& p, const std::vector<ExprPtr>& args, Frame& caller,
+                 const std::shared_ptr<ClassInstance>& me = nullptr);
+  Value RunProcedure(const Procedure& p, Frame& frame);
   Value ApplyArgs(const Value& target, std::vector<Value>& args, std::string_view display);
   Value InvokeMember(const Value& target, const Name& member, Access access, std::vector<Value>& args,
                      std::string_view objectDisplay);
 
   Variable* Lookup(const std::string& key, const Frame& frame) const;
+  // A method or property of the object whose method runs, by name; fields are variables.
+  const ClassMember* OwnProcedure(const std::string& key, const Frame& frame) const;
   // The variable a name stands for, created when the rules allow (no Option Explicit, or
   // `create` for ReDim); null when the name is something else (procedure, built-in, item).
   Variable* VariableFor(const Name& name, Frame& frame, bool create);
@@ -162,8 +192,27 @@ class Interpreter {
   std::shared_ptr<Object> ItemObject(NamedItem& item);
   NamedItem* GlobalMemberItem(const std::string& key);
 
+  // Classes (class_runtime.cpp).
+  Value NewObject(const NewExpr& e);
+  std::shared_ptr<ClassInstance> CreateInstance(const std::shared_ptr<const ClassDecl>& decl);
+  // The procedure that `obj.name args` calls directly (its ByRef parameters reach the caller's
+  // variables); null when the member is no accessible method.
+  const Procedure* DirectMethod(const ClassInstance& instance, const std::string& key) const;
+  void AssignElement(Value& target, std::vector<Value>& indexes, Value value, Access access,
+                     std::string_view display);
+  void RunTerminations();
+
+  // Code made at run time (dynamic_code.cpp): Execute, ExecuteGlobal, Eval and GetRef.
+  static bool IsIntrinsic(const std::string& key);
+  std::optional<Value> CallIntrinsic(const Name& name, std::vector<Value>& args, Frame& frame);
+  void ExecuteText(const std::string& text, Frame& frame, bool global);
+  Value EvalText(const std::string& text, Frame& frame);
+
+  // Released instances waiting for their Class_Terminate; outlives every value of the script.
+  std::shared_ptr<TerminationQueue> terminations_;
   Scope globals_;
   std::unordered_map<std::string, std::shared_ptr<const Procedure>> procedures_;
+  std::unordered_map<std::string, std::shared_ptr<const ClassDecl>> classes_;
   std::vector<NamedItem> items_;
   std::shared_ptr<ErrState> err_;
   std::shared_ptr<Object> errObject_;
@@ -173,7 +222,11 @@ class Interpreter {
   uint64_t budget_ = kDefaultStepBudget;
   uint64_t steps_ = 0;
   uint32_t depth_ = 0;
+  bool running_ = false;
+  const ClassDecl* activeClass_ = nullptr;  // the class whose procedure runs: its private members are reachable
   StackLimit stack_;  // measured when a run begins
+  // What the script's own objects reach their interpreter through; empty once it is gone.
+  std::shared_ptr<Interpreter*> self_;
   uint32_t randomSeed_ = 0x50000;
   float lastRandom_ = 0;
 };

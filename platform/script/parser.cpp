@@ -75,6 +75,15 @@ class Parser {
     return std::move(unit_);
   }
 
+  // One expression filling the whole text (blank lines around it aside).
+  ExprPtr RunExpression() {
+    SkipSeparators();
+    ExprPtr e = ParseExpression();
+    SkipSeparators();
+    if (Peek().kind != TokenKind::End) Fail(error::kExpectedEndOfStatement);
+    return e;
+  }
+
  private:
   // ----- tokens -----
   const Token& Peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
@@ -106,9 +115,11 @@ class Parser {
   void ExpectSymbol(std::string_view symbol, int32_t number) {
     if (!AcceptSymbol(symbol)) Fail(number);
   }
-  bool AtLineEnd() const { return Peek().kind == TokenKind::Newline || Peek().kind == TokenKind::End; }
-  bool AtStatementEnd() const {
-    return AtLineEnd() || Peek().kind == TokenKind::Colon || (singleLine_ > 0 && AtKeyword("else"));
+  bool AtLineEnd(size_t ahead = 0) const {
+    return Peek(ahead).kind == TokenKind::Newline || Peek(ahead).kind == TokenKind::End;
+  }
+  bool AtStatementEnd(size_t ahead = 0) const {
+    return AtLineEnd(ahead) || Peek(ahead).kind == TokenKind::Colon || (singleLine_ > 0 && AtKeyword("else", ahead));
   }
   void SkipSeparators() {
     while (Peek().kind == TokenKind::Newline || Peek().kind == TokenKind::Colon) Advance();
@@ -177,11 +188,21 @@ class Parser {
   StmtPtr ParseStatement() {
     Nest nest(*this);
     const Token& t = Peek();
+    if (t.kind == TokenKind::Symbol && t.text == ".") return ParseCallOrAssignment();
     if (t.kind != TokenKind::Identifier) Fail(error::kExpectedStatement);
     const std::string& w = t.lower;
+    if (w == "class") return ParseClass(t);
+    if (w == "with") return ParseWith();
+    if (w == "stop" && AtStatementEnd(1)) {
+      Advance();  // a breakpoint for a debugger: there is none here
+      return nullptr;
+    }
+    if (w == "property" && (AtKeyword("get", 1) || AtKeyword("let", 1) || AtKeyword("set", 1)))
+      Fail(error::kMustBeInsideClass);
     if (w == "dim" || w == "public" || w == "private") {
       Advance();
-      if (w != "dim" && (AtKeyword("sub") || AtKeyword("function"))) ParseProcedure(t);
+      if (w != "dim" && (AtKeyword("sub") || AtKeyword("function"))) ParseProcedure(t, w == "public", false, nullptr);
+      else if (w != "dim" && AtKeyword("property")) Fail(error::kMustBeInsideClass);
       else if (w != "dim" && AcceptKeyword("const")) ParseConst();
       else ParseDim();
       return nullptr;
@@ -192,7 +213,7 @@ class Parser {
       return nullptr;
     }
     if (w == "sub" || w == "function") {
-      ParseProcedure(t);
+      ParseProcedure(t, true, false, nullptr);
       return nullptr;
     }
     if (w == "option") {
@@ -226,6 +247,7 @@ class Parser {
       if (!AtStatementEnd()) s->seed = ParseExpression();
       return s;
     }
+    if (w == "me") return ParseCallOrAssignment();
     if (IsReserved(w)) {
       if (IsCloser(t)) FailUnexpectedCloser();
       Fail(error::kExpectedStatement);
@@ -301,18 +323,34 @@ class Parser {
     return v;
   }
 
-  void ParseProcedure(const Token& start) {
-    if (!TopLevel()) Fail(error::kSyntax, start.line, start.column);
-    const bool isFunction = AtKeyword("function");
-    Advance();
+  // A Sub, Function or Property (after any Public, Private and Default); `owner` is the class
+  // being parsed, null at the top level.
+  void ParseProcedure(const Token& start, bool isPublic, bool isDefault, ClassDecl* owner) {
+    if (!owner && !TopLevel()) Fail(error::kSyntax, start.line, start.column);
     auto proc = std::make_shared<Procedure>();
-    proc->isFunction = isFunction;
     proc->line = start.line;
+    proc->isPublic = isPublic;
+    proc->isDefault = isDefault;
+    const std::string keyword = Advance().lower;
+    if (keyword == "function") {
+      proc->procKind = Procedure::Kind::Function;
+    } else if (keyword == "property") {
+      if (AcceptKeyword("get")) proc->procKind = Procedure::Kind::PropertyGet;
+      else if (AcceptKeyword("let")) proc->procKind = Procedure::Kind::PropertyLet;
+      else if (AcceptKeyword("set")) proc->procKind = Procedure::Kind::PropertySet;
+      else Fail(error::kExpectedPropertyKind);
+    }
+    proc->isFunction = proc->procKind == Procedure::Kind::Function || proc->procKind == Procedure::Kind::PropertyGet;
+    if (isDefault && proc->procKind != Procedure::Kind::PropertyGet && proc->procKind != Procedure::Kind::Function &&
+        proc->procKind != Procedure::Kind::Sub)
+      Fail(error::kDefaultOnlyOnPropertyGet, start.line, start.column);
     proc->name = ExpectName();
-    for (const auto& p : unit_->procedures)
-      if (p->name.key == proc->name.key) Fail(error::kNameRedefined, start.line, start.column);
+    if (!owner) {
+      for (const auto& p : unit_->procedures)
+        if (p->name.key == proc->name.key) Fail(error::kNameRedefined, start.line, start.column);
+    }
     localNames_.clear();
-    if (isFunction) localNames_.insert(proc->name.key);
+    if (proc->isFunction) localNames_.insert(proc->name.key);
     if (AcceptSymbol("(")) {
       if (!AtSymbol(")")) {
         do {
@@ -328,17 +366,129 @@ class Parser {
       }
       ExpectSymbol(")", error::kExpectedCloseParen);
     }
+    if ((proc->procKind == Procedure::Kind::PropertyLet || proc->procKind == Procedure::Kind::PropertySet) &&
+        proc->params.empty())
+      Fail(error::kPropertyNeedsArgument, start.line, start.column);
     if (!AtStatementEnd()) Fail(error::kExpectedEndOfStatement);
     procedure_ = proc.get();
     decls_ = &proc->locals;
     loops_ = {};
     proc->body = ParseBlock();
     ExpectKeyword("end", error::kExpectedEnd);
-    ExpectKeyword(isFunction ? "function" : "sub", isFunction ? error::kExpectedFunction : error::kExpectedSub);
+    switch (proc->procKind) {
+      case Procedure::Kind::Sub: ExpectKeyword("sub", error::kExpectedSub); break;
+      case Procedure::Kind::Function: ExpectKeyword("function", error::kExpectedFunction); break;
+      default: ExpectKeyword("property", error::kExpectedProperty); break;
+    }
     proc->optionExplicit = unit_->optionExplicit;
     procedure_ = nullptr;
     decls_ = &unit_->globals;
-    unit_->procedures.push_back(std::move(proc));
+    if (owner) AddClassProcedure(*owner, std::move(proc), start);
+    else unit_->procedures.push_back(std::move(proc));
+  }
+
+  // ----- classes -----
+
+  StmtPtr ParseClass(const Token& start) {
+    if (!TopLevel()) Fail(error::kSyntax, start.line, start.column);
+    Advance();
+    auto decl = std::make_shared<ClassDecl>();
+    decl->line = start.line;
+    const Token& nameToken = Peek();
+    decl->name = ExpectName();
+    Declare(decl->name, nameToken.line, nameToken.column);
+    if (!AtStatementEnd()) Fail(error::kExpectedEndOfStatement);
+    for (;;) {
+      SkipSeparators();
+      if (AcceptKeyword("end")) break;
+      ParseClassMember(*decl);
+      if (!AtStatementEnd()) Fail(error::kExpectedEndOfStatement);
+    }
+    ExpectKeyword("class", error::kExpectedClass);
+    unit_->classes.push_back(std::move(decl));
+    return nullptr;
+  }
+
+  void ParseClassMember(ClassDecl& decl) {
+    const Token& start = Peek();
+    if (start.kind != TokenKind::Identifier) Fail(error::kExpectedEnd);
+    bool isPublic = true;
+    bool isDefault = false;
+    bool modified = false;
+    if (AtKeyword("public") || AtKeyword("private")) {
+      isPublic = Advance().lower == "public";
+      modified = true;
+      if (AtKeyword("default")) {
+        Advance();
+        if (!isPublic) Fail(error::kDefaultMustBePublic, start.line, start.column);
+        isDefault = true;
+        if (!AtKeyword("sub") && !AtKeyword("function") && !AtKeyword("property"))
+          Fail(error::kDefaultOnlyOnProcedures);
+      }
+    } else if (AcceptKeyword("dim")) {
+      ParseFields(decl, true);
+      return;
+    }
+    if (AtKeyword("sub") || AtKeyword("function") || AtKeyword("property")) {
+      ParseProcedure(start, isPublic, isDefault, &decl);
+      return;
+    }
+    if (!modified) Fail(error::kExpectedEnd);
+    ParseFields(decl, isPublic);
+  }
+
+  void ParseFields(ClassDecl& decl, bool isPublic) {
+    Declarations fields;
+    Declarations* outer = decls_;
+    decls_ = &fields;
+    std::set<std::string> names;
+    names.swap(globalNames_);  // member names live apart from the script's global names
+    for (const auto& [key, member] : decl.members) globalNames_.insert(key);
+    ParseDim();
+    names.swap(globalNames_);
+    decls_ = outer;
+    for (VariableDecl& field : fields.variables) {
+      ClassMember member;
+      member.name = field.name;
+      member.isPublic = isPublic;
+      member.field = static_cast<int>(decl.fields.size());
+      decl.members.emplace(field.name.key, std::move(member));
+      decl.fields.push_back(std::move(field));
+    }
+  }
+
+  void AddClassProcedure(ClassDecl& decl, std::shared_ptr<Procedure> proc, const Token& start) {
+    const std::string& key = proc->name.key;
+    if (key == "class_initialize" || key == "class_terminate") {
+      if (proc->procKind != Procedure::Kind::Sub) Fail(error::kSyntax, start.line, start.column);
+      if (!proc->params.empty()) Fail(error::kInitializeHasNoArguments, start.line, start.column);
+      (key == "class_initialize" ? decl.initialize : decl.terminate) = proc.get();
+    }
+    auto [it, added] = decl.members.try_emplace(key);
+    ClassMember& member = it->second;
+    if (added) {
+      member.name = proc->name;
+      member.isPublic = proc->isPublic;
+    }
+    const Procedure** slot = &member.method;
+    if (proc->procKind == Procedure::Kind::PropertyLet) slot = &member.let;
+    if (proc->procKind == Procedure::Kind::PropertySet) slot = &member.set;
+    // A Sub or Function owns its name; Property Get, Let and Set share one, each once.
+    const bool methodIsPlain = member.method && member.method->procKind != Procedure::Kind::PropertyGet;
+    bool clash = member.field >= 0 || *slot != nullptr;
+    if (proc->procKind == Procedure::Kind::Sub || proc->procKind == Procedure::Kind::Function)
+      clash = clash || member.method || member.let || member.set;
+    else
+      clash = clash || methodIsPlain;
+    if (!added && clash) Fail(error::kNameRedefined, start.line, start.column);
+    if (proc->isDefault) {
+      if (!decl.defaultMember.empty() && decl.defaultMember != key)
+        Fail(error::kMultipleDefaults, start.line, start.column);
+      decl.defaultMember = key;
+    }
+    if (proc->isPublic) member.isPublic = true;
+    *slot = proc.get();
+    decl.procedures.push_back(std::move(proc));
   }
 
   StmtPtr ParseReDim() {
@@ -368,12 +518,10 @@ class Parser {
   // The chain a statement starts with: a name followed by ".member" and "(args)" written without
   // a blank before "(". `lastParen` is the position of the "(" of a final argument list.
   ExprPtr ParseTarget(size_t* lastParen = nullptr) {
-    const Token& first = Peek();
-    auto name = Node<NameExpr>(first);
-    name->name = ExpectName();
-    ExprPtr e = std::move(name);
+    ExprPtr e = ParseTargetRoot();
     for (;;) {
-      if (AtSymbol(".")) {
+      // "name .member" is a call of name with a With block's member as its argument.
+      if (AtSymbol(".") && !Peek().spaceBefore) {
         e = ParseMember(std::move(e));
       } else if (AtSymbol("(") && !Peek().spaceBefore) {
         if (lastParen) *lastParen = pos_;
@@ -386,6 +534,16 @@ class Parser {
     }
     if (lastParen && e->kind != Expr::Kind::Call) *lastParen = 0;
     return e;
+  }
+
+  // What a statement's chain starts with: a name, Me, or a leading "." inside With.
+  ExprPtr ParseTargetRoot() {
+    const Token& first = Peek();
+    if (AtSymbol(".")) return ParseMember(Node<WithObjectExpr>(first));
+    if (AcceptKeyword("me")) return Node<MeExpr>(first);
+    auto name = Node<NameExpr>(first);
+    name->name = ExpectName();
+    return name;
   }
 
   StmtPtr ParseCallOrAssignment() {
@@ -440,10 +598,7 @@ class Parser {
   StmtPtr ParseCall() {
     const Token& at = Advance();
     auto s = Node<CallStmt>(at);
-    const Token& first = Peek();
-    auto name = Node<NameExpr>(first);
-    name->name = ExpectName();
-    ExprPtr e = ParsePostfixChain(std::move(name));
+    ExprPtr e = ParsePostfixChain(ParseTargetRoot());
     if (e->kind == Expr::Kind::Call) {
       auto& call = static_cast<CallExpr&>(*e);
       s->callee = std::move(call.callee);
@@ -501,6 +656,16 @@ class Parser {
     }
     --singleLine_;
     return block;
+  }
+
+  StmtPtr ParseWith() {
+    auto s = Node<WithStmt>(Advance());
+    s->object = ParseExpression();
+    if (!AtStatementEnd()) Fail(error::kExpectedEndOfStatement);
+    s->body = ParseBlock();
+    ExpectKeyword("end", error::kExpectedEnd);
+    ExpectKeyword("with", error::kExpectedWith);
+    return s;
   }
 
   StmtPtr ParseSelect() {
@@ -602,8 +767,13 @@ class Parser {
     const auto inLoop = [this](char kind) { return std::find(loops_.begin(), loops_.end(), kind) != loops_.end(); };
     if (AtKeyword("do") && inLoop('d')) s->what = ExitStmt::What::Do;
     else if (AtKeyword("for") && inLoop('f')) s->what = ExitStmt::What::For;
-    else if (AtKeyword("sub") && procedure_ && !procedure_->isFunction) s->what = ExitStmt::What::Sub;
-    else if (AtKeyword("function") && procedure_ && procedure_->isFunction) s->what = ExitStmt::What::Function;
+    else if (AtKeyword("sub") && procedure_ && procedure_->procKind == Procedure::Kind::Sub)
+      s->what = ExitStmt::What::Sub;
+    else if (AtKeyword("function") && procedure_ && procedure_->procKind == Procedure::Kind::Function)
+      s->what = ExitStmt::What::Function;
+    else if (AtKeyword("property") && procedure_ && procedure_->procKind != Procedure::Kind::Sub &&
+             procedure_->procKind != Procedure::Kind::Function)
+      s->what = ExitStmt::What::Property;
     else Fail(error::kInvalidExit, t.line, t.column);
     Advance();
     return s;
@@ -735,6 +905,7 @@ class Parser {
           ExpectSymbol(")", error::kExpectedCloseParen);
           return Parenthesize(std::move(inner));
         }
+        if (t.text == ".") return ParseMember(Node<WithObjectExpr>(t));
         Fail(error::kExpectedExpression);
       case TokenKind::Identifier: {
         Advance();
@@ -742,6 +913,12 @@ class Parser {
         if (t.lower == "empty") return Literal(t, Value());
         if (t.lower == "null") return Literal(t, Value::Null());
         if (t.lower == "nothing") return Literal(t, Value::Nothing());
+        if (t.lower == "me") return Node<MeExpr>(t);
+        if (t.lower == "new") {
+          auto node = Node<NewExpr>(t);
+          node->className = ExpectName();
+          return node;
+        }
         if (IsReserved(t.lower)) Fail(error::kExpectedExpression, t.line, t.column);
         auto node = Node<NameExpr>(t);
         node->name = Name{t.lower, t.text};
@@ -766,6 +943,16 @@ class Parser {
 };
 
 }  // namespace
+
+ExpressionResult ParseExpressionText(std::string_view text) {
+  ExpressionResult result;
+  try {
+    result.expression = Parser(Tokenize(text)).RunExpression();
+  } catch (const CompileError& e) {
+    result.error = e;
+  }
+  return result;
+}
 
 ParseResult Parse(std::string_view text, uint32_t firstLine) {
   ParseResult result;

@@ -24,4 +24,12 @@ struct ParseResult {
 // `firstLine` is the number of the text's first line in positions and error reports.
 ParseResult Parse(std::string_view text, uint32_t firstLine = 0);
 
+struct ExpressionResult {
+  ExprPtr expression;                  // set on success
+  std::optional<CompileError> error;   // set on failure
+};
+
+// One expression, as Eval reads its text.
+ExpressionResult ParseExpressionText(std::string_view text);
+
 }  // namespace velmora::script

@@ -1,15 +1,22 @@
 #include "platform/script/shell_object.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/process/process.h"
 #include "platform/script/builtins.h"
+#include "platform/script/exec_object.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
 #include "platform/script/text.h"
+
+extern char** environ;
 
 namespace velmora::script {
 
@@ -47,18 +54,10 @@ std::string Expand(const ShellContext& context, const std::string& text) {
   return out;
 }
 
-// A failed start as the error scripts see: the status code of the system error.
-Outcome StartFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return Outcome::Error(static_cast<int32_t>(0x80070002u), "The system cannot find the file specified.");
-    case EACCES:
-    case EPERM:
-      return Outcome::Error(static_cast<int32_t>(0x80070005u), "Access is denied.");
-    default:
-      return Outcome::Error(static_cast<int32_t>(0x80004005u), std::strerror(error));
-  }
+std::string CurrentDirectory(const ShellContext& context) {
+  if (!context.currentDirectory.empty()) return context.currentDirectory;
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
 class EnvironmentObject : public Object {
@@ -66,10 +65,39 @@ class EnvironmentObject : public Object {
   explicit EnvironmentObject(std::shared_ptr<ShellContext> context) : context_(std::move(context)) {}
 
   std::string TypeName() const override { return "IWshEnvironment"; }
-  bool HasMember(std::string_view name) const override { return name.empty() || name == "item"; }
+  bool HasMember(std::string_view name) const override {
+    return name.empty() || name == "item" || name == "count" || name == "length" || name == "remove";
+  }
+
+  // "NAME=value" of every variable, the script's own included, as For Each gives them.
+  bool Enumerate(std::vector<Value>& items) override {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      const size_t equals = entry.find('=');
+      if (equals != std::string::npos) all[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    for (const auto& [variable, value] : context_->environment) all[variable] = value;
+    for (const auto& [variable, value] : all) items.push_back(Value::Str(variable + "=" + value));
+    return true;
+  }
 
   Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) override {
     if (!HasMember(name)) return Outcome::Error(error::kNoSuchMember);
+    if (name == "count" || name == "length" || name == "remove") {
+      if (access != Access::Get) return Outcome::Error(error::kNoSuchMember);
+      if (name == "remove") {
+        if (args.size() != 1) return Outcome::Error(error::kWrongArgumentCount);
+        // Only what the script set can go: the process's own environment is not the script's.
+        context_->environment.erase(ToText(args[0]));
+        return Outcome::Ok();
+      }
+      if (!args.empty()) return Outcome::Error(error::kWrongArgumentCount);
+      std::vector<Value> items;
+      Enumerate(items);
+      result = Value::Long(static_cast<int32_t>(items.size()));
+      return Outcome::Ok();
+    }
     if (access == Access::Get) {
       if (args.size() != 1) return Outcome::Error(error::kWrongArgumentCount);
       result = Value::Str(Variable(*context_, ToText(args[0])).value_or(std::string()));
@@ -93,12 +121,18 @@ class ShellObject : public Object {
   std::string TypeName() const override { return "IWshShell3"; }
 
   bool HasMember(std::string_view name) const override {
-    return name == "run" || name == "environment" || name == "expandenvironmentstrings";
+    return name == "run" || name == "exec" || name == "environment" || name == "expandenvironmentstrings" ||
+           name == "currentdirectory";
   }
 
   Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) override {
+    if (name == "currentdirectory") return Directory(access, args, result);
     if (!HasMember(name) || access != Access::Get) return Outcome::Error(error::kNoSuchMember);
     if (name == "run") return Run(args, result);
+    if (name == "exec") {
+      if (args.size() != 1 || args[0].IsMissing()) return Outcome::Error(error::kWrongArgumentCount);
+      return StartExec(ToText(args[0]), context_, result);
+    }
     if (name == "environment") {
       if (args.size() > 1) return Outcome::Error(error::kWrongArgumentCount);
       // The system, user, volatile and process views are all the process environment here.
@@ -121,11 +155,29 @@ class ShellObject : public Object {
     process::StartOptions options;
     options.wait = HasArg(args, 2) && ToBool(args[2]);
     options.cancelWait = context_->interrupt.get();
+    options.workingDirectory = context_->currentDirectory;
     for (const auto& [variable, value] : context_->environment) options.extraEnv.push_back(variable + "=" + value);
     const process::StartResult started = process::StartCommandLine(command, options);
     if (!started.started) return StartFailure(started.error);
     // Without wait the answer is 0; a program that did not exit normally gives -1.
     result = Value::Long(options.wait ? (started.exited ? started.exitCode : -1) : 0);
+    return Outcome::Ok();
+  }
+
+  // The folder must exist; it holds for this script's programs and file names only.
+  Outcome Directory(Access access, std::vector<Value>& args, Value& result) {
+    if (access == Access::Get) {
+      if (!args.empty()) return Outcome::Error(error::kWrongArgumentCount);
+      result = Value::Str(CurrentDirectory(*context_));
+      return Outcome::Ok();
+    }
+    if (access == Access::PutRef || args.size() != 1) return Outcome::Error(error::kWrongArgumentCount);
+    const std::string folder = ScriptPath(*context_, ToText(args[0]));
+    char resolved[PATH_MAX];
+    struct stat st {};
+    if (::realpath(folder.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode))
+      return Outcome::Error(static_cast<int32_t>(0x80070002u), "The system cannot find the file specified.");
+    context_->currentDirectory = resolved;
     return Outcome::Ok();
   }
 
@@ -136,6 +188,24 @@ class ShellObject : public Object {
 
 std::shared_ptr<Object> MakeShellObject(std::shared_ptr<ShellContext> context) {
   return std::make_shared<ShellObject>(std::move(context));
+}
+
+std::string ScriptPath(const ShellContext& context, const std::string& path) {
+  if (path.empty() || path[0] == '/' || context.currentDirectory.empty()) return path;
+  return context.currentDirectory + "/" + path;
+}
+
+Outcome StartFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Outcome::Error(static_cast<int32_t>(0x80070002u), "The system cannot find the file specified.");
+    case EACCES:
+    case EPERM:
+      return Outcome::Error(static_cast<int32_t>(0x80070005u), "Access is denied.");
+    default:
+      return Outcome::Error(static_cast<int32_t>(0x80004005u), std::strerror(error));
+  }
 }
 
 }  // namespace velmora::script

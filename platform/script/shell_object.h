@@ -1,7 +1,8 @@
 #pragma once
 // "WScript.Shell": Run starts a program from a command line (no shell in between; the window
-// style is accepted and has no meaning here; with wait it returns the exit code), Environment
-// and ExpandEnvironmentStrings read the process environment.
+// style is accepted and has no meaning here; with wait it returns the exit code), Exec starts one
+// with pipes (see exec_object.h), Environment and ExpandEnvironmentStrings read the process
+// environment, CurrentDirectory is the folder programs start in and relative file names mean.
 
 #include <atomic>
 #include <map>
@@ -18,8 +19,17 @@ namespace velmora::script {
 struct ShellContext {
   std::shared_ptr<const std::atomic<bool>> interrupt;
   std::map<std::string, std::string> environment;
+  // Set by the script's CurrentDirectory: where its programs start and what its relative file
+  // names are relative to. Empty: the process's own; the process's is never changed.
+  std::string currentDirectory;
 };
 
 std::shared_ptr<Object> MakeShellObject(std::shared_ptr<ShellContext> context);
+
+// A file name as the script means it: relative to its current directory.
+std::string ScriptPath(const ShellContext& context, const std::string& path);
+
+// A failed start as the error scripts see: the status code of the system error.
+Outcome StartFailure(int error);
 
 }  // namespace velmora::script

@@ -87,6 +87,28 @@ Array Array::Vector(std::vector<Value> values) {
   return a;
 }
 
+void ReleaseValues(std::vector<Value> values) {
+  thread_local bool releasing = false;
+  thread_local std::vector<std::vector<Value>> queued;
+  if (values.empty()) return;
+  if (releasing) {
+    try {
+      queued.push_back(std::move(values));
+    } catch (...) {
+      values.clear();  // no memory to queue: destroyed here, deeper on the stack
+    }
+    return;
+  }
+  releasing = true;
+  values.clear();
+  while (!queued.empty()) {
+    std::vector<Value> next = std::move(queued.back());
+    queued.pop_back();
+    next.clear();  // may queue more
+  }
+  releasing = false;
+}
+
 std::optional<size_t> Array::Offset(const std::vector<int32_t>& indexes) const {
   if (indexes.size() != upper.size() || upper.empty()) return std::nullopt;
   size_t offset = 0;

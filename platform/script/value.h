@@ -105,6 +105,12 @@ struct Array {
 // How deep arrays nest in a value: 0 for anything but an array.
 inline uint32_t NestingOf(const Value& v) { return v.IsArray() ? v.AsArray().nesting : 0; }
 
+// Destroys the values an object held, from the object's destructor. Objects can hold objects
+// that hold objects without limit (a list built of dictionaries or class instances), so a
+// destruction started inside another one only queues its values, and the outermost one destroys
+// the queue in a loop: the stack does not grow with the length of the chain.
+void ReleaseValues(std::vector<Value> values);
+
 // Access kinds of a member invocation.
 enum class Access {
   Get,     // read a property or call a method (arguments in `args`)
@@ -136,6 +142,9 @@ class Object {
   virtual std::string TypeName() const = 0;
   virtual bool HasMember(std::string_view name) const = 0;
   virtual Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) = 0;
+  // For Each over the object: its elements as they are now; false for an object that is no
+  // collection.
+  virtual bool Enumerate(std::vector<Value>& /*items*/) { return false; }
 };
 
 }  // namespace velmora::script

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/stop/stop_signal.h"
 #include "platform/tls/resolver.h"
 #include "platform/tls/socket_bio.h"
 
@@ -44,11 +45,15 @@ bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::s
     if (left.count() <= 0) {
       return Fail(ErrorKind::kTimeout, ETIMEDOUT, what + " timed out after " + Milliseconds(timeout_));
     }
-    pollfd p{fd_, events, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (rc > 0) return true;  // ready, or an error the next operation reports
-    if (rc < 0 && errno != EINTR) {
-      return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
+    switch (stop::WaitForFd(fd_, events, left)) {
+      case stop::WaitResult::Ready:
+        return true;  // ready, or an error the next operation reports
+      case stop::WaitResult::Stopped:
+        return Fail(ErrorKind::kIo, ECANCELED, what + " was cut short: the service is stopping");
+      case stop::WaitResult::Failed:
+        return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
+      case stop::WaitResult::TimedOut:
+        break;
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <algorithm>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -15,9 +17,25 @@ int CaselessInsertRow(int count, const std::function<QString(int)>& textAt, cons
   return row;
 }
 
-void AddSortedComboItem(QComboBox* combo, const QString& text, const QString& data) {
-  const int row = CaselessInsertRow(combo->count(), [combo](int i) { return combo->itemText(i); }, text);
-  combo->insertItem(row, text, data);
+void SetComboItems(QComboBox* combo, std::vector<ComboItem> items, ListOrder order) {
+  if (order == ListOrder::Caseless) {
+    std::stable_sort(items.begin(), items.end(), [](const ComboItem& a, const ComboItem& b) {
+      return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+  }
+  QList<QStandardItem*> rows;
+  rows.reserve(static_cast<qsizetype>(items.size()));
+  for (ComboItem& item : items) {
+    auto* row = new QStandardItem(std::move(item.text));
+    row->setData(std::move(item.data), Qt::UserRole);
+    rows.append(row);
+  }
+  // A new model filled at once: adding the items one by one to the combo's own model makes it
+  // recompute its size for each, and a long list then freezes the window.
+  auto* model = new QStandardItemModel(combo);
+  model->appendColumn(rows);
+  combo->setModel(model);  // deletes the model it had
+  combo->setCurrentIndex(-1);
 }
 
 namespace {

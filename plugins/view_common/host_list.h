@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "plugins/common/settings_record.h"
 
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QString;
 
 namespace velmora::views {
 
@@ -33,8 +34,13 @@ struct HostListIds {
 // compare greater. `textAt` gives the text of each of the `count` rows.
 int CaselessInsertRow(int count, const std::function<QString(int)>& textAt, const QString& text);
 
-// Adds an item to a combo box kept in caseless order, with `data` kept beside it.
-void AddSortedComboItem(QComboBox* combo, const QString& text, const QString& data);
+struct ComboItem {
+  QString text;
+  QString data;  // the item's data (Qt::UserRole)
+};
+// Replaces a combo box's items in one pass, none of them chosen: in the order given, or in
+// caseless order with equal texts in the order given. A list of any length fills at once.
+void SetComboItems(QComboBox* combo, std::vector<ComboItem> items, ListOrder order);
 
 class HostList {
  public:

@@ -44,4 +44,30 @@ void IpAddressEdit::SetNetworkOrderAddress(uint32_t address) {
   SetOctets(octets);
 }
 
+AddressState IpAddressEdit::State() const {
+  const QString shown = text().trimmed();
+  if (shown.isEmpty()) return AddressState::kEmpty;
+  const QStringList parts = shown.split(QLatin1Char('.'));
+  if (parts.size() != 4) return AddressState::kIncomplete;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const uint value = part.toUInt(&ok, 10);
+    if (!ok || part.size() > 3 || value > 255) return AddressState::kIncomplete;
+  }
+  return AddressState::kComplete;
+}
+
+std::optional<uint32_t> IpAddressEdit::CompleteAddress() const {
+  if (State() != AddressState::kComplete) return std::nullopt;
+  return NetworkOrderAddress();
+}
+
+void IpAddressEdit::SetAddressOrBlank(uint32_t address) {
+  if (address == 0) {
+    clear();
+    return;
+  }
+  SetNetworkOrderAddress(address);
+}
+
 }  // namespace velmora::views

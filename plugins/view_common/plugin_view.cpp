@@ -50,7 +50,10 @@ HRESULT PluginView::GetTimeInterval(int32_t* pVal) {
 HRESULT PluginView::GetOrgSize(int32_t* plX, int32_t* plY) {
   if (!plX || !plY) return com::E_POINTER;
   return com::ComTry([&] {
-    const QSize size = Face()->sizeHint().expandedTo(Face()->minimumSizeHint());
+    // The face's real minimum counts: a face that sets its own minimum size (a template's size)
+    // is cut when hosted at less, whatever its layout would prefer.
+    QWidget* face = Face();
+    const QSize size = face->sizeHint().expandedTo(face->minimumSizeHint()).expandedTo(face->minimumSize());
     *plX = size.width();
     *plY = size.height();
     return com::S_OK;

@@ -1,7 +1,8 @@
 #include "plugins/view_common/prompts.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include "plugins/view_common/message_box.h"
 
 namespace velmora::views {
 
@@ -29,9 +30,7 @@ ScopedPromptAnswerer::ScopedPromptAnswerer(PromptAnswerer* answerer) : previous_
 ScopedPromptAnswerer::~ScopedPromptAnswerer() { g_answerer = previous_; }
 
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption) {
-  if (g_answerer) return g_answerer->Message(parent, text, caption);
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-  box.exec();
+  ShowMessageBox({parent, text, caption, BoxIcon::kNone, BoxButtons::kOk});
 }
 
 QString ChooseFileToOpen(QWidget* parent, const FileChoice& choice) {

@@ -1,7 +1,7 @@
 #pragma once
-// What a view or its dialogs ask of the administrator through the standard dialogs: message
-// boxes and file dialogs. Every such question goes through here, so that a test can answer it
-// in place of a hand (ScopedPromptAnswerer) and see what was asked.
+// What a view or its dialogs ask of the administrator through the standard file dialogs. Every
+// such question goes through here, so that a test can answer it in place of a hand
+// (ScopedPromptAnswerer) and see what was asked. Message boxes go through message_box.h.
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,6 @@ struct FileChoice {
 // Answers the questions in place of the real dialogs while it is installed.
 class PromptAnswerer {
  public:
-  virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
   // The chosen file's path; empty for a cancelled dialog.
   virtual QString OpenFile(QWidget* parent, const FileChoice& choice) = 0;
   virtual QString SaveFile(QWidget* parent, const FileChoice& choice) = 0;
@@ -42,7 +41,7 @@ class ScopedPromptAnswerer {
   PromptAnswerer* previous_;
 };
 
-// A modal message box with an OK button.
+// A message box with an OK button (through ShowMessageBox).
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption = QString());
 
 // A modal open dialog for an existing file; a modal save dialog that asks before it overwrites

@@ -48,6 +48,8 @@ FramedSocket::~FramedSocket() { Close(); }
 
 bool FramedSocket::MakeSocket() {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   return fd_ >= 0;
 }
@@ -140,6 +142,8 @@ int FramedSocket::Accept(sockaddr_in* peer) {
 
 void FramedSocket::Attach(int handle) {
   Close();
+  ending_ = Ending::kNone;
+  lastError_ = 0;
   fd_ = handle;
   if (fd_ < 0) return;
   const int flags = ::fcntl(fd_, F_GETFL);
@@ -158,6 +162,12 @@ void FramedSocket::Close() {
   outSent_ = 0;
 }
 
+void FramedSocket::CloseFor(Ending ending, int error) {
+  ending_ = ending;
+  lastError_ = error;
+  Close();
+}
+
 uint16_t FramedSocket::LocalPort() const {
   if (fd_ < 0) return 0;
   sockaddr_in address{};
@@ -172,16 +182,17 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload) {
     const auto result = in_.Next(payload);
     if (result == FrameAssembler::Result::kFrame) return true;
     if (result == FrameAssembler::Result::kBroken) {
-      Close();
+      CloseFor(Ending::kBrokenFrame);
       return false;
     }
     const auto room = in_.Reserve(kReceiveChunk);
     const ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
+    const int error = n < 0 ? errno : 0;
     in_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    Close();  // the peer closed the connection, or the receive failed
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) return false;
+    CloseFor(n == 0 ? Ending::kPeerClosed : Ending::kFailed, error);
     return false;
   }
 }
@@ -211,7 +222,7 @@ bool FramedSocket::Flush() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    Close();
+    CloseFor(Ending::kFailed, n < 0 ? errno : EPIPE);
     return false;
   }
   DropTakenBytes(out_, outSent_);
@@ -225,7 +236,7 @@ bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::mill
     if (!Flush()) return false;
     if (PendingOutput() == 0) return true;
     if (!WaitFor(POLLOUT, deadline)) {
-      Close();
+      CloseFor(Ending::kFailed, ETIMEDOUT);
       return false;
     }
   }

@@ -25,6 +25,15 @@ inline constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
 
 class FramedSocket {
  public:
+  // Why the socket closed itself. The owner's own Close() leaves it as it was; a new socket
+  // (Create, Attach) starts from kNone.
+  enum class Ending {
+    kNone,
+    kPeerClosed,   // the peer ended the connection in order
+    kBrokenFrame,  // the peer sent bytes that are not a frame
+    kFailed,       // a receive or send failed, or a send passed its deadline (LastError says why)
+  };
+
   FramedSocket() = default;
   ~FramedSocket();
   FramedSocket(const FramedSocket&) = delete;
@@ -79,7 +88,12 @@ class FramedSocket {
   bool Flush();
   size_t PendingOutput() const { return out_.size() - outSent_; }
 
+  Ending LastEnding() const { return ending_; }
+  // The system's error number of a kFailed ending; 0 otherwise.
+  int LastError() const { return lastError_; }
+
  private:
+  void CloseFor(Ending ending, int error = 0);
   bool MakeSocket();
   bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
   bool ConnectTo(std::chrono::milliseconds timeout);
@@ -89,6 +103,8 @@ class FramedSocket {
   FrameAssembler in_;
   std::vector<uint8_t> out_;
   size_t outSent_ = 0;
+  Ending ending_ = Ending::kNone;
+  int lastError_ = 0;
 };
 
 }  // namespace velmora::link

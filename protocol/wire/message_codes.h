@@ -157,6 +157,10 @@ inline constexpr uint16_t MSG_VERSION = 307;       // kind 2
 inline constexpr uint16_t MSG_VERSION_CHECK_DAYS = 308;
 inline constexpr uint16_t MSG_VERSION_CURRENT = 309;  // kind 1
 inline constexpr uint16_t MSG_VERSION_NEWER = 310;    // kind 1
+// A version check the service could not make: no version server is configured, or the server
+// could not be asked or gave no version.
+inline constexpr uint16_t MSG_VERSION_NOT_CONFIGURED = 311;  // kind 1
+inline constexpr uint16_t MSG_VERSION_CHECK_FAILED = 312;    // kind 1
 inline constexpr uint16_t MSG_RETRY_LIMIT = 314;
 inline constexpr uint16_t MSG_ICMP_STATUS = 315;
 inline constexpr uint16_t MSG_HTTP_STATUS = 316;

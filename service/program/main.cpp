@@ -1,9 +1,27 @@
 // The Velmora service program: runs in the foreground as the service until it is asked to stop.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/program/program_arguments.h"
 #include "platform/service/service_host.h"
 #include "service/program/velmora_service.h"
 
-int main() {
+namespace {
+
+constexpr velmora::program::ProgramUsage kUsage{
+    "velmora", "",
+    "Runs the Velmora service in the foreground until it is asked to stop (SIGTERM or SIGINT). The\n"
+    "machine root is VELMORA_ROOT (default /)."};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace velmora;
+  // Before anything else: a request for help never starts the service.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
+  if (!args.empty()) return program::RefuseArgument(kUsage, args.front(), std::cerr);
   // Before any thread starts, so that only the service thread receives the stop request.
   service::ServiceHost::BlockControlSignals();
   engine::VelmoraService velmora;

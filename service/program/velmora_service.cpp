@@ -86,7 +86,6 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
   // Set before any worker runs; no console is connected until the console server starts.
   engine_.SetConsoleOutlet(&consoleServer_);
-  engine_.SetFailoverHook(&standbyServer_);
   // The standby server may start as soon as the link worker runs; its timer is armed through this.
   engine_.SetPendingFailoverTimerSwitch([this](bool on) {
     loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });

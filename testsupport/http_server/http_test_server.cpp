@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <strings.h>
@@ -164,6 +165,17 @@ class HttpTestServer::Connection {
       }
     }
     return {};
+  }
+
+  // Reads on until `data` holds at least `size` bytes; false when the peer stops short.
+  bool ReadUpTo(std::string& data, size_t size) {
+    char buffer[4096];
+    while (data.size() < size) {
+      const long n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      data.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
   }
 
   bool Write(std::string_view data) {
@@ -365,7 +377,16 @@ void HttpTestServer::Serve(int fd) {
     if (connection.Handshake()) {
       const std::string head = connection.ReadHead();
       if (!head.empty()) {
-        const ReceivedRequest request = ParseRequest(head, connection.tls());
+        ReceivedRequest request = ParseRequest(head, connection.tls());
+        const size_t crlf = head.find("\r\n\r\n");
+        const size_t headEnd = crlf != std::string::npos ? crlf + 4 : head.find("\n\n") + 2;
+        const std::string length = request.Header("Content-Length");
+        if (!length.empty() && request.method != "CONNECT") {
+          request.body = head.substr(headEnd);
+          const size_t size = std::min<size_t>(std::strtoul(length.c_str(), nullptr, 10), 16u << 20);
+          connection.ReadUpTo(request.body, size);
+          request.body.resize(std::min(request.body.size(), size));
+        }
         {
           std::lock_guard lock(mutex_);
           requests_.push_back(request);

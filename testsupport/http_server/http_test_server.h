@@ -1,6 +1,7 @@
 #pragma once
 // A loopback HTTP (or HTTPS) server for tests, run in threads of its own: it answers each
-// request with a scripted response, records every request line and header it received, and can
+// request with a scripted response, records every request line, header and body (as long as
+// its Content-Length says) it received, and can
 // act as a forward proxy (absolute-form requests answered by the script, CONNECT tunnelled to a
 // loopback port). One request per connection, as HTTP/1.0 clients send them.
 //
@@ -38,6 +39,7 @@ struct ReceivedRequest {
   std::string target;       // "/path?query", "http://host/path" (through a proxy) or "host:port" (CONNECT)
   std::string version;
   HeaderList headers;       // in the order received
+  std::string body;         // the Content-Length bytes after the head; empty without that header
   bool tls = false;         // arrived over TLS
 
   // The first value of a header (name compared without regard to case); empty when absent.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/program/program_arguments.h"
+
 namespace velmora::hollisk {
 
 namespace {
@@ -13,8 +15,10 @@ using service::ServiceManager;
 using service::ServiceState;
 using service::ServiceStatus;
 
-constexpr const char* kUsage =
-    "usage: hollisk <service name> [-cstop] [-cstart] [-cautomatic] [-cdelete] [-uuninstall] ...\n";
+constexpr program::ProgramUsage kUsage{
+    "hollisk", "<service name> [-cstop] [-cstart] [-cautomatic] [-cdelete] [-uuninstall] ...",
+    "Stops, starts, sets to automatic start or deletes the named service, and runs the uninstaller\n"
+    "registered for it, step by step from left to right."};
 
 bool WordIs(const std::string& word, const char* expected) { return ::strcasecmp(word.c_str(), expected) == 0; }
 
@@ -150,8 +154,15 @@ std::string UninstallCommand(const std::string& uninstallString) {
 }
 
 int Run(const std::vector<std::string>& args, System& system, std::ostream& out, std::ostream& err) {
+  const std::span<const std::string> given =
+      args.empty() ? std::span<const std::string>() : std::span<const std::string>(args).subspan(1);
+  if (const auto done = program::AnswerHelpOrVersion(kUsage, given, out)) return *done;
+  // Steps are written with one dash; a word with two is an option, and only those above exist.
+  for (const std::string& arg : given) {
+    if (arg.starts_with("--")) return program::RefuseArgument(kUsage, arg, err);
+  }
   if (args.size() < 2) {
-    err << kUsage;
+    err << program::UsageLine(kUsage) << "\n";
     return -1;
   }
   // The name becomes part of registry paths and file names.

@@ -9,6 +9,8 @@
 // its message, then "OK!" when it worked or "Error!" when it did not, the reason going to
 // standard error. The exit code is -1 when there is no (valid) name, when the service control
 // manager cannot be opened (the remaining steps are not run) or when a step failed; 0 otherwise.
+// --help and --version are answered before anything else (status 0), and an option written with
+// two dashes that is neither is refused with the usage line (status 2).
 
 #include <cstdint>
 #include <memory>

@@ -12,9 +12,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "platform/program/program_arguments.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
 #include "plugins/common/component_list.h"
@@ -69,14 +72,19 @@ bool RegisterService(const std::string& prefix, std::string& error) {
   return status.ok();
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: velmora-setup [--modules DIR] [--components DIR] [--unregister]\n");
-  return 2;
-}
+constexpr program::ProgramUsage kUsage{
+    "velmora-setup", "[--modules DIR] [--components DIR] [--unregister]",
+    "Registers the plug-in modules found in DIR (default <prefix>/lib/velmora), writes the plug-in\n"
+    "lists of the service and the console from the component lists (default\n"
+    "<prefix>/share/velmora/components), and puts the service's settings, its service entry, its\n"
+    "PAM policy and the high-availability link key in place where they are missing. --unregister\n"
+    "unregisters the modules. The machine root is VELMORA_ROOT (default /)."};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
   const std::string prefix = PrefixOfThisProgram();
   std::string modules = prefix + "/lib/velmora";
   std::string components = prefix + "/share/velmora/components";
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--unregister") {
       unregister = true;
     } else {
-      return Usage();
+      return program::RefuseArgument(kUsage, arg, std::cerr);
     }
   }
 

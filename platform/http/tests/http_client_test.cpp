@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -103,6 +104,98 @@ TEST(HttpClient, FollowsRedirectsOnTheSameHostWithTheExtraHeader) {
   EXPECT_EQ(requests[1].target, "/moved/here");
   EXPECT_EQ(requests[2].target, "/moved/there?x=1");
   for (const ReceivedRequest& request : requests) EXPECT_TRUE(request.HasHeader("Authorization"));
+}
+
+TEST(HttpClient, SendsTheMethodHeaderFieldsAndBodyAndReadsTheReason) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Raw("HTTP/1.1 201 Created Here\r\nContent-Length: 2\r\n\r\nok"));
+  Request request = Get(server.Url("/hooks/abc"));
+  request.method = "PUT";
+  request.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}, {"User-Agent", "notifier/1"}};
+  request.body = "{\"text\":\"caf\xC3\xA9\"}";
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 201);
+  EXPECT_EQ(response.reason, "Created Here");
+  EXPECT_EQ(response.body, "ok");
+  ASSERT_EQ(server.RequestCount(), 1u);
+  const ReceivedRequest received = server.Requests()[0];
+  EXPECT_EQ(received.requestLine, "PUT /hooks/abc HTTP/1.0");
+  EXPECT_EQ(received.Header("Content-Type"), "application/json");
+  EXPECT_EQ(received.Header("X-Trace"), "t-1");
+  EXPECT_EQ(received.Header("Content-Length"), "16");  // é is two bytes
+  EXPECT_EQ(received.body, *request.body);
+  // The caller's User-Agent replaces the system's: one such field goes out.
+  EXPECT_EQ(std::count_if(received.headers.begin(), received.headers.end(),
+                          [](const auto& h) { return h.first == "User-Agent"; }),
+            1);
+  EXPECT_EQ(received.Header("User-Agent"), "notifier/1");
+}
+
+TEST(HttpClient, AnEmptyBodyIsSentWithItsLength) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::WithLength(204, ""));
+  Request request = Get(server.Url("/"));
+  request.method = "POST";
+  request.body = std::string();
+  ASSERT_TRUE(Fetch(request).completed);
+  EXPECT_EQ(server.Requests()[0].Header("Content-Length"), "0");
+}
+
+struct RedirectCase {
+  const char* name;
+  int status;
+  const char* method;
+  const char* expectedMethod;
+  bool bodyAgain;
+};
+
+class RedirectedBodies : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(RedirectedBodies, FollowTheStatusRules) {
+  const RedirectCase& c = GetParam();
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Redirect(c.status, "/next"));
+  server.Enqueue(ScriptedResponse::WithLength(200, "done"));
+  Request request = Get(server.Url("/first"));
+  request.method = c.method;
+  request.headers = {{"Content-Type", "text/plain"}};
+  request.body = "payload";
+  const Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, "payload");
+  EXPECT_EQ(requests[1].method, c.expectedMethod);
+  EXPECT_EQ(requests[1].target, "/next");
+  EXPECT_EQ(requests[1].body, c.bodyAgain ? "payload" : "");
+  EXPECT_EQ(requests[1].HasHeader("Content-Length"), c.bodyAgain);
+  EXPECT_EQ(requests[1].HasHeader("Content-Type"), c.bodyAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedirectedBodies,
+    ::testing::Values(RedirectCase{"SeeOtherBecomesGet", 303, "PUT", "GET", false},
+                      RedirectCase{"FoundAfterPostBecomesGet", 302, "POST", "GET", false},
+                      RedirectCase{"MovedAfterPostBecomesGet", 301, "POST", "GET", false},
+                      RedirectCase{"TemporaryKeepsMethodAndBody", 307, "POST", "POST", true},
+                      RedirectCase{"PermanentKeepsMethodAndBody", 308, "PUT", "PUT", true}),
+    [](const ::testing::TestParamInfo<RedirectCase>& param) { return std::string(param.param.name); });
+
+TEST(HttpClient, CredentialFieldsOfTheCallerGoToNoOtherHost) {
+  HttpTestServer other;
+  other.Enqueue(ScriptedResponse::WithLength(200, "elsewhere"));
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Redirect(307, other.Url("/landing", "localhost")));
+  Request request = Get(server.Url("/"));
+  request.headers = {{"Authorization", "Bearer token"}, {"Cookie", "a=b"}, {"X-Kept", "yes"}};
+  ASSERT_TRUE(Fetch(request).completed);
+  ASSERT_EQ(other.RequestCount(), 1u);
+  const ReceivedRequest landed = other.Requests()[0];
+  EXPECT_FALSE(landed.HasHeader("Authorization"));
+  EXPECT_FALSE(landed.HasHeader("Cookie"));
+  EXPECT_EQ(landed.Header("X-Kept"), "yes");
+  EXPECT_EQ(server.Requests()[0].Header("Authorization"), "Bearer token");
 }
 
 TEST(HttpClient, NeverSendsTheExtraHeaderToAnotherHost) {
@@ -293,13 +386,22 @@ TEST(HttpClient, TheWholeExchangeHasADeadlineToo) {
 
 TEST(HttpClient, UnusableRequestsAreRefusedBeforeAnythingIsSent) {
   HttpTestServer server;
-  Request post = Get(server.Url("/"));
-  post.method = "POST";
+  Request badMethod = Get(server.Url("/"));
+  badMethod.method = "GET /other";
+  Request connect = Get(server.Url("/"));
+  connect.method = "CONNECT";
   Request injected = Get(server.Url("/"), "Authorization: Basic x\r\nX-Injected: yes\r\n");
   Request noName = Get(server.Url("/"), ": value");
   Request noProxyPort = Get(server.Url("/"));
   noProxyPort.proxy = ProxyServer{"127.0.0.1", 0};
-  for (const Request& request : {Get("ftp://files.example/"), Get("not a url"), post, injected, noName, noProxyPort}) {
+  Request injectedField = Get(server.Url("/"));
+  injectedField.headers = {{"X-Note", "a\r\nX-Injected: yes"}};
+  Request badFieldName = Get(server.Url("/"));
+  badFieldName.headers = {{"X Note", "a"}};
+  Request ownField = Get(server.Url("/"));
+  ownField.headers = {{"content-length", "5"}};
+  for (const Request& request : {Get("ftp://files.example/"), Get("not a url"), badMethod, connect, injected, noName,
+                                 noProxyPort, injectedField, badFieldName, ownField}) {
     const Response response = Fetch(request);
     EXPECT_FALSE(response.completed);
     EXPECT_FALSE(response.error.empty());

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/netif/gratuitous_arp.h"
 #include "platform/netif/netif.h"
 #include "testsupport/ipv4.h"
+#include "testsupport/netns/arp_capture.h"
 #include "testsupport/netns/network_namespace.h"
 
 namespace velmora::netif {
@@ -144,5 +146,36 @@ TEST_F(NetifInNamespace, SwitchesAnInterfaceDownAndUp) {
   EXPECT_NE(shown.out.find("state DOWN"), std::string::npos) << shown.out;
 }
 
+// The announcement reaches the other end of the link: three gratuitous requests and three
+// gratuitous replies from the interface's own hardware address, each naming the address as
+// sender and target. The loopback interface has no hardware address to announce from.
+TEST_F(NetifInNamespace, AnnouncesAnAddressToTheLink) {
+  ASSERT_TRUE(ns.SetLinkUp("va", true) && ns.SetLinkUp("vb", true)) << ns.error();
+  velmora::testing::ArpCapture capture(ns, "vb");
+  ASSERT_TRUE(capture.ok());
+  const uint32_t address = Ipv4("10.9.0.100");
+  bool sent = false;
+  ns.Run([&] { sent = SystemNetif().AnnounceAddress(indexA, address); });
+  ASSERT_TRUE(sent);
+  const auto heard = capture.Announcements(address, 2 * kGratuitousArpRounds, std::chrono::seconds(5));
+  ASSERT_EQ(heard.size(), static_cast<size_t>(2 * kGratuitousArpRounds));
+  const HardwareAddress va = {0x02, 0, 0, 0, 0x0a, 0x01};
+  size_t requests = 0;
+  for (const auto& arp : heard) {
+    EXPECT_EQ(arp.senderHardware, va);
+    if (arp.operation == kArpRequest) {
+      ++requests;
+      EXPECT_EQ(arp.targetHardware, HardwareAddress{});
+    } else {
+      EXPECT_EQ(arp.operation, kArpReply);
+      EXPECT_EQ(arp.targetHardware, va);
+    }
+  }
+  EXPECT_EQ(requests, static_cast<size_t>(kGratuitousArpRounds));
+
+  bool loopback = true;
+  ns.Run([&] { loopback = SystemNetif().AnnounceAddress(ns.IndexOf("lo"), address); });
+  EXPECT_FALSE(loopback);
+}
 }  // namespace
 }  // namespace velmora::netif

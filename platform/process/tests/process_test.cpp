@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,53 @@ TEST(Process, CancelledWaitLeavesTheChildRunning) {
   EXPECT_TRUE(result.waitCancelled);
   EXPECT_FALSE(result.exited);
   ::kill(result.pid, SIGKILL);
+}
+
+// Reads a descriptor to its end (it is non-blocking: waits for each piece).
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char block[256];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return text + "<timed out>";
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n <= 0) return text;
+    text.append(block, static_cast<size_t>(n));
+  }
+}
+
+TEST(Process, PipesCarryTheChildsStandardStreamsAndNothingElseOfOurs) {
+  const int inheritable = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(inheritable, 0);
+  // The shell reports the descriptors it has beyond 0-2 after copying its input to its output.
+  const auto result = Start({"/bin/sh", "-c", "cat; echo err >&2; ls /proc/self/fd | grep -v '^[012]$' | wc -l"},
+                            StartOptions{.reapInBackground = false, .pipes = true});
+  ::close(inheritable);
+  ASSERT_TRUE(result.started) << result.ErrorText();
+  for (int fd : {result.stdinFd, result.stdoutFd, result.stderrFd}) {
+    ASSERT_GE(fd, 3);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);
+  }
+  ASSERT_EQ(::write(result.stdinFd, "to the child\n", 13), 13);
+  ::close(result.stdinFd);
+  // "ls" lists its own directory descriptor: one beyond 0-2.
+  EXPECT_EQ(ReadToEnd(result.stdoutFd), "to the child\n1\n");
+  EXPECT_EQ(ReadToEnd(result.stderrFd), "err\n");
+  ::close(result.stdoutFd);
+  ::close(result.stderrFd);
+  int status = 0;
+  EXPECT_EQ(::waitpid(result.pid, &status, 0), result.pid);
+}
+
+TEST(Process, PipesAreRefusedWithWaitOrAnOutputFile) {
+  for (const StartOptions& options : {StartOptions{.wait = true, .pipes = true},
+                                      StartOptions{.outputFile = "/dev/null", .pipes = true}}) {
+    const auto result = Start({"/bin/true"}, options);
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.error, EINVAL);
+    EXPECT_EQ(result.stdoutFd, -1);
+  }
 }
 
 }  // namespace

@@ -61,7 +61,28 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"DimNeedsIntegerBounds", "Dim a(n)", 1026, "Expected integer constant", 0, 6},
         SyntaxCase{"ProcedureInsideBlock", "If x Then\nSub S\nEnd Sub\nEnd If", 1002, "Syntax error", 1, 0},
         SyntaxCase{"ContinuationCountsLines", "x = 1 + _\n  2 +\n", 1023, "Expected expression", 1, 5},
-        SyntaxCase{"KeywordAsName", "Dim next", 1010, "Expected identifier", 0, 4}),
+        SyntaxCase{"KeywordAsName", "Dim next", 1010, "Expected identifier", 0, 4},
+        SyntaxCase{"PropertyOutsideAClass", "Property Get P\nEnd Property", 1048, "Must be defined inside a Class",
+                   0, 0},
+        SyntaxCase{"ClassWithoutItsEnd", "Class C\n  Dim a\nEnd Sub", 1047, "Expected 'Class'", 2, 4},
+        SyntaxCase{"StatementInAClassBody", "Class C\n  x = 1\nEnd Class", 1014, "Expected 'End'", 1, 2},
+        SyntaxCase{"PropertyWithoutKind", "Class C\n  Property P\n  End Property\nEnd Class", 1049,
+                   "Expected Let or Set or Get in property declaration", 1, 11},
+        SyntaxCase{"PrivateDefault", "Class C\n  Private Default Function F\n  End Function\nEnd Class", 1057,
+                   "'Default' specification must also specify 'Public'", 1, 2},
+        SyntaxCase{"TwoDefaults",
+                   "Class C\n  Public Default Function F\n  End Function\n  Public Default Sub G\n  End Sub\n"
+                   "End Class",
+                   1052, "Cannot have multiple default property/method in a Class", 3, 2},
+        SyntaxCase{"InitializeWithArguments", "Class C\n  Sub Class_Initialize(x)\n  End Sub\nEnd Class", 1053,
+                   "Class initialize or terminate do not have arguments", 1, 2},
+        SyntaxCase{"PropertyLetWithoutArgument", "Class C\n  Property Let P\n  End Property\nEnd Class", 1054,
+                   "Property set or let must have at least one argument", 1, 2},
+        SyntaxCase{"MemberRedefined", "Class C\n  Dim a\n  Sub A\n  End Sub\nEnd Class", 1041, "Name redefined", 2,
+                   2},
+        SyntaxCase{"ClassNameTaken", "Sub C\nEnd Sub\nClass C\nEnd Class", 1041, "Name redefined", 0, 0},
+        SyntaxCase{"WithWithoutItsEnd", "With x\n  .a = 1\nEnd If", 1029, "Expected 'With'", 2, 4},
+        SyntaxCase{"ExitPropertyInASub", "Sub S\n  Exit Property\nEnd Sub", 1039, "Invalid 'exit' statement", 1, 7}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Engine, SyntaxErrorLinesStartAtTheStartingLine) {
@@ -233,8 +254,27 @@ Sub Recurse
 End Sub
 Sub Quick
   Out "quick"
+End Sub
+Class Spinner
+  Sub Go
+    Do : Loop
+  End Sub
+End Class
+Sub InAMethod
+  On Error Resume Next
+  Set s = New Spinner
+  s.Go
+End Sub
+Sub InExecutedCode
+  On Error Resume Next
+  Execute "Do : x = x + 1 : Loop"
+End Sub
+Sub ThroughAReference
+  On Error Resume Next
+  Set f = GetRef("Idle")
+  f
 End Sub)"));
-  for (const char* procedure : {"Spin", "Idle"}) {
+  for (const char* procedure : {"Spin", "Idle", "InAMethod", "InExecutedCode", "ThroughAReference"}) {
     host.errors.clear();
     EXPECT_FALSE(host.Call(procedure)) << procedure;
     ASSERT_EQ(host.errors.size(), 1u) << procedure;
@@ -284,12 +324,23 @@ TEST(Engine, MsgBoxWritesToTheHostsHook) {
 TEST(Engine, CreateObjectMakesOnlyKnownObjects) {
   ScriptHost host;
   ASSERT_TRUE(host.Load("Sub Make(progId)\n  Set o = CreateObject(progId)\n  Out TypeName(o)\nEnd Sub\n"
-                        "Make \"wscript.shell\"\nMake \"SCRIPTING.FILESYSTEMOBJECT\""));
-  EXPECT_EQ(host.Output(), "IWshShell3|FileSystemObject");
-  EXPECT_FALSE(host.Load("Make \"Excel.Application\""));
+                        "Make \"wscript.shell\"\nMake \"SCRIPTING.FILESYSTEMOBJECT\"\nMake \"Scripting.Dictionary\"\n"
+                        "Make \"VBScript.RegExp\"\nMake \"MSXML2.ServerXMLHTTP\"\nMake \"Msxml2.ServerXMLHTTP.6.0\"\n"
+                        "Make \"MSXML2.XMLHTTP\"\nMake \"Microsoft.XMLHTTP\"\nOut TypeName(New RegExp)"));
+  EXPECT_EQ(host.Output(), "IWshShell3|FileSystemObject|Dictionary|IRegExp2|IServerXMLHTTPRequest2|"
+                           "IServerXMLHTTPRequest2|IXMLHTTPRequest|IXMLHTTPRequest|IRegExp2");
+  // What cannot exist here fails with the language's own error, naming it.
+  for (const char* progId : {"Excel.Application", "Outlook.Application", "ADODB.Connection", "WScript.Network"}) {
+    host.errors.clear();
+    EXPECT_FALSE(host.Load(std::string("Make \"") + progId + "\""));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].number, 429);
+    EXPECT_EQ(host.errors[0].description, std::string("ActiveX component can't create object: '") + progId + "'");
+  }
+  host.errors.clear();
+  EXPECT_FALSE(host.Load("Set wmi = GetObject(\"winmgmts:\\\\.\\root\\cimv2\")"));
   ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].number, 429);
-  EXPECT_EQ(host.errors[0].description, "ActiveX component can't create object: 'Excel.Application'");
+  EXPECT_EQ(host.errors[0].description, "ActiveX component can't create object: 'winmgmts:\\\\.\\root\\cimv2'");
   // A host can narrow the set.
   host.engine.SetObjectFactory(nullptr);
   EXPECT_FALSE(host.Load("Make \"WScript.Shell\""));

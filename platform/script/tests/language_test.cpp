@@ -7,21 +7,11 @@
 namespace velmora::script::testing {
 namespace {
 
-struct ScriptCase {
-  const char* name;
-  const char* script;
-  const char* expected;
-};
-
-class Scripts : public ::testing::TestWithParam<ScriptCase> {};
-
 TEST_P(Scripts, RecordExpectedValues) {
   ScriptHost host;
   EXPECT_TRUE(host.Load(GetParam().script)) << host.ErrorSummary();
   EXPECT_EQ(host.Output(), GetParam().expected) << host.ErrorSummary();
 }
-
-std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Scripts,
@@ -348,6 +338,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"banana\"), \"AN\", False, vbTextCompare)), UBound(Array()), Join(Array(1, 2, 3)), "
                    "Array(1, \"x\")(1)",
                    "banana|apple|-1|1 2 3|x"},
+        ScriptCase{"NumberFormats",
+                   "Out FormatNumber(1234.567), FormatNumber(0.5, 1, 0), FormatNumber(-3, 0, , -1), "
+                   "FormatNumber(1234.5, 2, , , 0), FormatNumber(2.5, 0), FormatNumber(-0.001), "
+                   "FormatCurrency(-1234.5), FormatCurrency(1e6, 0), FormatPercent(0.256), FormatPercent(1, 0)",
+                   "1,234.57|.5|(3)|1234.50|3|0.00|($1,234.50)|$1,000,000|25.60%|100%"},
+        ScriptCase{"EscapeAndUnescape",
+                   "s = \"a b&/\" & ChrW(233) & ChrW(8364)\nOut Escape(s), Unescape(Escape(s)) = s, "
+                   "Unescape(\"%uD83D%uDE00|%zz|%4\") = \"\xF0\x9F\x98\x80|%zz|%4\", Escape(\"\xF0\x9F\x98\x80\")",
+                   "a%20b%26/%E9%u20AC|True|True|%uD83D%uDE00"},
+        ScriptCase{"HostAndEngine",
+                   "Out RGB(255, 128, 1), RGB(300, 0, 0), ScriptEngine, ScriptEngineMajorVersion >= 5, GetLocale, "
+                   "SetLocale(\"en-us\"), InputBox(\"Your name?\") = \"\"",
+                   "98559|255|VBScript|True|1033|1033|True"},
         ScriptCase{"Constants",
                    "Out Len(vbCrLf), Asc(vbTab), vbTextCompare, vbObjectError, vbSunday, vbString, Len(vbNullString)",
                    "2|9|1|-2147221504|1|8|0"}),

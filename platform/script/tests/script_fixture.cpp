@@ -83,6 +83,8 @@ bool ScriptHost::CallInterruptedAfter(std::string_view procedure, std::chrono::m
   return finished;
 }
 
+std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+
 std::string ScriptHost::ErrorSummary() const {
   std::string out;
   for (const auto& e : errors)

@@ -3,6 +3,8 @@
 // members are global (`Out a, b` records each value as text) and a MsgBox hook that records
 // messages. Scripts are parsed and connected in one step.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -51,5 +53,17 @@ class ScriptHost : public ScriptSite {
   std::vector<std::string> messages;
   int itemRequests = 0;
 };
+
+// A script that records values with `Out`, and what it must record, joined by "|". Each test
+// file adds its own table of cases to the one parameterised test.
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  const char* expected;
+};
+
+class Scripts : public ::testing::TestWithParam<ScriptCase> {};
+
+std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& info);
 
 }  // namespace velmora::script::testing

@@ -1,4 +1,5 @@
-// WScript.Shell: programs started by scripts, and the process environment.
+// WScript.Shell: programs started by scripts (Run and Exec), the process environment and the
+// current directory.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <thread>
+
 #include "platform/persist/atomic_file.h"
+#include "platform/script/errors.h"
 #include "platform/script/tests/script_fixture.h"
+#include "platform/stop/stop_signal.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
 
@@ -118,6 +123,126 @@ TEST_F(ShellObjectTest, InterruptEndsAWaitForAProgram) {
   EXPECT_EQ(host.Output(), "");
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].description, "The script was stopped by its host");
+}
+
+TEST_F(ShellObjectTest, ExecReadsTheProgramsOutputAndExitCode) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load(R"vbs(
+Set sh = CreateObject("WScript.Shell")
+Set e = sh.Exec("/bin/echo hello ""two words""")
+Out e.StdOut.ReadAll, e.ProcessID > 0, TypeName(e)
+Do While e.Status = 0 : Loop
+Out e.Status, e.ExitCode
+Set e = sh.Exec("/bin/sh -c ""echo one; echo two; echo problem >&2; exit 3""")
+Do Until e.StdOut.AtEndOfStream
+  Out "line " & e.StdOut.ReadLine
+Loop
+Out e.StdErr.ReadAll, e.StdOut.ReadAll = ""
+Do While e.Status = 0 : Loop
+Out e.ExitCode)vbs"))
+      << host.ErrorSummary();
+  EXPECT_EQ(host.Output(), "hello two words\n|True|IWshExec|1|0|line one|line two|problem\n|True|3");
+}
+
+TEST_F(ShellObjectTest, ExecWritesToTheProgramsInputAndReadsBothOutputsWithoutBlocking) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load(R"vbs(
+Set sh = CreateObject("WScript.Shell")
+Set e = sh.Exec("/bin/cat")
+e.StdIn.Write "first "
+e.StdIn.WriteLine "line"
+e.StdIn.WriteBlankLines 1
+e.StdIn.Close
+Out e.StdOut.Read(5), e.StdOut.ReadLine, e.StdOut.AtEndOfLine, e.StdOut.ReadAll = vbLf
+' A program that fills its error pipe before it writes its output.
+Set e = sh.Exec("/bin/sh -c ""head -c 300000 /dev/zero | tr '\000' x >&2; echo done""")
+Out e.StdOut.ReadLine, Len(e.StdErr.ReadAll))vbs"))
+      << host.ErrorSummary();
+  EXPECT_EQ(host.Output(), "first| line|True|True|done|300000");
+}
+
+TEST_F(ShellObjectTest, ExecOfAMissingProgramIsARuntimeError) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load("On Error Resume Next\nSet e = CreateObject(\"WScript.Shell\").Exec(\"/nonexistent/tool\")\n"
+                        "Out Err.Number, Err.Description, IsEmpty(e)"));
+  EXPECT_EQ(host.Output(), "-2147024894|The system cannot find the file specified.|True");
+}
+
+TEST_F(ShellObjectTest, ExecLeavesNoZombieOnceTheScriptLetsGo) {
+  {
+    ScriptHost host;
+    ASSERT_TRUE(host.Load("Set e = CreateObject(\"WScript.Shell\").Exec(\"/bin/echo gone\")\nSet e = Nothing"));
+  }
+  EXPECT_TRUE(velmora::testing::WaitFor([] { return ZombieChildren() == 0; }, std::chrono::seconds(10)));
+}
+
+TEST_F(ShellObjectTest, CurrentDirectoryIsTheScriptsOwn) {
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  ScriptHost host;
+  ASSERT_TRUE(host.Load("Set sh = CreateObject(\"WScript.Shell\")\n"
+                        "Out sh.CurrentDirectory = \"" + std::string(before) + "\"\n"
+                        "sh.CurrentDirectory = \"" + root_.path() + "\"\n"
+                        "Out sh.CurrentDirectory = \"" + root_.path() + "\", sh.Exec(\"/bin/pwd\").StdOut.ReadLine = "
+                        "sh.CurrentDirectory\n"
+                        "sh.Run \"/bin/sh -c \"\"pwd > ran-here.txt\"\"\", 0, True\n"
+                        "Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"written-here.txt\")\n"
+                        "f.Close\n"
+                        "On Error Resume Next\nsh.CurrentDirectory = \"no-such-folder\"\nOut Err.Number"))
+      << host.ErrorSummary();
+  EXPECT_EQ(host.Output(), "True|True|True|-2147024894");
+  EXPECT_TRUE(persist::ReadTextFile(Out("ran-here.txt")).has_value());
+  EXPECT_TRUE(persist::ReadTextFile(Out("written-here.txt")).has_value());
+  char after[4096];
+  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after) << "the process's own directory is untouched";
+}
+
+TEST_F(ShellObjectTest, EnvironmentCountsAndEnumeratesItsVariables) {
+  ASSERT_EQ(::setenv("VELMORA_SCRIPT_TEST", "listed", 1), 0);
+  ScriptHost host;
+  ASSERT_TRUE(host.Load(R"vbs(
+Set env = CreateObject("WScript.Shell").Environment("PROCESS")
+env("VELMORA_SCRIPT_OWN") = "mine"
+found = ""
+For Each entry In env
+  If Left(entry, 16) = "VELMORA_SCRIPT_T" Or Left(entry, 16) = "VELMORA_SCRIPT_O" Then found = found & entry & ";"
+Next
+Out found, env.Count > 1, env.Count = env.Length
+env.Remove "VELMORA_SCRIPT_OWN"
+Out env("VELMORA_SCRIPT_OWN") = "")vbs"))
+      << host.ErrorSummary();
+  EXPECT_EQ(host.Output(), "VELMORA_SCRIPT_OWN=mine;VELMORA_SCRIPT_TEST=listed;|True|True|True");
+  ::unsetenv("VELMORA_SCRIPT_TEST");
+}
+
+// The stop of the service, or the host's interrupt, ends a script waiting on a program's output.
+TEST_F(ShellObjectTest, TheStopAndTheInterruptEndAnExecWait) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load(R"vbs(
+Sub WaitForOutput
+  On Error Resume Next
+  Set e = CreateObject("WScript.Shell").Exec("/bin/sleep 5")
+  Out e.StdOut.ReadAll
+  Out "after"
+End Sub)vbs"));
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop::RaiseStop();
+  });
+  EXPECT_FALSE(host.Call("WaitForOutput"));
+  stopper.join();
+  stop::LowerStopForTests();
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].number, error::kAborted);
+  EXPECT_EQ(host.errors[0].description, "The script was stopped: the service is stopping");
+  EXPECT_EQ(host.Output(), "");
+
+  host.errors.clear();
+  EXPECT_FALSE(host.CallInterruptedAfter("WaitForOutput", std::chrono::milliseconds(200)));
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].description, "The script was stopped by its host");
+  EXPECT_EQ(host.Output(), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "plugins/brantix/gnudip/gnudip_tcp_client.h"
 
+#include "plugins/update/provider/line_values.h"
+
 namespace velmora::brantix {
 
 namespace {
@@ -21,15 +23,26 @@ std::string RequestLine(const GnuDipRequest& request, const std::string& digest)
   return line + "\n";
 }
 
+provider::LineLimits FailingOverlongLines(provider::LineLimits limits) {
+  limits.overlongLineFails = true;
+  return limits;
+}
+
 }  // namespace
 
+std::string GnuDipLineFault(const GnuDipRequest& request) {
+  const std::string_view address = request.mode == kGnuDipUpdate ? std::string_view(request.address) : "";
+  return provider::LineValuesFault({{"user", request.user}, {"domain", request.domain}, {"address", address}}, ":");
+}
+
 GnuDipTcpClient::GnuDipTcpClient(std::string server, uint16_t port, provider::LineLimits limits)
-    : connection_(std::move(server), port, limits) {}
+    : connection_(std::move(server), port, FailingOverlongLines(limits)) {}
 
 bool GnuDipTcpClient::Run(int& result) {
   result = kGnuDipFailed;
-  // A mode without a request code has nothing to send; the server would only wait for it.
-  if (!IsGnuDipMode(request_.mode) || !connection_.Connect()) return false;
+  // A mode without a request code has nothing to send (the server would only wait for it), and
+  // values that would break the request line are not sent at all.
+  if (!IsGnuDipMode(request_.mode) || !GnuDipLineFault(request_).empty() || !connection_.Connect()) return false;
   std::string line;
   if (!connection_.ReadLine(line)) {
     connection_.Close();

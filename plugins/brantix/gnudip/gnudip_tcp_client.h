@@ -11,7 +11,8 @@
 
 namespace velmora::brantix {
 
-// Lines of at most 99 bytes; 15 s for a line, 6 s for the request.
+// Lines of at most 99 bytes; 15 s for a line, 6 s for the request. A longer line (a salt or reply
+// line without its line feed in time) fails the exchange at once, whatever the limits given.
 inline constexpr provider::LineLimits kGnuDipLineLimits{.maxLine = 99,
                                                         .lineTimeout = std::chrono::seconds(15),
                                                         .sendTimeout = std::chrono::seconds(6),
@@ -19,6 +20,11 @@ inline constexpr provider::LineLimits kGnuDipLineLimits{.maxLine = 99,
 
 // The salt enters the digest as exactly its first 10 bytes, a shorter one padded with zero bytes.
 inline constexpr size_t kGnuDipSaltLength = 10;
+
+// The user, the domain and (for an update) the address go into the request line as they are,
+// between ":" separators: empty when they can, otherwise why the request is refused (a value
+// holding a carriage return, a line feed, a zero byte or ":").
+std::string GnuDipLineFault(const GnuDipRequest& request);
 
 class GnuDipTcpClient {
  public:
@@ -28,7 +34,7 @@ class GnuDipTcpClient {
 
   // The exchange: true with kGnuDipAccepted or kGnuDipRefused when the server answered; false
   // with kGnuDipFailed when it failed (no connection, no salt or reply line in time, a mode that
-  // has no request).
+  // has no request, a request with a GnuDipLineFault: then without a connection).
   bool Run(int& result);
 
  private:

@@ -15,7 +15,7 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 
-// In this order: the first word the reply holds decides.
+// In this order: the first text that occurs anywhere in the reply decides.
 constexpr provider::ReplyWord kReplyWords[] = {
     {"Error", kStatusCritical}, {"Duplicate", kStatusCritical}, {"Update", kStatusOk}};
 

@@ -15,8 +15,10 @@ namespace velmora::brantix {
 
 inline constexpr std::string_view kDynamUpdateHost = "www.dynam.ac";
 
-// The body without its "<br>" tags is reported after the host; "Error" or "Duplicate" in the
-// reply is Critical, else "Update" is OK, else Unknown.
+// The body without its "<br>" tags is reported after the host. The first of "Error", "Duplicate"
+// and "Update" that occurs anywhere in the reply (case counts, also inside a longer word, as in
+// "Errors" or "Updated") decides: the first two are Critical, "Update" OK; none of them is
+// Unknown.
 class DynamReplyParser {
  public:
   int16_t Parse(std::string_view body, std::string_view host, std::string& errorText) const;

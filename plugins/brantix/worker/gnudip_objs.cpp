@@ -25,9 +25,13 @@ class GnuDIP2Obj final : public provider::RecordProviderObj<IGnuDIP2Obj, plugins
   com::HRESULT Update(const std::string& address) override {
     status_ = kStatusError;
     GnuDipTcpClient client(server_, port_, limits_);
-    client.SetRequest({settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate});
+    const GnuDipRequest request{settings_.user, settings_.password, settings_.domain, address, kGnuDipUpdate};
+    client.SetRequest(request);
     int result = kGnuDipFailed;
-    if (!client.Run(result)) return com::E_FAIL;
+    if (!client.Run(result)) {
+      errorText_ = GnuDipLineFault(request);  // empty unless the request was refused before it was sent
+      return com::E_FAIL;
+    }
     if (result != kGnuDipAccepted) {
       errorText_ = "Invalid login! Verify your hostname and/or password!";
       return com::E_FAIL;
@@ -66,12 +70,15 @@ class GenGnuDIPObj final : public provider::RecordProviderObj<IGenGnuDIPObj, plu
   }
 
  private:
-  // The exchange over the connection the record names; false for an unknown connection.
+  // The exchange over the connection the record names; false for an unknown connection. A TCP
+  // request refused before it was sent leaves the reason in the error text.
   bool Run(const GnuDipRequest& request, int& result) {
     if (settings_.connection == kGnuDipOverTcp) {
       GnuDipTcpClient client(settings_.server, settings_.port, limits_);
       client.SetRequest(request);
-      return client.Run(result);
+      if (client.Run(result)) return true;
+      errorText_ = GnuDipLineFault(request);  // empty unless the request was refused before it was sent
+      return false;
     }
     if (settings_.connection == kGnuDipOverHttp) {
       GnuDipHttpClient client(settings_.url);

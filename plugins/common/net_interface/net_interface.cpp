@@ -103,6 +103,28 @@ bool NetInterface::AddAddress(uint32_t address, uint32_t mask) {
   return true;
 }
 
+bool NetInterface::AnnounceAddress(uint32_t address) {
+  return index_ != 0 && address != 0 && system_->AnnounceAddress(index_, address);
+}
+
+bool NetInterface::AdoptAddress(uint32_t index, uint32_t address, uint32_t mask) {
+  uint8_t prefixLength = 0;
+  if (index == 0 || address == 0 || !netif::MaskToPrefix(mask, prefixLength)) return false;
+  index_ = index;
+  if (!HasAddress(address, mask)) {
+    index_ = 0;
+    return false;
+  }
+  context_ = AddressContexts::Instance().Register({index_, address, prefixLength});
+  return true;
+}
+
+bool NetInterface::ContextNames(uint32_t address, uint32_t mask) const {
+  AddedAddress added;
+  return context_ != 0 && AddressContexts::Instance().Find(context_, added) && added.address == address &&
+         netif::PrefixToMask(added.prefixLength) == mask;
+}
+
 bool NetInterface::DeleteAddress(uint32_t context) {
   AddedAddress added;
   if (context == 0 || !AddressContexts::Instance().Find(context, added)) return false;

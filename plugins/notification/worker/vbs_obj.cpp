@@ -32,7 +32,16 @@ HRESULT VBSObj::InitData() {
   script_.clear();
   entries_.clear();
   errorFlag_ = false;
+  proxy_.reset();
   return com::S_OK;
+}
+
+HRESULT VBSObj::SetProxy(const BSTR& bstrProxy) {
+  return com::ComTry([&] {
+    const auto setting = http::SplitProxySetting(bstrProxy);
+    proxy_ = setting ? http::ProxyServerFor(*setting) : std::nullopt;
+    return com::S_OK;
+  });
 }
 
 HRESULT VBSObj::SetData(const com::Variant& varValue) {
@@ -59,6 +68,7 @@ bool VBSObj::TryStartScript() {
   if (script_.empty()) return false;
   engine_ = std::make_unique<script::Engine>();
   engine_->SetStepBudget(stepBudget_);
+  engine_->SetHttpProxy(proxy_);
   engine_->SetSite(this);
   engine_->AddNamedItem(kScriptItemName, kItemFlags);
   if (!engine_->ParseScriptText(script_, kScriptItemName, 0)) return false;

@@ -4,11 +4,13 @@
 // event calls the procedures bound to the event's code. Every call runs with the engine's step
 // budget, so that an endless procedure ends that call with an error. A script that cannot start,
 // or that reports an error, makes every later call fail until the worker is configured again.
+// The service's proxy setting is the proxy of the script's HTTP requests.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/http/proxy_setting.h"
 #include "platform/script/engine.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/notification/notification_classes.h"
@@ -25,8 +27,12 @@ class VBSObj final : public NotifierWorker<IVBSObj, plugins::kNotifierScript, Er
   explicit VBSObj(uint64_t stepBudget = script::kDefaultStepBudget);
   ~VBSObj() override;
 
-  // Shuts the script down and forgets the error text, the script, the entries and the error flag.
+  // Shuts the script down and forgets the error text, the script, the entries, the error flag and
+  // the proxy.
   HRESULT InitData() override;
+  // The proxy ("host:port") the script's HTTP requests go through from the next start on; a text
+  // that names no usable proxy means none.
+  HRESULT SetProxy(const BSTR& bstrProxy) override;
   // Takes the record's script (when it has one) and appends its entries; then, whatever the
   // Variant was, starts the script.
   HRESULT SetData(const com::Variant& varValue) override;
@@ -49,6 +55,7 @@ class VBSObj final : public NotifierWorker<IVBSObj, plugins::kNotifierScript, Er
   bool errorFlag_ = false;
   std::string script_;
   std::vector<ScriptEntry> entries_;
+  std::optional<http::ProxyServer> proxy_;
   std::unique_ptr<script::Engine> engine_;
   std::shared_ptr<script::ScriptDispatch> dispatch_;
   std::shared_ptr<script::Object> item_;  // the named item's object, which has no members

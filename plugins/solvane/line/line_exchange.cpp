@@ -1,12 +1,14 @@
 #include "plugins/solvane/line/line_exchange.h"
 
+#include "plugins/update/provider/line_values.h"
+
 namespace velmora::solvane {
 
-bool IsSafeLineSession(const LineSession& session) {
-  for (const std::string* value : {&session.user, &session.password, &session.host, &session.address}) {
-    if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
-  }
-  return true;
+std::string LineSessionFault(const LineSession& session) {
+  return provider::LineValuesFault({{"user", session.user},
+                                    {"password", session.password},
+                                    {"host", session.host},
+                                    {"address", session.address}});
 }
 
 bool LineDialogue::ReadReply() {
@@ -17,10 +19,7 @@ bool LineDialogue::ReadReply() {
   return true;
 }
 
-bool LineDialogue::Greeting() {
-  std::string line;
-  return client_.ReadLine(line);
-}
+bool LineDialogue::Greeting() { return client_.PassLine(); }
 
 LineOutcome LineDialogue::Step(std::string_view command, std::string_view word, std::string_view otherWord) {
   std::string line(command);
@@ -34,14 +33,13 @@ LineOutcome LineDialogue::Step(std::string_view command, std::string_view word, 
 void LineDialogue::Goodbye(std::string_view command) {
   std::string line(command);
   line += '\n';
-  std::string ignored;
-  if (client_.SendAll(line)) client_.ReadLine(ignored);
+  if (client_.SendAll(line)) client_.PassLine();
 }
 
 LineOutcome RunLineExchange(provider::TcpLineClient& client, const LineSession& session, std::string& lastReply,
                             const std::function<LineOutcome(LineDialogue&)>& dialogue) {
   lastReply.clear();
-  if (!IsSafeLineSession(session) || !client.Connect()) return LineOutcome::Failed;
+  if (!LineSessionFault(session).empty() || !client.Connect()) return LineOutcome::Failed;
   LineDialogue steps(client, lastReply);
   const LineOutcome outcome = dialogue(steps);
   client.Close();

@@ -26,13 +26,16 @@ class LineProviderObj final : public provider::RecordProviderObj<DefaultInterfac
     this->status_ = kStatusError;
     provider::TcpLineClient client(server_, port_, limits_);
     const auto& settings = this->settings_;
-    const LineOutcome outcome =
-        Exchange(client, {settings.user, settings.password, settings.host, address}, this->errorText_);
+    const LineSession session{settings.user, settings.password, settings.host, address};
+    const LineOutcome outcome = Exchange(client, session, this->errorText_);
     if (outcome == LineOutcome::Succeeded) {
       this->status_ = kStatusOk;
       return com::S_OK;
     }
-    if (outcome == LineOutcome::Failed && this->errorText_.empty()) this->errorText_ = failureText_;
+    if (outcome == LineOutcome::Failed && this->errorText_.empty()) {
+      this->errorText_ = failureText_;
+      if (const std::string fault = LineSessionFault(session); !fault.empty()) this->errorText_ += " " + fault;
+    }
     return com::E_FAIL;
   }
 

@@ -157,8 +157,7 @@ void LocalView::HostAttached() {
 
 void LocalView::InterfaceListArrived(std::string_view text) {
   Face();
-  primary_->clear();
-  secondary_->clear();
+  std::vector<views::ComboItem> interfaces;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -170,12 +169,11 @@ void LocalView::InterfaceListArrived(std::string_view text) {
     const size_t tab = line.find('\t');
     const QString name = views::FaceText(line.substr(0, tab));
     const QString mac = views::FaceText(tab == std::string_view::npos ? line : line.substr(tab + 1));
-    primary_->addItem(name, mac);
-    views::AddSortedComboItem(secondary_, name, mac);
+    interfaces.push_back({name, mac});
   }
   // Lists start without a choice; the kept interfaces are chosen again.
-  primary_->setCurrentIndex(-1);
-  secondary_->setCurrentIndex(-1);
+  views::SetComboItems(primary_, interfaces, views::ListOrder::AsAdded);
+  views::SetComboItems(secondary_, std::move(interfaces), views::ListOrder::Caseless);
   if (!settings_.primaryMac.empty() || !settings_.secondaryMac.empty()) SelectKeptInterfaces();
 }
 

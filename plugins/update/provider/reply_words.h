@@ -3,9 +3,9 @@
 // standing for an update status, and the ways providers compare a line (or a part of a reply)
 // with it. A classifier answers the status of the first table word that matches, or nothing.
 //
-// No compare takes a longer word for a shorter one: a first word or a whole line is compared
-// whole, and a word searched for inside a line counts only where it is not joined to further
-// letters or digits, so "unsuccessful" never reads as "success".
+// A first word or a whole line is compared whole. A word searched for inside a line is found
+// anywhere in it, also inside a longer word ("Error" in "ErrorCode", "success" in
+// "unsuccessful"), so the order of the provider's table decides which word counts.
 
 #include <cstdint>
 #include <functional>
@@ -39,10 +39,6 @@ using Classifier = std::function<std::optional<int16_t>(std::string_view line)>;
 // whole text (a text beginning with a space is compared whole).
 std::string_view FirstWord(std::string_view text);
 
-// True when `word` occurs in `text` (case counts) at a place where a letter or digit at either
-// end of the word is not continued by another letter or digit in the text.
-bool ContainsWord(std::string_view text, std::string_view word);
-
 // The first entry of a table (of ReplyWord or any entry with a `word`) whose word equals the
 // whole text without regard to case; nullptr when none does. For providers that report the
 // table's own text or a text of their own for the entry found.
@@ -58,7 +54,7 @@ auto FindWhole(std::string_view text, const Entries& entries) -> decltype(&*std:
 std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words);
 // The whole line, compared without regard to case with each table word.
 std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words);
-// The first table word, in table order, that the line contains (ContainsWord).
+// The first table word, in table order, that occurs anywhere in the line (case counts).
 std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words);
 
 }  // namespace velmora::provider

@@ -16,7 +16,8 @@ namespace velmora::update {
 
 inline constexpr std::string_view kDnsMadeEasyUpdateHost = "cp.dnsmadeeasy.com";
 
-// Line replies: the first result word, in table order, that a line contains gives its status.
+// Line replies: the first result word, in table order, that occurs anywhere in a line (case
+// counts) gives its status.
 class DnsMadeEasyReplyParser {
  public:
   int16_t Parse(std::string_view body, std::string& errorText) const;

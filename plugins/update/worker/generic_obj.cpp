@@ -79,7 +79,7 @@ std::optional<ReplyRule> ParseReplyRule(std::string_view rule) {
 std::optional<int16_t> StatusByRules(std::string_view part, const std::vector<std::string>& rules) {
   for (const std::string& text : rules) {
     const std::optional<ReplyRule> rule = ParseReplyRule(text);
-    if (rule && provider::ContainsWord(part, rule->pattern)) return rule->status;
+    if (rule && part.find(rule->pattern) != std::string_view::npos) return rule->status;
   }
   return std::nullopt;
 }

@@ -32,8 +32,8 @@ struct ReplyRule {
 std::optional<ReplyRule> ParseReplyRule(std::string_view rule);
 
 // The status that the rules give a part of a reply: the first rule, in list order, whose pattern
-// the part contains (as a word: "success" is not found in "unsuccessful"; an empty pattern is in
-// every part); nothing when no rule's pattern is in it.
+// occurs in the part (case counts; anywhere in it, also inside a longer word; an empty pattern
+// occurs in every part); nothing when no rule's pattern occurs in it.
 std::optional<int16_t> StatusByRules(std::string_view part, const std::vector<std::string>& rules);
 
 // A per-host reply cut at the token line (each part ends before the token; the next one begins

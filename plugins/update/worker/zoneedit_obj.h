@@ -16,7 +16,8 @@ namespace velmora::update {
 
 inline constexpr std::string_view kZoneEditUpdateHost = "dynamic.zoneedit.com";
 
-// Per-host replies cut after each ">": a tag naming SUCCESS is OK, one naming ERROR Critical.
+// Per-host replies cut after each ">": a tag in which "SUCCESS" occurs is OK, else one in which
+// "ERROR" occurs is Critical (case counts; found anywhere in the tag).
 class ZoneEditReplyParser {
  public:
   int16_t Parse(std::string_view body, const std::vector<std::string>& hosts, std::string& errorText) const;

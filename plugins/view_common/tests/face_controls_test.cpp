@@ -46,6 +46,33 @@ TEST(IpAddressEdit, BlankOctetsReadAsZeroAndAddressesKeepNetworkOrder) {
   EXPECT_EQ(edit.text(), "0.0.0.0");
 }
 
+// A dialog tells "no address" from a half-typed one; only four octets of 0 to 255 are an address.
+TEST(IpAddressEdit, OnlyFourOctetsUpTo255AreACompleteAddress) {
+  IpAddressEdit edit;
+  const struct {
+    const char* text;
+    AddressState state;
+  } cases[] = {{"", AddressState::kEmpty},           {"  ", AddressState::kEmpty},
+               {"10.1.2", AddressState::kIncomplete}, {"10..0.1", AddressState::kIncomplete},
+               {"10.1.2.", AddressState::kIncomplete}, {"300.1.1.1", AddressState::kIncomplete},
+               {"1.2.3.4.5", AddressState::kIncomplete}, {"0.0.0.0", AddressState::kComplete},
+               {"192.0.2.255", AddressState::kComplete}};
+  for (const auto& c : cases) {
+    edit.setText(QString::fromLatin1(c.text));
+    EXPECT_EQ(edit.State(), c.state) << c.text;
+    EXPECT_EQ(edit.CompleteAddress().has_value(), c.state == AddressState::kComplete) << c.text;
+  }
+  edit.setText(QStringLiteral("192.0.2.9"));
+  const uint32_t address = *edit.CompleteAddress();
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[0], 192);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[3], 9);
+  // No address shows as an empty field; an address as its dotted form.
+  edit.SetAddressOrBlank(0);
+  EXPECT_EQ(edit.text(), "");
+  edit.SetAddressOrBlank(address);
+  EXPECT_EQ(edit.text(), "192.0.2.9");
+}
+
 TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
   IpAddressEdit edit;
   int pos = 0;
@@ -57,13 +84,28 @@ TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
   EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
 }
 
-TEST(SortedCombo, ItemsJoinInCaselessOrderAfterEqualOnes) {
+TEST(ComboItems, ItemsStandInCaselessOrderAfterEqualOnesOrAsGivenAndNoneIsChosen) {
   QComboBox combo;
-  for (const char* name : {"eth1", "Eth0", "lo", "ETH1"}) AddSortedComboItem(&combo, QString::fromLatin1(name), name);
-  QStringList shown;
-  for (int i = 0; i < combo.count(); ++i) shown << combo.itemText(i);
-  EXPECT_EQ(shown, (QStringList{"Eth0", "eth1", "ETH1", "lo"}));
+  const auto items = [] {
+    std::vector<ComboItem> list;
+    for (const char* name : {"eth1", "Eth0", "lo", "ETH1"}) list.push_back({QString::fromLatin1(name), name});
+    return list;
+  };
+  const auto shown = [&] {
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i) texts << combo.itemText(i);
+    return texts;
+  };
+  SetComboItems(&combo, items(), ListOrder::Caseless);
+  EXPECT_EQ(shown(), (QStringList{"Eth0", "eth1", "ETH1", "lo"}));
   EXPECT_EQ(combo.itemData(1).toString(), "eth1");
+  EXPECT_EQ(combo.currentIndex(), -1);
+  combo.setCurrentIndex(2);
+  // Filling again replaces the items and chooses none.
+  SetComboItems(&combo, items(), ListOrder::AsAdded);
+  EXPECT_EQ(shown(), (QStringList{"eth1", "Eth0", "lo", "ETH1"}));
+  EXPECT_EQ(combo.itemData(3).toString(), "ETH1");
+  EXPECT_EQ(combo.currentIndex(), -1);
 }
 
 }  // namespace

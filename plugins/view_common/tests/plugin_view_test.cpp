@@ -86,6 +86,14 @@ TEST(PluginView, AnswersItsDefaultInterfaceWithTheWindowAndTheFaceHasANaturalSiz
   ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
   EXPECT_GT(width, 0);
   EXPECT_GT(height, 0);
+
+  // A minimum size the face sets itself (a template's size) beyond what its layout prefers is
+  // part of its natural size: a host that gives it less cuts its controls.
+  const QSize preferred = face->sizeHint();
+  face->setMinimumSize(preferred.width() + 150, preferred.height() + 90);
+  ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
+  EXPECT_EQ(width, preferred.width() + 150);
+  EXPECT_EQ(height, preferred.height() + 90);
 }
 
 TEST(PluginView, SettingsRecordsGoInAndOutAndOtherVariantsAreIgnored) {

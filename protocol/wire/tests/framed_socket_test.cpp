@@ -1,6 +1,7 @@
 // FramedSocket over socket pairs and loopback TCP: whole frames both ways, frames in pieces,
 // broken frames, the peer going away, and deadlines.
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "protocol/wire/framed_socket.h"
+#include "protocol/wire/link_liveness.h"
 #include "protocol/wire/protocol_message.h"
 
 namespace velmora::link {
@@ -154,6 +156,7 @@ TEST_P(FramedSocketBroken, ClosesTheConnection) {
   Bytes payload;
   EXPECT_FALSE(p.socket.ReceiveFrame(payload, 1s));
   EXPECT_TRUE(p.socket.IsClosed());
+  EXPECT_EQ(p.socket.LastEnding(), FramedSocket::Ending::kBrokenFrame);
   // The peer sees the connection end.
   char c;
   EXPECT_EQ(::read(p.peer, &c, 1), 0);
@@ -178,6 +181,7 @@ TEST(FramedSocket, ThePeerClosingInTheMiddleOfAFrameClosesTheSocket) {
   p.peer = -1;
   EXPECT_FALSE(p.socket.ReceiveFrame(payload, 1s));
   EXPECT_TRUE(p.socket.IsClosed());
+  EXPECT_EQ(p.socket.LastEnding(), FramedSocket::Ending::kPeerClosed);
 }
 
 TEST(FramedSocket, ASendThatCannotFinishByItsDeadlineClosesTheSocket) {
@@ -185,6 +189,8 @@ TEST(FramedSocket, ASendThatCannotFinishByItsDeadlineClosesTheSocket) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(p.socket.SendFrame(Bytes(kMaxFramePayload, 0x11), 200ms));
   EXPECT_TRUE(p.socket.IsClosed());
+  EXPECT_EQ(p.socket.LastEnding(), FramedSocket::Ending::kFailed);
+  EXPECT_EQ(p.socket.LastError(), ETIMEDOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
@@ -270,5 +276,63 @@ TEST(FramedSocket, ConnectFromUsesTheGivenLocalAddress) {
   EXPECT_FALSE(client.ConnectFrom("not an address", listener.LocalPort(), "127.0.0.1"));
 }
 
+// A connected loopback pair: the client's socket and the accepted one.
+struct TcpPair {
+  FramedSocket listener;
+  FramedSocket client;
+  FramedSocket server;
+  bool ok = false;
+  TcpPair() {
+    ok = listener.Listen(0, "127.0.0.1", 1) && client.Connect(listener.LocalPort(), "127.0.0.1", 1s);
+    if (ok) server.Attach(AcceptWithin(listener, nullptr));
+    ok = ok && !server.IsClosed();
+  }
+};
+
+// A reset is a failure, not the peer's orderly close; the owner's own close says nothing, and a
+// new connection starts without the old ending.
+TEST(FramedSocket, TellsAResetFromAnOrderlyClose) {
+  TcpPair t;
+  ASSERT_TRUE(t.ok);
+  const linger abort{1, 0};
+  ASSERT_EQ(::setsockopt(t.server.Handle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+  ::close(t.server.Handle());
+  t.server.Attach(-1);
+  Bytes payload;
+  EXPECT_FALSE(t.client.ReceiveFrame(payload, 1s));
+  EXPECT_TRUE(t.client.IsClosed());
+  EXPECT_EQ(t.client.LastEnding(), FramedSocket::Ending::kFailed);
+  EXPECT_EQ(t.client.LastError(), ECONNRESET);
+
+  ASSERT_TRUE(t.client.Connect(t.listener.LocalPort(), "127.0.0.1", 1s));
+  EXPECT_EQ(t.client.LastEnding(), FramedSocket::Ending::kNone);
+  t.client.Close();
+  EXPECT_EQ(t.client.LastEnding(), FramedSocket::Ending::kNone);
+}
+
+int IntOption(int fd, int level, int option) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  if (::getsockopt(fd, level, option, &value, &length) != 0) return -1;
+  return value;
+}
+
+// Both ends of the standby link probe an idle connection and give a silent peer up within the
+// named time; a socket that is not TCP cannot be watched.
+TEST(LinkLiveness, SetsKeepaliveAndTheUserTimeOutOnBothEnds) {
+  TcpPair t;
+  ASSERT_TRUE(t.ok);
+  for (FramedSocket* end : {&t.client, &t.server}) {
+    ASSERT_TRUE(WatchLinkLiveness(end->Handle()));
+    const int fd = end->Handle();
+    EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), kLinkIdleBeforeProbe.count());
+    EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), kLinkProbeInterval.count());
+    EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_KEEPCNT), kLinkProbeCount);
+    EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), kLinkDeadAfter.count());
+  }
+  Pair p;
+  EXPECT_FALSE(WatchLinkLiveness(p.peer));
+}
 }  // namespace
 }  // namespace velmora::link

@@ -3,8 +3,11 @@
 // its machine down when forced, and takes the role back at fail-back. The standby side asks an
 // active node to release, takes a server over by its dynamic-DNS account or by adding its
 // production address, falls back to a take-over when the request stays unanswered for 3 s or
-// the active vanishes without a goodbye, and gives a server back. Everything runs under the
-// engine lock; the only network operations under it are the address operations.
+// the active vanishes without a goodbye, and gives a server back. Whichever node an address
+// moves to announces it on its interface. Everything runs under the engine lock; the only
+// network operations under it are the address operations and their announcements.
+#include <algorithm>
+
 #include "plugins/common/event_table.h"
 #include "plugins/common/net_interface/net_interface.h"
 #include "platform/persist/le_writer.h"
@@ -35,6 +38,16 @@ std::vector<uint8_t> Pair(uint32_t a, uint32_t b) {
   return w.Take();
 }
 
+// "<count> times, more than its threshold <threshold>" for the named server's check of that key.
+std::string FailureCountText(const monitor::StandbyData& standby, const std::string& name, uint32_t key) {
+  const auto server = standby.FindServer(name);
+  if (!server) return {};
+  const auto check = std::find_if(server->boundChecks.begin(), server->boundChecks.end(),
+                                  [key](const monitor::BoundCheck& c) { return c.key == key; });
+  if (check == server->boundChecks.end()) return {};
+  return std::to_string(check->failureCount) + " times, more than its threshold " + std::to_string(check->threshold);
+}
+
 // Gives the production role up as the release action says; false when there is none in force
 // or the step failed.
 bool ReleaseAddress(monitor::ActiveData& active, netif::Netif& interfaces) {
@@ -54,6 +67,10 @@ bool ReleaseAddress(monitor::ActiveData& active, netif::Netif& interfaces) {
 
 }  // namespace
 
+void MonitorEngine::AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address) {
+  if (!nic.AnnounceAddress(address)) ctx_.log.Write("The moved address could not be announced on its interface");
+}
+
 // --- active side ---
 
 std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link::ProtocolMessage& message,
@@ -69,9 +86,14 @@ std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link:
     monitor::NetInterface nic(Interfaces());
     if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false)) return std::nullopt;
     if (procedure == monitor::FAILOVER_ADD_IP) {
-      // The Windows 2000 test of the original platform always holds here.
-      if (!nic.AddAddress(address, mask)) return std::nullopt;
-      active_.SetTakeoverContext(nic.context());
+      // A link made again after a broken frame finds the address still added: it stays.
+      const auto held = monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
+      if (!held.ContextNames(address, mask) || !nic.HasAddress(address, mask)) {
+        // The Windows 2000 test of the original platform always holds here.
+        if (!nic.AddAddress(address, mask)) return std::nullopt;
+        active_.SetTakeoverContext(nic.context());
+      }
+      AnnounceMovedAddress(nic, address);
     } else {
       if (failback) {
         if (!nic.SetInterfaceUp(nic.index(), true)) return std::nullopt;
@@ -82,6 +104,7 @@ std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link:
       uint32_t ownMask = 0;
       if (!nic.GetFirstAddress(own, ownMask)) return std::nullopt;
       active_.SetTakeoverContext(nic.index());
+      if (failback) AnnounceMovedAddress(nic, own);  // the standby held it until now
       ready = Pair(own, ownMask);
     }
   } else if (procedure != monitor::FAILOVER_DNS) {
@@ -134,6 +157,9 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
       RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
       return;
     case HA_INIT_TAKEN_OVER:
+      // The standby holds the production address now; an extra one this node still holds (its
+      // link ended by a broken frame, which keeps it) would be a second copy on the network.
+      DropAddedAddress();
       if (ctx_.settings.GetHaMode() != HA_MODE_OFFLINE) {
         SetMode(HA_MODE_OFFLINE);
         PushHa(HA_CMD_REPORT_MODE);
@@ -166,17 +192,18 @@ void MonitorEngine::HandlePeerMessage(uint32_t event, const link::ProtocolMessag
   switch (event) {
     case HA_EVT_MESSAGE: OnStandbyMessage(message); break;
     case HA_EVT_RECONNECT: PushHa(HA_CMD_CONNECT); break;
-    case HA_EVT_DISCONNECTED:
-      if (active_.ReleaseAction() == monitor::FAILOVER_ADD_IP) {
-        if (active_.TakeoverContext() != 0) {
-          monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
-        }
-        active_.SetTakeoverContext(0);
-        active_.SetReleaseAction(monitor::kNoReleaseAction);
-      }
-      break;
+    case HA_EVT_DISCONNECTED: DropAddedAddress(); break;
     default: break;
   }
+}
+
+void MonitorEngine::DropAddedAddress() {
+  if (active_.ReleaseAction() != monitor::FAILOVER_ADD_IP) return;
+  if (active_.TakeoverContext() != 0) {
+    monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
+  }
+  active_.SetTakeoverContext(0);
+  active_.SetReleaseAction(monitor::kNoReleaseAction);
 }
 
 // --- standby side ---
@@ -186,15 +213,30 @@ void MonitorEngine::ClearPendingRecord() {
   pendingSinceMs_ = 0;
 }
 
-void MonitorEngine::RequestFailoverByKey(uint32_t checkKey) {
+bool MonitorEngine::StandbyHasActiveNodes() const {
+  if (!standbyServerRunning_) return false;
+  const monitor::StandbyFields standby = standby_.Fields();
+  return std::any_of(standby.servers.begin(), standby.servers.end(),
+                     [](const monitor::MonitoredServer& s) { return s.sessionId != 0; });
+}
+
+void MonitorEngine::RequestFailover(uint32_t checkKey, bool trigger, const std::string& target) {
   ScopedLock lock(lock_);
-  if (ctx_.settings.GetHaMode() == HA_MODE_TAKEN_OVER || standby_.Pending()) return;
-  const auto target = standby_.FindServerForCheck(checkKey);
-  if (!target || target->session == 0) return;
+  if (!trigger || ctx_.settings.GetHaMode() != HA_MODE_STANDBY || standby_.Pending() || !StandbyHasActiveNodes()) {
+    return;
+  }
+  const auto server = standby_.FindServerForCheck(checkKey);
+  if (!server) return;
+  const std::string why = target + " failed " + FailureCountText(standby_, server->name, checkKey);
+  if (server->session == 0) {
+    ctx_.log.Write(server->name + ": Failover not requested, its active node is not connected: " + why);
+    return;
+  }
   standby_.SetPending(true);
-  pendingName_ = target->name;
+  pendingName_ = server->name;
   pendingSinceMs_ = ctx_.nowMs();
-  SendToSession(target->session, HA_FAILOVER_REQUEST);
+  SendToSession(server->session, HA_FAILOVER_REQUEST);
+  ctx_.log.Write(server->name + ": Failover requested: " + why);
 }
 
 void MonitorEngine::RequestFailoverByName(const std::string& name) {
@@ -260,7 +302,9 @@ void MonitorEngine::ExecuteFailover(const std::string& name) {
         } else if (nic.AddAddress(server->address, server->mask)) {
           ok = true;
           server->takeoverContext = nic.context();
+          RememberTakenOverAddress({name, nic.index(), server->address, server->mask});
         }
+        if (ok) AnnounceMovedAddress(nic, server->address);
       }
     }
     ClearPendingRecord();
@@ -305,6 +349,7 @@ bool MonitorEngine::ReleaseTakenOverServer(monitor::MonitoredServer& server, boo
   }
   const std::string name = server.Name();
   if (released || forced) {
+    ForgetTakenOverAddress(name);
     server.ResetAfterFailback();
     if (standby_.Fields().updateAllDns) SetAccountsUpdated(kAllAccounts, false);
     SetMode(HA_MODE_STANDBY);

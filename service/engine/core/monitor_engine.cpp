@@ -60,22 +60,13 @@ void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
   if (queue && pool == kPoolHaLink) haQueue_ = queue;
 }
 
-bool MonitorEngine::StandbyHasActiveNodes() {
-  FailoverHook* hook = failover_.load();
-  return hook && hook->HasActiveNodes();
-}
-
-void MonitorEngine::RequestFailover(uint32_t checkKey) {
-  ScopedLock lock(lock_);
-  if (FailoverHook* hook = failover_.load()) hook->RequestFailover(checkKey);
-}
-
 void MonitorEngine::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
   std::lock_guard<std::mutex> lock(timerSwitchMutex_);
   pendingFailoverTimer_ = std::move(timerSwitch);
 }
 
 void MonitorEngine::StandbyServerRunning(bool running) {
+  standbyServerRunning_ = running;
   std::lock_guard<std::mutex> lock(timerSwitchMutex_);
   if (pendingFailoverTimer_) pendingFailoverTimer_(running);
 }
@@ -93,6 +84,7 @@ void MonitorEngine::LoadAll() {
   ctx_.ipCache.Load();
   for (ListType list : kListOrder) LoadList(list);
   LoadStandbyFile();
+  LoadTakenOverFile();
   LoadActiveFile();
   PushHa(HA_CMD_ATTACH);
   PushTask(TASK_OS_VERSION);

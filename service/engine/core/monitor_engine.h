@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "service/engine/core/console_outlet.h"
-#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/ipcache/ip_cache.h"
 #include "service/engine/lists/item_list.h"
@@ -25,9 +24,13 @@
 #include "service/engine/sync/record_queue.h"
 #include "service/engine/sync/sync_mutex.h"
 #include "service/engine/records/ha_data.h"
+#include "service/engine/records/taken_over_addresses.h"
 
 namespace velmora::netif {
 class Netif;
+}
+namespace velmora::monitor {
+class NetInterface;
 }
 
 namespace velmora::engine {
@@ -95,16 +98,10 @@ class MonitorEngine {
   using TimerSwitch = std::function<void(bool on)>;
   void SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch);
   // The standby server calls this as it starts (true) and stops (false), from any thread: the
-  // pending-failover timer runs only in between.
+  // pending-failover timer runs only in between, and failed checks count toward a fail-over only
+  // while it runs.
   void StandbyServerRunning(bool running);
   ConsoleOutlet* Outlet() { return outlet_; }
-
-  // The standby side's hook for failed checks; none by default. May be set while workers run.
-  void SetFailoverHook(FailoverHook* hook) { failover_.store(hook); }
-  // True when a hook is set and its standby server has a connected active node.
-  bool StandbyHasActiveNodes();
-  // Hands a failed check's fail-over key to the hook under the engine lock; nothing without one.
-  void RequestFailover(uint32_t checkKey);
 
   // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
   // whatever changed), each under the engine lock.
@@ -125,6 +122,10 @@ class MonitorEngine {
   monitor::StandbyData& Standby() { return standby_; }
   void LoadStandbyFile();
   void LoadActiveFile();
+  // Start-up, after Stdby.dat: the addresses this standby added before a restart, for the servers
+  // that are still taken over and whose address its interface still holds, become its own again,
+  // so that the fail-back can delete them. Entries that no longer hold are dropped from the file.
+  void LoadTakenOverFile();
   void SaveStandbyFile();
   void SaveActiveFile();
   // A console save: the record is replaced by the one read from `data` and written at once; the
@@ -169,8 +170,13 @@ class MonitorEngine {
   // HA_EVT_RECONNECT, HA_EVT_DISCONNECTED).
   void HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message);
 
-  // Standby side. A failed check's key, handed on by the fail-over hook.
-  void RequestFailoverByKey(uint32_t checkKey);
+  // Standby side. The one place that decides what a failed service check means for a fail-over.
+  // A check with its fail-over trigger set, failing on a standby (mode 2) whose standby server
+  // runs with at least one active node connected and no fail-over pending, counts a failure on
+  // the servers that bind its key; the first whose bound check passed its threshold is asked to
+  // release, when its active is connected. The log says which server was asked and why, or why
+  // a server that passed its threshold was not.
+  void RequestFailover(uint32_t checkKey, bool trigger, const std::string& target);
   void RequestFailoverByName(const std::string& name);
   void OnActiveLost(const std::string& name);
   void OnFailoverReleased(const std::string& name);
@@ -256,7 +262,17 @@ class MonitorEngine {
   // address, mask); the HA_READY data on success.
   std::optional<std::vector<uint8_t>> PrepareActiveRole(const link::ProtocolMessage& message, bool failback);
   void OnStandbyMessage(const link::ProtocolMessage& message);
+  // Active side: deletes the extra production address added for FAILOVER_ADD_IP, if any, and
+  // ends that release action.
+  void DropAddedAddress();
   void ClearPendingRecord();
+  bool StandbyHasActiveNodes() const;
+  // Announces an address that moved to this machine; a failure is logged, the move stands.
+  void AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address);
+  // The state file of the addresses this standby added at take-overs (engine_taken_over.cpp).
+  void RememberTakenOverAddress(const monitor::TakenOverAddress& entry);
+  void ForgetTakenOverAddress(const std::string& server);
+  void SaveTakenOverFile();
   void ForcedUpdate();
   template <typename Record>
   void PushCheck(ListType list, const ItemEntry<Record>& entry);
@@ -271,7 +287,7 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
-  std::atomic<FailoverHook*> failover_{nullptr};
+  std::atomic<bool> standbyServerRunning_{false};
   std::mutex timerSwitchMutex_;
   TimerSwitch pendingFailoverTimer_;
 
@@ -296,6 +312,8 @@ class MonitorEngine {
 
   monitor::ActiveData active_;
   monitor::StandbyData standby_;
+  // The addresses this standby added at take-overs and has not given back.
+  std::vector<monitor::TakenOverAddress> takenOverAddresses_;
   // The server whose release was asked for, and when (0: unset).
   std::string pendingName_;
   int64_t pendingSinceMs_ = 0;

@@ -42,23 +42,26 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
   }
 }
 
-// Without a configured version server there is nothing to check and the service counts as
-// current. A check that failed answers nothing: the console is not told a version is current
-// when it could not be learned.
+// The console that asked learns what came of its check: no version server configured, a check
+// that failed, or whether a newer version is published. Neither of the first two counts as
+// current: the console is never told a version is current when it could not be learned.
 void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
-  const std::string host = VersionCheck::ConfiguredHost();
-  uint32_t version = 0;
-  if (!host.empty()) {
-    const auto published = VersionCheck::Run(host, engine_.Context().settings.GetProxy(), fetch_);
-    if (!published) return;
-    version = *published;
-  }
-  const bool newer = VersionCheck::IsNewer(version);
   ConsoleOutlet* outlet = engine_.Outlet();
-  if (outlet && task.requester) {
-    outlet->SendTo(task.requester, link::MSG_KIND_ANSWER,
-                   newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT, {});
+  const auto answer = [&](uint16_t code) {
+    if (outlet && task.requester) outlet->SendTo(task.requester, link::MSG_KIND_ANSWER, code, {});
+  };
+  const std::string host = VersionCheck::ConfiguredHost();
+  if (host.empty()) {
+    answer(link::MSG_VERSION_NOT_CONFIGURED);
+    return;
   }
+  const auto published = VersionCheck::Run(host, engine_.Context().settings.GetProxy(), fetch_);
+  if (!published) {
+    answer(link::MSG_VERSION_CHECK_FAILED);
+    return;
+  }
+  const bool newer = VersionCheck::IsNewer(*published);
+  answer(newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT);
   if (newer) engine_.PostEvent(plugins::EVG_VERSION, plugins::EVT_NEW_VERSION_AVAILABLE, std::nullopt);
 }
 

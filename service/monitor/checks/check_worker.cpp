@@ -20,11 +20,7 @@ void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, con
   if (!failed) return;
 
   engine.Context().log.Write(std::string(kind.logPrefix) + check.target);
-  // Only a standby with a connected active node counts a trigger's failure.
-  if (check.failoverTrigger && engine.StandbyHasActiveNodes() &&
-      engine.Context().settings.GetHaMode() == monitor::HA_MODE_STANDBY) {
-    engine.RequestFailover(check.failoverKey);
-  }
+  engine.RequestFailover(check.failoverKey, check.failoverTrigger, check.target);
 }
 
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status) {

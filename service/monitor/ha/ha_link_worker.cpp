@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/crypto/hmac_sha256.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "protocol/wire/ha_link_codes.h"
+#include "protocol/wire/link_liveness.h"
 
 namespace velmora::monitor {
 
@@ -26,7 +29,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
 constexpr std::chrono::milliseconds kSendTimeout{2000};
-constexpr int kLinkWaitMs = 100;
+constexpr int kQueueLookMs = 100;
 
 std::string Dotted(uint32_t networkOrder) {
   in_addr a{};
@@ -50,27 +53,61 @@ void HaLinkWorker::Queue(uint32_t command, ProtocolMessage message) {
 
 bool HaLinkWorker::ActiveRole() const { return IsActiveSide(engine_.Context().settings.GetHaMode()); }
 
+// Queued commands come first, also once the pool is stopping: the disconnect queued at the
+// service's stop always runs, and with it the release of the production address. In between the
+// thread sleeps on the queue's wake descriptor and, while the active's link is open, on the link.
 bool HaLinkWorker::WaitForJob(RecordQueue<HaCommand>& queue, HaCommand& out, const std::function<bool()>& stop) {
+  const int wake = queue.WakeHandle();
   for (;;) {
-    if (stop()) return false;
+    queue.ClearWake();
     if (!queue.Pop(out)) return true;
-    if (link_.IsClosed() || !ActiveRole()) return queue.WaitPop(out, stop);
-    pollfd fd{link_.Handle(), POLLIN, 0};
-    if (::poll(&fd, 1, kLinkWaitMs) > 0) ReadLink();
+    if (stop()) return false;
+    const bool watchLink = !link_.IsClosed() && ActiveRole();
+    pollfd fds[2] = {{wake, POLLIN, 0}, {watchLink ? link_.Handle() : -1, POLLIN, 0}};
+    // Without a wake descriptor the queue is looked at every so often instead.
+    if (::poll(fds, 2, wake < 0 ? kQueueLookMs : -1) < 0 && errno != EINTR) {
+      pollfd pause{-1, 0, 0};
+      ::poll(&pause, 1, kQueueLookMs);
+    }
+    if (fds[1].revents != 0) ReadLink();
   }
 }
 
 void HaLinkWorker::ReadLink() {
   std::vector<uint8_t> payload;
+  bool broken = false;
   while (link_.ReceiveFrame(payload)) {
     ProtocolMessage message;
     if (!message.Read(payload)) {
       link_.Close();
+      broken = true;
       break;
     }
     if (attached_) engine_.HandlePeerMessage(HA_EVT_MESSAGE, message);
   }
-  if (link_.IsClosed()) Queue(HA_CMD_DISCONNECT);
+  if (link_.IsClosed()) LinkEnded(broken);
+}
+
+// What follows depends on how the link ended. The standby closing it is a close event: the
+// disconnect runs and clears the connect request. A broken frame leaves the request and the
+// release action as they are. A link that failed (no answer to the liveness probes, a reset)
+// lost a standby that may be gone or cut off: the address is released as at a close, so that the
+// pair never holds it twice, but the request stays and the next heartbeat tick reconnects.
+void HaLinkWorker::LinkEnded(bool brokenMessage) {
+  const link::FramedSocket::Ending ending = brokenMessage ? link::FramedSocket::Ending::kBrokenFrame
+                                                          : link_.LastEnding();
+  switch (ending) {
+    case link::FramedSocket::Ending::kPeerClosed: Queue(HA_CMD_DISCONNECT); return;
+    case link::FramedSocket::Ending::kBrokenFrame:
+      engine_.Context().log.Write("High availability link closed: the standby sent a broken frame");
+      break;
+    case link::FramedSocket::Ending::kFailed:
+      engine_.Context().log.Write(std::string("High availability link lost: ") + std::strerror(link_.LastError()));
+      if (attached_) engine_.HandlePeerMessage(HA_EVT_DISCONNECTED, ProtocolMessage());
+      break;
+    case link::FramedSocket::Ending::kNone: break;
+  }
+  Queue(HA_CMD_REPORT_LINK);
 }
 
 void HaLinkWorker::ToConsoles(uint16_t code, std::vector<uint8_t> data) {
@@ -132,6 +169,9 @@ void HaLinkWorker::Connect() {
                               kConnectTimeout)) {
       engine_.Context().log.Write("High availability link not started: no connection to the standby at " +
                                   Dotted(active.standbyAddress) + ":" + std::to_string(active.standbyPort));
+      link_.Close();
+    } else if (!link::WatchLinkLiveness(link_.Handle())) {
+      engine_.Context().log.Write("High availability link not started: the connection cannot watch the standby");
       link_.Close();
     } else if (!ProveKey(*key, why)) {
       engine_.Context().log.Write("High availability link closed: " + why);
@@ -209,7 +249,7 @@ void HaLinkWorker::SendLink(const ProtocolMessage& message) {
   if (link_.IsClosed()) return;
   pollfd fd{link_.Handle(), POLLOUT, 0};
   if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLOUT)) return;  // cannot take it now: dropped
-  link_.SendFrame(message.Serialise(), kSendTimeout);
+  if (!link_.SendFrame(message.Serialise(), kSendTimeout) && link_.IsClosed()) LinkEnded(false);
 }
 
 // Starting and stopping the standby server happen only here; the service's pending fail-over

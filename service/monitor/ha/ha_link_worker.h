@@ -27,8 +27,8 @@ class HaLinkWorker : public engine::JobWorker<engine::HaCommand> {
   ~HaLinkWorker() override;
 
   void Handle(engine::HaCommand& command) override;
-  // While the active's link is open, waits on the link too (up to 100 ms at a time) and handles
-  // what arrives; otherwise sleeps on the queue.
+  // Takes queued commands first, also when stopping; while the active's link is open, waits on
+  // the link too and handles what arrives.
   bool WaitForJob(engine::RecordQueue<engine::HaCommand>& queue, engine::HaCommand& out,
                   const std::function<bool()>& stop) override;
 
@@ -42,6 +42,8 @@ class HaLinkWorker : public engine::JobWorker<engine::HaCommand> {
   void Disconnect();
   void SendLink(const link::ProtocolMessage& message);
   void ReadLink();
+  // The link closed by itself; `brokenMessage` when a frame held no message.
+  void LinkEnded(bool brokenMessage);
   void ToConsoles(uint16_t code, std::vector<uint8_t> data);
   void StartListen();
   void StopListen();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "protocol/wire/framed_socket.h"
+#include "protocol/wire/link_liveness.h"
 
 namespace velmora::monitor {
 
@@ -98,6 +99,7 @@ int StandbyServer::Run() {
       Refuse(handle);
       continue;
     }
+    link::WatchLinkLiveness(handle);
     StartSession(handle);
   }
   listener.Close();
@@ -159,13 +161,6 @@ void StandbyServer::JoinFinishedThreads() {
     finished_.clear();
   }
   for (auto& t : done) t.join();
-}
-
-bool StandbyServer::HasActiveNodes() {
-  if (!running_) return false;
-  const StandbyFields standby = engine_.Standby().Fields();
-  return std::any_of(standby.servers.begin(), standby.servers.end(),
-                     [](const MonitoredServer& s) { return s.sessionId != 0; });
 }
 
 void StandbyServer::Send(uint32_t session, const link::ProtocolMessage& message) {

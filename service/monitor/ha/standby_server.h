@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "service/engine/core/failover_hook.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/server/tcp_server_base.h"
 #include "protocol/wire/protocol_message.h"
@@ -28,8 +27,7 @@ namespace velmora::monitor {
 
 inline constexpr int kMaxStandbySessions = 8;
 
-// It is also the engine's fail-over hook: failed checks reach the standby side through it.
-class StandbyServer : public link::TcpServerBase, public engine::FailoverHook {
+class StandbyServer : public link::TcpServerBase {
  public:
   explicit StandbyServer(engine::MonitorEngine& engine);
   ~StandbyServer() override;
@@ -45,10 +43,6 @@ class StandbyServer : public link::TcpServerBase, public engine::FailoverHook {
   // Queues a message on the session with that id, or on every session for id 0.
   void Send(uint32_t session, const link::ProtocolMessage& message);
   uint16_t Port() const { return port_; }
-
-  // While it runs: whether a monitored server has an active connected.
-  bool HasActiveNodes() override;
-  void RequestFailover(uint32_t checkKey) override { engine_.RequestFailoverByKey(checkKey); }
 
  protected:
   int Run() override;

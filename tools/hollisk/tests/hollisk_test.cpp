@@ -184,6 +184,29 @@ TEST(Refusals, SayWhyOnStandardError) {
   EXPECT_NE(RunTool(system, {"a/b", "-cstop"}).err.find("invalid service name"), std::string::npos);
 }
 
+// --help, --version and an unknown option written with two dashes are dealt with before any
+// step runs, wherever they stand.
+TEST(Options, AreDealtWithBeforeAnyStep) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "usage: hollisk <service name> [-cstop]", ""},
+      {{"Velmora", "-cstop", "--version"}, 0, "hollisk ", ""},
+      {{"Velmora", "-cstop", "--stop"}, 2, "", "hollisk: unknown argument '--stop'\nusage: hollisk <service name>"},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    const Outcome result = RunTool(system, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back();
+    EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
+    EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+    EXPECT_TRUE(system.log.empty()) << c.args.back();
+  }
+}
+
 TEST(ManagerOpen, AFailureEndsTheRunAtOnceWithoutOutput) {
   FakeSystem system;
   system.uninstallString = "/usr/sbin/velmora-uninstall";

@@ -73,6 +73,8 @@ TEST(GnuDipTcpClient, AnExchangeWithoutSaltOrReplyFails) {
       {},                                                                                // closed before the salt
       {LineStep::StopReading(2s)},                                                       // no salt in time
       {LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},                // an endless salt line
+      // A salt line beyond 99 bytes fails even when it ends and a short one follows.
+      {LineStep::Send(std::string(120, 's') + "\n0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0\n")},
       {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")},                       // closed after the request
       {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0")},  // reply cut short
   };
@@ -85,6 +87,46 @@ TEST(GnuDipTcpClient, AnExchangeWithoutSaltOrReplyFails) {
     EXPECT_EQ(result, kGnuDipFailed) << "script " << i;
     server.Stop();
   }
+}
+
+// The user, the domain and an update's address go into the request line between ":"
+// separators: a value that holds a line break, a zero byte or ":" is refused without a
+// connection.
+TEST(GnuDipTcpClient, ARequestThatWouldBreakItsLineSendsNothing) {
+  struct Case {
+    GnuDipRequest request;
+    std::string fault;
+  };
+  auto with = [](auto change) {
+    GnuDipRequest request = Request(kGnuDipUpdate);
+    change(request);
+    return request;
+  };
+  const Case cases[] = {
+      {with([](GnuDipRequest& r) { r.user = "home\r\nother:digest:example.net:0:198.51.100.1"; }),
+       "The user holds a carriage return; nothing was sent."},
+      {with([](GnuDipRequest& r) { r.user = "ho:me"; }), "The user holds \":\"; nothing was sent."},
+      {with([](GnuDipRequest& r) { r.domain = "example.net\n"; }), "The domain holds a line feed; nothing was sent."},
+      {with([](GnuDipRequest& r) { r.domain = std::string("example.net\0", 12); }),
+       "The domain holds a zero byte; nothing was sent."},
+      {with([](GnuDipRequest& r) { r.address = "203.0.113.7:1"; }), "The address holds \":\"; nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GnuDipLineFault(c.request), c.fault);
+    ScriptedLineServer server({LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0\n")});
+    GnuDipTcpClient client("127.0.0.1", server.port(), kQuick);
+    client.SetRequest(c.request);
+    int result = 7;
+    EXPECT_FALSE(client.Run(result)) << c.fault;
+    EXPECT_EQ(result, kGnuDipFailed) << c.fault;
+    server.Stop();
+    EXPECT_TRUE(server.Received().empty()) << c.fault;
+  }
+  // The address goes only into an update's line: an offline request does not look at it.
+  GnuDipRequest offline = Request(kGnuDipOffline);
+  offline.address = "not\nsent";
+  EXPECT_EQ(GnuDipLineFault(offline), "");
+  EXPECT_EQ(GnuDipLineFault(Request(kGnuDipUpdate)), "");
 }
 
 TEST(GnuDipTcpClient, AModeWithoutRequestCodeSendsNothing) {

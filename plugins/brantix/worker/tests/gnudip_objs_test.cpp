@@ -198,6 +198,44 @@ TEST(GenGnuDIPObj, AModeOrConnectionOutOfRangeSendsNothing) {
   EXPECT_TRUE(server.Received().empty());
 }
 
+// A user or domain that would break the request line: nothing reaches the server, and the
+// message says why.
+TEST(GnuDipWorkers, AUserOrDomainThatWouldBreakTheRequestLineSendsNothing) {
+  struct Case {
+    Kind kind;
+    std::string user;
+    std::string domain;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Kind::GnuDIP2, "home\r\nother", "example.net", "The user holds a carriage return; nothing was sent."},
+      {Kind::GenGnuDIPTcp, "home\r\nother", "example.net", "The user holds a carriage return; nothing was sent."},
+      {Kind::GenGnuDIPTcp, "home", "example.net:0:198.51.100.1", "The domain holds \":\"; nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    ScriptedLineServer server({LineStep::Send(std::string(kSalt) + "\n"), LineStep::ExpectLine("*"),
+                               LineStep::Send("0\n")});
+    com::ComPtr<plugins::IIPUpdate> worker;
+    Record record;
+    if (c.kind == Kind::GnuDIP2) {
+      ASSERT_EQ(CreateGnuDIP2ObjFor("127.0.0.1", server.port(), kQuick, plugins::IIPUpdate::kIid, worker.PutVoid()),
+                com::S_OK);
+      record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd");
+    } else {
+      ASSERT_EQ(CreateGenGnuDIPObjWith(kQuick, plugins::IIPUpdate::kIid, worker.PutVoid()), com::S_OK);
+      record.TextZ(c.user).TextZ(c.domain).TextZ("pa:ss w0rd").U32(0).U32(0);  // mode 0 over TCP
+      record.Text("127.0.0.1").U16(server.port()).Text("");
+    }
+    ASSERT_EQ(worker->SetData(plugins::SettingsToVariant(record.Bytes())), com::S_OK);
+    const Outcome outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
+    EXPECT_EQ(outcome.result, com::E_FAIL) << c.message;
+    EXPECT_EQ(outcome.status, kStatusError) << c.message;
+    EXPECT_EQ(outcome.message, c.message);
+    server.Stop();
+    EXPECT_TRUE(server.Received().empty()) << c.message;
+  }
+}
+
 TEST(GnuDipWorkers, AnswerTheirIdsAndOnlyGenGnuDIPTakesAProxy) {
   const std::tuple<testing::CreateFn, int32_t, com::HRESULT> workers[] = {
       {CreateGnuDIP2Obj, plugins::kGnuDIP2, com::E_NOTIMPL}, {CreateGenGnuDIPObj, plugins::kGenGnuDIP, com::S_OK}};

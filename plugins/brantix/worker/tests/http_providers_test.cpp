@@ -99,6 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "home.example.org ::\tUpdateError: bad login\r\n"},
         ReplyCase{"Dynam", Dynam, "Duplicate request", kStatusCritical, "home.example.org ::\tDuplicate request"},
         ReplyCase{"Dynam", Dynam, "Nothing to do", kStatusUnknown, "home.example.org ::\tNothing to do"},
+        // The texts are found anywhere, also inside longer words, and tested in the order
+        // "Error", "Duplicate", "Update"; case counts.
+        ReplyCase{"Dynam", Dynam, "ErrorCode=3 Update", kStatusCritical, "home.example.org ::\tErrorCode=3 Update"},
+        ReplyCase{"Dynam", Dynam, "Errors found", kStatusCritical, "home.example.org ::\tErrors found"},
+        ReplyCase{"Dynam", Dynam, "Hostname Updated", kStatusOk, "home.example.org ::\tHostname Updated"},
+        ReplyCase{"Dynam", Dynam, "Update refused: Duplicates", kStatusCritical,
+                  "home.example.org ::\tUpdate refused: Duplicates"},
+        ReplyCase{"Dynam", Dynam, "NoUpdate<br>", kStatusOk, "home.example.org ::\tNoUpdate"},
+        ReplyCase{"Dynam", Dynam, "error: update not done", kStatusUnknown,
+                  "home.example.org ::\terror: update not done"},
         ReplyCase{"Dynam", Dynam, "", kStatusError, ""},
         ReplyCase{"Dynup", Dynup, "Update complete!\r\n", kStatusOk, "home.example.org ::\tUpdate complete!\r\n"},
         ReplyCase{"Dynup", Dynup, "Update complete! Password Incorrect", kStatusCritical,

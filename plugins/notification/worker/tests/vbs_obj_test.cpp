@@ -1,5 +1,7 @@
 // The script notifier: a script kept loaded across events, the procedures bound to each event,
-// errors that stop the worker until it is configured again, and the step budget.
+// errors that stop the worker until it is configured again, the step budget, and the scripts
+// administrators write for it (classes, dictionaries, regular expressions, code made at run
+// time, callbacks, programs and web hooks).
 
 #include "plugins/notification/worker/vbs_obj.h"
 
@@ -7,6 +9,7 @@
 
 #include "platform/persist/atomic_file.h"
 #include "plugins/common/settings_record.h"
+#include "testsupport/http_server/http_test_server.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::notification {
@@ -121,6 +124,196 @@ TEST_F(VbsObjTest, WithoutAScriptTheWorkerFails) {
   ASSERT_EQ(worker->SetData(Record("", {{0x100, "OnIp"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", 0x100), com::S_OK) << Error(*worker.Get());
   EXPECT_EQ(Read("ip.txt"), "new address 1\n");
+}
+
+constexpr int16_t kNewIpDetected = 0x100;
+
+// A procedure the administrators' scripts below report through: a line appended to report.txt.
+std::string ReportProcedure(const std::string& folder) {
+  return "Sub Report(text)\r\n"
+         "  Set f = CreateObject(\"Scripting.FileSystemObject\").OpenTextFile(\"" + folder +
+         "/report.txt\", 8, True)\r\n"
+         "  f.WriteLine text\r\n"
+         "  f.Close\r\n"
+         "End Sub\r\n";
+}
+
+struct AdminScript {
+  const char* name;
+  const char* script;  // defines OnEvent; {folder} stands for the test's folder
+  const char* report;  // what OnEvent reported, one line each
+};
+
+class AdminScripts : public VbsObjTest, public ::testing::WithParamInterface<AdminScript> {};
+
+TEST_P(AdminScripts, RunThroughTheNotifierOnTheirEvent) {
+  ASSERT_TRUE(persist::WriteFileAtomic(Path("event.txt"), "IP address of office.example changed to 203.0.113.7\n"
+                                                                "previous address 198.51.100.2\n"));
+  ASSERT_TRUE(persist::WriteFileAtomic(Path("hosts.txt"), "web1\ndb1\nweb1\nweb2\nweb1\n"));
+  std::string script = GetParam().script;
+  for (size_t at; (at = script.find("{folder}")) != std::string::npos;) script.replace(at, 8, root.path());
+  ASSERT_EQ(worker->SetData(Record(ReportProcedure(root.path()) + script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
+  ASSERT_FALSE(worker->errorFlag()) << Error(*worker.Get());
+  EXPECT_EQ(worker->DoEntryPoint("203.0.113.7", "office.example", kNewIpDetected), com::S_OK) << Error(*worker.Get());
+  EXPECT_EQ(Read("report.txt"), GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AdminScripts,
+    ::testing::Values(
+        AdminScript{"AClassFormatsTheEventLine", R"vbs(
+Class EventLine
+  Private m_code, m_text
+  Public Property Let Code(value)
+    m_code = value
+  End Property
+  Public Property Let Text(value)
+    m_text = value
+  End Property
+  Public Default Function Format()
+    Format = "[" & Right("0000" & Hex(m_code), 4) & "] " & UCase(Left(m_text, 1)) & Mid(m_text, 2)
+  End Function
+End Class
+Sub OnEvent
+  Dim line
+  Set line = New EventLine
+  line.Code = 256
+  line.Text = "new IP detected"
+  Report line
+End Sub)vbs",
+                    "[0100] New IP detected\n"},
+        AdminScript{"ADictionaryCountsHosts", R"vbs(
+Dim seen
+Set seen = CreateObject("Scripting.Dictionary")
+Sub OnEvent
+  Set hosts = CreateObject("Scripting.FileSystemObject").OpenTextFile("{folder}/hosts.txt")
+  Do Until hosts.AtEndOfStream
+    name = hosts.ReadLine
+    seen(name) = seen(name) + 1
+  Loop
+  hosts.Close
+  For Each name In seen.Keys
+    Report name & "=" & seen(name)
+  Next
+End Sub)vbs",
+                    "web1=3\ndb1=1\nweb2=1\n"},
+        AdminScript{"ARegExpPullsTheAddressOutOfTheEventText", R"vbs(
+Sub OnEvent
+  text = CreateObject("Scripting.FileSystemObject").OpenTextFile("{folder}/event.txt").ReadAll
+  Set re = New RegExp
+  re.Pattern = "changed to (\d{1,3}(?:\.\d{1,3}){3})\b"
+  re.IgnoreCase = True
+  Set found = re.Execute(text)
+  If found.Count > 0 Then Report "address " & found(0).SubMatches(0)
+End Sub)vbs",
+                    "address 203.0.113.7\n"},
+        AdminScript{"ExecuteOfAGeneratedProcedure", R"vbs(
+Sub OnEvent
+  For Each kind In Array("Mail", "Pager")
+    Execute "Sub Send" & kind & "(text) : Report """ & kind & ": "" & text : End Sub"
+  Next
+  SendMail "address changed"
+  Execute "SendPager ""address changed"""
+End Sub)vbs",
+                    "Mail: address changed\nPager: address changed\n"},
+        AdminScript{"GetRefAsACallback", R"vbs(
+Sub ForEachHost(hosts, callback)
+  For Each h In hosts
+    callback h
+  Next
+End Sub
+Sub Announce(host)
+  Report "notified " & host
+End Sub
+Sub OnEvent
+  ForEachHost Array("web1", "db1"), GetRef("Announce")
+End Sub)vbs",
+                    "notified web1\nnotified db1\n"},
+        AdminScript{"ExecOfEchoReadingStdOut", R"vbs(
+Sub OnEvent
+  Set run = CreateObject("WScript.Shell").Exec("/bin/echo checked 203.0.113.7")
+  Report run.StdOut.ReadLine
+  Do While run.Status = 0 : Loop
+  Report "exit " & run.ExitCode
+End Sub)vbs",
+                    "checked 203.0.113.7\nexit 0\n"}),
+    [](const ::testing::TestParamInfo<AdminScript>& param) { return std::string(param.param.name); });
+
+// A web hook: the script posts JSON to a loopback server, which checks what arrived.
+TEST_F(VbsObjTest, AWebHookPostsJsonToTheServer) {
+  testing::HttpTestServer server;
+  server.Enqueue(testing::ScriptedResponse::WithLength(200, "{\"ok\":true}"));
+  const std::string script = ReportProcedure(root.path()) + R"vbs(
+Sub OnEvent
+  Set http = CreateObject("MSXML2.ServerXMLHTTP")
+  http.open "POST", ")vbs" + server.Url("/services/T000/B000") + R"vbs(", False
+  http.setRequestHeader "Content-Type", "application/json; charset=utf-8"
+  http.setRequestHeader "X-Event", "New IP detected"
+  http.send "{""text"":""office.example is now at 203.0.113.7""}"
+  Report http.status & " " & http.responseText
+End Sub)vbs";
+  ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
+  EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
+  EXPECT_EQ(Read("report.txt"), "200 {\"ok\":true}\n");
+  ASSERT_EQ(server.RequestCount(), 1u);
+  const testing::ReceivedRequest request = server.Requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/services/T000/B000");
+  EXPECT_EQ(request.body, "{\"text\":\"office.example is now at 203.0.113.7\"}");
+  EXPECT_EQ(request.Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(request.Header("X-Event"), "New IP detected");
+  EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
+}
+
+// The service's proxy setting reaches the script's requests; InitData forgets it.
+TEST_F(VbsObjTest, WebHooksGoThroughTheServicesProxy) {
+  testing::HttpTestServer proxy(testing::HttpTestServer::Options::ForwardProxy());
+  proxy.SetHandler([](const testing::ReceivedRequest&) { return testing::ScriptedResponse::WithLength(200, "ok"); });
+  const std::string script = ReportProcedure(root.path()) + R"vbs(
+Sub OnEvent
+  On Error Resume Next
+  Set http = CreateObject("MSXML2.XMLHTTP")
+  http.open "POST", "http://127.0.0.1:1/notify", False
+  http.send "event"
+  If Err.Number = 0 Then Report http.responseText Else Report "failed " & Hex(Err.Number)
+End Sub)vbs";
+  ASSERT_EQ(worker->SetProxy(proxy.Address()), com::S_OK);
+  ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
+  EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
+  EXPECT_EQ(Read("report.txt"), "ok\n");
+  ASSERT_EQ(proxy.RequestCount(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].requestLine, "POST http://127.0.0.1:1/notify HTTP/1.0");
+  EXPECT_EQ(proxy.Requests()[0].body, "event");
+
+  // Configured again without a proxy, the request goes direct, to a port where nothing listens.
+  ASSERT_EQ(worker->InitData(), com::S_OK);
+  ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
+  EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
+  EXPECT_EQ(proxy.RequestCount(), 1u);
+  EXPECT_EQ(Read("report.txt"), "ok\nfailed 80072EFD\n");
+}
+
+// An object that cannot exist here: the engine's error text names it, in OnScriptError's format.
+TEST_F(VbsObjTest, AnObjectThatCannotExistHereIsNamedInTheError) {
+  const std::string script = "Dim mail\r\n"
+                             "Set mail = CreateObject(\"Outlook.Application\")\r\n"
+                             "Sub OnEvent\r\n"
+                             "End Sub\r\n";
+  ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
+  EXPECT_TRUE(worker->errorFlag());
+  EXPECT_EQ(Error(*worker.Get()),
+            "ActiveX component can't create object: 'Outlook.Application'\nSrc: VBScript runtime error\n"
+            "Line:1 Error:429 Scode:800a01ad");
+  EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::E_FAIL);
+
+  // Inside a bound procedure the call fails and the worker stays failed.
+  ASSERT_EQ(worker->InitData(), com::S_OK);
+  ASSERT_EQ(worker->SetData(Record("Sub OnEvent\r\n  Set db = CreateObject(\"ADODB.Connection\")\r\nEnd Sub\r\n",
+                                   {{kNewIpDetected, "OnEvent"}})),
+            com::S_OK);
+  EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::E_FAIL);
+  EXPECT_TRUE(worker->errorFlag());
+  EXPECT_EQ(Error(*worker.Get()), "Error running method: OnEvent");
 }
 
 }  // namespace

@@ -122,6 +122,17 @@ std::vector<LineStep> Replies(const std::vector<std::string>& replies) {
   return script;
 }
 
+// Lines of 2 000 bytes, beyond the client's limit of 511: a challenge, and lines full of the
+// words a step looks for.
+const std::string kLongChallenge = "CHALLENGE " + std::string(1990, 'a');
+std::string Repeated(const std::string& word, size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += word;
+  return text;
+}
+const std::string kLongOk = Repeated("OK ", 2000);
+const std::string kLong795 = Repeated("795 ", 2000);
+
 INSTANTIATE_TEST_SUITE_P(
     Solvane, LineReplies,
     ::testing::Values(
@@ -141,6 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
                      kStatusError, "550 who are you"},
         LineReplyRow{"OdsClosedAfterLogin", CreateOdsObjFor, Replies({"100\n", "225 welcome\n"}), com::E_FAIL,
                      kStatusError, "225 welcome"},
+        // A greeting longer than the client's line limit is read to its end; a longer reply line is
+        // passed over and never taken as the reply, even when it holds the word looked for.
+        LineReplyRow{"DomainLongGreeting", CreatedomainObjFor,
+                     Replies({std::string(2000, 'g') + "\r\n", "OK\r\n", "CHALLENGE 00\r\n", "OK\r\n",
+                              "OK updated\r\n", "BYE\r\n"}),
+                     com::S_OK, kStatusOk, "OK updated"},
+        LineReplyRow{"DomainLongLineBeforeTheChallenge", CreatedomainObjFor,
+                     Replies({"hi\r\n", "OK\r\n", kLongChallenge + "\r\nCHALLENGE 00\r\n", "OK\r\n", "OK updated\r\n",
+                              "BYE\r\n"}),
+                     com::S_OK, kStatusOk, "OK updated"},
+        LineReplyRow{"DomainLongOkLineIsNoReply", CreatedomainObjFor,
+                     Replies({"hi\n", kLongOk + "\nERR old agent\n"}), com::E_FAIL, kStatusError, "ERR old agent"},
+        LineReplyRow{"OdsLongGreeting", CreateOdsObjFor,
+                     Replies({std::string(2000, 'g') + "\r\n", "225\r\n", "300 none\r\n", "795 added\r\n"}),
+                     com::S_OK, kStatusOk, "795 added"},
+        LineReplyRow{"OdsLong795LineIsNoReply", CreateOdsObjFor,
+                     Replies({"100\n", "225\n", "901\n", kLong795 + "\n705 bad address\n"}), com::E_FAIL,
+                     kStatusError, "705 bad address"},
         LineReplyRow{"OdsNoGreeting",
                      CreateOdsObjFor,
                      {LineStep::StopReading(2s)},
@@ -148,6 +177,35 @@ INSTANTIATE_TEST_SUITE_P(
                      kStatusError,
                      "TCP communication error."}),
     [](const ::testing::TestParamInfo<LineReplyRow>& row) { return std::string(row.param.name); });
+
+// A value that would end a command line early is refused before anything is sent: the
+// provider's failure text says which value and why.
+TEST(LineProviders, AValueWithALineBreakSendsNothing) {
+  struct Case {
+    CreateForFn create;
+    Record record;
+    std::string message;
+  };
+  const Case cases[] = {
+      {CreatedomainObjFor, Record().Text("home\r\nA_UPDATE online other.example.org").Text("s3cret").Text("h"),
+       "Error! The user holds a carriage return; nothing was sent."},
+      {CreatedomainObjFor, Record().Text("home").Text("s3cret").Text(std::string("www\0x", 5)),
+       "Error! The host holds a zero byte; nothing was sent."},
+      {CreateOdsObjFor, Record().Text("www.example.org\nADDRR other.example.org A 1.2.3.4").Text("home").Text("pw"),
+       "TCP communication error. The host holds a line feed; nothing was sent."},
+      {CreateOdsObjFor, Record().Text("www.example.org").Text("home").Text("pass\nQUIT"),
+       "TCP communication error. The password holds a line feed; nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    ScriptedLineServer server({LineStep::Send("100 hello\r\n"), LineStep::ExpectLine("*")});
+    const Outcome outcome = Update(c.create, c.record, server.port());
+    EXPECT_EQ(outcome.result, com::E_FAIL) << c.message;
+    EXPECT_EQ(outcome.status, kStatusError) << c.message;
+    EXPECT_EQ(outcome.message, c.message);
+    server.Stop();
+    EXPECT_TRUE(server.Received().empty()) << c.message;
+  }
+}
 
 TEST(LineProviders, AnswerTheirIds) {
   const std::pair<testing::CreateFn, int32_t> workers[] = {{CreatedomainObj, plugins::kDomain},

@@ -77,6 +77,36 @@ TEST_F(SourceViews, LocalAsksItsHostForTheInterfacesAndChoosesTheKeptOnes) {
   EXPECT_EQ(ReadLocalSettings(*Stored(view.Get()))->primaryMac, "wlan0");
 }
 
+// A machine with 40 000 interfaces: both lists fill at once (one by one, the sorted one took
+// minutes), the secondary sorted, and the kept interfaces chosen.
+TEST_F(SourceViews, LocalTakesAListOfFortyThousandInterfacesWhole) {
+  auto view = Create(kLocalProgId);
+  ASSERT_TRUE(view);
+  LocalSettings kept;
+  kept.primaryMac = "000000001234";
+  kept.useSecondary = true;
+  kept.secondaryMac = "000000000007";
+  Give(view.Get(), WriteLocalSettings(kept));
+  std::string list;
+  char line[64];
+  for (int i = 0; i < 40000; ++i) {
+    std::snprintf(line, sizeof line, "[ETHERNET] if%05d\t%012X\n", 39999 - i, 39999 - i);
+    list += line;
+  }
+  com::ComPtr<views::IViewWindow> window;
+  ASSERT_EQ(view->QueryInterface(views::IViewWindow::kIid, window.PutVoid()), com::S_OK);
+  window->PutInterfaceList(list);
+  auto* primary = FaceControl<QComboBox>(view.Get(), "217");
+  auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
+  ASSERT_EQ(primary->count(), 40000);
+  ASSERT_EQ(secondary->count(), 40000);
+  EXPECT_EQ(primary->itemText(0), "[ETHERNET] if39999");
+  EXPECT_EQ(secondary->itemText(0), "[ETHERNET] if00000");
+  EXPECT_EQ(secondary->itemText(39999), "[ETHERNET] if39999");
+  EXPECT_EQ(primary->currentText(), "[ETHERNET] if04660");
+  EXPECT_EQ(secondary->currentText(), "[ETHERNET] if00007");
+}
+
 TEST_F(SourceViews, LocalWithoutAnAnswerKeepsItsInterfacesAndStillGivesTheRecord) {
   auto view = Create(kLocalProgId);
   ASSERT_TRUE(view);

@@ -1,5 +1,6 @@
 // The line client against the scripted loopback line server: lines however the server splits
-// them, and every way a server can fail to deliver one ending the read in time.
+// them, over-long lines passed over, and every way a server can fail to deliver one ending the
+// read in time.
 #include "plugins/update/provider/tcp_line_client.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,76 @@ TEST(TcpLineClient, ReadsLinesHoweverTheServerSplitsThem) {
   EXPECT_TRUE(server.Problems().empty()) << server.Problems().front();
 }
 
-TEST(TcpLineClient, ALineOfTheMaximumLengthIsReadAndALongerOneFailsAtOnce) {
+TEST(TcpLineClient, ALongerLineThanTheMaximumIsPassedOverToTheNextLine) {
   const std::string longest(kQuick.maxLine, 'x');
-  ScriptedLineServer server({LineStep::Send(longest + "\n" + longest + "y"), LineStep::StopReading(5s)});
+  // Over-long lines however they arrive: in one write with the next line behind them, across
+  // several writes, and one longer by a single byte. None is ever handed over.
+  ScriptedLineServer server({LineStep::Send(longest + "\n" + std::string(2000, 'b') + "\r\nnext\r\n"),
+                             LineStep::Pause(50ms), LineStep::Send(std::string(700, 'c')), LineStep::Pause(50ms),
+                             LineStep::Send(std::string(700, 'c') + "\nthen"), LineStep::Pause(50ms),
+                             LineStep::Send(" more\n" + longest + "y\nlast\n"), LineStep::ExpectLine("DONE")});
   TcpLineClient client("127.0.0.1", server.port(), kQuick);
+  ASSERT_TRUE(client.Connect());
+  std::string line;
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, longest) << "a line of the maximum length is read";
+  for (const char* expected : {"next\r", "then more", "last"}) {
+    ASSERT_TRUE(client.ReadLine(line)) << expected;
+    EXPECT_EQ(line, expected);
+  }
+  EXPECT_TRUE(client.SendAll("DONE\n"));
+  ASSERT_TRUE(server.WaitDone(5s));
+  EXPECT_TRUE(server.Problems().empty()) << server.Problems().front();
+}
+
+TEST(TcpLineClient, AnOverLongLineCountsAgainstTheDeadlineOfTheRead) {
+  // The over-long line never ends, and the line behind one that ends comes too late.
+  for (const std::string& rest : {std::string(300, 'z'), std::string("\nlate\n")}) {
+    ScriptedLineServer server({LineStep::Send(std::string(1000, 'a')), LineStep::Pause(100ms),
+                               LineStep::Send(std::string(1000, 'a')), LineStep::Pause(1s), LineStep::Send(rest),
+                               LineStep::StopReading(5s)});
+    TcpLineClient client("127.0.0.1", server.port(), kQuick);
+    ASSERT_TRUE(client.Connect());
+    std::string line = "untouched";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.ReadLine(line));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, kQuick.lineTimeout - 10ms);
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(line, "untouched");
+    server.Stop();
+  }
+}
+
+TEST(TcpLineClient, ALongerLineFailsAtOnceWhereTheLimitsSaySo) {
+  LineLimits failing = kQuick;
+  failing.overlongLineFails = true;
+  const std::string longest(failing.maxLine, 'x');
+  ScriptedLineServer server({LineStep::Send(longest + "\n" + longest + "y"), LineStep::StopReading(5s)});
+  TcpLineClient client("127.0.0.1", server.port(), failing);
   ASSERT_TRUE(client.Connect());
   std::string line;
   ASSERT_TRUE(client.ReadLine(line));
   EXPECT_EQ(line, longest);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ReadLine(line));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kQuick.lineTimeout) << "no wait for a line feed";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, failing.lineTimeout) << "no wait for a line feed";
   server.Stop();
+}
+
+TEST(TcpLineClient, PassLineDropsOneLineOfAnyLength) {
+  ScriptedLineServer server({LineStep::Send(std::string(2000, 'g') + "\r\nshort\nkept\n"), LineStep::Pause(50ms),
+                             LineStep::Send("after\n")});
+  TcpLineClient client("127.0.0.1", server.port(), kQuick);
+  ASSERT_TRUE(client.Connect());
+  EXPECT_TRUE(client.PassLine()) << "the over-long line is the line passed";
+  EXPECT_TRUE(client.PassLine());
+  std::string line;
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "kept");
+  ASSERT_TRUE(client.ReadLine(line));
+  EXPECT_EQ(line, "after");
+  EXPECT_FALSE(client.PassLine()) << "the server closed the connection";
 }
 
 TEST(TcpLineClient, ALineThatDoesNotArriveWholeInTimeFails) {

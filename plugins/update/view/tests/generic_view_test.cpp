@@ -17,6 +17,7 @@
 #include "plugins/update/settings/pcf_file.h"
 #include "plugins/update/view/generic_config_dialog.h"
 #include "plugins/update/view/tests/update_view_fixture.h"
+#include "plugins/view_common/message_box.h"
 #include "plugins/view_common/prompts.h"
 #include "testsupport/qt/qt_application.h"
 #include "testsupport/qt/screenshot.h"
@@ -27,10 +28,14 @@ namespace {
 // Answers the dialogs' questions: the file path it is given, and a record of the messages.
 class Answerer final : public views::PromptAnswerer {
  public:
-  void Message(QWidget*, const QString& text, const QString& caption) override {
-    messages << text;
-    captions << caption;
+  Answerer() {
+    views::SetMessageBoxHandler([this](const views::BoxRequest& box) {
+      messages << box.text;
+      captions << box.caption;
+      return views::BoxAnswer::kOk;
+    });
   }
+  ~Answerer() { views::SetMessageBoxHandler({}); }
   QString OpenFile(QWidget*, const views::FileChoice& choice) override {
     lastChoice = choice;
     return path;

@@ -399,8 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A tag naming SUCCESS is OK even when its text mentions an error.
         ReplyCase{"ZoneEdit", ZoneEdit, "<SUCCESS TEXT=\"no ERROR\">", kStatusOk,
                   "a.example.org ::\t<SUCCESS TEXT=\"no ERROR\">\nb.example.org ::\t"},
-        ReplyCase{"ZoneEdit", ZoneEdit, "<NOTICE UNSUCCESSFUL>", kStatusUnknown,
+        // The words are found anywhere in the tag, also inside longer words; case counts.
+        ReplyCase{"ZoneEdit", ZoneEdit, "<NOTICE UNSUCCESSFUL>", kStatusOk,
                   "a.example.org ::\t<NOTICE UNSUCCESSFUL>\nb.example.org ::\t"},
+        ReplyCase{"ZoneEdit", ZoneEdit, "<ERRORS CODE=\"702\"><success CODE=\"200\">", kStatusCritical,
+                  "a.example.org ::\t<ERRORS CODE=\"702\">\nb.example.org ::\t<success CODE=\"200\">"},
+        ReplyCase{"ZoneEdit", ZoneEdit, "<NOTICE TEXT=\"nothing\">", kStatusUnknown,
+                  "a.example.org ::\t<NOTICE TEXT=\"nothing\">\nb.example.org ::\t"},
         ReplyCase{"ZoneEdit", ZoneEdit, "", kStatusError, ""}),
     testing::NumberedRowName);
 

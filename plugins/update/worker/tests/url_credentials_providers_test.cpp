@@ -209,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "error-system", kStatusCritical, "error-system"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "error: try later", kStatusError, "error: try later"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "ERROR", kStatusUnknown, "ERROR"},
-        ReplyCase{"DnsMadeEasy", DnsMadeEasy, "unsuccessful", kStatusUnknown, "unsuccessful"},
+        // A result word is found anywhere in the line, also inside a longer word.
+        ReplyCase{"DnsMadeEasy", DnsMadeEasy, "unsuccessful", kStatusOk, "unsuccessful"},
+        ReplyCase{"DnsMadeEasy", DnsMadeEasy, "result=error-auth.", kStatusCritical, "result=error-auth."},
+        ReplyCase{"DnsMadeEasy", DnsMadeEasy, "errors", kStatusError, "errors"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "success\r\nerror-auth\r\n", kStatusCritical, "success,error-auth"},
         ReplyCase{"DnsMadeEasy", DnsMadeEasy, "", kStatusError, ""}),
     testing::NumberedRowName);

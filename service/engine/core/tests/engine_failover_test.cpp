@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/netif/fake_netif.h"
+#include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/records/record_ids.h"
@@ -106,18 +107,84 @@ struct FailoverFixture : EngineFixture {
 TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
   FailoverFixture f;
   f.Standby(monitor::FAILOVER_ADD_IP, 5, {{0, 7, 2, 135}});
-  f.engine.RequestFailoverByKey(7);
-  f.engine.RequestFailoverByKey(7);
+  f.engine.StandbyServerRunning(true);
+  f.engine.RequestFailover(7, true, "192.0.2.7");
+  f.engine.RequestFailover(7, true, "192.0.2.7");
   EXPECT_TRUE(f.Sent().empty());
-  f.engine.RequestFailoverByKey(7);
+  f.engine.RequestFailover(7, true, "192.0.2.7");
   const auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_FAILOVER_REQUEST);
   EXPECT_TRUE(f.engine.Standby().Pending());
+  EXPECT_NE(f.LogText().find("web: Failover requested: 192.0.2.7 failed 3 times, more than its threshold 2"),
+            std::string::npos)
+      << f.LogText();
   // Failures while the request is pending are not counted.
-  f.engine.RequestFailoverByKey(7);
+  f.engine.RequestFailover(7, true, "192.0.2.7");
   EXPECT_EQ(f.engine.Standby().FindServer("web")->boundChecks[0].failureCount, 3u);
   EXPECT_TRUE(f.Sent().empty());
+}
+
+// The one decision a failed check meets: only a trigger check on a standby whose server runs with
+// a connected active node, and nothing pending, counts; each case is a fresh engine whose server
+// "web" binds the key with threshold 0, so a counted failure asks for the release at once.
+TEST(EngineFailover, FailedCheckAsksForAReleaseOnlyWhereEveryConditionHolds) {
+  struct Case {
+    const char* what;
+    bool trigger;
+    uint32_t mode;
+    bool serverRunning;
+    uint32_t session;
+    bool pending;
+    bool requested;
+  };
+  const Case cases[] = {
+      {"all hold", true, HA_MODE_STANDBY, true, 5, false, true},
+      {"no trigger", false, HA_MODE_STANDBY, true, 5, false, false},
+      {"standalone", true, HA_MODE_STANDALONE, true, 5, false, false},
+      {"active", true, HA_MODE_ACTIVE, true, 5, false, false},
+      {"taken over", true, HA_MODE_TAKEN_OVER, true, 5, false, false},
+      {"server stopped", true, HA_MODE_STANDBY, false, 5, false, false},
+      {"no active connected", true, HA_MODE_STANDBY, true, 0, false, false},
+      {"pending", true, HA_MODE_STANDBY, true, 5, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailoverFixture f;
+    f.Standby(monitor::FAILOVER_ADD_IP, c.session, {{0, 7, 0, 135}});
+    f.settings.SetHaMode(c.mode);
+    f.engine.StandbyServerRunning(c.serverRunning);
+    f.engine.Standby().SetPending(c.pending);
+    f.engine.RequestFailover(7, c.trigger, "192.0.2.7");
+    const auto sent = f.Sent();
+    EXPECT_EQ(sent.size(), c.requested ? 1u : 0u);
+    if (c.requested) {
+      EXPECT_EQ(sent[0].first, HA_FAILOVER_REQUEST);
+    }
+    // A failure is counted only where the decision went on to the servers.
+    EXPECT_EQ(f.engine.Standby().FindServer("web")->boundChecks[0].failureCount, c.requested ? 1u : 0u);
+  }
+}
+
+// A server past its threshold whose active is not connected is not asked (another server's active
+// is), and the log says so.
+TEST(EngineFailover, ServerPastItsThresholdWithoutItsActiveIsNotAskedAndTheLogSaysWhy) {
+  FailoverFixture f;
+  f.Standby(monitor::FAILOVER_ADD_IP, 0, {{0, 7, 0, 135}});
+  auto fields = f.engine.Standby().Fields();
+  monitor::MonitoredServer other;
+  other.name = MakeField<128>("mail");
+  fields.servers.push_back(other);
+  f.engine.Standby().SetFields(fields);
+  f.engine.Standby().SetServerConnection("mail", 9, true, 0, 0);
+  f.engine.StandbyServerRunning(true);
+  f.engine.RequestFailover(7, true, "192.0.2.7");
+  EXPECT_TRUE(f.Sent().empty());
+  EXPECT_FALSE(f.engine.Standby().Pending());
+  EXPECT_NE(f.LogText().find("web: Failover not requested, its active node is not connected: 192.0.2.7 failed 1 "
+                             "times, more than its threshold 0"),
+            std::string::npos)
+      << f.LogText();
 }
 
 TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
@@ -130,7 +197,8 @@ TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
   EXPECT_TRUE(f.interfaces.Changes().empty());
   f.nowMs += 1;
   f.engine.OnPendingFailoverTimer();
-  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"add 2 10.0.0.100/24"});
+  // The address is added and announced on the standby's interface.
+  EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
   EXPECT_FALSE(f.engine.Standby().Pending());
   EXPECT_TRUE(f.engine.Standby().FindServer("web")->takenOver);
@@ -139,7 +207,7 @@ TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
   // Taken over: the loss of another active starts nothing.
   f.engine.OnActiveLost("other");
   EXPECT_FALSE(f.engine.Standby().Pending());
-  EXPECT_EQ(f.interfaces.Changes().size(), 1u);
+  EXPECT_EQ(f.interfaces.Changes().size(), 2u);
 }
 
 TEST(EngineFailover, ConsoleRequestForAnUnconnectedServerTakesItOverAtOnceAndAddressPresentIsNoFailback) {
@@ -148,7 +216,8 @@ TEST(EngineFailover, ConsoleRequestForAnUnconnectedServerTakesItOverAtOnceAndAdd
   f.interfaces.AddAddressRow({2, kProduction, 24});  // already there
   f.engine.RequestFailoverByName("web");
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
-  EXPECT_TRUE(f.interfaces.Changes().empty());
+  // Nothing is added, but the address is now the standby's to answer for.
+  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"announce 2 10.0.0.100"});
   // Nothing of the standby's own to give back: refused unless forced.
   EXPECT_FALSE(f.engine.HandleFailbackRequest("web"));
   EXPECT_NE(f.LogText().find("web: Error during failback operation."), std::string::npos);
@@ -181,7 +250,7 @@ TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
   f.Active(1);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
                              ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
-  EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"add 2 10.0.0.100/24"});
+  EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
   auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_READY);
@@ -252,5 +321,110 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
 }
 
+// The give-back announces the address on the active, which holds it again: the extra address it
+// adds back, or the first address of the interface it switches on again.
+TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
+  {
+    FailoverFixture f;
+    f.Active();
+    f.settings.SetHaMode(HA_MODE_OFFLINE);
+    const auto back = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILBACK_OK, back));
+    EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
+  }
+  {
+    FailoverFixture f;
+    f.Active();
+    f.settings.SetHaMode(HA_MODE_OFFLINE);
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
+                               ProtocolMessage(2, HA_FAILBACK_OK, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+    EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"up 2", "announce 2 10.0.0.2"}));
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
+  }
+}
+
+// An interface that cannot carry the announcement still takes the address over; the log says the
+// announcement failed.
+TEST(EngineFailover, TakeoverStandsWhenTheAnnouncementFails) {
+  FailoverFixture f;
+  netif::Interface nic;
+  nic.index = 2;
+  nic.name = "tun0";
+  nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0b};
+  nic.type = netif::iftype::kTunnel;
+  f.interfaces.AddInterface(nic);
+  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.engine.OnActiveLost("web");
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
+  EXPECT_NE(f.LogText().find("The moved address could not be announced"), std::string::npos) << f.LogText();
+}
+
+// A standby that took the address over and restarts (a new engine over the same Data folder and
+// the same machine) still knows the address is its own: the fail-back gives it back without a
+// forced mode change. A remembered address that the interface no longer holds is dropped.
+TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
+  FailoverFixture f;
+  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.engine.OnActiveLost("web");
+  ASSERT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  f.engine.SaveStandbyFile();
+
+  const auto restart = [&] {
+    auto engine = std::make_unique<MonitorEngine>(
+        EngineContext{f.settings, f.log, f.ipCache, f.listsChanged, f.ddnsRetry, [&f] { return f.now; }, {}});
+    engine->Context().netif = &f.interfaces;
+    engine->LoadStandbyFile();
+    engine->LoadTakenOverFile();
+    return engine;
+  };
+  auto restarted = restart();
+  ASSERT_TRUE(restarted->Standby().FindServer("web")->takenOver);
+  const auto answer = restarted->HandleFailbackRequest("web");
+  ASSERT_TRUE(answer) << f.LogText();
+  EXPECT_EQ(*answer, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  EXPECT_FALSE(restarted->Standby().FindServer("web")->takenOver);
+  restarted->SaveStandbyFile();
+  // Given back: a further restart has nothing left to give back.
+  EXPECT_EQ(restart()->Standby().FindServer("web")->takeoverContext, 0u);
+
+  // Taken over again, but the address is gone from the interface before the restart.
+  f.engine.Standby().SetFields(restarted->Standby().Fields());
+  f.engine.ForceHaMode(HA_MODE_STANDBY);
+  f.engine.OnActiveLost("web");
+  ASSERT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  f.engine.SaveStandbyFile();
+  ASSERT_TRUE(f.interfaces.DeleteAddress(2, kProduction, 24));
+  auto again = restart();
+  EXPECT_EQ(again->Standby().FindServer("web")->takeoverContext, 0u);
+  const auto file = persist::ReadFile(f.settings.GetDataFolder() + monitor::kTakenOverFile);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(monitor::ReadTakenOverAddresses(*file).empty());
+}
+
+// A link made again while this node still holds the extra address it added (its link ended by a
+// broken frame, which keeps it): a new HA_INIT keeps the address as it is, and HA_INIT_TAKEN_OVER
+// drops it, since the standby holds the address now.
+TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookOver) {
+  FailoverFixture f;
+  f.Active();
+  const auto init = ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
+  EXPECT_EQ(f.interfaces.Changes(),
+            (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100", "announce 2 10.0.0.100"}));
+  auto sent = f.Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].first, HA_READY);
+
+  const auto takenOver = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT_TAKEN_OVER, takenOver));
+  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
+  EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+  EXPECT_TRUE(f.Sent().empty());  // no HA_READY for a node taken over
+}
 }  // namespace
 }  // namespace velmora::engine

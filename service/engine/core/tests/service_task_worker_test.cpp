@@ -84,7 +84,7 @@ struct VersionTaskCase {
 
 class VersionTask : public ::testing::TestWithParam<VersionTaskCase> {};
 
-TEST_P(VersionTask, AnswersOnlyWhatWasLearned) {
+TEST_P(VersionTask, TellsTheRequesterWhatCameOfItsCheck) {
   const auto& c = GetParam();
   EngineFixture f;
   FakeOutlet outlet;
@@ -106,12 +106,12 @@ TEST_P(VersionTask, AnswersOnlyWhatWasLearned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionTask,
-    ::testing::Values(VersionTaskCase{"NoServerCountsAsCurrent", "", std::nullopt, {309}},
+    ::testing::Values(VersionTaskCase{"NoServerIsSaidSo", "", std::nullopt, {311}},
                       VersionTaskCase{"Newer", "v.example", FetchedPage{200, "Velmora 131844"}, {310}},
                       VersionTaskCase{"Same", "v.example", FetchedPage{200, "Velmora 66308"}, {309}},
-                      VersionTaskCase{"NotFoundIsNoAnswer", "v.example", FetchedPage{404, "Velmora 131844"}, {}},
-                      VersionTaskCase{"EmptyPageIsNoAnswer", "v.example", FetchedPage{200, ""}, {}},
-                      VersionTaskCase{"UnreachableIsNoAnswer", "v.example", std::nullopt, {}}),
+                      VersionTaskCase{"NotFoundFailed", "v.example", FetchedPage{404, "Velmora 131844"}, {312}},
+                      VersionTaskCase{"EmptyPageFailed", "v.example", FetchedPage{200, ""}, {312}},
+                      VersionTaskCase{"UnreachableFailed", "v.example", std::nullopt, {312}}),
     [](const auto& test) { return test.param.name; });
 
 TEST(ServiceTaskWorker, ANewerVersionRaisesItsEvent) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <set>
@@ -117,5 +118,36 @@ TEST(RecordQueue, WakeReleasesAnIdleWaiterWhenStopped) {
   EXPECT_FALSE(took);
 }
 
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// The wake descriptor lets a worker that waits on descriptors of its own sleep on the queue too:
+// every push and every wake makes it readable until it is cleared, and records queued before it
+// was made count as well.
+TEST(RecordQueue, WakeHandleIsReadableAfterEveryPushAndWakeUntilCleared) {
+  RecordQueue<int> q;
+  q.Push(1);
+  const int fd = q.WakeHandle();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(q.WakeHandle(), fd);  // one descriptor for the queue's life
+  EXPECT_TRUE(Readable(fd));
+  q.ClearWake();
+  EXPECT_FALSE(Readable(fd));
+  q.Push(2);
+  EXPECT_TRUE(Readable(fd));
+  q.ClearWake();
+  q.Wake();
+  EXPECT_TRUE(Readable(fd));
+  q.ClearWake();
+  EXPECT_FALSE(Readable(fd));
+
+  // A waiter on the descriptor wakes for a push from another thread.
+  std::thread pusher([&] { q.Push(3); });
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 10000), 1);
+  pusher.join();
+}
 }  // namespace
 }  // namespace velmora::engine

@@ -132,9 +132,10 @@ TEST_F(ConsoleProcess, QueuedTasksAnswerTheConsoleThatAsked) {
               reader.ReadU32(numbers[2]) && reader.ReadU32(numbers[3]));
   EXPECT_EQ(size, 148u);
   EXPECT_EQ(numbers[3], 0x4Cu);  // Linux
-  // No version server is configured: the service counts as current.
+  // No version server is configured: the console that asked is told so.
   ASSERT_TRUE(asking->Send(MSG_CHECK_VERSION));
-  EXPECT_EQ(asking->Expect(MSG_KIND_ANSWER, MSG_VERSION_CURRENT), ProtocolMessage(MSG_KIND_ANSWER, MSG_VERSION_CURRENT));
+  EXPECT_EQ(asking->Expect(MSG_KIND_ANSWER, MSG_VERSION_NOT_CONFIGURED),
+            ProtocolMessage(MSG_KIND_ANSWER, MSG_VERSION_NOT_CONFIGURED));
   EXPECT_TRUE(other->ReceivesNothing(200ms));
 }
 

@@ -21,17 +21,8 @@ constexpr uint32_t kNew = records::kCheckNoResult;
 constexpr uint32_t kOk = records::kCheckOk;
 constexpr uint32_t kFailed = records::kCheckFailed;
 
-class RecordingFailover : public engine::FailoverHook {
- public:
-  bool activeNodes = true;
-  std::vector<uint32_t> keys;
-  bool HasActiveNodes() override { return activeNodes; }
-  void RequestFailover(uint32_t key) override { keys.push_back(key); }
-};
-
 struct CheckFixture : EngineFixture {
   FakeOutlet outlet;
-  RecordingFailover failover;
   bool probeAnswer = false;
   std::vector<std::string> probed;  // the targets the probe was given
 
@@ -43,7 +34,28 @@ struct CheckFixture : EngineFixture {
     Drain(notifications);
     outlet.sessions = {7};
     engine.SetConsoleOutlet(&outlet);
-    engine.SetFailoverHook(&failover);
+  }
+
+  // A running standby server watching "web", whose check of `key` asks for a release at its first
+  // failure; its active is connected when `connected`.
+  void WatchWeb(uint32_t key, bool connected) {
+    monitor::StandbyFields fields;
+    monitor::MonitoredServer web;
+    web.name = monitor::MakeField<128>("web");
+    web.boundChecks = {{0, key, 0, 135}};
+    fields.servers = {web};
+    engine.Standby().SetFields(fields);
+    if (connected) engine.Standby().SetServerConnection("web", 5, true, 0, 0);
+    engine.StandbyServerRunning(true);
+  }
+
+  // The release requests queued for the standby's sessions.
+  size_t ReleaseRequests() {
+    size_t n = 0;
+    for (const auto& job : Drain(ha)) {
+      n += job.command == engine::HA_CMD_SEND_SESSIONS && job.message.Code() == engine::HA_FAILOVER_REQUEST;
+    }
+    return n;
   }
 
   template <typename Record>
@@ -210,7 +222,7 @@ TEST(CheckWorker, NoConsoleNoMessage) {
 }
 
 // Only a failure of a trigger check on a standby with a connected active node asks for a
-// fail-over, with the check's key.
+// fail-over, through the engine's decision with the check's key.
 TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
   struct Case {
     bool trigger;
@@ -228,14 +240,14 @@ TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
     SCOPED_TRACE(::testing::Message() << c.trigger << " mode " << c.haMode << " nodes " << c.activeNodes
                                       << " answer " << c.answer);
     CheckFixture f;
+    f.WatchWeb(0xA1B2C3D4, c.activeNodes);
     f.settings.SetHaMode(c.haMode);
-    f.failover.activeNodes = c.activeNodes;
     f.probeAnswer = c.answer;
     auto fields = engine::Icmp("192.0.2.1");
     fields.check.failoverTrigger = c.trigger ? 1 : 0;
     fields.check.failoverKey = 0xA1B2C3D4;
     f.Run(ListType::kIcmp, std::make_shared<records::IcmpCheck>(fields));
-    EXPECT_EQ(f.failover.keys, c.requested ? std::vector<uint32_t>{0xA1B2C3D4} : std::vector<uint32_t>{});
+    EXPECT_EQ(f.ReleaseRequests(), c.requested ? 1u : 0u);
   }
 }
 

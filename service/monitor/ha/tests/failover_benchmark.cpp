@@ -1,17 +1,23 @@
-// Time from the death of the active to the production address being answered by the standby:
+// Time from the failure of the active to the production address being answered by the standby:
 // an active and a standby velmora in network namespaces of their own, bridged to a third
-// namespace from which a client connects to the production address. Each run starts a fresh
-// pair, lets the active connect (it then holds the extra production address), drops that address
-// as the active's machine would lose it, kills the active and measures until a TCP connection to
-// the production address is accepted, which only the standby's server can do.
+// namespace from which a client connects to the production address. Every run starts from fresh
+// namespaces and a fresh pair, lets the active connect (it then holds the extra production
+// address) and measures, once the active failed, until a TCP connection to the production address
+// is accepted, which only the standby's server can do. Three cases:
+//  - the active's service dies (killed; its machine drops the address) and the client has no
+//    neighbour entry for the address yet;
+//  - the same, but the client was talking to the active, so its neighbour entry points at the
+//    active's hardware address until the standby's announcement corrects it;
+//  - the active's machine goes silent (its link down, nothing closed) while the client talks to
+//    it: the standby has to find the active dead first.
 // Needs root (network namespaces); without it the benchmark reports an error.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 
 #include <chrono>
 #include <memory>
 
 #include "platform/persist/le_writer.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/wire/framed_socket.h"
 #include "service/monitor/ha/tests/ha_pair_setup.h"
 #include "testsupport/console/velmora_under_test.h"
@@ -22,6 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::NetworkNamespace;
+
+constexpr const char* kProductionText = "10.77.0.100";
+constexpr auto kGiveUpAfter = 60s;
 
 struct Net {
   NetworkNamespace a, s, c;
@@ -63,20 +72,31 @@ bool Answered(NetworkNamespace& c) {
   bool answered = false;
   c.Run([&] {
     link::FramedSocket probe;
-    answered = probe.Connect(pair::kStandbyPort, "10.77.0.100", 50ms);
+    answered = probe.Connect(pair::kStandbyPort, kProductionText, 50ms);
   });
   return answered;
 }
 
-void BM_ActiveDeathToStandbyAnswering(benchmark::State& state) {
-  Net net;
-  if (!net.ok) {
-    state.SkipWithError(("network namespaces: " + net.error).c_str());
-    return;
-  }
+// The client talks to the active: it resolves the address to the active's hardware address (the
+// active holds no server on that port and refuses, which is answer enough).
+bool TalkToActive(NetworkNamespace& c) {
+  const auto result = c.RunProgram({testing::IpProgram(), "neigh", "flush", "dev", "br0"});
+  Answered(c);
+  const auto shown = c.RunProgram({testing::IpProgram(), "neigh", "show", kProductionText, "dev", "br0"});
+  return result.exitCode == 0 && shown.out.find("02:00:00:00:00:0a") != std::string::npos;
+}
+
+enum class Failure { kDiesClientNew, kDiesClientTalking, kGoesSilent };
+
+void RunFailover(benchmark::State& state, Failure failure) {
   for (auto _ : state) {
+    Net net;
+    if (!net.ok) {
+      state.SkipWithError(("network namespaces: " + net.error).c_str());
+      return;
+    }
     testing::TempMachineRoot rootS;
-    if (!pair::Configure(2, pair::kKey, Bytes(pair::StandbyRecord(FAILOVER_ADD_IP)), "Stdby.dat")) break;
+    if (!pair::Configure(HA_MODE_STANDBY, pair::kKey, Bytes(pair::StandbyRecord(FAILOVER_ADD_IP)), "Stdby.dat")) break;
     testing::VelmoraUnderTest standby(rootS);
     standby.SetExecPrefix(net.s.ExecPrefix());
     // Each node is set up and started while its own machine root is the one in force.
@@ -86,24 +106,50 @@ void BM_ActiveDeathToStandbyAnswering(benchmark::State& state) {
       break;
     }
     testing::TempMachineRoot rootA;
-    if (!pair::Configure(1, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
+    if (!pair::Configure(HA_MODE_ACTIVE, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
     testing::VelmoraUnderTest active(rootA);
     active.SetExecPrefix(net.a.ExecPrefix());
-    if (!active.Start("pw") || !testing::WaitFor([&] { return pair::HoldsProduction(net.a, "vA"); }, 10s)) {
+    if (!active.Start("pw") || !testing::WaitFor([&] { return pair::HoldsProduction(net.a, "vA"); }, 10s) ||
+        !testing::WaitFor([&] { return standby.Log().find("web-1: Successfuly connected!") != std::string::npos; },
+                          10s)) {
       state.SkipWithError("the pair did not come up");
       break;
     }
-    net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
-    const auto died = std::chrono::steady_clock::now();
-    active.Kill();
-    while (!Answered(net.c) && std::chrono::steady_clock::now() - died < 10s) {
+    if (failure != Failure::kDiesClientNew && !TalkToActive(net.c)) {
+      state.SkipWithError("the client did not reach the active");
+      break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - died).count());
+
+    const auto failed = std::chrono::steady_clock::now();
+    if (failure == Failure::kGoesSilent) {
+      net.a.SetLinkUp("vA", false);
+    } else {
+      active.Kill();
+      net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
+    }
+    while (!Answered(net.c) && std::chrono::steady_clock::now() - failed < kGiveUpAfter) {
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - failed).count());
+    active.Stop();
     standby.Stop();
   }
 }
 
-BENCHMARK(BM_ActiveDeathToStandbyAnswering)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_ActiveDiesClientWithoutNeighbourEntry(benchmark::State& state) { RunFailover(state, Failure::kDiesClientNew); }
+void BM_ActiveDiesClientWithFreshNeighbourEntry(benchmark::State& state) {
+  RunFailover(state, Failure::kDiesClientTalking);
+}
+void BM_ActiveGoesSilentClientWithFreshNeighbourEntry(benchmark::State& state) {
+  RunFailover(state, Failure::kGoesSilent);
+}
+
+// One run per repetition, each from fresh namespaces; the report gives the median of the runs.
+BENCHMARK(BM_ActiveDiesClientWithoutNeighbourEntry)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActiveDiesClientWithFreshNeighbourEntry)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActiveGoesSilentClientWithFreshNeighbourEntry)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora::monitor

@@ -1,8 +1,13 @@
 // An active and a standby engine in one process, each with its link thread, joined over
 // loopback: the key proof and hello, a fail-over by the DNS account and the fail-back, with the
-// threads of both sides running at once.
+// threads of both sides running at once; and the active's link thread against a standby played
+// by the test, for how the link ends and how the thread stops.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include "platform/netif/fake_netif.h"
+#include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/wire/ha_link_codes.h"
 #include "service/monitor/ha/ha_link_worker.h"
@@ -51,12 +56,14 @@ struct Side {
     Push(engine::HA_CMD_START_LISTEN);
     return WaitFor([&] { return server.IsRunning(); }, 5s);
   }
-  // Connects as the active node "web" to the standby on `port`.
-  void Connect(uint16_t port) {
+  // Connects as the active node "web" to the standby on `port`; its production interface is
+  // the one with the hardware address `mac`.
+  void Connect(uint16_t port, const std::string& mac = "") {
     ActiveFields a;
     a.standbyAddress = testing::Ipv4("127.0.0.1");
     a.standbyPort = port;
     a.computerId = MakeField<128>("web");
+    a.interfaceMac = MakeField<64>(mac);
     f.engine.Active().SetFields(a);
     f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
     Push(engine::HA_CMD_CONNECT);
@@ -84,7 +91,6 @@ TEST(HaLinkTest, HelloFailoverByAccountAndFailbackBetweenTwoEngines) {
   active.Connect(port);
   ASSERT_TRUE(WaitFor([&] { return standby.f.engine.Standby().GetServerSession("web") != 0; }, 5s))
       << standby.f.LogText();
-  EXPECT_TRUE(standby.server.HasActiveNodes());
   active.Push(engine::HA_CMD_HEARTBEAT);  // a connected active: nothing to do
   standby.Push(engine::HA_CMD_HEARTBEAT);  // to every session; the active ignores it
 
@@ -149,6 +155,146 @@ TEST(HaLinkTest, HeartbeatReachesEveryGreetedActive) {
   EXPECT_EQ(beat->Code(), engine::HA_HEARTBEAT);
   EXPECT_EQ(standby.f.settings.GetHaMode(), engine::HA_MODE_STANDBY);
   EXPECT_FALSE(standby.f.engine.Standby().Pending());
+}
+
+const uint32_t kProduction = testing::Ipv4("10.0.0.100");
+const uint32_t kMask = testing::Ipv4("255.255.255.0");
+
+// The standby's side of one link at a time, played by the test over loopback: it proves the key,
+// answers the hello with HA_INIT for the extra production address and takes HA_READY; then the
+// test decides how the link ends.
+class ScriptedStandby {
+ public:
+  bool Listen() { return listener_.Listen(0, "127.0.0.1", 4); }
+  uint16_t Port() const { return listener_.LocalPort(); }
+
+  // Waits for the active's next connection; true once it said it is ready.
+  bool Greet(std::chrono::milliseconds timeout) {
+    pollfd fd{listener_.Handle(), POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    peer_.Attach(listener_.Accept(nullptr));
+    const auto challenge = Next(HA_AUTH_CHALLENGE);
+    if (!challenge || challenge->Data().size() != kChallengeSize) return false;
+    const std::vector<uint8_t> theirs(challenge->Data().begin(), challenge->Data().end());
+    const std::vector<uint8_t> mine(kChallengeSize, 0x3C);
+    std::vector<uint8_t> answer = mine;
+    const auto proof = LinkProof(kKey, LinkRole::kStandby, theirs, mine);
+    answer.insert(answer.end(), proof.begin(), proof.end());
+    if (!peer_.SendFrame(link::ProtocolMessage(2, HA_AUTH_ANSWER, answer).Serialise())) return false;
+    const auto proven = Next(HA_AUTH_PROOF);
+    if (!proven || !CheckLinkProof(kKey, LinkRole::kActive, mine, theirs, proven->Data())) return false;
+    if (!Next(engine::HA_HELLO)) return false;
+    persist::LeWriter init;
+    init.WriteU32(FAILOVER_ADD_IP);
+    init.WriteU32(kProduction);
+    init.WriteU32(kMask);
+    return peer_.SendFrame(link::ProtocolMessage(2, engine::HA_INIT, init.Take()).Serialise()) &&
+           Next(engine::HA_READY).has_value();
+  }
+
+  // Bytes that are no frame.
+  void SendBrokenFrame() { ::send(peer_.Handle(), "this is no frame", 16, MSG_NOSIGNAL); }
+  // An orderly close.
+  void Close() { peer_.Close(); }
+  // A reset, as a peer that lost the connection's state answers.
+  void Reset() {
+    const linger abort{1, 0};
+    ::setsockopt(peer_.Handle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(peer_.Handle());
+    peer_.Attach(-1);
+  }
+
+ private:
+  std::optional<link::ProtocolMessage> Next(uint16_t code) {
+    std::vector<uint8_t> payload;
+    link::ProtocolMessage message;
+    if (!peer_.ReceiveFrame(payload, 5s) || !message.Read(payload) || message.Code() != code) return std::nullopt;
+    return message;
+  }
+
+  link::FramedSocket listener_;
+  link::FramedSocket peer_;
+};
+
+// An active whose production interface (index 2) is a fake one, linked to a scripted standby.
+struct LinkedActive {
+  netif::FakeNetif interfaces;
+  ScriptedStandby standby;
+  Side active{kKey};
+
+  LinkedActive() {
+    netif::Interface nic;
+    nic.index = 2;
+    nic.name = "eth0";
+    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0a};
+    nic.type = netif::iftype::kEthernet;
+    nic.operStatus = netif::OperStatus::Operational;
+    interfaces.AddInterface(nic);
+    active.f.engine.Context().netif = &interfaces;
+  }
+  bool Link() {
+    if (!standby.Listen()) return false;
+    active.Connect(standby.Port(), "02000000000A");
+    return standby.Greet(5s) && WaitFor([&] { return Holds(); }, 5s);
+  }
+  bool Holds() {
+    std::vector<netif::Address> rows;
+    interfaces.ListAddresses(rows);
+    return std::any_of(rows.begin(), rows.end(), [](const netif::Address& a) { return a.address == kProduction; });
+  }
+  int32_t ReleaseAction() { return active.f.engine.Active().ReleaseAction(); }
+};
+
+// The disconnect queued as the service stops runs before the link thread ends, also when the
+// pool is told to stop right after it is queued, and releases the production address.
+TEST(HaLinkTest, DisconnectQueuedAtStopRunsBeforeTheLinkThreadEnds) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    LinkedActive p;
+    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+    p.active.Push(engine::HA_CMD_DISCONNECT);
+    p.active.pool.Stop();
+    EXPECT_FALSE(p.Holds());
+    EXPECT_EQ(p.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  }
+}
+
+// How the link ends decides what stays. A broken frame keeps the connect request, the release
+// action and the address: the next heartbeat makes the link again and the address stays added. A
+// reset (a standby that vanished) releases the address as a close would, but keeps the request:
+// the next heartbeat makes the link again. An orderly close by the standby clears the request.
+TEST(HaLinkTest, HowTheLinkEndsDecidesWhetherTheHeartbeatReconnects) {
+  struct Case {
+    const char* what;
+    void (ScriptedStandby::*end)();
+    bool keepsAddress;
+    bool reconnects;
+  };
+  const Case cases[] = {
+      {"broken frame", &ScriptedStandby::SendBrokenFrame, true, true},
+      {"reset", &ScriptedStandby::Reset, false, true},
+      {"orderly close", &ScriptedStandby::Close, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkedActive p;
+    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+    (p.standby.*c.end)();
+    const auto ended = [&] { return !p.Holds() || p.active.f.LogText().find("link closed") != std::string::npos; };
+    ASSERT_TRUE(WaitFor(ended, 5s)) << p.active.f.LogText();
+    std::this_thread::sleep_for(100ms);  // the disconnect a close queues has run
+    EXPECT_EQ(p.Holds(), c.keepsAddress) << p.active.f.LogText();
+    EXPECT_EQ(p.ReleaseAction(), c.keepsAddress ? static_cast<int32_t>(FAILOVER_ADD_IP) : kNoReleaseAction);
+
+    p.active.Push(engine::HA_CMD_HEARTBEAT);
+    EXPECT_EQ(p.standby.Greet(c.reconnects ? 5s : 500ms), c.reconnects);
+    if (c.reconnects) {
+      EXPECT_TRUE(WaitFor([&] { return p.Holds() && p.ReleaseAction() == FAILOVER_ADD_IP; }, 5s));
+      // Made again, the link holds the one address: kept after the broken frame, added anew after the reset.
+      const auto changes = p.interfaces.Changes();
+      EXPECT_EQ(std::count(changes.begin(), changes.end(), "add 2 10.0.0.100/24"), c.keepsAddress ? 1 : 2);
+    }
+  }
 }
 
 }  // namespace

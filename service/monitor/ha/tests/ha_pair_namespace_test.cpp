@@ -1,15 +1,19 @@
 // An active and a standby velmora, each in a network namespace of its own and under a machine
 // root of its own, joined by a veth pair and sharing the pair's key: the key proof and the hello,
-// the goodbye, fail-over when the active dies, fail-back, and the take-over of an active that
-// does not answer.
+// the goodbye, fail-over when the active dies or goes silent, the announcements of the moved
+// address, fail-back (also after the standby restarted), the active linking again after its
+// standby was silent, the take-over of an active that does not answer, and stops of the active
+// that never leave the address behind.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
 
 #include "platform/machine/machine_root.h"
+#include "platform/netif/gratuitous_arp.h"
 #include "platform/netif/netif.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
@@ -28,6 +32,7 @@
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/ipv4.h"
+#include "testsupport/netns/arp_capture.h"
 #include "testsupport/netns/network_namespace.h"
 #include "service/monitor/ha/tests/ha_pair_setup.h"
 
@@ -46,7 +51,9 @@ constexpr const char* kOtherKey = "ffeeddccbbaa99887766554433221100ffeeddccbbaa9
 constexpr const char* kPassword = "pw";
 using pair::HoldsProduction;
 using pair::kKey;
+using pair::kProduction;
 using pair::kStandbyPort;
+using testing::ArpCapture;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -111,6 +118,32 @@ class HaPair : public ::testing::Test {
     return answer ? link::ReadU32Data(*answer).value_or(99) : 99;
   }
 
+  // Whether the active's link to its standby is open, as its console is told.
+  bool LinkOpen(ConsoleClient& c) {
+    c.Send(link::MSG_GET_ACTIVE_LINK);
+    const auto state = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
+    return state && link::ReadU32Data(*state) == 1u;
+  }
+
+  // Stops the standby and starts it again under its own machine root.
+  void RestartStandby() {
+    const char* previous = ::getenv("VELMORA_ROOT");
+    const std::string before = previous ? previous : "";
+    ::setenv("VELMORA_ROOT", rootS_->path().c_str(), 1);
+    const size_t started = Count(standby_->Log(), "Standby Server started successfuly");
+    standby_->Stop();
+    const bool up = standby_->Start(kPassword);
+    ::setenv("VELMORA_ROOT", before.c_str(), 1);
+    ASSERT_TRUE(up);
+    ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "Standby Server started successfuly") > started; }, 10s))
+        << standby_->Log();
+  }
+
+  bool Connected() {
+    return WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!") && HoldsProduction(nsA_, "vA"); },
+                   10s);
+  }
+
   // Declared in this order so that the services stop before their roots and namespaces go.
   NetworkNamespace nsA_;
   NetworkNamespace nsS_;
@@ -156,12 +189,19 @@ TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
 
+  ArpCapture heardByActive(nsA_, "vA");
+  ASSERT_TRUE(heardByActive.ok());
   ASSERT_TRUE(active_->Kill());
-  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log();
-  EXPECT_TRUE(Has(*standby_, "web-1: Failover successfuly executed!"));
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 5s))
+      << standby_->Log();
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   auto consoleS = Console(nsS_, *standby_);
   ASSERT_TRUE(consoleS);
   EXPECT_EQ(Mode(*consoleS), 4u);
+  // The take-over is announced: the active's side of the link hears the standby's announcements.
+  const auto takeover = heardByActive.Announcements(kProduction, 2 * netif::kGratuitousArpRounds, 5s);
+  ASSERT_EQ(takeover.size(), static_cast<size_t>(2 * netif::kGratuitousArpRounds));
+  EXPECT_EQ(takeover[0].senderHardware, (netif::HardwareAddress{2, 0, 0, 0, 0, 0x0b}));
 
   // The dead machine comes back without its extra address, connects and learns that it was
   // taken over; the administrator then asks for the fail-back.
@@ -172,13 +212,89 @@ TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
   ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
   EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
 
+  ArpCapture heardByStandby(nsS_, "vS");
+  ASSERT_TRUE(heardByStandby.ok());
   ASSERT_TRUE(consoleA->Send(link::MSG_FAILBACK));
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
-  EXPECT_TRUE(Has(*active_, "Failback successfuly executed!"));
+  // The address is there a moment before the line is logged.
+  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "Failback successfuly executed!"); }, 5s));
   EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!"));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 1; }, 5s));
   EXPECT_EQ(Mode(*consoleS), 2u);
+  // The give-back is announced by the active, which holds the address again.
+  const auto giveBack = heardByStandby.Announcements(kProduction, 2 * netif::kGratuitousArpRounds, 5s);
+  ASSERT_EQ(giveBack.size(), static_cast<size_t>(2 * netif::kGratuitousArpRounds));
+  EXPECT_EQ(giveBack[0].senderHardware, (netif::HardwareAddress{2, 0, 0, 0, 0, 0x0a}));
+}
+
+// The standby restarts while it holds the address it took over; the fail-back still gives it back
+// without a forced mode change.
+TEST_F(HaPair, RestartedStandbyGivesBackWithoutForceTheAddressItTookOver) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  ASSERT_TRUE(active_->Kill());
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 5s))
+      << standby_->Log();
+  ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
+
+  RestartStandby();
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+
+  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
+  ASSERT_TRUE(consoleA->Send(link::MSG_FAILBACK));
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
+  EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!")) << standby_->Log();
+  EXPECT_FALSE(Has(*standby_, "web-1: Error during failback operation."));
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 1; }, 5s));
+  EXPECT_EQ(Mode(*consoleS), 2u);
+}
+
+// The active's link goes silent (its veth down, nothing closed): the standby finds it dead and
+// takes the address over, and the active, finding its standby dead too, drops its own copy, so
+// that the address is never held twice once the link is back.
+TEST_F(HaPair, AnActiveGoneSilentIsTakenOverAndDropsItsOwnAddress) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  ASSERT_TRUE(nsA_.SetLinkUp("vA", false)) << nsA_.error();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 10s))
+      << standby_->Log();
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
+  EXPECT_TRUE(Has(*active_, "High availability link lost")) << active_->Log();
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+}
+
+// The standby goes silent (its veth down) and comes back: the active finds its link dead, keeps
+// asking for it and links again by itself at its next heartbeat tick (every 30 s), without a
+// console command. The standby, which lost the active at the same time, took the address over,
+// so the active learns that at the new hello and stays offline.
+TEST_F(HaPair, ActiveLinksAgainByItselfAfterItsStandbyWasSilent) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  ASSERT_TRUE(nsS_.SetLinkUp("vS", false)) << nsS_.error();
+  ASSERT_TRUE(WaitFor([&] { return Has(*active_, "High availability link lost"); }, 10s)) << active_->Log();
+  EXPECT_FALSE(LinkOpen(*consoleA));
+  ASSERT_TRUE(nsS_.SetLinkUp("vS", true)) << nsS_.error();
+
+  ASSERT_TRUE(WaitFor([&] { return LinkOpen(*consoleA); }, 40s)) << active_->Log() << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 5s)) << active_->Log();
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
 }
 
 TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
@@ -251,7 +367,7 @@ TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log() << active_->Log();
   EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
   EXPECT_TRUE(Has(*active_, "Failover successfuly executed!"));
-  EXPECT_EQ(Mode(*consoleS), 4u);
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleS) == 4u; }, 5s));
 }
 
 // Fail-over by the DNS account: the standby's account, off while it stands by, is switched on and
@@ -349,8 +465,43 @@ TEST_F(HaPair, AnActiveThatNeitherAnswersNorClosesIsTakenOverAfterThreeSeconds) 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_GE(seconds, 3.0);
   EXPECT_LT(seconds, 5.0);
-  EXPECT_EQ(Mode(*consoleS), 4u);
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleS) == 4u; }, 5s));
 }
 
+// An active that added the production address is stopped 30 times. Each stop releases the
+// address before the service ends, and the standby (which sees the link close without a goodbye)
+// holds the address afterwards exactly when it says it took the server over. Between the stops
+// the standby is forced back to standing by, which gives the address back.
+TEST_F(HaPair, StoppingTheActiveNeverLeavesTheAddressBehind) {
+  constexpr int kStops = 30;
+  StartStandby();
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  int leftBehind = 0;
+  for (int stop = 0; stop < kStops; ++stop) {
+    SCOPED_TRACE(stop);
+    StartActive();
+    ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
+    ASSERT_EQ(active_->Stop(), 0);
+    if (HoldsProduction(nsA_, "vA")) {
+      ++leftBehind;
+      ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
+    }
+    // The standby takes over once the link is gone; it holds the address exactly when taken over.
+    ASSERT_TRUE(WaitFor([&] { return Mode(*consoleS) == monitor::HA_MODE_TAKEN_OVER; }, 5s)) << standby_->Log();
+    EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+    ASSERT_TRUE(consoleS->Send(link::MSG_SET_HA_MODE, [] {
+      persist::LeWriter w;
+      w.WriteU32(monitor::HA_MODE_STANDBY);
+      w.WriteU32(1);  // forced
+      return w.Take();
+    }()));
+    // The answer may be preceded by the take-over's own mode report: the state decides.
+    ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsS_, "vS") && Mode(*consoleS) == monitor::HA_MODE_STANDBY; },
+                        5s))
+        << standby_->Log();
+  }
+  EXPECT_EQ(leftBehind, 0) << "stops that left the address on the active, of " << kStops;
+}
 }  // namespace
 }  // namespace velmora::monitor

@@ -1,0 +1,27 @@
+#pragma once
+// The answers the console acts on only when it asked for them: the login's, a password change's,
+// a version check's and the log text. Each request of those kinds that leaves is counted; an
+// answer takes one request of its kind, and an answer that no request is waiting for is not
+// acted on, so a service that sends them unasked opens no files and no boxes.
+
+#include <cstdint>
+#include <map>
+
+namespace velmora::tessaly {
+
+class AwaitedAnswers {
+ public:
+  // A request left.
+  void Asked(uint16_t requestCode);
+  // Whether an answer of this kind and code is acted on: true for answers that need no request,
+  // and for an awaited answer whose request is waiting (which it then takes).
+  bool Take(uint16_t kind, uint16_t code);
+  bool Waiting(uint16_t requestCode) const;
+  // The connection ended: no request waits any more.
+  void Clear() { waiting_.clear(); }
+
+ private:
+  std::map<uint16_t, uint32_t> waiting_;  // request code -> requests without answer
+};
+
+}  // namespace velmora::tessaly

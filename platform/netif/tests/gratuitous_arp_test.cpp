@@ -1,0 +1,28 @@
+// The bytes of a gratuitous ARP request and reply.
+#include "platform/netif/gratuitous_arp.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/ipv4.h"
+
+namespace velmora::netif {
+namespace {
+
+TEST(GratuitousArp, RequestAndReplyNameTheAddressAsSenderAndTarget) {
+  const HardwareAddress mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
+  const uint32_t address = velmora::testing::Ipv4("10.77.0.100");
+  const std::vector<uint8_t> request = {
+      0x00, 0x01, 0x08, 0x00, 0x06, 0x04, 0x00, 0x01,  // Ethernet, IPv4, lengths, request
+      0x02, 0x00, 0x00, 0x00, 0x00, 0x0b, 10,   77,    0, 100,  // sender
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 10,   77,    0, 100,  // target
+  };
+  EXPECT_EQ(GratuitousArp(kArpRequest, mac, address), request);
+  std::vector<uint8_t> reply = request;
+  reply[7] = 0x02;
+  std::copy(mac.begin(), mac.end(), reply.begin() + 18);  // a reply repeats the sender's hardware address
+  EXPECT_EQ(GratuitousArp(kArpReply, mac, address), reply);
+  EXPECT_EQ(reply.size(), kArpPacketSize);
+}
+
+}  // namespace
+}  // namespace velmora::netif

@@ -1,0 +1,35 @@
+#pragma once
+// What every program of the system does with its command line before its own work, as Debian's
+// daemons do: --help prints the usage line and what the program does and ends with status 0;
+// --version prints the program's name and the product's version and ends with status 0; an
+// argument the program does not know is refused with the usage line on standard error and
+// status 2.
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velmora::program {
+
+inline constexpr int kUsageExitCode = 2;
+
+struct ProgramUsage {
+  std::string_view name;       // "velmora"
+  std::string_view arguments;  // what follows the name in the usage line; empty when it takes none
+  std::string_view summary;    // what the program does, in a sentence or two
+};
+
+// "usage: NAME ARGUMENTS".
+std::string UsageLine(const ProgramUsage& usage);
+
+// When `args` (the arguments after the program's name) hold --help or --version, writes the
+// answer to `out` and gives the exit status; nothing otherwise.
+std::optional<int> AnswerHelpOrVersion(const ProgramUsage& usage, std::span<const std::string> args,
+                                       std::ostream& out);
+
+// Writes that `argument` is not known, and the usage line, to `err`; kUsageExitCode.
+int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err);
+
+}  // namespace velmora::program

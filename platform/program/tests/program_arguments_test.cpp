@@ -1,0 +1,45 @@
+// The shared command line: --help and --version answered wherever they stand, anything else left
+// to the program, and a refusal that names the argument and the usage.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/product/product_info.h"
+#include "platform/program/program_arguments.h"
+
+namespace velmora::program {
+namespace {
+
+constexpr ProgramUsage kUsage{"tool", "[--dir DIR]", "Does one thing."};
+
+TEST(ProgramArguments, HelpAndVersionAreAnsweredWhereverTheyStand) {
+  const std::string version = "tool " + std::string(product::kVersionText) + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, 0, "usage: tool [--dir DIR]\n\nDoes one thing.\n\n"},
+      {{"--dir", "x", "--version"}, 0, version},
+      {{"--version", "--help"}, 0, version},  // the first of them answers
+      {{}, std::nullopt, ""},
+      {{"-help", "help", "--helpme"}, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(AnswerHelpOrVersion(kUsage, c.args, out), c.status) << c.out;
+    EXPECT_TRUE(out.str().starts_with(c.out)) << out.str();
+  }
+}
+
+TEST(ProgramArguments, ARefusalNamesTheArgumentAndTheUsageAndEndsWithStatusTwo) {
+  std::ostringstream err;
+  EXPECT_EQ(RefuseArgument(kUsage, "--bogus", err), 2);
+  EXPECT_EQ(err.str(), "tool: unknown argument '--bogus'\nusage: tool [--dir DIR]\n");
+  EXPECT_EQ(UsageLine({"plain", "", ""}), "usage: plain");
+}
+
+}  // namespace
+}  // namespace velmora::program

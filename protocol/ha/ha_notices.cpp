@@ -1,0 +1,25 @@
+#include "protocol/ha/ha_notices.h"
+
+#include "platform/persist/le_reader.h"
+
+namespace velmora::monitor {
+
+std::optional<int32_t> ReadHaModeNotice(std::span<const uint8_t> data) {
+  persist::LeReader reader(data);
+  uint32_t mode = 0;
+  if (!reader.ReadU32(mode)) return std::nullopt;
+  return static_cast<int32_t>(static_cast<int8_t>(mode & 0xFF));
+}
+
+std::optional<TargetStateNotice> ReadTargetStateNotice(std::span<const uint8_t> data) {
+  persist::LeReader reader(data);
+  TargetStateNotice notice;
+  uint32_t length = 0;
+  if (!reader.ReadU8(notice.connected) || !reader.ReadU32(length) || length > reader.Remaining()) {
+    return std::nullopt;
+  }
+  if (!reader.ReadFixedText(length, notice.name)) return std::nullopt;
+  return notice;
+}
+
+}  // namespace velmora::monitor
