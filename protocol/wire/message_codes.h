@@ -128,14 +128,6 @@ inline constexpr uint16_t MSG_FAILOVER = 75;
 inline constexpr uint16_t MSG_GET_TARGET_STATE = 76;
 inline constexpr uint16_t MSG_GET_OS_VERSION = 77;
 
-// The u32 of MSG_ACTIVE_LINK (connect or disconnect the link to the standby) and of
-// MSG_STANDBY_LISTEN (start or stop the standby server); the same values tell the state in
-// MSG_ACTIVE_LINK_STATE (the link is up) and MSG_STANDBY_LISTEN_STATE (the server runs).
-enum SwitchState : uint32_t {
-  kSwitchOff = 0,
-  kSwitchOn = 1,
-};
-
 // The force u32 of MSG_SET_HA_MODE; any other value changes nothing.
 enum HaModeForce : uint32_t {
   kSetModeUnlessFailedOver = 0,  // refused while the node is offline or taken over

@@ -9,6 +9,7 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/monitor_engine.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/records/record_ids.h"
 #include "protocol/wire/message_codes.h"
 #include "service/engine/shutdown/shutdown_system.h"
@@ -199,7 +200,7 @@ void MonitorEngine::ReportServerState(const std::string& name) {
   ScopedLock lock(lock_);
   const auto server = standby_.FindServer(name);
   persist::LeWriter w;
-  w.WriteU8(server && server->sessionId != 0 ? 1 : 0);
+  w.WriteU8(server && server->sessionId != 0 ? monitor::kTargetConnected : uint8_t{0});
   w.WriteU32(static_cast<uint32_t>(name.size()));
   w.WriteRaw(name.data(), name.size());
   PushHa(HA_CMD_TO_CONSOLES, 0, link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_TARGET_STATE, w.Take()));

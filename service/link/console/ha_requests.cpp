@@ -1,5 +1,8 @@
 // The high-availability requests of the console: the mode, the two records, the link to the
 // standby, the standby server, fail-over and fail-back, and a monitored server's state.
+#include <optional>
+
+#include "protocol/ha/ha_notices.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -33,11 +36,12 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   r.Reply(std::move(answer));
 }
 
-// A u32 kSwitchOn or kSwitchOff; without one, or with another value, nothing happens.
-template <typename Fn>
-void WithSwitch(ConsoleRequest& r, Fn&& fn) {
+// The u32 of a request that switches something on or off: true for `on`, false for `off`;
+// nothing without a u32 or with another value.
+std::optional<bool> SwitchOf(const ConsoleRequest& r, uint32_t on, uint32_t off) {
   const auto value = ReadU32Data(r.message);
-  if (value && (*value == kSwitchOn || *value == kSwitchOff)) fn(*value == kSwitchOn);
+  if (!value || (*value != on && *value != off)) return std::nullopt;
+  return *value == on;
 }
 
 using LinkCommand = engine::MonitorEngine::LinkCommand;
@@ -59,11 +63,15 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
     r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
   });
   dispatcher.Register(MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
-    WithSwitch(r, [&](bool on) { r.engine.ActiveLinkCommand(on ? LinkCommand::kConnect : LinkCommand::kGoodbye); });
+    if (const auto up = SwitchOf(r, monitor::HA_LINK_UP, monitor::HA_LINK_DOWN)) {
+      r.engine.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
+    }
   });
   dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
   dispatcher.Register(MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
-    WithSwitch(r, [&](bool on) { r.engine.StandbyListenCommand(on ? ListenCommand::kStart : ListenCommand::kStop); });
+    if (const auto listen = SwitchOf(r, monitor::HA_LISTENING, monitor::HA_NOT_LISTENING)) {
+      r.engine.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
+    }
   });
   dispatcher.Register(MSG_GET_STANDBY_LISTEN,
                       [](ConsoleRequest& r) { r.engine.StandbyListenCommand(ListenCommand::kReport); });

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/crypto/hmac_sha256.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "protocol/wire/ha_link_codes.h"
@@ -17,8 +18,6 @@
 namespace velmora::monitor {
 
 using link::ProtocolMessage;
-using link::kSwitchOff;
-using link::kSwitchOn;
 using link::MSG_KIND_DATA;
 using link::MSG_ACTIVE_LINK_STATE;
 using link::MSG_HA_MODE;
@@ -132,12 +131,12 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_CONNECT: Connect(); break;
     case HA_CMD_DISCONNECT: Disconnect(); break;
     case HA_CMD_REPORT_LINK:
-      ToConsoles(MSG_ACTIVE_LINK_STATE, link::U32Data(link_.IsClosed() ? kSwitchOff : kSwitchOn));
+      ToConsoles(MSG_ACTIVE_LINK_STATE, link::U32Data(link_.IsClosed() ? HA_LINK_DOWN : HA_LINK_UP));
       break;
     case HA_CMD_START_LISTEN: StartListen(); break;
     case HA_CMD_STOP_LISTEN: StopListen(); break;
     case HA_CMD_REPORT_LISTEN:
-      ToConsoles(MSG_STANDBY_LISTEN_STATE, link::U32Data(server_.IsRunning() ? kSwitchOn : kSwitchOff));
+      ToConsoles(MSG_STANDBY_LISTEN_STATE, link::U32Data(server_.IsRunning() ? HA_LISTENING : HA_NOT_LISTENING));
       break;
     case HA_CMD_TO_CONSOLES: {
       ConsoleOutlet* outlet = engine_.Outlet();
