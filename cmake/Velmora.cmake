@@ -26,6 +26,14 @@ function(velmora_warnings target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
 
+# Test code (a tests folder or the test fixtures) runs fine unoptimised and compiles in well under
+# half the time; libraries and modules of test code compile so too.
+function(velmora_test_code_unoptimised target)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/(tests|testsupport)(/|$)")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # velmora_library(name SOURCES ... [DEPS ...]): a static library of plain C++ code.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
@@ -33,6 +41,7 @@ function(velmora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
   velmora_warnings(${name})
+  velmora_test_code_unoptimised(${name})
   velmora_pch_register(code ${name})
 endfunction()
 
@@ -50,6 +59,7 @@ function(velmora_module name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   velmora_warnings(${name})
+  velmora_test_code_unoptimised(${name})
   velmora_pch_register(code ${name})
 endfunction()
 
@@ -70,8 +80,7 @@ function(velmora_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Test code runs fine unoptimised and compiles in well under half the time.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0)  # test code, as velmora_test_code_unoptimised says
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                         Threads::Threads)
   velmora_warnings(${name})
