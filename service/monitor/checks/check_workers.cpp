@@ -23,7 +23,7 @@ std::unique_ptr<engine::JobWorker<engine::HttpJob>> MakeHttpCheckWorker(engine::
   return std::make_unique<CheckWorker<records::HttpCheck>>(
       engine, ListType::kHttp, [client, tester](const records::HttpCheck& check, const std::string& url) {
         const auto mode = static_cast<int32_t>(check.GetAuthMode());
-        if (mode == 0) return tester->Test(url, mode, {}, {});
+        if (check.GetAuthMode() == records::kHttpAuthNone) return tester->Test(url, mode, {}, {});
         // An unset user or password counts as empty.
         return tester->Test(url, mode, check.CopyUser().value_or(""), check.CopyPassword().value_or(""));
       });

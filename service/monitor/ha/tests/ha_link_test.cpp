@@ -10,6 +10,7 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/wire/ha_link_codes.h"
+#include "protocol/wire/message_codes.h"
 #include "service/monitor/ha/ha_link_worker.h"
 #include "testsupport/child_process.h"
 #include "testsupport/ipv4.h"
@@ -20,6 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using engine::HaCommand;
 using testing::WaitFor;
+
+// A message of the standby link.
+link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
+  return link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data));
+}
 
 const LinkKey kKey(32, 0x42);
 
@@ -130,7 +136,7 @@ TEST(HaLinkTest, HeartbeatReachesEveryGreetedActive) {
   link::FramedSocket client;
   ASSERT_TRUE(client.Connect(port, "127.0.0.1", 2s));
   const std::vector<uint8_t> mine(kChallengeSize, 7);
-  ASSERT_TRUE(client.SendFrame(link::ProtocolMessage(2, HA_AUTH_CHALLENGE, mine).Serialise()));
+  ASSERT_TRUE(client.SendFrame(LinkMessage(HA_AUTH_CHALLENGE, mine).Serialise()));
   const auto next = [&]() -> std::optional<link::ProtocolMessage> {
     std::vector<uint8_t> payload;
     link::ProtocolMessage m;
@@ -141,9 +147,9 @@ TEST(HaLinkTest, HeartbeatReachesEveryGreetedActive) {
   ASSERT_TRUE(answer && answer->Code() == HA_AUTH_ANSWER);
   const auto theirs = answer->Data().first(kChallengeSize);
   ASSERT_TRUE(CheckLinkProof(kKey, LinkRole::kStandby, mine, theirs, answer->Data().subspan(kChallengeSize)));
-  ASSERT_TRUE(client.SendFrame(
-      link::ProtocolMessage(2, HA_AUTH_PROOF, LinkProof(kKey, LinkRole::kActive, theirs, mine)).Serialise()));
-  ASSERT_TRUE(client.SendFrame(link::ProtocolMessage(2, engine::HA_HELLO, std::vector<uint8_t>{'w', 'e', 'b', 0}).Serialise()));
+  ASSERT_TRUE(
+      client.SendFrame(LinkMessage(HA_AUTH_PROOF, LinkProof(kKey, LinkRole::kActive, theirs, mine)).Serialise()));
+  ASSERT_TRUE(client.SendFrame(LinkMessage(engine::HA_HELLO, std::vector<uint8_t>{'w', 'e', 'b', 0}).Serialise()));
   const auto init = next();
   ASSERT_TRUE(init);
   EXPECT_EQ(init->Code(), engine::HA_INIT);
@@ -180,7 +186,7 @@ class ScriptedStandby {
     std::vector<uint8_t> answer = mine;
     const auto proof = LinkProof(kKey, LinkRole::kStandby, theirs, mine);
     answer.insert(answer.end(), proof.begin(), proof.end());
-    if (!peer_.SendFrame(link::ProtocolMessage(2, HA_AUTH_ANSWER, answer).Serialise())) return false;
+    if (!peer_.SendFrame(LinkMessage(HA_AUTH_ANSWER, answer).Serialise())) return false;
     const auto proven = Next(HA_AUTH_PROOF);
     if (!proven || !CheckLinkProof(kKey, LinkRole::kActive, mine, theirs, proven->Data())) return false;
     if (!Next(engine::HA_HELLO)) return false;
@@ -188,7 +194,7 @@ class ScriptedStandby {
     init.WriteU32(FAILOVER_ADD_IP);
     init.WriteU32(kProduction);
     init.WriteU32(kMask);
-    return peer_.SendFrame(link::ProtocolMessage(2, engine::HA_INIT, init.Take()).Serialise()) &&
+    return peer_.SendFrame(LinkMessage(engine::HA_INIT, init.Take()).Serialise()) &&
            Next(engine::HA_READY).has_value();
   }
 
