@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QTcpSocket>
+#include <memory>
 
 #include "console/setup/console_settings_file.h"
 #include "console/setup/setup_settings.h"
@@ -18,16 +19,14 @@
 namespace velmora::tessaly::testing {
 
 SharedService* SharedService::Get() {
-  static SharedService* shared = [] {
-    auto* s = new SharedService;
-    if (!s->Start()) {
-      delete s;
-      return static_cast<SharedService*>(nullptr);
-    }
+  // Destroyed when the test program ends, which stops the service and removes its machine root.
+  static const std::unique_ptr<SharedService> shared = [] {
+    std::unique_ptr<SharedService> s(new SharedService);
+    if (!s->Start()) s.reset();
     return s;
   }();
   EXPECT_TRUE(shared) << "the service under test did not start";
-  return shared;
+  return shared.get();
 }
 
 bool SharedService::Start() {

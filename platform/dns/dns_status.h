@@ -24,6 +24,7 @@ inline constexpr int32_t kInvalidName = 123;           // a name that is no DNS 
 inline constexpr int32_t kNetworkUnreachable = 10051;  // no route to the server
 inline constexpr int32_t kConnectionRefused = 10061;   // the server's port is closed
 inline constexpr int32_t kSocketError = 10050;         // any other failure of the local socket
+inline constexpr int32_t kCancelled = 1223;            // the exchange was cut short: the service is stopping
 // The signing key cannot be used.
 inline constexpr int32_t kNoCredentials = -2146893042;     // no key name or no secret
 inline constexpr int32_t kInvalidSecret = -2146893048;     // a secret that is no base64 text

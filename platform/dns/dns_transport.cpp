@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/stop/stop_signal.h"
+
 namespace velmora::dns {
 
 namespace {
@@ -83,10 +85,13 @@ Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, Clock::
     }
     const auto wake = std::min(deadline, nextSend);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
-    pollfd p{socket.fd(), POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (ready < 0 && errno != EINTR) return SocketFailure(errno, server);
-    if (ready <= 0) continue;
+    const stop::WaitResult ready =
+        stop::WaitForFd(socket.fd(), POLLIN, std::max(left, std::chrono::milliseconds(0)));
+    if (ready == stop::WaitResult::Stopped) {
+      return {kCancelled, "no answer from " + server.ToString() + ": the service is stopping"};
+    }
+    if (ready == stop::WaitResult::Failed) return SocketFailure(errno, server);
+    if (ready == stop::WaitResult::TimedOut) continue;
     const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;

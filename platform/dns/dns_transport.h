@@ -2,7 +2,8 @@
 // One DNS exchange over UDP with a deadline: the message goes to the server from a socket
 // connected to it (so a closed port or a missing route shows at once instead of at the
 // deadline), and is sent again every kResendInterval while no answer comes. Only a reply from
-// the server with the query's id and the reply bit set counts; anything else is ignored.
+// the server with the query's id and the reply bit set counts; anything else is ignored. The wait
+// also ends when the process's stop signal is raised (kCancelled).
 
 #include <netinet/in.h>
 

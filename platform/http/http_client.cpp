@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/product/product_info.h"
 #include "platform/text/ascii_case.h"
@@ -93,7 +94,7 @@ class Exchange {
       }
     } else {
       if (!socket_.Connect(request_.proxy->host, request_.proxy->port, Transport::kPlain)) {
-        return SocketFailure("proxy: ");
+        return SocketFailure("proxy: ", true);
       }
       if (url.IsHttps() && !OpenTunnel(url)) return Finish();
     }
@@ -124,7 +125,7 @@ class Exchange {
   bool NextStep() {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
     if (left.count() <= 0) {
-      response_.error = ExchangeTimeoutText();
+      Fail(Failure::kTimeout, ETIMEDOUT, ExchangeTimeoutText());
       return false;
     }
     socket_.SetTimeout(std::min(request_.stepTimeout, left));
@@ -142,8 +143,32 @@ class Exchange {
     return error.text;
   }
 
-  Response SocketFailure(const std::string& prefix = {}) {
-    response_.error = prefix + SocketErrorText();
+  void Fail(Failure failure, int code, std::string text) {
+    response_.failure = failure;
+    response_.failureCode = code;
+    response_.error = std::move(text);
+  }
+
+  // Takes the socket's failure; one on the way to the proxy (`atProxy`) is the proxy's unless
+  // the process is stopping.
+  void TakeSocketFailure(const std::string& prefix = {}, bool atProxy = false) {
+    const tls::SocketError& error = socket_.LastError();
+    Failure failure = Failure::kConnection;
+    switch (error.kind) {
+      case tls::ErrorKind::kResolve: failure = Failure::kResolve; break;
+      case tls::ErrorKind::kConnect: failure = Failure::kConnect; break;
+      case tls::ErrorKind::kTimeout: failure = Failure::kTimeout; break;
+      case tls::ErrorKind::kTls:
+      case tls::ErrorKind::kCertificate: failure = Failure::kTls; break;
+      case tls::ErrorKind::kStopped: failure = Failure::kStopped; break;
+      default: break;
+    }
+    if (atProxy && failure != Failure::kStopped) failure = Failure::kProxy;
+    Fail(failure, error.code, prefix + SocketErrorText());
+  }
+
+  Response SocketFailure(const std::string& prefix = {}, bool atProxy = false) {
+    TakeSocketFailure(prefix, atProxy);
     return Finish();
   }
 
@@ -161,14 +186,14 @@ class Exchange {
       size_t length = sizeof block;
       if (!socket_.Read(block, length)) {
         response_.status = parser.status();
-        response_.error = SocketErrorText();
+        TakeSocketFailure();
         return false;
       }
       size_t consumed = 0;
       const auto state = length == 0 ? parser.FeedEnd() : parser.Feed({block, length}, &consumed);
       response_.status = parser.status();
       if (state == ResponseParser::State::kError) {
-        response_.error = parser.error();
+        Fail(Failure::kReply, 0, parser.error());
         return false;
       }
       if (state == ResponseParser::State::kDone) {
@@ -186,29 +211,30 @@ class Exchange {
                                 "\r\n" + UserAgentLine() + "\r\n";
     if (!NextStep()) return false;
     if (!socket_.Write(connect)) {
-      response_.error = "proxy: " + SocketErrorText();
+      TakeSocketFailure("proxy: ", true);
       return false;
     }
     ResponseParser parser(false, 0);
     size_t rest = 0;
     if (!ReadReply(parser, &rest)) {
+      if (response_.failure != Failure::kStopped) response_.failure = Failure::kProxy;
       response_.error = "proxy: " + response_.error;
       return false;
     }
     if (parser.status() / 100 != 2) {
-      response_.error = "the proxy refused the tunnel to " + url.HostAndPort() + " with status " +
-                        std::to_string(parser.status());
+      Fail(Failure::kProxy, 0,
+           "the proxy refused the tunnel to " + url.HostAndPort() + " with status " + std::to_string(parser.status()));
       return false;
     }
     if (rest != 0) {
-      response_.error = "the proxy sent data before the TLS handshake";
+      Fail(Failure::kProxy, 0, "the proxy sent data before the TLS handshake");
       return false;
     }
     response_.status = -1;
     response_.headers.clear();
     if (!NextStep()) return false;
     if (!socket_.StartTls(url.host)) {
-      response_.error = SocketErrorText();
+      TakeSocketFailure();
       return false;
     }
     return true;
@@ -227,26 +253,23 @@ Response Fetch(const Request& request) {
   response.url = request.url;
   std::string error;
   std::optional<Url> url = ParseUrl(request.url, error);
-  if (!url) {
-    response.error = "cannot request the URL: " + error;
+  // A request that cannot be made fails before any connection.
+  const auto refuse = [&response](std::string text) {
+    response.failure = Failure::kRequest;
+    response.error = std::move(text);
     return response;
-  }
+  };
+  if (!url) return refuse("cannot request the URL: " + error);
   if (!IsToken(request.method) || request.method == "CONNECT") {
-    response.error = "the method '" + request.method + "' cannot be requested";
-    return response;
+    return refuse("the method '" + request.method + "' cannot be requested");
   }
   if (const std::string problem = HeaderFieldsProblem(request.headers); !problem.empty()) {
-    response.error = problem;
-    return response;
+    return refuse(problem);
   }
   const std::optional<std::string> extraHeader = HeaderLine(request.extraHeader);
-  if (!extraHeader) {
-    response.error = "the extra header is not a single header line";
-    return response;
-  }
+  if (!extraHeader) return refuse("the extra header is not a single header line");
   if (request.proxy && (request.proxy->host.empty() || request.proxy->port == 0)) {
-    response.error = "the proxy has no host or no port";
-    return response;
+    return refuse("the proxy has no host or no port");
   }
 
   Exchange exchange(request, Clock::now() + request.exchangeTimeout);
@@ -258,12 +281,14 @@ Response Fetch(const Request& request) {
     if (location.empty()) return response;  // nowhere to go: this is the final reply
     if (redirects == request.maxRedirects) {
       response.completed = false;
+      response.failure = Failure::kReply;
       response.error = "more than " + std::to_string(request.maxRedirects) + " redirects";
       return response;
     }
     std::optional<Url> next = ResolveReference(*url, location, error);
     if (!next) {
       response.completed = false;
+      response.failure = Failure::kReply;
       response.error = "cannot follow the redirect: " + error;
       return response;
     }

@@ -5,7 +5,7 @@
 // redirects followed, bodies framed by chunked coding, Content-Length or the end of the
 // connection. TLS is chosen by the URL's scheme and always verified (see TlsSocket). Every step
 // has a deadline, and so has the whole exchange; every wait also ends when the service stops.
-// One connection per request.
+// Interim (1xx) replies before the final one are skipped. One connection per request.
 
 #include <chrono>
 #include <cstddef>
@@ -49,6 +49,20 @@ struct Request {
   size_t maxBodyBytes = 1024 * 1024;
 };
 
+// Why an exchange did not complete, for callers that act on the cause.
+enum class Failure {
+  kNone,
+  kRequest,     // the request cannot be made as given: URL, method, header line, proxy setting
+  kResolve,     // the server's name was not resolved (code: the EAI_* code)
+  kConnect,     // the server did not take the connection (code: errno)
+  kTimeout,     // a step or the whole exchange ran out of time
+  kConnection,  // the connection failed once made (code: errno; 0 when the server closed it)
+  kTls,         // the TLS handshake failed or the server's certificate was refused
+  kReply,       // the reply is no valid HTTP or breaks a limit (size, header, redirects)
+  kProxy,       // the proxy was not reached or refused the tunnel
+  kStopped,     // the process is stopping: the exchange was cut short
+};
+
 struct Response {
   bool completed = false;  // a whole reply arrived: status line, header fields and body
   int status = -1;         // -1 without a status line
@@ -57,6 +71,8 @@ struct Response {
   std::string body;        // empty for HEAD and for replies without a body
   std::string url;         // the URL that gave this reply (the last one after redirects)
   std::string error;       // why the exchange did not complete; empty when it did
+  Failure failure = Failure::kNone;
+  int failureCode = 0;     // the errno or EAI_* code behind the failure, where there is one
 };
 
 // What callers hold, so that tests can put a fake in its place.

@@ -10,6 +10,8 @@ namespace velmora::http {
 namespace {
 
 constexpr size_t kMaxChunkLineBytes = 4096;  // a chunk size with its extensions
+// The one 1xx status that is final: the connection leaves HTTP.
+constexpr int kStatusSwitchingProtocols = 101;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -148,8 +150,8 @@ ResponseParser::State ResponseParser::FeedEnd() {
       stage_ = Stage::kDone;
       return state_ = State::kDone;
     case Stage::kStatusLine:
-      return Error(headBytes_ == 0 ? "the connection closed without a reply"
-                                   : "the connection closed inside the status line");
+      return Error(line_.empty() ? "the connection closed without a reply"
+                                 : "the connection closed inside the status line");
     case Stage::kHeaders:
       return Error("the connection closed inside the reply's header");
     case Stage::kLengthBody:
@@ -203,6 +205,17 @@ bool ResponseParser::HandleHeaderLine(const std::string& line) {
 }
 
 bool ResponseParser::StartBody() {
+  if (status_ / 100 == 1 && status_ != kStatusSwitchingProtocols) {
+    // An interim reply ("100 Continue", "103 Early Hints"): the final reply follows it.
+    if (++interimReplies_ > kMaxInterimReplies) {
+      Error("the reply has more than " + std::to_string(kMaxInterimReplies) + " interim (1xx) replies");
+      return false;
+    }
+    status_ = -1;
+    headers_.clear();
+    stage_ = Stage::kStatusLine;
+    return true;
+  }
   if (!expectBody_ || status_ / 100 == 1 || status_ == 204 || status_ == 304) {
     stage_ = Stage::kDone;
     state_ = State::kDone;

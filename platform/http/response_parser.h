@@ -1,8 +1,9 @@
 #pragma once
 // An incremental parser of HTTP/1.x responses: the status line, the header fields and a body
-// framed by chunked transfer coding, by Content-Length or by the end of the connection. Bytes are
-// fed as they arrive, in pieces of any size; every length taken from the peer is bounded before
-// it is used.
+// framed by chunked transfer coding, by Content-Length or by the end of the connection. Interim
+// replies (1xx other than 101) before the final one are read and dropped, up to a bound. Bytes
+// are fed as they arrive, in pieces of any size; every length taken from the peer is bounded
+// before it is used.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@ class ResponseParser {
 
   static constexpr size_t kMaxHeadBytes = 64 * 1024;  // status line and header fields together
   static constexpr size_t kMaxHeaderFields = 100;
+  static constexpr int kMaxInterimReplies = 10;  // 1xx replies before the final one
 
   // `expectBody` is false for the reply to HEAD and to CONNECT: it ends with its header fields.
   // A body longer than `maxBodyBytes` is an error.
@@ -62,6 +64,7 @@ class ResponseParser {
   size_t headBytes_ = 0;   // bytes of status line and header fields so far
   uint64_t remaining_ = 0; // of the Content-Length body or of the current chunk
   int status_ = -1;
+  int interimReplies_ = 0;
   std::string reason_;
   HeaderFields headers_;
   std::string body_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -353,7 +354,7 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
     return result;
   }
   int status = 0;
-  if (options.waitLimit || options.cancelWait) {
+  if (options.waitLimit || options.cancelWait || options.cancelFd >= 0) {
     const auto deadline = options.waitLimit ? std::chrono::steady_clock::now() + *options.waitLimit
                                             : std::chrono::steady_clock::time_point::max();
     auto pause = std::chrono::milliseconds(1);
@@ -371,7 +372,17 @@ StartResult Start(const std::vector<std::string>& argv, const StartOptions& opti
         ReapInBackground(pid);
         return result;
       }
-      std::this_thread::sleep_for(pause);
+      // The pause between looks at the child doubles as the wait on the cancelling descriptor.
+      if (options.cancelFd >= 0) {
+        pollfd cancel{options.cancelFd, POLLIN, 0};
+        if (::poll(&cancel, 1, static_cast<int>(pause.count())) > 0 && (cancel.revents & POLLIN)) {
+          result.waitCancelled = true;
+          ReapInBackground(pid);
+          return result;
+        }
+      } else {
+        std::this_thread::sleep_for(pause);
+      }
       pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
   } else {

@@ -28,6 +28,7 @@ struct StartOptions {
   bool wait = false;                           // wait for the exit
   std::optional<std::chrono::milliseconds> waitLimit;  // with wait: give up waiting after this
   const std::atomic<bool>* cancelWait = nullptr;        // with wait: stop waiting once this is true
+  int cancelFd = -1;  // with wait: stop waiting once this descriptor is readable (a stop signal)
   std::vector<std::string> extraEnv;           // "NAME=value" added to (or replacing in) ours
   std::string workingDirectory;                // empty: ours
   bool newProcessGroup = false;                // the child leads a process group of its own
@@ -50,7 +51,7 @@ struct StartResult {
   bool exited = false;  // with wait: the child exited normally (exitCode is valid)
   int exitCode = -1;
   bool timedOut = false;  // with waitLimit: still running when the limit passed (reaped later)
-  bool waitCancelled = false;  // with cancelWait: still running when waiting was cancelled
+  bool waitCancelled = false;  // with cancelWait or cancelFd: still running when waiting was cancelled
   // With pipes: our ends of the child's standard input, output and error, non-blocking and closed
   // on exec; the caller closes them.
   int stdinFd = -1;

@@ -100,6 +100,8 @@ inline constexpr int32_t kDefaultOnlyOnPropertyGet = 1058;
 // Not errors of the language: the engine stops a script that used up its step budget or that
 // the host interrupted. Scripts cannot trap these (HRESULT E_ABORT).
 inline constexpr int32_t kAborted = static_cast<int32_t>(0x80004004u);
+// The description of such an abort when the service stops under a running script.
+inline constexpr char kStoppedByServiceText[] = "The script was stopped: the service is stopping";
 }  // namespace error
 
 inline constexpr std::string_view kRuntimeErrorSource = "VBScript runtime error";

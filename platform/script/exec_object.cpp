@@ -161,7 +161,7 @@ class Child {
       }
       for (pollfd& p : fds) p.revents = 0;
       const int n = ::poll(fds.data(), fds.size(), slice);
-      if (fds.back().revents & POLLIN) Stopped("The script was stopped: the service is stopping");
+      if (fds.back().revents & POLLIN) Stopped(error::kStoppedByServiceText);
       if (context_->interrupt && context_->interrupt->load()) Stopped("The script was stopped by its host");
       if (n > 0) return;
       if (n < 0 && errno != EINTR) return;

@@ -172,7 +172,7 @@ class HttpObject : public Object {
       if (stop::StopRaised()) {
         RuntimeError e;
         e.number = error::kAborted;
-        e.description = "The script was stopped: the service is stopping";
+        e.description = error::kStoppedByServiceText;
         e.source = std::string(kRuntimeErrorSource);
         e.trappable = false;
         throw e;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/process/process.h"
+#include "platform/stop/stop_signal.h"
 #include "platform/script/builtins.h"
 #include "platform/script/exec_object.h"
 #include "platform/script/conversions.h"
@@ -155,10 +156,13 @@ class ShellObject : public Object {
     process::StartOptions options;
     options.wait = HasArg(args, 2) && ToBool(args[2]);
     options.cancelWait = context_->interrupt.get();
+    // A stop of the process ends the wait too; the program goes on alone, as an unwaited one does.
+    options.cancelFd = stop::StopFd();
     options.workingDirectory = context_->currentDirectory;
     for (const auto& [variable, value] : context_->environment) options.extraEnv.push_back(variable + "=" + value);
     const process::StartResult started = process::StartCommandLine(command, options);
     if (!started.started) return StartFailure(started.error);
+    if (started.waitCancelled && stop::StopRaised()) return Outcome::Error(error::kAborted, error::kStoppedByServiceText);
     // Without wait the answer is 0; a program that did not exit normally gives -1.
     result = Value::Long(options.wait ? (started.exited ? started.exitCode : -1) : 0);
     return Outcome::Ok();

@@ -1,8 +1,9 @@
 #pragma once
 // "WScript.Shell": Run starts a program from a command line (no shell in between; the window
-// style is accepted and has no meaning here; with wait it returns the exit code), Exec starts one
-// with pipes (see exec_object.h), Environment and ExpandEnvironmentStrings read the process
-// environment, CurrentDirectory is the folder programs start in and relative file names mean.
+// style is accepted and has no meaning here; with wait it returns the exit code, and a stop of
+// the process ends the wait and the script), Exec starts one with pipes (see exec_object.h),
+// Environment and ExpandEnvironmentStrings read the process environment, CurrentDirectory is the
+// folder programs start in and relative file names mean.
 
 #include <atomic>
 #include <map>

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/stop/stop_signal.h"
+
 namespace velmora::snmp {
 
 namespace {
@@ -196,7 +198,8 @@ WalkEnd Walk(const Agent& agent, std::vector<Oid> columns, const WalkStep& step,
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
   for (size_t request = 1;; ++request) {
     if (request > limits.maxRequests) return WalkEnd::RequestLimit;
-    if (std::chrono::steady_clock::now() >= deadline) return WalkEnd::Deadline;
+    // A stop of the process ends the walk as its deadline would.
+    if (std::chrono::steady_clock::now() >= deadline || stop::StopRaised()) return WalkEnd::Deadline;
     Response response;
     const Status status = agent.GetNext(columns, response);
     if (status == Status::BadAnswer) return WalkEnd::BadAnswer;

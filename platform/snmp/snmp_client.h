@@ -95,14 +95,14 @@ class Agent {
 // A walk: GETNEXT requests for a list of columns, each answer moving the list one row on.
 struct WalkLimits {
   size_t maxRequests = 1024;
-  std::chrono::milliseconds deadline{30000};  // checked before each request
+  std::chrono::milliseconds deadline{30000};  // checked before each request, with the stop signal
 };
 
 enum class WalkEnd {
   Stopped,       // the step function asked to stop
   BadAnswer,     // the agent answered with objects that do not advance (or do not fit)
   RequestLimit,  // maxRequests requests were made
-  Deadline,      // the deadline passed
+  Deadline,      // the deadline passed, or the process is stopping
   LocalError,
 };
 

@@ -4,16 +4,23 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "platform/stop/stop_signal.h"
 
 namespace velmora::tls {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The resolver's wait cannot poll the stop signal's descriptor, so it waits in slices this long
+// and tests the signal between them.
+constexpr std::chrono::milliseconds kStopTestInterval{100};
 
 // Everything an asynchronous lookup refers to while the resolver works on it.
 struct Lookup {
@@ -122,9 +129,17 @@ ResolveResult Resolve(const std::string& host, uint16_t port, Clock::time_point 
       }
       return result;
     }
+    if (stop::StopRaised()) {
+      Abandon(std::move(lookup));
+      result.stopped = true;
+      result.error = EAI_CANCELED;
+      result.errorText = "cannot resolve " + host + ": the service is stopping";
+      return result;
+    }
     const auto now = Clock::now();
     if (now >= deadline) break;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::min<Clock::duration>(deadline - now, kStopTestInterval));
     timespec wait{static_cast<time_t>(left.count() / 1000000000),
                   static_cast<long>(left.count() % 1000000000)};
     const gaicb* const waitList[1] = {&lookup->request};

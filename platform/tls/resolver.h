@@ -1,7 +1,8 @@
 #pragma once
 // Host name resolution with a deadline. getaddrinfo() has no time-out of its own, so a name that
-// is not numeric is looked up asynchronously (getaddrinfo_a) and waited for until the deadline; a
-// lookup still running then is abandoned and its memory reclaimed once the resolver finishes it.
+// is not numeric is looked up asynchronously (getaddrinfo_a) and waited for until the deadline or
+// the process's stop signal; a lookup still running then is abandoned and its memory reclaimed
+// once the resolver finishes it.
 
 #include <sys/socket.h>
 
@@ -22,7 +23,8 @@ struct SocketAddress {
 struct ResolveResult {
   std::vector<SocketAddress> addresses;  // in the resolver's order; empty on failure
   int error = 0;                         // EAI_* code, 0 on success
-  bool timedOut = false;
+  bool timedOut = false;  // error EAI_AGAIN
+  bool stopped = false;   // the process is stopping; error EAI_CANCELED
   std::string errorText;
 };
 

@@ -49,11 +49,11 @@ bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::s
       case stop::WaitResult::Ready:
         return true;  // ready, or an error the next operation reports
       case stop::WaitResult::Stopped:
-        return Fail(ErrorKind::kIo, ECANCELED, what + " was cut short: the service is stopping");
+        return Fail(ErrorKind::kStopped, ECANCELED, what + " was cut short: the service is stopping");
       case stop::WaitResult::Failed:
         return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
       case stop::WaitResult::TimedOut:
-        break;
+        break;  // the loop tests the deadline
     }
   }
 }
@@ -69,8 +69,7 @@ bool TlsSocket::ConnectTo(const std::string& host, uint16_t port) {
   const std::string target = host + ":" + std::to_string(port);
   const ResolveResult resolved = Resolve(host, port, Clock::now() + timeout_);
   if (resolved.addresses.empty()) {
-    return Fail(resolved.timedOut ? ErrorKind::kTimeout : ErrorKind::kResolve, resolved.error,
-                resolved.errorText);
+    return Fail(resolved.stopped ? ErrorKind::kStopped : ErrorKind::kResolve, resolved.error, resolved.errorText);
   }
   for (const SocketAddress& address : resolved.addresses) {
     const std::string what = "connecting to " + target + " (" + address.ToString() + ")";

@@ -8,7 +8,8 @@
 // an error, because the data before it may have been cut short.
 //
 // Sockets are non-blocking underneath: every wait is a poll() until the operation's deadline, and
-// sends never raise SIGPIPE. A socket belongs to one thread at a time.
+// sends never raise SIGPIPE. Every wait also ends at once when the process's stop signal is
+// raised (the operation then fails with kStopped). A socket belongs to one thread at a time.
 
 #include <chrono>
 #include <cstddef>
@@ -35,6 +36,7 @@ enum class ErrorKind {
   kTls,           // the TLS handshake or a TLS record failed
   kCertificate,   // the server's certificate or its names were refused
   kTruncated,     // the TLS peer closed the connection without a close-notify
+  kStopped,       // the process is stopping: the wait was cut short
 };
 
 struct SocketError {

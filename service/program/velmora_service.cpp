@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/persist/atomic_file.h"
+#include "platform/stop/stop_signal.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
@@ -23,12 +24,12 @@ VelmoraService::VelmoraService(NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
       engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
-      icmpPool_([this] { return checks::MakeIcmpCheckWorker(engine_); }),
-      httpPool_([this] { return checks::MakeHttpCheckWorker(engine_); }),
-      ftpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kFtp); }),
-      pop3Pool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kPop3); }),
-      imapPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kImap); }),
-      smtpPool_([this] { return checks::MakeGreetingCheckWorker(engine_, ListType::kSmtp); }),
+      icmpPool_(checks::IcmpCheckWorkers(engine_)),
+      httpPool_(checks::HttpCheckWorkers(engine_)),
+      ftpPool_(checks::GreetingCheckWorkers(engine_, ListType::kFtp)),
+      pop3Pool_(checks::GreetingCheckWorkers(engine_, ListType::kPop3)),
+      imapPool_(checks::GreetingCheckWorkers(engine_, ListType::kImap)),
+      smtpPool_(checks::GreetingCheckWorkers(engine_, ListType::kSmtp)),
       detectionPool_([this] { return std::make_unique<IpDetectWorker>(engine_); },
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
@@ -95,12 +96,14 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   taskPool_.Start(1);
   ddnsPool_.Start(2);
   detectionPool_.Start(1);
-  icmpPool_.Start(1);
-  httpPool_.Start(1);
-  ftpPool_.Start(1);
-  pop3Pool_.Start(1);
-  imapPool_.Start(1);
-  smtpPool_.Start(1);
+  // Each check pool keeps one thread and grows while checks wait, so that a slow server holds
+  // back none of the other checks of its kind.
+  icmpPool_.Start(1, checks::kMaxConcurrentChecks);
+  httpPool_.Start(1, checks::kMaxConcurrentChecks);
+  ftpPool_.Start(1, checks::kMaxConcurrentChecks);
+  pop3Pool_.Start(1, checks::kMaxConcurrentChecks);
+  imapPool_.Start(1, checks::kMaxConcurrentChecks);
+  smtpPool_.Start(1, checks::kMaxConcurrentChecks);
 
   engine_.LoadAll();
 
@@ -147,6 +150,9 @@ void VelmoraService::DispatchTimer(size_t index) {
 }
 
 void VelmoraService::Shutdown() {
+  // First: every wait of a probe, an exchange or a script's program ends at once, so the pools
+  // below end within moments whatever they were doing.
+  stop::RaiseStop();
   engine_.SetPendingFailoverTimerSwitch(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,
@@ -162,11 +168,11 @@ void VelmoraService::Shutdown() {
   Pause(50);
   consoleServer_.Stop();
 
+  // The lists and records are saved before any pool is joined: whatever a pool still does, every
+  // change acknowledged to a console is on disk.
   ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
-  Pause(100);
-  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
-
   engine_.SaveAll();
+  ForEachStoppingPool([](auto& pool) { pool.Stop(); });
 
   haPool_.RequestStop();
   Pause(100);

@@ -43,7 +43,8 @@ class VelmoraService {
   // Runs on the service thread before its loop: settings, log, pools, lists, console server,
   // timers. A failure ends the start.
   com::HRESULT Start(service::EventLoop& loop);
-  // Stops the timers, the console server and the pools, writes the lists and the settings.
+  // Raises the stop signal, stops the timers, the console server and the pools, writes the lists
+  // and the settings.
   void Shutdown();
 
   // The 1 s pending-failover timer acts only while the standby server runs, so it is armed only

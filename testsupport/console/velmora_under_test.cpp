@@ -56,11 +56,11 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
   return listening;
 }
 
-int VelmoraUnderTest::Stop() {
+int VelmoraUnderTest::Stop(std::chrono::milliseconds limit) {
   if (!running_) return -1;
   running_ = false;
   if (!process_.Signal(SIGTERM)) return -1;
-  return process_.Wait(20s);
+  return process_.Wait(limit);
 }
 
 bool VelmoraUnderTest::Kill() {

@@ -2,6 +2,7 @@
 // The velmora program run for console tests under a temporary machine root, with its console
 // port, password and client filter set before it starts.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,9 @@ class VelmoraUnderTest {
   void SetExecPrefix(std::vector<std::string> prefix) { prefix_ = std::move(prefix); }
   // Kills the program at once (SIGKILL), as if its machine died; true when it was running.
   bool Kill();
-  // Asks the program to stop and returns its exit code (-1 when it was not running or did not
-  // end in time).
-  int Stop();
+  // Asks the program to stop (SIGTERM) and returns its exit code (-1 when it was not running or
+  // did not end within `limit`).
+  int Stop(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   uint16_t Port() const { return port_; }
   int Pid() const { return process_.pid(); }

@@ -246,6 +246,12 @@ ScriptedResponse ScriptedResponse::Silent() {
   return response;
 }
 
+ScriptedResponse ScriptedResponse::Dripping(std::chrono::milliseconds interval) {
+  ScriptedResponse response = WithLength(200, std::string(4096, 'd'));
+  response.drip = interval;
+  return response;
+}
+
 HttpTestServer::HttpTestServer() : HttpTestServer(Options{}) {}
 
 HttpTestServer::HttpTestServer(Options options) : options_(std::move(options)) {
@@ -425,6 +431,13 @@ void HttpTestServer::Answer(Connection& connection, const ReceivedRequest& reque
     return;
   }
   if (response.delay.count() > 0 && !WaitUnlessStopping(response.delay)) return;
+  if (response.drip.count() > 0) {
+    for (const char byte : response.bytes) {
+      if (!WaitUnlessStopping(response.drip) || !connection.Write(std::string(1, byte))) return;
+    }
+    connection.Finish(!response.closeWithoutNotify);
+    return;
+  }
   if (connection.Write(response.bytes)) connection.Finish(!response.closeWithoutNotify);
 }
 

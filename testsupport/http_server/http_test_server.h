@@ -50,6 +50,7 @@ struct ReceivedRequest {
 struct ScriptedResponse {
   std::string bytes;                   // sent exactly as they stand
   std::chrono::milliseconds delay{0};  // waited before sending
+  std::chrono::milliseconds drip{0};   // > 0: the bytes go out one at a time, each this long after the last
   bool silent = false;                 // send nothing; hold the connection until the server stops
   bool closeWithoutNotify = false;     // TLS: drop the connection without a close-notify
 
@@ -64,6 +65,9 @@ struct ScriptedResponse {
   static ScriptedResponse Redirect(int status, const std::string& location);
   static ScriptedResponse Raw(std::string bytes);
   static ScriptedResponse Silent();
+  // A reply that never ends in time: one byte of a long reply every `interval`, until the client
+  // gives up or the server stops.
+  static ScriptedResponse Dripping(std::chrono::milliseconds interval);
 };
 
 class HttpTestServer {

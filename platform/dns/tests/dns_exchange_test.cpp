@@ -1,5 +1,6 @@
 // Dynamic updates against stand-ins that named cannot play: no server at all, a server that never
-// answers, and one whose reply to a signed update carries no signature.
+// answers (also while the service stops), and one whose reply to a signed update carries no
+// signature.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 
 #include "platform/dns/dns_update.h"
 #include "platform/dns/ldns_include.h"
+#include "platform/stop/stop_signal.h"
 #include "testsupport/free_port.h"
 
 namespace velmora::dns {
@@ -94,6 +96,23 @@ TEST(DnsExchange, AServerThatNeverAnswersTimesOutAfterResending) {
   EXPECT_EQ(status.code, kTimeout);
   EXPECT_EQ(status.text, "no answer from " + silent.server().ToString() + " within 2500 ms");
   EXPECT_EQ(silent.queries(), 2) << "sent, and sent again after the resend interval";
+}
+
+// A stop of the process ends the wait for an answer at once.
+TEST(DnsExchange, AStopEndsTheWaitForAnAnswer) {
+  FakeDnsServer silent([](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; });
+  std::thread stopper([] {
+    std::this_thread::sleep_for(300ms);
+    stop::RaiseStop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const Status status = ReplaceARecord(silent.server(), {"www.open.test", Address("203.0.113.7"), 300}, nullptr, 30s);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_EQ(status.code, kCancelled) << status.text;
+  EXPECT_NE(status.text.find("the service is stopping"), std::string::npos) << status.text;
+  EXPECT_LT(waited, 10s);  // far below the update's 30 s
 }
 
 // The query's header and question, answered with NOERROR, an SOA record of "open.test" in the

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/stop/stop_signal.h"
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/http_server/test_certificates.h"
 
@@ -243,6 +248,7 @@ TEST(HttpClient, GivesUpOnEndlessOrUnusableRedirects) {
   request.maxRedirects = 3;
   const Response loop = Fetch(request);
   EXPECT_FALSE(loop.completed);
+  EXPECT_EQ(loop.failure, Failure::kReply);
   EXPECT_NE(loop.error.find("more than 3 redirects"), std::string::npos) << loop.error;
   EXPECT_EQ(server.RequestCount(), 4u);
 
@@ -310,6 +316,7 @@ TEST(HttpClient, ATunnelTheProxyRefusesFailsTheRequest) {
   request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
   const Response response = Fetch(request);
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kProxy);
   EXPECT_NE(response.error.find("status 403"), std::string::npos) << response.error;
 }
 
@@ -326,6 +333,7 @@ TEST(HttpClient, HttpsIsVerified) {
   const Response bad = Fetch(Get(untrusted.Url("/", "localhost")));
   EXPECT_FALSE(bad.completed);
   EXPECT_EQ(bad.status, -1);
+  EXPECT_EQ(bad.failure, Failure::kTls);
   EXPECT_NE(bad.error.find("certificate"), std::string::npos) << bad.error;
   EXPECT_EQ(untrusted.RequestCount(), 0u);
 }
@@ -353,6 +361,7 @@ TEST(HttpClient, BodiesOverTheCapFail) {
     request.maxBodyBytes = 4096;
     const Response response = Fetch(request);
     EXPECT_FALSE(response.completed);
+    EXPECT_EQ(response.failure, Failure::kReply);
     EXPECT_NE(response.error.find("limit of 4096"), std::string::npos) << response.error;
     EXPECT_LE(response.body.size(), 4096u);
   }
@@ -367,6 +376,7 @@ TEST(HttpClient, ASilentServerTimesOutAfterTheStepTimeout) {
   const Response response = Fetch(request);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kTimeout);
   EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
   EXPECT_GE(waited, 300ms);
   EXPECT_LT(waited, 5s);
@@ -381,6 +391,7 @@ TEST(HttpClient, TheWholeExchangeHasADeadlineToo) {
   request.exchangeTimeout = 300ms;  // each step alone would wait 10 s
   const Response response = Fetch(request);
   EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kTimeout);
   EXPECT_NE(response.error.find("did not finish within 300 ms"), std::string::npos) << response.error;
 }
 
@@ -404,6 +415,7 @@ TEST(HttpClient, UnusableRequestsAreRefusedBeforeAnythingIsSent) {
                                  noProxyPort, injectedField, badFieldName, ownField}) {
     const Response response = Fetch(request);
     EXPECT_FALSE(response.completed);
+    EXPECT_EQ(response.failure, Failure::kRequest);
     EXPECT_FALSE(response.error.empty());
   }
   EXPECT_EQ(server.RequestCount(), 0u);
@@ -418,7 +430,54 @@ TEST(HttpClient, UnreachableHostsFailWithTheSocketsReason) {
   const Response response = Fetch(Get("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
   EXPECT_FALSE(response.completed);
   EXPECT_EQ(response.status, -1);
+  EXPECT_EQ(response.failure, Failure::kConnect);
+  EXPECT_EQ(response.failureCode, ECONNREFUSED);
   EXPECT_NE(response.error.find("refused"), std::string::npos) << response.error;
+
+  const Response unknown = Fetch(Get("http://no-such-host.invalid/"));
+  EXPECT_EQ(unknown.failure, Failure::kResolve);
+  EXPECT_TRUE(unknown.failureCode == EAI_NONAME || unknown.failureCode == EAI_NODATA) << unknown.failureCode;
+
+  Request viaProxy = Get("http://checkip.example.net/");
+  viaProxy.proxy = ProxyServer{"127.0.0.1", closedPort};
+  const Response noProxy = Fetch(viaProxy);
+  EXPECT_EQ(noProxy.failure, Failure::kProxy);
+  EXPECT_NE(noProxy.error.find("proxy: "), std::string::npos) << noProxy.error;
+}
+
+// Interim replies ("100 Continue") before the final one are skipped; the final one decides.
+TEST(HttpClient, InterimRepliesBeforeTheFinalOneAreSkipped) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood"));
+  const Response response = Fetch(Get(server.Url("/")));
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.reason, "OK");
+  EXPECT_EQ(response.body, "good");
+}
+
+// A stop of the process ends an exchange under way at once, whatever its time-outs, and a
+// request made while stopping fails at once.
+TEST(HttpClient, AStopEndsTheExchange) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Silent());
+  std::thread stopper([] {
+    std::this_thread::sleep_for(300ms);
+    stop::RaiseStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Response response = Fetch(Get(server.Url("/")));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_FALSE(response.completed);
+  EXPECT_EQ(response.failure, Failure::kStopped);
+  EXPECT_NE(response.error.find("the service is stopping"), std::string::npos) << response.error;
+  EXPECT_LT(waited, 5s);  // the step alone would wait 10 s
+
+  server.Enqueue(ScriptedResponse::WithLength(200, "late"));
+  const Response next = Fetch(Get(server.Url("/")));
+  stop::LowerStopForTests();
+  EXPECT_EQ(next.failure, Failure::kStopped);
 }
 
 TEST(HttpClient, TheNetworkClientIsTheClientInterface) {

@@ -45,6 +45,13 @@ Outcome Parse(const std::string& input, bool thenClose, bool expectBody = true, 
   return outcomes[0];
 }
 
+// `count` interim "100 Continue" replies.
+std::string RepeatedInterim(int count) {
+  std::string replies;
+  for (int i = 0; i < count; ++i) replies += "HTTP/1.1 100 Continue\r\n\r\n";
+  return replies;
+}
+
 struct GoodReply {
   const char* name;
   std::string input;
@@ -87,7 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
         GoodReply{"NotModifiedHasNoBody", "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n", false, true, 304, ""},
         GoodReply{"HeadEndsWithTheHeader", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", false, false, 200, ""},
         GoodReply{"ErrorStatusWithBody", "HTTP/1.1 500 Oops\r\nContent-Length: 7\r\n\r\nbadauth", false, true, 500,
-                  "badauth"}),
+                  "badauth"},
+        // Interim replies come before the final one and are dropped, header fields and all.
+        GoodReply{"ContinueThenOk",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false, true,
+                  200, "ok"},
+        GoodReply{"SeveralInterimRepliesThenHead",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                  "HTTP/1.1 204 No Content\r\n\r\n",
+                  false, false, 204, ""},
+        GoodReply{"TenInterimReplies", RepeatedInterim(10) + "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false,
+                  true, 200, "x"},
+        // 101 ends HTTP on the connection: it is the final reply.
+        GoodReply{"SwitchingProtocolsIsFinal", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n", false,
+                  true, 101, ""}),
     [](const ::testing::TestParamInfo<GoodReply>& param) { return std::string(param.param.name); });
 
 struct BadReply {
@@ -142,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"ClosedInChunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", true,
                  "chunked body"},
         BadReply{"ClosedBeforeLastChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", true,
-                 "chunked body"}),
+                 "chunked body"},
+        BadReply{"EndlessInterimReplies", RepeatedInterim(11) + "HTTP/1.1 200 OK\r\n\r\n", false,
+                 "more than 10 interim (1xx) replies"},
+        BadReply{"ClosedAfterAnInterimReply", "HTTP/1.1 100 Continue\r\n\r\n", true, "without a reply"}),
     [](const ::testing::TestParamInfo<BadReply>& param) { return std::string(param.param.name); });
 
 TEST(ResponseParser, LeavesBytesAfterTheReplyAlone) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,29 @@ TEST(Process, CancelledWaitLeavesTheChildRunning) {
   ASSERT_TRUE(result.started);
   EXPECT_TRUE(result.waitCancelled);
   EXPECT_FALSE(result.exited);
+  ::kill(result.pid, SIGKILL);
+}
+
+// A descriptor that becomes readable (the process's stop signal) ends the wait at once; the
+// child goes on.
+TEST(Process, AReadableCancelDescriptorEndsTheWait) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], "x", 1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = Start({"/bin/sleep", "5"}, StartOptions{.wait = true, .cancelFd = pipeEnds[0]});
+  const auto waited = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.waitCancelled);
+  EXPECT_FALSE(result.exited);
+  EXPECT_LT(waited, std::chrono::seconds(4));
+  EXPECT_EQ(::kill(result.pid, 0), 0);  // still running
   ::kill(result.pid, SIGKILL);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +41,29 @@ int ZombieChildren() {
   }
   closedir(proc);
   return zombies;
+}
+
+// Children of this process still running `commandLine` (its arguments joined by blanks).
+std::vector<int> ChildrenRunning(const std::string& commandLine) {
+  std::vector<int> pids;
+  DIR* proc = opendir("/proc");
+  if (!proc) return pids;
+  const std::string self = std::to_string(getpid());
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + e->d_name + "/status");
+    std::string line, parent;
+    while (std::getline(status, line)) {
+      if (line.rfind("PPid:", 0) == 0) parent = line.substr(5);
+    }
+    parent.erase(0, parent.find_first_not_of(" \t"));
+    std::ifstream cmdline(std::string("/proc/") + e->d_name + "/cmdline");
+    std::string running, argument;
+    while (std::getline(cmdline, argument, '\0')) running += (running.empty() ? "" : " ") + argument;
+    if (parent == self && running == commandLine) pids.push_back(std::atoi(e->d_name));
+  }
+  closedir(proc);
+  return pids;
 }
 
 class ShellObjectTest : public ::testing::Test {
@@ -214,6 +238,33 @@ Out env("VELMORA_SCRIPT_OWN") = "")vbs"))
       << host.ErrorSummary();
   EXPECT_EQ(host.Output(), "VELMORA_SCRIPT_OWN=mine;VELMORA_SCRIPT_TEST=listed;|True|True|True");
   ::unsetenv("VELMORA_SCRIPT_TEST");
+}
+
+// A stop of the process ends a wait for a program at once and the script with it, even one that
+// traps errors; the program goes on alone.
+TEST_F(ShellObjectTest, AStopEndsAWaitForAProgramAndTheScript) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load("Sub Wait\n  On Error Resume Next\n  Set sh = CreateObject(\"WScript.Shell\")\n"
+                        "  sh.Run \"/bin/sleep 300\", 0, True\n  Out \"after\"\nEnd Sub"));
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop::RaiseStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool finished = host.Call("Wait");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_FALSE(finished);
+  EXPECT_LT(waited, std::chrono::seconds(10));  // far below the program's 300 s
+  EXPECT_EQ(host.Output(), "");
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].number, error::kAborted);
+  EXPECT_EQ(host.errors[0].description, "The script was stopped: the service is stopping");
+  // The program still runs; the test ends it.
+  const std::vector<int> left = ChildrenRunning("/bin/sleep 300");
+  EXPECT_EQ(left.size(), 1u);
+  for (const int pid : left) ::kill(pid, SIGKILL);
 }
 
 // The stop of the service, or the host's interrupt, ends a script waiting on a program's output.

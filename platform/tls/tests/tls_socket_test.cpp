@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/stop/stop_signal.h"
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/http_server/test_certificates.h"
 
@@ -143,6 +145,46 @@ TEST_F(TlsSocketTest, ReadTimesOutWhenTheServerStaysSilent) {
   EXPECT_FALSE(socket.Read(buffer, length));
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(socket.LastError().kind, ErrorKind::kTimeout);
+}
+
+// A stop of the process ends every wait of a socket at once, whatever its time-out: the TLS
+// handshake with a silent peer and a plain read from a silent server.
+TEST_F(TlsSocketTest, AStopEndsEveryWait) {
+  SilentListener silent;
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Silent());
+  for (const bool handshake : {true, false}) {
+    SCOPED_TRACE(handshake ? "handshake" : "read");
+    TlsSocket socket;
+    socket.SetTimeout(30s);
+    std::thread stopper;
+    const auto start = std::chrono::steady_clock::now();
+    bool done = false;
+    if (handshake) {
+      stopper = std::thread([] {
+        std::this_thread::sleep_for(300ms);
+        stop::RaiseStop();
+      });
+      done = socket.Connect("127.0.0.1", silent.port(), Transport::kTls);
+    } else {
+      ASSERT_TRUE(socket.Connect("127.0.0.1", server.port(), Transport::kPlain)) << socket.LastError().text;
+      ASSERT_TRUE(socket.Write(kRequest));
+      stopper = std::thread([] {
+        std::this_thread::sleep_for(300ms);
+        stop::RaiseStop();
+      });
+      char buffer[64];
+      size_t length = sizeof buffer;
+      done = socket.Read(buffer, length);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    stop::LowerStopForTests();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(socket.LastError().kind, ErrorKind::kStopped) << socket.LastError().text;
+    EXPECT_NE(socket.LastError().text.find("the service is stopping"), std::string::npos);
+    EXPECT_LT(waited, 10s);  // far below the socket's 30 s
+  }
 }
 
 TEST_F(TlsSocketTest, FullSizeRecordsAreReadWhateverTheReadSize) {

@@ -16,25 +16,39 @@ std::optional<std::string> GnuDipHttpClient::ReadMetaContent(std::string_view pa
   return std::string(page.substr(start, quote - start));
 }
 
-std::optional<std::string> GnuDipHttpClient::Fetch(const std::string& url) const {
+bool GnuDipHttpClient::Fail(std::string why) {
+  failure_ = std::move(why);
+  return false;
+}
+
+std::optional<std::string> GnuDipHttpClient::Fetch(const std::string& url, const std::string& what) {
   http::Request request;
   request.url = url;
   request.proxy = http::ProxyServerFor(proxy_);
   http::Response response = http::Fetch(request);
-  if (!response.completed || response.status != 200) return std::nullopt;
+  if (!response.completed) {
+    Fail(what + ": " + response.error);
+    return std::nullopt;
+  }
+  if (response.status != 200) {
+    Fail(what + ": the server answered with HTTP status " + std::to_string(response.status));
+    return std::nullopt;
+  }
   return std::move(response.body);
 }
 
 bool GnuDipHttpClient::Run(int& result) {
   result = kGnuDipFailed;
-  if (!IsGnuDipMode(request_.mode)) return false;
-  const std::optional<std::string> challenge = Fetch(updateUrl_);
+  failure_.clear();
+  if (!IsGnuDipMode(request_.mode)) return Fail("no request for mode " + std::to_string(request_.mode));
+  const std::optional<std::string> challenge = Fetch(updateUrl_, "the challenge");
   if (!challenge) return false;
   const std::optional<std::string> salt = ReadMetaContent(*challenge, "salt");
   const std::optional<std::string> time = ReadMetaContent(*challenge, "time");
   const std::optional<std::string> sign = ReadMetaContent(*challenge, "sign");
+  if (!salt || !time || !sign) return Fail("the challenge page lacks its salt, time or sign");
   std::string digest;
-  if (!salt || !time || !sign || !GnuDipDigest(request_.password, *salt, digest)) return false;
+  if (!GnuDipDigest(request_.password, *salt, digest)) return Fail("the password's digest could not be made");
 
   std::string url = updateUrl_;
   provider::AppendQueryValue(url, "?salt=", *salt);
@@ -46,10 +60,10 @@ bool GnuDipHttpClient::Run(int& result) {
   url += "&reqc=" + std::to_string(request_.mode);
   if (request_.mode == kGnuDipUpdate) provider::AppendQueryValue(url, "&addr=", request_.address);
 
-  const std::optional<std::string> reply = Fetch(url);
+  const std::optional<std::string> reply = Fetch(url, "the update");
   if (!reply) return false;
   const std::optional<std::string> returnCode = ReadMetaContent(*reply, "retc");
-  if (!returnCode || returnCode->empty()) return false;
+  if (!returnCode || returnCode->empty()) return Fail("the update's reply page has no return code");
   result = GnuDipResult(request_.mode, *returnCode);
   return true;
 }

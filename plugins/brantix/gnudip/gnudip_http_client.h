@@ -25,16 +25,21 @@ class GnuDipHttpClient {
   // The exchange; results as GnuDipTcpClient::Run. A page other than an HTTP 200 reply, a missing
   // meta value or an empty return code fails it.
   bool Run(int& result);
+  // Why the last Run failed, for the log.
+  const std::string& Failure() const { return failure_; }
 
   // The content of the page's first meta tag named `name` (name="..." content="..."): the text
   // up to the next double quote, found only when that quote comes before the tag's ">".
   static std::optional<std::string> ReadMetaContent(std::string_view page, std::string_view name);
 
  private:
-  // The page of a GET that completed with status 200.
-  std::optional<std::string> Fetch(const std::string& url) const;
+  // The page of a GET that completed with status 200; otherwise why not, after `what`, in the
+  // failure text.
+  std::optional<std::string> Fetch(const std::string& url, const std::string& what);
+  bool Fail(std::string why);
 
   std::string updateUrl_;
+  std::string failure_;
   http::ProxySetting proxy_;
   GnuDipRequest request_;
 };

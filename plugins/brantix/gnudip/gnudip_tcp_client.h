@@ -36,10 +36,15 @@ class GnuDipTcpClient {
   // with kGnuDipFailed when it failed (no connection, no salt or reply line in time, a mode that
   // has no request, a request with a GnuDipLineFault: then without a connection).
   bool Run(int& result);
+  // Why the last Run failed, for the log.
+  const std::string& Failure() const { return failure_; }
 
  private:
+  bool Fail(std::string why);
+
   provider::TcpLineClient connection_;
   GnuDipRequest request_;
+  std::string failure_;
 };
 
 }  // namespace velmora::brantix

@@ -29,7 +29,7 @@ class GnuDIP2Obj final : public provider::RecordProviderObj<IGnuDIP2Obj, plugins
     client.SetRequest(request);
     int result = kGnuDipFailed;
     if (!client.Run(result)) {
-      errorText_ = GnuDipLineFault(request);  // empty unless the request was refused before it was sent
+      errorText_ = client.Failure();
       return com::E_FAIL;
     }
     if (result != kGnuDipAccepted) {
@@ -70,22 +70,24 @@ class GenGnuDIPObj final : public provider::RecordProviderObj<IGenGnuDIPObj, plu
   }
 
  private:
-  // The exchange over the connection the record names; false for an unknown connection. A TCP
-  // request refused before it was sent leaves the reason in the error text.
+  // The exchange over the connection the record names; false for an unknown connection. A failed
+  // exchange (a request refused before it was sent too) leaves its cause in the error text.
   bool Run(const GnuDipRequest& request, int& result) {
     if (settings_.connection == kGnuDipOverTcp) {
       GnuDipTcpClient client(settings_.server, settings_.port, limits_);
       client.SetRequest(request);
-      if (client.Run(result)) return true;
-      errorText_ = GnuDipLineFault(request);  // empty unless the request was refused before it was sent
-      return false;
+      return client.Run(result) || Failed(client.Failure());
     }
     if (settings_.connection == kGnuDipOverHttp) {
       GnuDipHttpClient client(settings_.url);
       client.SetProxy(Proxy());
       client.SetRequest(request);
-      return client.Run(result);
+      return client.Run(result) || Failed(client.Failure());
     }
+    return false;
+  }
+  bool Failed(const std::string& why) {
+    errorText_ = why;
     return false;
   }
 

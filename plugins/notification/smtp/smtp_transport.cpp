@@ -8,23 +8,21 @@
 
 #include <cerrno>
 
+#include "platform/stop/stop_signal.h"
+
 namespace velmora::smtp {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for `events` on `fd` until `deadline`; false on time-out or error.
+// Waits for `events` on `fd` until `deadline`; false on time-out, error or a stop of the process.
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  short revents = 0;
+  if (stop::WaitForFd(fd, events, left, &revents) != stop::WaitResult::Ready) return false;
+  return (revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

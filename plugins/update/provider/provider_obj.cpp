@@ -2,6 +2,10 @@
 
 namespace velmora::provider {
 
+namespace {
+constexpr char kEmptyReplyText[] = "the server's reply has no body";
+}  // namespace
+
 bool ReadFlag(plugins::SettingsReader& record, bool& flag) { return record.Flag(flag); }
 
 void ProviderState::ApplyProxy(std::string_view text) {
@@ -20,14 +24,20 @@ void ProviderState::ResetState() {
 
 bool ProviderState::HasProxy() const { return http::ProxyServerFor(proxy_).has_value(); }
 
-std::optional<http::Response> ProviderState::Fetch(const std::string& url, const std::string& extraHeader) const {
+std::optional<http::Response> ProviderState::Fetch(const std::string& url, const std::string& extraHeader,
+                                                   std::string* failure) const {
   http::Request request;
   request.url = url;
   request.extraHeader = extraHeader;
   request.proxy = http::ProxyServerFor(proxy_);
   http::Response response = http::Fetch(request);
-  if (!response.completed || response.status < 0 || response.body.empty()) return std::nullopt;
-  return response;
+  if (response.completed && response.status >= 0 && !response.body.empty()) return response;
+  if (failure) *failure += response.completed ? kEmptyReplyText : response.error;
+  return std::nullopt;
+}
+
+std::string ProviderState::UnexpectedStatusText(int status) {
+  return "the server answered with HTTP status " + std::to_string(status);
 }
 
 }  // namespace velmora::provider

@@ -67,20 +67,27 @@ class ProviderState {
   // the proxy when one is set. When a whole reply with a status line and a non-empty body
   // arrives (with exactly `requiredStatus` where the provider needs one), `parse` turns it into
   // the status (appending its message to the error text) and the result is S_OK; otherwise the
-  // status is Error, the error text stays as it was and the result is E_FAIL.
+  // status is Error, why the exchange failed is appended to the error text and the result is
+  // E_FAIL.
   template <typename Parse>
   HRESULT Exchange(const std::string& url, const std::string& extraHeader, Parse&& parse,
                    int requiredStatus = kAnyStatus) {
     status_ = plugins::kStatusError;
-    const std::optional<http::Response> response = Fetch(url, extraHeader);
-    if (!response || (requiredStatus != kAnyStatus && response->status != requiredStatus)) return com::E_FAIL;
+    const std::optional<http::Response> response = Fetch(url, extraHeader, &errorText_);
+    if (!response) return com::E_FAIL;
+    if (requiredStatus != kAnyStatus && response->status != requiredStatus) {
+      errorText_ += UnexpectedStatusText(response->status);
+      return com::E_FAIL;
+    }
     status_ = parse(Reply{response->status, response->body}, errorText_);
     return com::S_OK;
   }
 
   // The completed reply of a GET (through the proxy when one is set), or nothing when the
-  // exchange failed or brought no status or body.
-  std::optional<http::Response> Fetch(const std::string& url, const std::string& extraHeader) const;
+  // exchange failed or brought no status or body; then why is appended to `failure` (when given).
+  std::optional<http::Response> Fetch(const std::string& url, const std::string& extraHeader,
+                                      std::string* failure = nullptr) const;
+  static std::string UnexpectedStatusText(int status);
   // True when requests go through a proxy (a host and a usable port).
   bool HasProxy() const;
   // The proxy setting as SetProxy left it.

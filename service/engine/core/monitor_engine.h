@@ -229,6 +229,7 @@ class MonitorEngine {
 
   // Lists, for the console protocol and tests (use under the engine lock).
   ItemList<records::IcmpCheck>& IcmpChecks() { return icmp_; }
+  ItemList<records::HttpCheck>& HttpChecks() { return http_; }
   ItemList<records::GreetingCheck>& GreetingChecks(ListType list);
   ItemList<records::IpDetectionMethod>& Methods() { return methods_; }
   ItemList<records::DdnsAccount>& Accounts() { return accounts_; }

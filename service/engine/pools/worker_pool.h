@@ -2,14 +2,22 @@
 // A pool of worker threads over one job queue. Each thread builds its own worker object, which
 // keeps whatever per-thread state its jobs need (for example cached plug-in objects), and takes
 // jobs until the pool is asked to stop. Idle threads sleep on the queue; they do not poll.
+// A pool may grow: when a job arrives and no thread is free to take it, another thread starts,
+// up to the pool's limit; such an extra thread ends after kExtraThreadIdleTime without a job, so
+// an idle pool keeps only its own threads.
 // Stopping lets every thread finish its current job and joins it: no thread is ever killed, so
 // every job must bound its own work (network exchanges and plug-in calls have deadlines).
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,6 +58,9 @@ class JobWorker {
   }
 };
 
+// How long an extra thread of a growing pool waits for a job before it ends.
+inline constexpr std::chrono::milliseconds kExtraThreadIdleTime{5000};
+
 template <typename Job>
 class WorkerPool {
  public:
@@ -58,22 +69,23 @@ class WorkerPool {
   using FailureReporter = std::function<void(const std::string& what)>;
 
   explicit WorkerPool(WorkerFactory factory, FailureReporter onFailure = {})
-      : factory_(std::move(factory)), onFailure_(std::move(onFailure)) {}
+      : factory_(std::move(factory)), onFailure_(std::move(onFailure)) {
+    queue_.SetPushObserver([this](size_t unserved) { Grow(unserved); });
+  }
   ~WorkerPool() { Stop(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts `count` threads; a thread that cannot be created is skipped. Returns the number
-  // started.
-  int Start(int count) {
+  // Starts `count` threads, which stay until the pool stops; a thread that cannot be created is
+  // skipped. With `maxThreads` above `count`, extra threads start while jobs wait with no thread
+  // free, up to `maxThreads` in all, each ending after `idleTime` without a job. Call once.
+  // Returns the number started.
+  int Start(int count, int maxThreads = 0, std::chrono::milliseconds idleTime = kExtraThreadIdleTime) {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    maxThreads_ = std::max(count, maxThreads);
+    idleTime_ = idleTime;
     int started = 0;
-    for (int i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { ThreadMain(); });
-        ++started;
-      } catch (const std::system_error&) {
-      }
-    }
+    for (int i = 0; i < count; ++i) started += StartThreadLocked(false) ? 1 : 0;
     return started;
   }
 
@@ -87,24 +99,76 @@ class WorkerPool {
   // Asks the threads to end and waits for each of them.
   void Stop() {
     RequestStop();
-    for (auto& t : threads_) {
-      if (t.joinable()) t.join();
+    std::vector<Thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(threadsMutex_);
+      threads.swap(threads_);  // no thread starts once stop_ is set
     }
-    threads_.clear();
+    for (auto& t : threads) {
+      if (t.thread.joinable()) t.thread.join();
+    }
   }
 
   RecordQueue<Job>& Queue() { return queue_; }
+  // Threads that have built their worker and not yet ended.
   int RunningCount() const { return running_.load(); }
+  // Threads started and not yet ended, extra ones included.
+  int ThreadCount() const { return live_.load(); }
 
  private:
-  void ThreadMain() {
+  struct Thread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+
+  // Starts extra threads for jobs that no waiting thread will take, within the limit.
+  void Grow(size_t unserved) {
+    std::vector<Thread> ended;
+    {
+      std::lock_guard<std::mutex> lock(threadsMutex_);
+      // Extra threads that have ended are joined (outside the lock) as new ones start.
+      auto keep = std::partition(threads_.begin(), threads_.end(), [](const Thread& t) { return !t.ended->load(); });
+      std::move(keep, threads_.end(), std::back_inserter(ended));
+      threads_.erase(keep, threads_.end());
+      for (; unserved > 0 && live_.load() < maxThreads_; --unserved) {
+        if (!StartThreadLocked(true)) break;
+      }
+    }
+    for (auto& t : ended) t.thread.join();
+  }
+
+  bool StartThreadLocked(bool extra) {
+    if (stop_) return false;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    try {
+      ++live_;
+      threads_.push_back(Thread{std::thread([this, extra, ended] {
+                                  ThreadMain(extra);
+                                  --live_;
+                                  ended->store(true);
+                                }),
+                                ended});
+      return true;
+    } catch (const std::system_error&) {
+      --live_;
+      return false;
+    }
+  }
+
+  void ThreadMain(bool extra) {
     ++running_;
     {
       std::unique_ptr<JobWorker<Job>> worker = factory_ ? factory_() : nullptr;
       if (worker && worker->Init()) {
         Job job{};
         const std::function<bool()> stopping = [this] { return stop_.load(); };
-        while (worker->WaitForJob(queue_, job, stopping)) {
+        for (;;) {
+          if (extra) {
+            // An extra thread takes jobs from the queue itself and ends when none comes.
+            if (queue_.WaitPopFor(job, stopping, idleTime_) != RecordQueue<Job>::Waited::kTaken) break;
+          } else if (!worker->WaitForJob(queue_, job, stopping)) {
+            break;
+          }
           try {
             worker->Handle(job);
           } catch (const std::exception& e) {
@@ -124,7 +188,11 @@ class WorkerPool {
   RecordQueue<Job> queue_;
   std::atomic<bool> stop_{false};
   std::atomic<int> running_{0};
-  std::vector<std::thread> threads_;
+  std::atomic<int> live_{0};
+  std::mutex threadsMutex_;
+  int maxThreads_ = 0;
+  std::chrono::milliseconds idleTime_ = kExtraThreadIdleTime;
+  std::vector<Thread> threads_;
 };
 
 }  // namespace velmora::engine

@@ -2,11 +2,14 @@
 // A first-in first-out queue of record copies shared between threads. Pop never blocks and tells
 // whether the queue was empty; WaitPop lets an idle worker sleep until a record arrives or it is
 // woken to stop, instead of polling. A worker that also waits on descriptors of its own (a socket)
-// polls the queue's wake descriptor beside them, which every Push and Wake makes readable.
+// polls the queue's wake descriptor beside them, which every Push and Wake makes readable. The
+// queue counts the threads waiting on it, so that a pool can tell when a pushed record finds no
+// idle thread (SetPushObserver).
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,13 +28,21 @@ class RecordQueue {
     if (wakeFd_ >= 0) ::close(wakeFd_);
   }
 
+  // Told after a push how many records wait for which no thread is waiting (at least 1). Set it
+  // before anything is pushed.
+  using PushObserver = std::function<void(size_t unserved)>;
+  void SetPushObserver(PushObserver observer) { observer_ = std::move(observer); }
+
   void Push(Record record) {
+    size_t unserved = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(std::move(record));
+      if (records_.size() > waiting_) unserved = records_.size() - waiting_;
       SignalLocked();
     }
     ready_.notify_one();
+    if (unserved > 0 && observer_) observer_(unserved);
   }
 
   // Returns true when the queue was empty (and leaves `out` untouched); otherwise moves the front
@@ -44,10 +55,26 @@ class RecordQueue {
   // Waits until a record is there or `stop()` holds (checked after every Wake). Returns true when
   // a record was taken.
   bool WaitPop(Record& out, const std::function<bool()>& stop) {
+    return WaitPopFor(out, stop, std::chrono::milliseconds::max()) == Waited::kTaken;
+  }
+
+  enum class Waited { kTaken, kStopped, kIdle };
+  // The same, giving up after `idle` without a record (kIdle).
+  Waited WaitPopFor(Record& out, const std::function<bool()>& stop, std::chrono::milliseconds idle) {
     std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return !records_.empty() || stop(); });
-    if (stop()) return false;
-    return !TakeFront(out);
+    const auto ready = [&] { return !records_.empty() || stop(); };
+    ++waiting_;
+    bool woken = true;
+    if (idle == std::chrono::milliseconds::max()) {
+      ready_.wait(lock, ready);
+    } else {
+      woken = ready_.wait_for(lock, idle, ready);
+    }
+    --waiting_;
+    if (stop()) return Waited::kStopped;
+    if (!woken) return Waited::kIdle;
+    TakeFront(out);
+    return Waited::kTaken;
   }
 
   // Wakes every waiter so that it checks its stop condition.
@@ -98,6 +125,8 @@ class RecordQueue {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Record> records_;
+  size_t waiting_ = 0;  // threads inside WaitPopFor
+  PushObserver observer_;
   int wakeFd_ = -1;
 };
 

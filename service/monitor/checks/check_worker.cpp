@@ -19,8 +19,14 @@ void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, con
   engine.PostEvent(kind.eventGroup, failed ? kind.failed : kind.ok, detail);
   if (!failed) return;
 
-  engine.Context().log.Write(std::string(kind.logPrefix) + check.target);
+  engine.Context().log.Write(std::string(kind.logPrefix) + check.target + " (" + check.cause + ")");
   engine.RequestFailover(check.failoverKey, check.failoverTrigger, check.target);
+}
+
+void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
+                       const probes::ProbeResult& result) {
+  if (result.kind == probes::ProbeKind::kStopped) return;
+  engine.Context().log.Write(std::string(kind.notRunPrefix) + target + " (" + result.cause + ")");
 }
 
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status) {

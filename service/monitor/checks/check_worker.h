@@ -1,12 +1,16 @@
 #pragma once
 // The worker of the six check pools. One job probes one check's server: a check without a target
-// stores "no result"; otherwise the probe's answer becomes OK or failed, raises the kind's events
-// measured against the status stored before, logs a failure and, on a standby, asks for a
-// fail-over when the check is a trigger. The status is stored and sent to every console.
+// stores "no result"; otherwise a probe that the target passed or failed becomes OK or failed,
+// raises the kind's events measured against the status stored before, logs a failure with its
+// cause and, on a standby, asks for a fail-over when the check is a trigger; the status is stored
+// and sent to every console. A probe that could not run (this machine's failure, not the
+// target's) is logged with its cause and leaves the check as it was. The workers of one pool
+// share its RunningChecks, so a check is probed by one thread at a time.
 // What differs between the kinds comes from the kind's table row and the probe it is given.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +19,8 @@
 #include "service/engine/pools/worker_pool.h"
 #include "protocol/records/record_ids.h"
 #include "service/monitor/checks/check_kind.h"
+#include "service/monitor/checks/running_checks.h"
+#include "service/monitor/probes/probe_result.h"
 
 namespace velmora::checks {
 
@@ -25,42 +31,66 @@ struct ProbedCheck {
   std::string target;
   bool failoverTrigger = false;
   uint32_t failoverKey = 0;
+  std::string cause;  // why it failed
 };
 
 // Raises the events of a probe's result, logs a failure and asks for a fail-over where it is due.
 void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, const ProbedCheck& check);
+// Logs a probe that could not run, with its cause; a probe cut short by the service's stop is not
+// logged.
+void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
+                       const probes::ProbeResult& result);
 // Marks the lists changed and sends {id, status} to every connected console.
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status);
 
 template <typename Record>
 class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
  public:
-  // Probes the server of a check with the check's own settings; true when it answered as its kind
-  // expects. Runs with no lock held.
-  using Probe = std::function<bool(const Record& check, const std::string& target)>;
+  using Job = engine::ItemEntry<Record>;
+  // Probes the server of a check with the check's own settings. Runs with no lock held.
+  using Probe = std::function<probes::ProbeResult(const Record& check, const std::string& target)>;
 
-  CheckWorker(engine::MonitorEngine& engine, records::ListType list, Probe probe)
-      : engine_(engine), kind_(KindOf(list)), probe_(std::move(probe)) {}
+  CheckWorker(engine::MonitorEngine& engine, records::ListType list, Probe probe,
+              std::shared_ptr<RunningChecks<Job>> running = std::make_shared<RunningChecks<Job>>())
+      : engine_(engine), kind_(KindOf(list)), probe_(std::move(probe)), running_(std::move(running)) {}
 
-  void Handle(engine::ItemEntry<Record>& job) override {
+  void Handle(Job& job) override {
     if (!job.record) return;
+    if (!running_->Enter(job)) return;  // the thread probing this check takes the job after its probe
+    try {
+      do {
+        Run(job);
+      } while (running_->Next(job));
+    } catch (...) {
+      running_->Leave(job);  // the check may be probed again
+      throw;
+    }
+  }
+
+ private:
+  void Run(Job& job) {
     Record& check = *job.record;
     uint32_t status = records::kCheckNoResult;
     // An unset and an empty target are both missing.
     if (std::optional<std::string> target = check.CopyTarget(); target && !target->empty()) {
-      status = probe_(check, *target) ? records::kCheckOk : records::kCheckFailed;
+      const probes::ProbeResult result = probe_(check, *target);
+      if (result.NotRun()) {
+        ReportProbeNotRun(engine_, kind_, *target, result);
+        return;
+      }
+      status = result.Passed() ? records::kCheckOk : records::kCheckFailed;
       ReportProbeResult(engine_, kind_,
                         ProbedCheck{check.GetStatus(), status, std::move(*target), check.GetFailoverTrigger(),
-                                    check.GetFailoverKey()});
+                                    check.GetFailoverKey(), result.cause});
     }
     check.SetStatus(status);
     PublishStatus(engine_, kind_, job.id, status);
   }
 
- private:
   engine::MonitorEngine& engine_;
   const CheckKind& kind_;
   Probe probe_;
+  std::shared_ptr<RunningChecks<Job>> running_;
 };
 
 }  // namespace velmora::checks

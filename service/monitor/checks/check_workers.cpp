@@ -1,5 +1,7 @@
 #include "service/monitor/checks/check_workers.h"
 
+#include <algorithm>
+
 #include "service/monitor/checks/check_worker.h"
 #include "service/monitor/probes/greeting_probe.h"
 #include "service/monitor/probes/http_link_tester.h"
@@ -9,33 +11,57 @@ namespace velmora::checks {
 
 using records::ListType;
 
-std::unique_ptr<engine::JobWorker<engine::IcmpJob>> MakeIcmpCheckWorker(engine::MonitorEngine& engine) {
-  auto pinger = std::make_shared<probes::IcmpPinger>();
-  return std::make_unique<CheckWorker<records::IcmpCheck>>(
-      engine, ListType::kIcmp, [pinger](const records::IcmpCheck& check, const std::string& host) {
-        return pinger->Ping(host, check.GetTtl(), check.GetTimeout());
-      });
+namespace {
+
+template <typename Time>
+Time CappedTimeout(Time stored) {
+  return static_cast<Time>(std::min<uint32_t>(stored, kMaxProbeTimeoutSeconds));
 }
 
-std::unique_ptr<engine::JobWorker<engine::HttpJob>> MakeHttpCheckWorker(engine::MonitorEngine& engine) {
-  auto client = std::make_shared<http::NetworkClient>();
-  auto tester = std::make_shared<probes::HttpLinkTester>(*client, [&engine] { return engine.Context().settings.GetProxy(); });
-  return std::make_unique<CheckWorker<records::HttpCheck>>(
-      engine, ListType::kHttp, [client, tester](const records::HttpCheck& check, const std::string& url) {
-        const auto mode = static_cast<int32_t>(check.GetAuthMode());
-        if (check.GetAuthMode() == records::kHttpAuthNone) return tester->Test(url, mode, {}, {});
-        // An unset user or password counts as empty.
-        return tester->Test(url, mode, check.CopyUser().value_or(""), check.CopyPassword().value_or(""));
-      });
+// A factory of workers of one kind sharing one RunningChecks; `makeProbe` gives each worker (each
+// thread) a probe of its own.
+template <typename Record, typename MakeProbe>
+typename engine::WorkerPool<engine::ItemEntry<Record>>::WorkerFactory Workers(engine::MonitorEngine& engine,
+                                                                               ListType list, MakeProbe makeProbe) {
+  auto running = std::make_shared<RunningChecks<engine::ItemEntry<Record>>>();
+  return [&engine, list, makeProbe, running] {
+    return std::make_unique<CheckWorker<Record>>(engine, list, makeProbe(), running);
+  };
 }
 
-std::unique_ptr<engine::JobWorker<engine::GreetingJob>> MakeGreetingCheckWorker(engine::MonitorEngine& engine,
-                                                                               ListType list) {
-  const probes::GreetingProbe probe = probes::GreetingProbe::ForList(list);
-  return std::make_unique<CheckWorker<records::GreetingCheck>>(
-      engine, list, [probe](const records::GreetingCheck& check, const std::string& host) {
-        return probe.Probe(host, check.GetPort(), check.GetTimeout());
-      });
+}  // namespace
+
+engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine) {
+  return Workers<records::IcmpCheck>(engine, ListType::kIcmp, [] {
+    return [pinger = std::make_shared<probes::IcmpPinger>()](const records::IcmpCheck& check,
+                                                             const std::string& host) {
+      return pinger->Ping(host, check.GetTtl(), CappedTimeout(check.GetTimeout()));
+    };
+  });
+}
+
+engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine) {
+  return Workers<records::HttpCheck>(engine, ListType::kHttp, [&engine] {
+    auto client = std::make_shared<http::NetworkClient>();
+    auto tester =
+        std::make_shared<probes::HttpLinkTester>(*client, [&engine] { return engine.Context().settings.GetProxy(); });
+    return [client, tester](const records::HttpCheck& check, const std::string& url) {
+      const auto mode = static_cast<int32_t>(check.GetAuthMode());
+      if (check.GetAuthMode() == records::kHttpAuthNone) return tester->Test(url, mode, {}, {});
+      // An unset user or password counts as empty.
+      return tester->Test(url, mode, check.CopyUser().value_or(""), check.CopyPassword().value_or(""));
+    };
+  });
+}
+
+engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
+                                                                            ListType list) {
+  return Workers<records::GreetingCheck>(engine, list, [list] {
+    return [probe = probes::GreetingProbe::ForList(list)](const records::GreetingCheck& check,
+                                                          const std::string& host) {
+      return probe.Probe(host, check.GetPort(), CappedTimeout(check.GetTimeout()));
+    };
+  });
 }
 
 }  // namespace velmora::checks

@@ -1,7 +1,10 @@
 #pragma once
-// The workers of the six check pools, each with the probe of its kind.
+// The workers of the six check pools, each with the probe of its kind. A pool probes up to
+// kMaxConcurrentChecks checks at once (one thread each; see WorkerPool), so one slow or silent
+// server holds back only its own checks; the workers a pool's factory makes share the pool's
+// RunningChecks, so no check is probed twice at once.
 
-#include <memory>
+#include <cstdint>
 
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
@@ -9,10 +12,15 @@
 
 namespace velmora::checks {
 
-std::unique_ptr<engine::JobWorker<engine::IcmpJob>> MakeIcmpCheckWorker(engine::MonitorEngine& engine);
-std::unique_ptr<engine::JobWorker<engine::HttpJob>> MakeHttpCheckWorker(engine::MonitorEngine& engine);
-// The worker of a greeting list (FTP, POP3, IMAP or SMTP).
-std::unique_ptr<engine::JobWorker<engine::GreetingJob>> MakeGreetingCheckWorker(engine::MonitorEngine& engine,
-                                                                               records::ListType list);
+// Checks of one kind probed at the same time, at most.
+inline constexpr int kMaxConcurrentChecks = 16;
+// A stored time-out is cut to this many seconds when the check runs (the record keeps its value).
+inline constexpr uint32_t kMaxProbeTimeoutSeconds = 60;
+
+engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine);
+engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine);
+// The workers of a greeting list (FTP, POP3, IMAP or SMTP).
+engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
+                                                                            records::ListType list);
 
 }  // namespace velmora::checks

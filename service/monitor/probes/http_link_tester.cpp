@@ -1,5 +1,9 @@
 #include "service/monitor/probes/http_link_tester.h"
 
+#include <netdb.h>
+
+#include <cmath>
+
 #include "platform/http/basic_credentials.h"
 #include "platform/http/proxy_setting.h"
 
@@ -7,13 +11,41 @@ namespace velmora::probes {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kMaxCredentialsLength = 256;
 constexpr std::chrono::milliseconds kStepTimeout{10000};
 
+// What an exchange that did not complete says about the link; `waited` is how long it ran.
+ProbeResult ExchangeFailure(const http::Response& response, Clock::duration waited) {
+  switch (response.failure) {
+    case http::Failure::kTimeout:
+      return ProbeResult::TimedOut(static_cast<uint32_t>(
+          std::lround(std::chrono::duration<double>(waited).count())));
+    case http::Failure::kConnect:
+    case http::Failure::kConnection: {
+      if (response.failureCode == 0) return ProbeResult::Make(ProbeKind::kReset, response.error);
+      ProbeResult result = ProbeResult::FromConnectionError(response.failureCode, {});
+      if (result.NotRun()) result.cause = response.error;  // it names the call and the errno text
+      return result;
+    }
+    case http::Failure::kTls:
+    case http::Failure::kReply: return ProbeResult::Make(ProbeKind::kWrongAnswer, response.error);
+    case http::Failure::kResolve:
+      if (response.failureCode == EAI_NONAME || response.failureCode == EAI_NODATA) {
+        return ProbeResult::NameNotFound();
+      }
+      return ProbeResult::Make(ProbeKind::kCouldNotRun, response.error);
+    case http::Failure::kStopped: return ProbeResult::Stopped();
+    default:  // the URL, the proxy: nothing was asked of the link's server
+      return ProbeResult::Make(ProbeKind::kCouldNotRun, response.error);
+  }
+}
+
 }  // namespace
 
-bool HttpLinkTester::Test(const std::string& url, int32_t authMode, const std::string& user,
-                          const std::string& password) {
+ProbeResult HttpLinkTester::Test(const std::string& url, int32_t authMode, const std::string& user,
+                                 const std::string& password) {
   http::Request request;
   request.method = "HEAD";
   request.url = url;
@@ -26,8 +58,11 @@ bool HttpLinkTester::Test(const std::string& url, int32_t authMode, const std::s
     const std::string credentials = http::BasicCredentials(user, password, kMaxCredentialsLength);
     if (!credentials.empty()) request.extraHeader = "Authorization: Basic " + credentials + "\r\n";
   }
+  const auto start = Clock::now();
   const http::Response response = client_.Fetch(request);
-  return response.completed && response.status >= 200 && response.status <= 299;
+  if (!response.completed) return ExchangeFailure(response, Clock::now() - start);
+  if (response.status >= 200 && response.status <= 299) return ProbeResult::Pass();
+  return ProbeResult::Make(ProbeKind::kWrongAnswer, "HTTP status " + std::to_string(response.status));
 }
 
 }  // namespace velmora::probes

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <span>
 
@@ -17,6 +19,9 @@ namespace velmora::probes {
 namespace {
 
 constexpr size_t kReceiveSize = 324;
+
+// Its low 16 bits are the sequence of the next request, whichever thread sends it.
+std::atomic<uint32_t> counter{0};
 
 // An ICMP socket: a datagram ("ping") socket when this process may have one, else a raw one.
 OwnedSocket OpenIcmpSocket(bool& datagram) {
@@ -41,45 +46,52 @@ std::optional<uint16_t> DatagramIdentifier(int fd) {
 
 }  // namespace
 
-bool IcmpPinger::Ping(const std::string& host, uint8_t ttl, uint8_t timeoutSeconds) {
+ProbeResult IcmpPinger::Ping(const std::string& host, uint8_t ttl, uint8_t timeoutSeconds) {
   const Deadline deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   bool datagram = false;
   OwnedSocket socket = OpenIcmpSocket(datagram);
-  if (!socket.ok()) return false;
-  const std::optional<in_addr> target = ResolveIpv4(host, deadline);
-  if (!target) return false;
+  if (!socket.ok()) return ProbeResult::CouldNotRun("no ICMP socket", errno);
+  const ResolvedTarget target = ResolveIpv4(host, deadline);
+  if (!target.address) return target.failure;
   const int ttlValue = ttl;
-  if (::setsockopt(socket.get(), IPPROTO_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) return false;
+  if (::setsockopt(socket.get(), IPPROTO_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) {
+    return ProbeResult::CouldNotRun("cannot set the time-to-live", errno);
+  }
 
-  const EchoIds sent{static_cast<uint16_t>(::getpid() & 0xFFFF), static_cast<uint16_t>(counter_++ & 0xFFFF)};
+  const EchoIds sent{static_cast<uint16_t>(::getpid() & 0xFFFF), static_cast<uint16_t>(counter++ & 0xFFFF)};
   const auto request = BuildEchoRequest(sent.identifier, sent.sequence, TickCountMs());
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_addr = *target;
-  if (::sendto(socket.get(), request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to) != static_cast<ssize_t>(request.size())) {
-    return false;
+  to.sin_addr = *target.address;
+  const ssize_t sentBytes = ::sendto(socket.get(), request.data(), request.size(), MSG_NOSIGNAL,
+                                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (sentBytes < 0) return ProbeResult::FromConnectionError(errno, "cannot send the echo request");
+  if (sentBytes != static_cast<ssize_t>(request.size())) {
+    return ProbeResult::Make(ProbeKind::kCouldNotRun, "the echo request was sent short");
   }
   EchoIds expected = sent;
   if (datagram) {
     const auto identifier = DatagramIdentifier(socket.get());
-    if (!identifier) return false;
+    if (!identifier) return ProbeResult::CouldNotRun("cannot read the socket's identifier", errno);
     expected.identifier = *identifier;
   }
 
   std::array<uint8_t, kReceiveSize> buffer{};
-  while (WaitReady(socket.get(), POLLIN, deadline)) {
+  for (;;) {
+    const stop::WaitResult wait = WaitReady(socket.get(), POLLIN, deadline);
+    if (wait == stop::WaitResult::TimedOut) return ProbeResult::TimedOut(timeoutSeconds);
+    if (wait == stop::WaitResult::Stopped) return ProbeResult::Stopped();
+    if (wait == stop::WaitResult::Failed) return ProbeResult::CouldNotRun("waiting for the echo reply failed", errno);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     const ssize_t received = ::recvfrom(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received <= 0) continue;
-    if (from.sin_addr.s_addr != target->s_addr) continue;
+    if (from.sin_addr.s_addr != target.address->s_addr) continue;
     std::span<const uint8_t> message(buffer.data(), static_cast<size_t>(received));
     if (!datagram) message = IcmpOfIpv4(message);
-    if (ReadEchoReply(message) == expected) return true;
+    if (ReadEchoReply(message) == expected) return ProbeResult::Pass();
   }
-  return false;
 }
 
 }  // namespace velmora::probes

@@ -1,40 +1,54 @@
 #include "service/monitor/probes/probe_socket.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/tls/resolver.h"
 
 namespace velmora::probes {
 
-std::optional<in_addr> ResolveIpv4(const std::string& host, Deadline deadline) {
+namespace {
+
+// A lookup that found no address: the name is unknown (this says nothing about the target's
+// server, so the probe did not run), the lookup was cut short, or the name service failed.
+ProbeResult LookupFailure(const tls::ResolveResult& resolved) {
+  if (resolved.stopped) return ProbeResult::Stopped();
+  if (!resolved.addresses.empty()) return ProbeResult::Make(ProbeKind::kNameNotFound, "the name has no IPv4 address");
+  switch (resolved.error) {
+    case EAI_NONAME:
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY:
+      return ProbeResult::NameNotFound();
+    default:
+      return ProbeResult::Make(ProbeKind::kCouldNotRun, resolved.errorText);
+  }
+}
+
+}  // namespace
+
+ResolvedTarget ResolveIpv4(const std::string& host, Deadline deadline) {
   in_addr address{};
-  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
+  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return {address, {}};
   const tls::ResolveResult resolved = tls::Resolve(host, 0, deadline);
   for (const tls::SocketAddress& found : resolved.addresses) {
     if (found.family != AF_INET) continue;
     sockaddr_in ipv4{};
     std::memcpy(&ipv4, &found.storage, sizeof ipv4);
-    return ipv4.sin_addr;
+    return {ipv4.sin_addr, {}};
   }
-  return std::nullopt;
+  return {std::nullopt, LookupFailure(resolved)};
 }
 
-bool WaitReady(int fd, short events, Deadline deadline) {
+stop::WaitResult WaitReady(int fd, short events, Deadline deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd entry{fd, events, 0};
-    const int rc = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc < 0) return false;
-    if (rc == 0) continue;  // the loop tests the deadline
-    return (entry.revents & (events | POLLERR | POLLHUP)) != 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return stop::WaitResult::TimedOut;
+    const stop::WaitResult result = stop::WaitForFd(fd, events, left);
+    if (result != stop::WaitResult::TimedOut) return result;  // else the loop tests the deadline
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the ICMP pinger and the greeting probe share: one deadline for the whole probe, the IPv4
-// address of a target within it, waits on a socket that end at the deadline, and a socket that
-// closes itself.
+// address of a target within it, waits on a socket that end at the deadline or when the service
+// stops, and a socket that closes itself.
 
 #include <netinet/in.h>
 
@@ -9,17 +9,27 @@
 #include <optional>
 #include <string>
 
+#include "platform/stop/stop_signal.h"
+#include "service/monitor/probes/probe_result.h"
+
 namespace velmora::probes {
 
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
-// The host read as a dotted IPv4 address, or else the first IPv4 address of a name lookup that
-// ends by the deadline; nothing when neither gives one.
-std::optional<in_addr> ResolveIpv4(const std::string& host, Deadline deadline);
+// The IPv4 address of a target, or why there is none.
+struct ResolvedTarget {
+  std::optional<in_addr> address;
+  ProbeResult failure;  // when there is no address: the name is unknown, or the lookup failed
+};
 
-// Waits until `fd` is ready for `events` (POLLIN, POLLOUT); false at the deadline or on an error.
-bool WaitReady(int fd, short events, Deadline deadline);
+// The host read as a dotted IPv4 address, or else the first IPv4 address of a name lookup that
+// ends by the deadline.
+ResolvedTarget ResolveIpv4(const std::string& host, Deadline deadline);
+
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT; an error or hang-up counts as ready),
+// the deadline passes or the service stops.
+stop::WaitResult WaitReady(int fd, short events, Deadline deadline);
 
 class OwnedSocket {
  public:

@@ -76,28 +76,45 @@ INSTANTIATE_TEST_SUITE_P(
                       HttpCase{"ServerAddressAccepted", kGnuDipServerAddress, Query("2"), "0", kGnuDipAccepted}),
     [](const ::testing::TestParamInfo<HttpCase>& row) { return std::string(row.param.name); });
 
+// Each failure names its cause.
 TEST(GnuDipHttpClient, FailsWithoutAChallengeOrAReturnCode) {
-  const std::vector<std::pair<const char*, std::vector<ScriptedResponse>>> cases = {
-      {"challenge not found", {ScriptedResponse::WithLength(404, kChallenge)}},
+  struct Case {
+    const char* name;
+    std::vector<ScriptedResponse> responses;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"challenge not found", {ScriptedResponse::WithLength(404, kChallenge)},
+       "the challenge: the server answered with HTTP status 404"},
       {"no sign",
-       {ScriptedResponse::WithLength(200, "<meta name=\"salt\" content=\"a\"><meta name=\"time\" content=\"1\">")}},
+       {ScriptedResponse::WithLength(200, "<meta name=\"salt\" content=\"a\"><meta name=\"time\" content=\"1\">")},
+       "the challenge page lacks its salt, time or sign"},
       {"salt unquoted before >",
        {ScriptedResponse::WithLength(200,
                                      "<meta name=\"salt\" content=\"abc><meta name=\"time\" content=\"1\">"
-                                     "<meta name=\"sign\" content=\"s\">\"")}},
-      {"reply not 200", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(500, Reply("0"))}},
+                                     "<meta name=\"sign\" content=\"s\">\"")},
+       "the challenge page lacks its salt, time or sign"},
+      {"reply not 200", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(500, Reply("0"))},
+       "the update: the server answered with HTTP status 500"},
+      {"reply cut short",
+       {ScriptedResponse::WithLength(200, kChallenge),
+        ScriptedResponse::Raw("HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\n<html>")},
+       "the update: the connection closed after 6 of 99 body bytes"},
       {"empty return code",
-       {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, Reply(""))}},
-      {"no return code", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, "<html>")}},
+       {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, Reply(""))},
+       "the update's reply page has no return code"},
+      {"no return code", {ScriptedResponse::WithLength(200, kChallenge), ScriptedResponse::WithLength(200, "<html>")},
+       "the update's reply page has no return code"},
   };
-  for (const auto& [name, responses] : cases) {
+  for (const Case& c : cases) {
     testing::HttpTestServer server;
-    for (const ScriptedResponse& response : responses) server.Enqueue(response);
+    for (const ScriptedResponse& response : c.responses) server.Enqueue(response);
     GnuDipHttpClient client(server.Url(kPath));
     client.SetRequest(Request(kGnuDipUpdate));
     int result = 7;
-    EXPECT_FALSE(client.Run(result)) << name;
-    EXPECT_EQ(result, kGnuDipFailed) << name;
+    EXPECT_FALSE(client.Run(result)) << c.name;
+    EXPECT_EQ(result, kGnuDipFailed) << c.name;
+    EXPECT_EQ(client.Failure(), c.failure) << c.name;
   }
 }
 

@@ -68,25 +68,40 @@ INSTANTIATE_TEST_SUITE_P(
                 kGnuDipRefused}),
     [](const ::testing::TestParamInfo<TcpCase>& row) { return std::string(row.param.name); });
 
+// Each failure names its cause.
 TEST(GnuDipTcpClient, AnExchangeWithoutSaltOrReplyFails) {
-  const std::vector<std::vector<LineStep>> scripts = {
-      {},                                                                                // closed before the salt
-      {LineStep::StopReading(2s)},                                                       // no salt in time
-      {LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},                // an endless salt line
+  const std::vector<std::pair<std::vector<LineStep>, std::string>> scripts = {
+      {{}, "no salt line from the server"},                                              // closed before the salt
+      {{LineStep::StopReading(2s)}, "no salt line from the server"},                     // no salt in time
+      {{LineStep::Send(std::string(120, 's')), LineStep::StopReading(2s)},               // an endless salt line
+       "no salt line from the server"},
       // A salt line beyond 99 bytes fails even when it ends and a short one follows.
-      {LineStep::Send(std::string(120, 's') + "\n0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0\n")},
-      {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")},                       // closed after the request
-      {LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0")},  // reply cut short
+      {{LineStep::Send(std::string(120, 's') + "\n0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0\n")},
+       "no salt line from the server"},
+      {{LineStep::Send("0123456789\n"), LineStep::ExpectLine("*")}, "no reply line from the server"},
+      {{LineStep::Send("0123456789\n"), LineStep::ExpectLine("*"), LineStep::Send("0")},  // reply cut short
+       "no reply line from the server"},
   };
   for (size_t i = 0; i < scripts.size(); ++i) {
-    ScriptedLineServer server(scripts[i]);
+    ScriptedLineServer server(scripts[i].first);
     GnuDipTcpClient client("127.0.0.1", server.port(), kQuick);
     client.SetRequest(Request(kGnuDipUpdate));
     int result = 7;
     EXPECT_FALSE(client.Run(result)) << "script " << i;
     EXPECT_EQ(result, kGnuDipFailed) << "script " << i;
+    EXPECT_EQ(client.Failure(), scripts[i].second) << "script " << i;
     server.Stop();
   }
+  uint16_t closedPort = 0;
+  {
+    ScriptedLineServer gone({});
+    closedPort = gone.port();
+  }
+  GnuDipTcpClient refused("127.0.0.1", closedPort, kQuick);
+  refused.SetRequest(Request(kGnuDipUpdate));
+  int result = 7;
+  EXPECT_FALSE(refused.Run(result));
+  EXPECT_EQ(refused.Failure(), "no connection to the server");
 }
 
 // The user, the domain and an update's address go into the request line between ":"
@@ -119,6 +134,7 @@ TEST(GnuDipTcpClient, ARequestThatWouldBreakItsLineSendsNothing) {
     int result = 7;
     EXPECT_FALSE(client.Run(result)) << c.fault;
     EXPECT_EQ(result, kGnuDipFailed) << c.fault;
+    EXPECT_EQ(client.Failure(), c.fault);
     server.Stop();
     EXPECT_TRUE(server.Received().empty()) << c.fault;
   }

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Successful update!"},
         GnuDipReplyRow{"GnuDIP2Refused", Kind::GnuDIP2, 0, Answer("1\r\n"), com::E_FAIL, kStatusError,
                        "Invalid login! Verify your hostname and/or password!"},
-        GnuDipReplyRow{"GnuDIP2NoReply", Kind::GnuDIP2, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError, ""},
+        GnuDipReplyRow{"GnuDIP2NoReply", Kind::GnuDIP2, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError,
+                       "no reply line from the server"},
         GnuDipReplyRow{"UpdateAccepted", Kind::GenGnuDIPTcp, 0, Answer("0\r\n"), com::S_OK, kStatusOk,
                        "Successfully updated to new IP address for home"},
         GnuDipReplyRow{"ServerAddressAccepted", Kind::GenGnuDIPTcp, 2, Answer("0 203.0.113.99\n"), com::S_OK, kStatusOk,
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid login attempt for home"},
         GnuDipReplyRow{"UpdateRefused", Kind::GenGnuDIPTcp, 0, Answer("1\n"), com::E_FAIL, kStatusError,
                        "Invalid login attempt for home"},
-        GnuDipReplyRow{"NoReply", Kind::GenGnuDIPTcp, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError, ""}),
+        GnuDipReplyRow{"NoReply", Kind::GenGnuDIPTcp, 0, {LineStep::ExpectLine("*")}, com::E_FAIL, kStatusError,
+                       "no reply line from the server"}),
     [](const ::testing::TestParamInfo<GnuDipReplyRow>& row) { return std::string(row.param.name); });
 
 // The challenge page and, for exactly the expected second request, the return code.

@@ -161,7 +161,7 @@ TEST(Dynup, AReplyOtherThan200IsAnError) {
   auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
   EXPECT_EQ(outcome.result, com::E_FAIL);
   EXPECT_EQ(outcome.status, kStatusError);
-  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(outcome.message, "the server answered with HTTP status 404");
 
   provider.Reply(ScriptedResponse::WithLength(200, "Update complete!"));
   outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
@@ -186,7 +186,7 @@ TEST(EuroDynDnsObj, ReportsEachHostsLine) {
   outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
   EXPECT_EQ(outcome.result, com::E_FAIL);
   EXPECT_EQ(outcome.status, kStatusError);
-  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(outcome.message, "the server's reply has no body");  // the earlier reply's lines are gone
 }
 
 // A record that ends before its last field is refused whole: the worker updates with empty

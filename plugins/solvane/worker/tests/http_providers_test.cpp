@@ -206,7 +206,7 @@ TEST(NoIPObj, ReportsTheCodesOfAWholeReply) {
   outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
   EXPECT_EQ(outcome.result, com::E_FAIL);
   EXPECT_EQ(outcome.status, kStatusError);
-  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(outcome.message, "the server's reply has no body");  // the earlier reply's codes are gone
 }
 
 TEST(SolvaneRecords, ARecordThatEndsEarlyIsRefusedWhole) {

@@ -142,7 +142,9 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << ::testing::PrintToSt
 
 class ProviderReplies : public ProviderObjTest, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(ProviderReplies, GiveTheParsersStatusOrAnErrorWithoutMessage) {
+// A reply the parser gets decides the status and the message; an exchange that failed is an
+// error whose message says why, so that the log line names the cause.
+TEST_P(ProviderReplies, GiveTheParsersStatusOrAnErrorWithItsCause) {
   provider.Reply(GetParam().reply);
   worker->SetProxy(provider.ProxySetting());
   worker->SetData(Record(kTemplate));
@@ -160,10 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "refused"},
         ReplyCase{"ServerErrorWithBody", ScriptedResponse::WithLength(500, "oops"), com::S_OK, kStatusUnknown, "oops"},
         ReplyCase{"Chunked", ScriptedResponse::Chunked(200, {"go", "od"}), com::S_OK, kStatusOk, "good"},
-        ReplyCase{"EmptyBody", ScriptedResponse::WithLength(200, ""), com::E_FAIL, kStatusError, ""},
-        ReplyCase{"NoStatusLine", ScriptedResponse::Raw("good\r\n"), com::E_FAIL, kStatusError, ""},
+        ReplyCase{"EmptyBody", ScriptedResponse::WithLength(200, ""), com::E_FAIL, kStatusError,
+                  "the server's reply has no body"},
+        ReplyCase{"NoStatusLine", ScriptedResponse::Raw("good\r\n"), com::E_FAIL, kStatusError,
+                  "the reply has no valid status line"},
         ReplyCase{"CutShort", ScriptedResponse::Raw("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\ngood"),
-                  com::E_FAIL, kStatusError, ""}),
+                  com::E_FAIL, kStatusError, "the connection closed after 4 of 10 body bytes"},
+        ReplyCase{"OverTheSizeLimit", ScriptedResponse::WithLength(200, std::string(1024 * 1024 + 1, 'g')),
+                  com::E_FAIL, kStatusError, "the reply's body of 1048577 bytes exceeds the limit of 1048576 bytes"},
+        ReplyCase{"ContinueThenReply", ScriptedResponse::Raw("HTTP/1.1 100 Continue\r\n\r\n"
+                                                             "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood"),
+                  com::S_OK, kStatusOk, "good"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ProviderObjTest, WithoutSettingsTheUpdateFails) {
@@ -171,6 +180,7 @@ TEST_F(ProviderObjTest, WithoutSettingsTheUpdateFails) {
   const Outcome o = Update();
   EXPECT_EQ(o.result, com::E_FAIL);
   EXPECT_EQ(o.status, kStatusError);
+  EXPECT_NE(o.message.find("cannot request the URL"), std::string::npos) << o.message;
   EXPECT_EQ(provider.Requests().size(), 0u);
 }
 

@@ -1,10 +1,13 @@
 // The line client against the scripted loopback line server: lines however the server splits
 // them, over-long lines passed over, and every way a server can fail to deliver one ending the
-// read in time.
+// read in time, as does a stop of the service.
 #include "plugins/update/provider/tcp_line_client.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/stop/stop_signal.h"
 #include "testsupport/free_port.h"
 #include "testsupport/line_server/scripted_line_server.h"
 
@@ -134,6 +137,27 @@ TEST(TcpLineClient, AConnectionClosedInTheMiddleOfALineEndsTheReadAtOnce) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ReadLine(line));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+// A stop of the process ends the wait for a line at once, however long the line may take.
+TEST(TcpLineClient, AStopEndsTheWaitForALine) {
+  ScriptedLineServer server({LineStep::Send("no line end yet"), LineStep::StopReading(30s)});
+  LineLimits patient = kQuick;
+  patient.lineTimeout = 30s;
+  TcpLineClient client("127.0.0.1", server.port(), patient);
+  ASSERT_TRUE(client.Connect());
+  std::thread stopper([] {
+    std::this_thread::sleep_for(300ms);
+    stop::RaiseStop();
+  });
+  std::string line;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ReadLine(line));
+  const auto took = std::chrono::steady_clock::now() - started;
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_LT(took, 10s);  // far below the line's 30 s
+  server.Stop();
 }
 
 TEST(TcpLineClient, ASendToAServerThatStopsReadingFailsInTime) {

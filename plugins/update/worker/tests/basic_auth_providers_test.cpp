@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ConstanttimeStatusCodes,
                                            StatusCodeCase{503, "0201\r\n", kStatusCritical,
                                                           "Dynamic DNS updater is temporarily down for maintenance"},
                                            // An empty body is no reply, whatever the status code.
-                                           StatusCodeCase{200, "", kStatusError, "", com::E_FAIL}));
+                                           StatusCodeCase{200, "", kStatusError, "the server's reply has no body",
+                                                          com::E_FAIL}));
 
 // Reply bodies of the family: each parser's status and message.
 int16_t ChangeIP(std::string_view body, std::string& message) { return ChangeIPReplyParser().Parse(body, message); }

@@ -157,7 +157,7 @@ TEST(GenericObj, WithoutAUsableUrlTheUpdateFails) {
     outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
     EXPECT_EQ(outcome.result, com::E_FAIL) << url;
     EXPECT_EQ(outcome.status, kStatusError) << url;
-    EXPECT_EQ(outcome.message, "") << url;
+    EXPECT_EQ(outcome.message.rfind("cannot request the URL: ", 0), 0u) << url << ": " << outcome.message;
   }
   EXPECT_TRUE(provider.Requests().empty());
 }

@@ -92,6 +92,22 @@ TEST_F(UpdateProcess, AWebPageAddressIsPublishedOverHttpsAndARefusedAccountIsLef
   EXPECT_EQ(StopAndReadStatuses(), (std::vector<uint32_t>{plugins::kStatusOk, plugins::kStatusCritical}));
 }
 
+// A provider whose reply is over the size limit: the update fails, and the log line says why.
+TEST_F(UpdateProcess, AReplyOverTheSizeLimitIsLoggedWithItsCause) {
+  Internet internet({std::string(kDynDnsUpdateHost)}, [](const ReceivedRequest&, const std::string&) {
+    return ScriptedResponse::WithLength(200, std::string(1024 * 1024 + 1, 'g'));
+  });
+  internet.SetAddress("203.0.113.7");
+  ASSERT_NO_FATAL_FAILURE(Start(internet, {CustomAccount("big", "big.example.org", "home", "right")}));
+  ASSERT_NO_FATAL_FAILURE(RunDetection());
+  EXPECT_EQ(ReceiveStatuses(1), (std::vector<std::pair<uint32_t, uint32_t>>{{1, plugins::kStatusError}}));
+  const std::string log = velmora_.Log();
+  EXPECT_NE(log.find("\tAccount name: big\tUpdate status: Error!\tMessage: the reply's body of 1048577 bytes "
+                     "exceeds the limit of 1048576 bytes\r\n"),
+            std::string::npos)
+      << log;
+}
+
 records::DdnsAccountFields GenericAccount(const std::string& name, const std::vector<std::string>& hosts,
                                           const std::string& url, bool basic) {
   plugins::SettingsWriter record;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "service/engine/pools/worker_pool.h"
 
@@ -79,6 +83,130 @@ TEST(WorkerPool, AWorkerWhoseInitFailsEndsItsThread) {
   pool.Queue().Push(1);
   pool.Stop();
   EXPECT_EQ(pool.RunningCount(), 0);
+}
+
+// Jobs that block until the test lets them go, counting how many run at once.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int inside = 0;
+  int mostInside = 0;
+  int done = 0;
+};
+
+class BlockingWorker : public JobWorker<int> {
+ public:
+  explicit BlockingWorker(Gate& g) : g_(g) {}
+  void Handle(int&) override {
+    std::unique_lock lock(g_.mutex);
+    g_.mostInside = std::max(g_.mostInside, ++g_.inside);
+    g_.changed.notify_all();
+    g_.changed.wait(lock, [&] { return g_.open; });
+    --g_.inside;
+    ++g_.done;
+    g_.changed.notify_all();
+  }
+
+ private:
+  Gate& g_;
+};
+
+template <typename Predicate>
+bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// While its threads are busy, a pool grows for the jobs that wait, up to its limit; jobs beyond
+// the limit wait in the queue. Once idle, the extra threads end and the pool's own thread stays.
+TEST(WorkerPool, GrowsWhileJobsWaitAndShrinksWhenIdle) {
+  Gate g;
+  WorkerPool<int> pool([&] { return std::make_unique<BlockingWorker>(g); });
+  ASSERT_EQ(pool.Start(1, 4, std::chrono::milliseconds(200)), 1);
+  EXPECT_EQ(pool.ThreadCount(), 1);
+  for (int i = 0; i < 6; ++i) pool.Queue().Push(i);
+  {
+    std::unique_lock lock(g.mutex);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(10), [&] { return g.inside == 4; }));
+  }
+  EXPECT_EQ(pool.ThreadCount(), 4);
+  EXPECT_EQ(pool.Queue().Size(), 2u);
+  {
+    std::lock_guard lock(g.mutex);
+    g.open = true;
+  }
+  g.changed.notify_all();
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(g.mutex);
+    return g.done == 6;
+  }));
+  EXPECT_EQ(g.mostInside, 4);
+  EXPECT_TRUE(WaitUntil([&] { return pool.ThreadCount() == 1; }));
+  // Grown again by the next burst, and stopped with its extra threads running.
+  {
+    std::lock_guard lock(g.mutex);
+    g.open = false;
+  }
+  for (int i = 0; i < 3; ++i) pool.Queue().Push(i);
+  {
+    std::unique_lock lock(g.mutex);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(10), [&] { return g.inside == 3; }));
+    g.open = true;
+  }
+  g.changed.notify_all();
+  pool.Stop();
+  EXPECT_EQ(pool.ThreadCount(), 0);
+  EXPECT_EQ(pool.RunningCount(), 0);
+}
+
+// A job pushed while the only thread is busy runs at once on a new thread, not after the busy
+// one; a pool without a limit above its own threads never grows.
+TEST(WorkerPool, AJobBehindABusyThreadDoesNotWait) {
+  for (const int limit : {2, 0}) {
+    Gate g;
+    WorkerPool<int> pool([&] { return std::make_unique<BlockingWorker>(g); });
+    pool.Start(1, limit);
+    pool.Queue().Push(1);
+    pool.Queue().Push(2);
+    std::unique_lock lock(g.mutex);
+    const bool both = g.changed.wait_for(lock, std::chrono::milliseconds(limit ? 10000 : 300),
+                                         [&] { return g.inside == 2; });
+    EXPECT_EQ(both, limit == 2) << limit;
+    g.open = true;
+    lock.unlock();
+    g.changed.notify_all();
+    pool.Stop();
+    EXPECT_EQ(g.mostInside, limit == 2 ? 2 : 1);
+  }
+}
+
+// Pushes from many threads while the pool grows, shrinks and stops.
+TEST(WorkerPool, GrowingUnderConcurrentPushesRunsEveryJobOnce) {
+  Recorder r;
+  WorkerPool<int> pool([&] { return std::make_unique<RecordingWorker>(r); });
+  pool.Start(1, 8, std::chrono::milliseconds(1));
+  std::vector<std::thread> pushers;
+  for (int p = 0; p < 4; ++p) {
+    pushers.emplace_back([&, p] {
+      for (int i = 0; i < 500; ++i) {
+        pool.Queue().Push(p * 1000 + i);
+        if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  for (auto& t : pushers) t.join();
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(r.mutex);
+    return r.jobs.size() == 2000u;
+  }));
+  pool.Stop();
+  EXPECT_EQ(r.jobs.size(), 2000u);
+  EXPECT_EQ(std::set<int>(r.jobs.begin(), r.jobs.end()).size(), 2000u);
 }
 
 }  // namespace

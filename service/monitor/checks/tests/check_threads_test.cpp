@@ -1,6 +1,6 @@
-// The six check pools on real threads with probes the test controls, while the console side
-// modifies, runs and deletes the checks under them and the save timer writes the lists. Run
-// under ThreadSanitizer by the test command.
+// The check pools on real threads, growing as the service's do, with probes the test controls,
+// while the console side modifies, runs and deletes the checks under them and the save timer
+// writes the lists. Run under ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/monitor/checks/check_worker.h"
+#include "service/monitor/checks/check_workers.h"
 
 namespace velmora::checks {
 namespace {
@@ -32,18 +33,21 @@ TEST(CheckThreads, WorkersRunWhileTheListsChange) {
   // Targets that begin with "up" answer.
   auto answer = [&](const auto&, const std::string& target) {
     ++probes;
-    return target.rfind("up", 0) == 0;
+    return target.rfind("up", 0) == 0 ? probes::ProbeResult::Pass() : probes::ProbeResult::TimedOut(1);
   };
+  // Each pool grows as the service's do; its workers share the record of the checks being probed.
+  auto icmpRunning = std::make_shared<RunningChecks<engine::IcmpJob>>();
+  auto smtpRunning = std::make_shared<RunningChecks<engine::GreetingJob>>();
   engine::WorkerPool<engine::IcmpJob> icmp([&] {
-    return std::make_unique<CheckWorker<records::IcmpCheck>>(f.engine, ListType::kIcmp, answer);
+    return std::make_unique<CheckWorker<records::IcmpCheck>>(f.engine, ListType::kIcmp, answer, icmpRunning);
   });
   engine::WorkerPool<engine::GreetingJob> smtp([&] {
-    return std::make_unique<CheckWorker<records::GreetingCheck>>(f.engine, ListType::kSmtp, answer);
+    return std::make_unique<CheckWorker<records::GreetingCheck>>(f.engine, ListType::kSmtp, answer, smtpRunning);
   });
   f.engine.RegisterQueue(1, &icmp.Queue());
   f.engine.RegisterQueue(6, &smtp.Queue());
-  icmp.Start(1);
-  smtp.Start(1);
+  icmp.Start(1, kMaxConcurrentChecks);
+  smtp.Start(1, kMaxConcurrentChecks);
 
   for (int i = 0; i < 4; ++i) {
     f.engine.AddListItem(ListType::kIcmp, Bytes(engine::Icmp("up" + std::to_string(i))));

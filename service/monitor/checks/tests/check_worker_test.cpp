@@ -1,9 +1,16 @@
 // The check worker with a probe whose answer the test sets, over the real engine: the events a
-// result raises against the stored status, the log line, the stored status, the console message
-// and the fail-over request.
+// result raises against the stored status, the log line and its cause, the stored status, the
+// console message and the fail-over request; a probe that could not run changes none of them.
+// And the workers of one pool, which never probe a check twice at once.
 #include "service/monitor/checks/check_worker.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "plugins/common/event_table.h"
 #include "service/engine/core/tests/engine_fixture.h"
@@ -21,9 +28,12 @@ constexpr uint32_t kNew = records::kCheckNoResult;
 constexpr uint32_t kOk = records::kCheckOk;
 constexpr uint32_t kFailed = records::kCheckFailed;
 
+const probes::ProbeResult kPass = probes::ProbeResult::Pass();
+const probes::ProbeResult kSilent = probes::ProbeResult::TimedOut(3);
+
 struct CheckFixture : EngineFixture {
   FakeOutlet outlet;
-  bool probeAnswer = false;
+  probes::ProbeResult probeAnswer = kSilent;
   std::vector<std::string> probed;  // the targets the probe was given
 
   CheckFixture() {
@@ -103,7 +113,8 @@ std::vector<uint8_t> StatusMessage(uint32_t id, uint32_t status) {
 }
 
 // Every kind's row: a first failure of a new check raises "switched to failed" then "failed",
-// logs the kind's prefix and the host, stores 4 and sends {id, 4} with the kind's message.
+// logs the kind's prefix, the host and the cause, stores 4 and sends {id, 4} with the kind's
+// message.
 TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
   struct Row {
     ListType list;
@@ -139,7 +150,8 @@ TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
     EXPECT_EQ(f.probed, std::vector<std::string>{target});
     EXPECT_EQ(f.Events(), (std::vector<std::pair<uint32_t, uint16_t>>{{row.group, row.switchedToFailed},
                                                                        {row.group, row.failed}}));
-    EXPECT_NE(f.LogText().find(std::string(row.prefix) + target + "\n"), std::string::npos) << f.LogText();
+    EXPECT_NE(f.LogText().find(std::string(row.prefix) + target + " (time-out after 3 s)\n"), std::string::npos)
+        << f.LogText();
     ASSERT_EQ(f.outlet.sent.size(), 1u);
     EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, link::MSG_KIND_DATA, row.message, StatusMessage(3, kFailed)}));
     EXPECT_TRUE(f.listsChanged.Get());
@@ -166,7 +178,7 @@ TEST(CheckWorker, EventsFollowTheStoredStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "stored " << c.stored << " answer " << c.answer);
     CheckFixture f;
-    f.probeAnswer = c.answer;
+    f.probeAnswer = c.answer ? kPass : kSilent;
     auto check = Greeting(ListType::kImap, "imap.example", c.stored, 9);
     f.Run(ListType::kImap, check);
     std::vector<uint16_t> codes;
@@ -242,13 +254,166 @@ TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
     CheckFixture f;
     f.WatchWeb(0xA1B2C3D4, c.activeNodes);
     f.settings.SetHaMode(c.haMode);
-    f.probeAnswer = c.answer;
+    f.probeAnswer = c.answer ? kPass : kSilent;
     auto fields = engine::Icmp("192.0.2.1");
     fields.check.failoverTrigger = c.trigger ? 1 : 0;
     fields.check.failoverKey = 0xA1B2C3D4;
     f.Run(ListType::kIcmp, std::make_shared<records::IcmpCheck>(fields));
     EXPECT_EQ(f.ReleaseRequests(), c.requested ? 1u : 0u);
   }
+}
+
+
+// Every way a target fails makes the check fail, names its cause in the log line and counts
+// toward a fail-over; every way the probe could not run leaves the check as it was (status,
+// events, console), is logged with its cause under the kind's own words and asks for no
+// fail-over; a probe cut short by the stop leaves no trace at all.
+TEST(CheckWorker, ProbeResultKinds) {
+  using probes::ProbeKind;
+  using probes::ProbeResult;
+  struct Case {
+    ProbeResult result;
+    bool counts;    // the check fails and the failure counts toward a fail-over
+    bool logged;
+  };
+  const Case cases[] = {
+      {ProbeResult::TimedOut(7), true, true},
+      {ProbeResult::FromConnectionError(ECONNREFUSED, "cannot connect"), true, true},
+      {ProbeResult::FromConnectionError(ECONNRESET, "cannot receive"), true, true},
+      {ProbeResult::FromConnectionError(EHOSTUNREACH, "cannot connect"), true, true},
+      {ProbeResult::Make(ProbeKind::kWrongAnswer, "HTTP status 503"), true, true},
+      {ProbeResult::Make(ProbeKind::kWrongAnswer, "greeting \"554 busy\""), true, true},
+      {ProbeResult::NameNotFound(), false, true},
+      {ProbeResult::CouldNotRun("no ICMP socket", EPERM), false, true},
+      {ProbeResult::FromConnectionError(ENETUNREACH, "cannot send the echo request"), false, true},
+      {ProbeResult::Stopped(), false, false},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t stored : {kNew, kOk, kFailed}) {
+      SCOPED_TRACE(::testing::Message() << c.result.cause << ", stored " << stored);
+      CheckFixture f;
+      f.WatchWeb(0x5EED, true);
+      f.settings.SetHaMode(2);
+      f.probeAnswer = c.result;
+      auto fields = engine::Icmp("192.0.2.9");
+      fields.check.id = 5;
+      fields.check.status = stored;
+      fields.check.failoverTrigger = 1;
+      fields.check.failoverKey = 0x5EED;
+      auto check = std::make_shared<records::IcmpCheck>(fields);
+      f.Run(ListType::kIcmp, check);
+
+      const std::string log = f.LogText();
+      if (c.counts) {
+        EXPECT_EQ(check->GetStatus(), kFailed);
+        EXPECT_FALSE(f.Events().empty());
+        EXPECT_EQ(f.outlet.sent.size(), 1u);
+        EXPECT_EQ(f.ReleaseRequests(), 1u);
+        EXPECT_NE(log.find("ICMP Ping failed for host: 192.0.2.9 (" + c.result.cause + ")"), std::string::npos) << log;
+      } else {
+        EXPECT_EQ(check->GetStatus(), stored);
+        EXPECT_TRUE(f.Events().empty());
+        EXPECT_TRUE(f.outlet.sent.empty());
+        EXPECT_FALSE(f.listsChanged.Get());
+        EXPECT_EQ(f.ReleaseRequests(), 0u);
+        EXPECT_EQ(log.find("ICMP Ping failed"), std::string::npos) << log;
+        const std::string line = "ICMP Ping could not run for host: 192.0.2.9 (" + c.result.cause + ")";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
+      }
+    }
+  }
+}
+
+// The causes as the probes word them.
+TEST(CheckWorker, CausesOfProbeResults) {
+  using probes::ProbeKind;
+  using probes::ProbeResult;
+  EXPECT_EQ(ProbeResult::TimedOut(60).cause, "time-out after 60 s");
+  EXPECT_EQ(ProbeResult::FromConnectionError(ECONNREFUSED, "x").cause, "connection refused");
+  EXPECT_EQ(ProbeResult::FromConnectionError(EPIPE, "x").kind, ProbeKind::kReset);
+  EXPECT_EQ(ProbeResult::FromConnectionError(EMFILE, "cannot open a socket").cause,
+            "cannot open a socket: Too many open files");
+  EXPECT_EQ(probes::QuotedAnswer(std::string(80, 'a')), "\"" + std::string(probes::kMaxQuotedAnswer, 'a') + "...\"");
+  EXPECT_EQ(probes::QuotedAnswer("+OK"), "\"+OK\"");
+}
+
+// A job for a check that another worker of the pool is probing waits for that probe and runs
+// right after it on the same thread, so the check's results come one after the other; while it
+// waits, a further job for the same check adds nothing.
+TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
+  CheckFixture f;
+  auto running = std::make_shared<RunningChecks<engine::IcmpJob>>();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inProbe = false, release = false;
+  int probes = 0;
+  int concurrent = 0, maxConcurrent = 0;
+  const CheckWorker<records::IcmpCheck>::Probe probe = [&](const records::IcmpCheck&, const std::string&) {
+    std::unique_lock lock(mutex);
+    ++probes;
+    maxConcurrent = std::max(maxConcurrent, ++concurrent);
+    inProbe = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    --concurrent;
+    return kPass;
+  };
+  auto check = std::make_shared<records::IcmpCheck>(engine::Icmp("192.0.2.3"));
+  engine::IcmpJob job;
+  job.record = check;
+  job.id = 1;
+
+  std::thread first([&] {
+    CheckWorker<records::IcmpCheck> worker(f.engine, ListType::kIcmp, probe, running);
+    engine::IcmpJob copy = job;
+    worker.Handle(copy);
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inProbe; }));
+  }
+  // Two more jobs for the check arrive at other workers while it is probed: they return at once.
+  for (int i = 0; i < 2; ++i) {
+    CheckWorker<records::IcmpCheck> other(f.engine, ListType::kIcmp, probe, running);
+    engine::IcmpJob copy = job;
+    other.Handle(copy);
+  }
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(probes, 1);
+    release = true;
+  }
+  changed.notify_all();
+  first.join();
+  EXPECT_EQ(probes, 2);  // the first job's and one that waited
+  EXPECT_EQ(maxConcurrent, 1);
+  EXPECT_EQ(f.outlet.sent.size(), 2u);
+
+  // The check is free again.
+  CheckWorker<records::IcmpCheck> later(f.engine, ListType::kIcmp, probe, running);
+  engine::IcmpJob copy = job;
+  later.Handle(copy);
+  EXPECT_EQ(probes, 3);
+}
+
+// A probe that throws leaves the check free for the next job.
+TEST(CheckWorker, AFailedProbeFreesTheCheck) {
+  CheckFixture f;
+  auto running = std::make_shared<RunningChecks<engine::IcmpJob>>();
+  int calls = 0;
+  CheckWorker<records::IcmpCheck> worker(
+      f.engine, ListType::kIcmp,
+      [&](const records::IcmpCheck&, const std::string&) {
+        if (++calls == 1) throw std::runtime_error("probe broke");
+        return kPass;
+      },
+      running);
+  engine::IcmpJob job;
+  job.record = std::make_shared<records::IcmpCheck>(engine::Icmp("192.0.2.4"));
+  EXPECT_THROW(worker.Handle(job), std::runtime_error);
+  worker.Handle(job);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(job.record->GetStatus(), kOk);
 }
 
 }  // namespace

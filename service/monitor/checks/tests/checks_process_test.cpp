@@ -1,6 +1,6 @@
 // Checks of every kind added through the console protocol to a real velmora program: they are
 // probed against loopback peers, their statuses reach the console, failures are logged with
-// their kind's prefix, and the statuses are still there after a restart.
+// their kind's prefix and their cause, and the statuses are still there after a restart.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -124,10 +124,13 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
     ASSERT_TRUE(console.Send(MSG_POP3_ADD, GreetingRecord(ListType::kPop3, pop3.port())));
     ASSERT_TRUE(console.Send(MSG_IMAP_ADD, GreetingRecord(ListType::kImap, imap.port())));
     ASSERT_TRUE(console.Send(MSG_SMTP_ADD, GreetingRecord(ListType::kSmtp, smtp.port())));
-    expected = {{{MSG_ICMP_STATUS, 1}, kOk},   {{MSG_ICMP_STATUS, 2}, kFailed}, {{MSG_HTTP_STATUS, 1}, kOk},
-                {{MSG_HTTP_STATUS, 2}, kFailed}, {{MSG_FTP_STATUS, 1}, kOk},    {{MSG_POP3_STATUS, 1}, kFailed},
-                {{MSG_IMAP_STATUS, 1}, kOk},   {{MSG_SMTP_STATUS, 1}, kOk}};
+    // The check of a name that does not resolve could not run: it reports nothing and keeps its
+    // "no result".
+    expected = {{{MSG_ICMP_STATUS, 1}, kOk},     {{MSG_HTTP_STATUS, 1}, kOk},     {{MSG_HTTP_STATUS, 2}, kFailed},
+                {{MSG_FTP_STATUS, 1}, kOk},      {{MSG_POP3_STATUS, 1}, kFailed}, {{MSG_IMAP_STATUS, 1}, kOk},
+                {{MSG_SMTP_STATUS, 1}, kOk}};
     EXPECT_EQ(ReceiveStatuses(console, expected.size()), expected);
+    expected[{MSG_ICMP_STATUS, 2}] = records::kCheckNoResult;
 
     // The link goes away: the next run of that check fails.
     {
@@ -140,13 +143,15 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
     EXPECT_EQ(ListedStatuses(console), expected);
 
     const std::string log = velmora.Log();
-    for (const std::string& line : std::vector<std::string>{"ICMP Ping failed for host: no-such-host.invalid",
-                                   "Link check failed for link: " + web.Url("/missing"),
-                                   "Link check failed for link: " + web.Url("/ok"),
-                                   std::string("POP3 check failed for server: 127.0.0.1")}) {
+    // Each line names its cause.
+    for (const std::string& line :
+         std::vector<std::string>{"ICMP Ping could not run for host: no-such-host.invalid (name not found)",
+                                  "Link check failed for link: " + web.Url("/missing") + " (HTTP status 404)",
+                                  "Link check failed for link: " + web.Url("/ok") + " (HTTP status 404)",
+                                  std::string("POP3 check failed for server: 127.0.0.1 (greeting \"-ERR not now\")")}) {
       EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
-    EXPECT_EQ(log.find("ICMP Ping failed for host: 127.0.0.1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ICMP Ping failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("SMTP check failed"), std::string::npos) << log;
     EXPECT_EQ(velmora.Stop(), 0);
   }
@@ -162,6 +167,53 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
   }
   ASSERT_TRUE(console.Login("pw"));
   EXPECT_EQ(ListedStatuses(console), expected);
+}
+
+// Three links of a server that drips a byte every 5 s (each of their checks runs for a minute)
+// and one healthy link, all run together round after round as the timer runs due checks: the
+// healthy link reports within seconds of every round, while the dripping ones are still under
+// way; a round finds the dripping checks still running and runs none of them twice.
+TEST(ChecksProcess, ASlowServerHoldsBackNoOtherCheckOfItsKind) {
+  HttpTestServer dripping;
+  dripping.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::Dripping(5s); });
+  HttpTestServer healthy;
+  healthy.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora(root);
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ConsoleClient console;
+  ASSERT_TRUE(console.Connect(velmora.Port()));
+  ASSERT_TRUE(console.Login("pw"));
+  constexpr uint32_t kHealthyId = 4;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(dripping.Url("/slow"))));
+  ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(healthy.Url("/ok"))));
+
+  // Each add runs its check; then a round of every link every 4 s.
+  constexpr int kRounds = 5;
+  for (int round = 0; round <= kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const auto started = std::chrono::steady_clock::now();
+    if (round > 0) {
+      ASSERT_TRUE(console.Send(MSG_HTTP_RUN, U32Data(records::kNoId)));
+    }
+    bool reported = false;
+    while (!reported && std::chrono::steady_clock::now() - started < 20s) {
+      const auto m = console.Receive(1s);
+      reported = m && m->Code() == MSG_HTTP_STATUS && m->Data().size() == 8 && U32At(m->Data(), 0) == kHealthyId;
+      if (reported) {
+        EXPECT_EQ(U32At(m->Data(), 4), kOk);
+      }
+    }
+    ASSERT_TRUE(reported);
+    // On time: far sooner than one dripping check (a minute), let alone three.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    std::this_thread::sleep_until(started + 4s);
+  }
+  EXPECT_EQ(healthy.RequestCount(), static_cast<size_t>(kRounds + 1));
+  // The dripping checks are each still in their first run: each was asked for once.
+  EXPECT_EQ(dripping.RequestCount(), 3u);
+  EXPECT_EQ(velmora.Stop(), 0);
 }
 
 }  // namespace

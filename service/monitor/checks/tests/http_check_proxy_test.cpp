@@ -26,7 +26,7 @@ TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
   job.record = std::make_shared<records::HttpCheck>(fields);
   job.id = 1;
 
-  MakeHttpCheckWorker(f.engine)->Handle(job);
+  HttpCheckWorkers(f.engine)()->Handle(job);
 
   EXPECT_EQ(job.record->GetStatus(), records::kCheckOk);
   ASSERT_EQ(proxy.RequestCount(), 1u);
@@ -34,10 +34,12 @@ TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
   EXPECT_EQ(seen.requestLine, "HEAD http://intranet.example/health HTTP/1.0");
   EXPECT_EQ(seen.Header("Authorization"), "Basic bW9uaXRvcjpwYTU1");
   // A failure is logged with the link, never with the credentials.
-  MakeHttpCheckWorker(f.engine)->Handle(job);
+  HttpCheckWorkers(f.engine)()->Handle(job);
   EXPECT_EQ(job.record->GetStatus(), records::kCheckFailed);
   const std::string log = f.LogText();
-  EXPECT_NE(log.find("Link check failed for link: http://intranet.example/health\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Link check failed for link: http://intranet.example/health (HTTP status 404)\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(log.find("pa55"), std::string::npos) << log;
   EXPECT_EQ(log.find("bW9uaXRvcjpwYTU1"), std::string::npos) << log;
 }

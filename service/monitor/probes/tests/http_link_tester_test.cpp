@@ -1,8 +1,12 @@
-// The link tester against loopback web servers and a loopback forward proxy.
+// The link tester against loopback web servers and a loopback forward proxy: what it found and
+// why, a link it could not test from here, and a stop of the service that cuts it short.
 #include "service/monitor/probes/http_link_tester.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/stop/stop_signal.h"
 #include "testsupport/http_server/http_test_server.h"
 
 namespace velmora::probes {
@@ -21,22 +25,31 @@ TEST(HttpLinkTester, FinalStatusDecides) {
   struct Case {
     const char* name;
     std::vector<ScriptedResponse> replies;  // the second answers the redirect
-    bool passes;
+    ProbeKind kind;
+    std::string cause;
   };
   const Case cases[] = {
-      {"200", {ScriptedResponse::WithLength(200, "")}, true},
-      {"204", {ScriptedResponse::WithLength(204, "")}, true},
-      {"299", {ScriptedResponse::WithLength(299, "")}, true},
-      {"404", {ScriptedResponse::WithLength(404, "")}, false},
-      {"500", {ScriptedResponse::WithLength(500, "")}, false},
-      {"no status line", {ScriptedResponse::Raw("hello\r\n\r\n")}, false},
+      {"200", {ScriptedResponse::WithLength(200, "")}, ProbeKind::kPassed, ""},
+      {"204", {ScriptedResponse::WithLength(204, "")}, ProbeKind::kPassed, ""},
+      {"299", {ScriptedResponse::WithLength(299, "")}, ProbeKind::kPassed, ""},
+      {"404", {ScriptedResponse::WithLength(404, "")}, ProbeKind::kWrongAnswer, "HTTP status 404"},
+      {"500", {ScriptedResponse::WithLength(500, "")}, ProbeKind::kWrongAnswer, "HTTP status 500"},
+      {"no status line", {ScriptedResponse::Raw("hello\r\n\r\n")}, ProbeKind::kWrongAnswer,
+       "the reply has no valid status line"},
+      // Interim replies before the final one are skipped.
+      {"100 then 200", {ScriptedResponse::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n")},
+       ProbeKind::kPassed, ""},
+      {"100 then 404", {ScriptedResponse::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\n\r\n")},
+       ProbeKind::kWrongAnswer, "HTTP status 404"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HttpTestServer server;
     for (const auto& reply : c.replies) server.Enqueue(reply);
     Tester t;
-    EXPECT_EQ(t.tester.Test(server.Url("/page"), 0, "", ""), c.passes);
+    const ProbeResult result = t.tester.Test(server.Url("/page"), 0, "", "");
+    EXPECT_EQ(result.kind, c.kind) << result.cause;
+    EXPECT_EQ(result.cause, c.cause);
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].method, "HEAD");
     EXPECT_EQ(server.Requests()[0].target, "/page");
@@ -50,7 +63,7 @@ TEST(HttpLinkTester, RedirectsAreFollowed) {
     HttpTestServer server;
     server.Enqueue(ScriptedResponse::Redirect(302, target.Url("/moved")));
     Tester t;
-    EXPECT_EQ(t.tester.Test(server.Url("/old"), 0, "", ""), passes) << finalStatus;
+    EXPECT_EQ(t.tester.Test(server.Url("/old"), 0, "", "").Passed(), passes) << finalStatus;
     ASSERT_EQ(target.RequestCount(), 1u);
     EXPECT_EQ(target.Requests()[0].method, "HEAD");
     EXPECT_EQ(target.Requests()[0].target, "/moved");
@@ -78,7 +91,7 @@ TEST(HttpLinkTester, BasicCredentials) {
     HttpTestServer server;
     server.Enqueue(ScriptedResponse::WithLength(200, ""));
     Tester t;
-    EXPECT_TRUE(t.tester.Test(server.Url("/"), c.mode, c.user, c.password));
+    EXPECT_TRUE(t.tester.Test(server.Url("/"), c.mode, c.user, c.password).Passed());
     ASSERT_EQ(server.RequestCount(), 1u);
     const std::string header = server.Requests()[0].Header("Authorization");
     if (c.expected.size() == 6 + 256) {
@@ -95,7 +108,7 @@ TEST(HttpLinkTester, BasicCredentials) {
   HttpTestServer server;
   server.Enqueue(ScriptedResponse::Redirect(301, elsewhere.Url("/", "localhost")));
   Tester t;
-  EXPECT_TRUE(t.tester.Test(server.Url("/"), 1, "alice", "s3cret"));
+  EXPECT_TRUE(t.tester.Test(server.Url("/"), 1, "alice", "s3cret").Passed());
   EXPECT_TRUE(server.Requests()[0].HasHeader("Authorization"));
   ASSERT_EQ(elsewhere.RequestCount(), 1u);
   EXPECT_FALSE(elsewhere.Requests()[0].HasHeader("Authorization"));
@@ -107,8 +120,8 @@ TEST(HttpLinkTester, GoesThroughTheProxySetting) {
   proxy.Enqueue(ScriptedResponse::WithLength(404, ""));
   Tester t;
   t.proxy = proxy.Address();
-  EXPECT_TRUE(t.tester.Test("http://link.example/status", 0, "", ""));
-  EXPECT_FALSE(t.tester.Test("http://link.example/missing", 0, "", ""));
+  EXPECT_TRUE(t.tester.Test("http://link.example/status", 0, "", "").Passed());
+  EXPECT_EQ(t.tester.Test("http://link.example/missing", 0, "", "").kind, ProbeKind::kWrongAnswer);
   ASSERT_EQ(proxy.RequestCount(), 2u);
   EXPECT_EQ(proxy.Requests()[0].requestLine, "HEAD http://link.example/status HTTP/1.0");
 
@@ -116,8 +129,57 @@ TEST(HttpLinkTester, GoesThroughTheProxySetting) {
   HttpTestServer server;
   server.Enqueue(ScriptedResponse::WithLength(200, ""));
   t.proxy = "127.0.0.1";
-  EXPECT_TRUE(t.tester.Test(server.Url("/"), 0, "", ""));
+  EXPECT_TRUE(t.tester.Test(server.Url("/"), 0, "", "").Passed());
   EXPECT_EQ(proxy.RequestCount(), 2u);
+}
+
+// A server that is not there fails the link; a link that cannot be asked for from here (an
+// unknown name, a proxy that is not there, a URL that is none) says nothing about its server.
+TEST(HttpLinkTester, TellsTheServersFailureFromOneOfThisMachine) {
+  uint16_t closedPort = 0;
+  {
+    testing::SilentListener gone;
+    closedPort = gone.port();
+  }
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  Tester direct;
+  const ProbeResult refused = direct.tester.Test(closed, 0, "", "");
+  EXPECT_EQ(refused.kind, ProbeKind::kRefused) << refused.cause;
+  EXPECT_EQ(refused.cause, "connection refused");
+  EXPECT_TRUE(refused.TargetFailed());
+
+  const ProbeResult unknown = direct.tester.Test("http://no-such-host.invalid/", 0, "", "");
+  EXPECT_EQ(unknown.kind, ProbeKind::kNameNotFound) << unknown.cause;
+  EXPECT_TRUE(unknown.NotRun());
+
+  const ProbeResult notAUrl = direct.tester.Test("ftp://files.example/", 0, "", "");
+  EXPECT_EQ(notAUrl.kind, ProbeKind::kCouldNotRun);
+  EXPECT_NE(notAUrl.cause.find("cannot request the URL"), std::string::npos) << notAUrl.cause;
+
+  Tester viaDeadProxy;
+  viaDeadProxy.proxy = "127.0.0.1:" + std::to_string(closedPort);
+  const ProbeResult noProxy = viaDeadProxy.tester.Test("http://link.example/", 0, "", "");
+  EXPECT_EQ(noProxy.kind, ProbeKind::kCouldNotRun) << noProxy.cause;
+  EXPECT_NE(noProxy.cause.find("proxy: "), std::string::npos) << noProxy.cause;
+  EXPECT_NE(noProxy.cause.find("refused"), std::string::npos) << noProxy.cause;
+}
+
+// A stop of the service ends a test that waits for a silent server at once.
+TEST(HttpLinkTester, AStopEndsTheWait) {
+  HttpTestServer server;
+  server.Enqueue(ScriptedResponse::Silent());
+  Tester t;
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop::RaiseStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ProbeResult result = t.tester.Test(server.Url("/"), 0, "", "");
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_EQ(result.kind, ProbeKind::kStopped) << result.cause;
+  EXPECT_LT(took, std::chrono::seconds(5));  // the step alone would wait 10 s
 }
 
 }  // namespace

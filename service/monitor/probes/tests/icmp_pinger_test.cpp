@@ -1,22 +1,28 @@
 // The pinger against real hosts: loopback, and a target in a network namespace of the test's own
 // reached over a veth pair from a second namespace, with the kernel's ping socket allowed or not.
-// A responder in the target namespace stands in for hosts that answer wrongly.
+// A responder in the target namespace stands in for hosts that answer wrongly. What the pinger
+// found tells a silent target from a ping this machine could not send.
 #include "service/monitor/probes/icmp_pinger.h"
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/stop/stop_signal.h"
 #include "service/monitor/probes/icmp_echo.h"
 #include "testsupport/netns/network_namespace.h"
 
@@ -29,15 +35,34 @@ using SteadyClock = std::chrono::steady_clock;
 
 TEST(IcmpPinger, LoopbackAnswers) {
   IcmpPinger pinger;
-  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2));
-  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2));  // the next sequence
-  EXPECT_TRUE(pinger.Ping("localhost", 64, 2));  // by name
+  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2).Passed());
+  EXPECT_TRUE(pinger.Ping("127.0.0.1", 64, 2).Passed());  // the next sequence
+  EXPECT_TRUE(pinger.Ping("localhost", 64, 2).Passed());  // by name
 }
 
-TEST(IcmpPinger, UnknownNameFails) {
+// Pingers on several threads at once, as the threads of the check pool run them.
+TEST(IcmpPinger, PingersOnSeveralThreadsAllAnswered) {
+  std::vector<std::thread> threads;
+  std::atomic<int> passed{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      IcmpPinger pinger;
+      for (int round = 0; round < 4; ++round) passed += pinger.Ping("127.0.0.1", 64, 2).Passed() ? 1 : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(passed.load(), 32);
+}
+
+// A name that does not resolve tells nothing about a host: the ping did not run.
+TEST(IcmpPinger, UnknownNameIsNoFailureOfTheTarget) {
   IcmpPinger pinger;
-  EXPECT_FALSE(pinger.Ping("no-such-host.invalid", 64, 2));
-  EXPECT_FALSE(pinger.Ping("", 64, 2));
+  for (const char* host : {"no-such-host.invalid", ""}) {
+    const ProbeResult result = pinger.Ping(host, 64, 2);
+    EXPECT_EQ(result.kind, ProbeKind::kNameNotFound) << host;
+    EXPECT_EQ(result.cause, "name not found");
+    EXPECT_TRUE(result.NotRun());
+  }
 }
 
 // The prober namespace (10.77.0.1) and the target namespace (10.77.0.2 and 10.77.0.3) joined by
@@ -63,13 +88,18 @@ class LinkedNamespaces {
     return result.exitCode == 0 || Fail("sysctl " + key + ": " + result.err);
   }
 
-  // Pings from inside the prober namespace; the time it took goes to `took`.
-  bool Ping(IcmpPinger& pinger, const std::string& host, uint8_t timeout, milliseconds* took = nullptr) {
-    bool answered = false;
+  // Pings from inside the prober namespace; the time it took goes to `took`. `before` runs first
+  // on the same thread.
+  ProbeResult Ping(IcmpPinger& pinger, const std::string& host, uint8_t timeout, milliseconds* took = nullptr,
+                   const std::function<void()>& before = {}) {
+    ProbeResult result;
     const auto start = SteadyClock::now();
-    EXPECT_TRUE(prober_.Run([&] { answered = pinger.Ping(host, 64, timeout); }));
+    EXPECT_TRUE(prober_.Run([&] {
+      if (before) before();
+      result = pinger.Ping(host, 64, timeout);
+    }));
     if (took) *took = std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start);
-    return answered;
+    return result;
   }
 
   NetworkNamespace& target() { return target_; }
@@ -87,17 +117,64 @@ class LinkedNamespaces {
 
 class IcmpPingerNamespaces : public ::testing::TestWithParam<bool> {};
 
-// A target that answers passes; once its link is down the ping fails after its time-out.
+// A target that answers passes; once its link is down the ping fails after its time-out, as the
+// target's failure.
 TEST_P(IcmpPingerNamespaces, TargetUpThenDown) {
   LinkedNamespaces net;
   if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
   IcmpPinger pinger;
-  EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 2));
+  EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 2).Passed());
   ASSERT_TRUE(net.target().SetLinkUp("vt0", false)) << net.target().error();
   milliseconds took{};
-  EXPECT_FALSE(net.Ping(pinger, "10.77.0.2", 1, &took));
+  const ProbeResult silent = net.Ping(pinger, "10.77.0.2", 1, &took);
+  EXPECT_EQ(silent.kind, ProbeKind::kSilent);
+  EXPECT_EQ(silent.cause, "time-out after 1 s");
+  EXPECT_TRUE(silent.TargetFailed());
   EXPECT_GE(took, milliseconds(950));  // it waited for the time-out, not less
   EXPECT_LT(took, milliseconds(5000));
+}
+
+// A stop of the service ends a ping that waits for a silent target at once.
+TEST_P(IcmpPingerNamespaces, AStopEndsTheWait) {
+  LinkedNamespaces net;
+  if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
+  ASSERT_TRUE(net.target().SetLinkUp("vt0", false)) << net.target().error();
+  IcmpPinger pinger;
+  std::thread stopper([] {
+    std::this_thread::sleep_for(milliseconds(300));
+    stop::RaiseStop();
+  });
+  milliseconds took{};
+  const ProbeResult result = net.Ping(pinger, "10.77.0.2", 60, &took);
+  stopper.join();
+  stop::LowerStopForTests();
+  EXPECT_EQ(result.kind, ProbeKind::kStopped);
+  EXPECT_LT(took, milliseconds(10000));  // far below the ping's 60 s
+}
+
+// Drops CAP_NET_RAW from the calling thread (capabilities are per thread): it can open no raw
+// socket any more.
+bool DropRawSocketCapability() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  data[0].effective &= ~(1u << CAP_NET_RAW);
+  data[0].permitted &= ~(1u << CAP_NET_RAW);
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// With neither a ping socket (not allowed for our group) nor a raw socket (no CAP_NET_RAW) the
+// ping cannot be sent: this machine's failure, with the system's reason, not the target's.
+TEST(IcmpPinger, NoIcmpSocketIsNoFailureOfTheTarget) {
+  LinkedNamespaces net;
+  if (!net.Setup(false)) GTEST_SKIP() << net.error();
+  IcmpPinger pinger;
+  bool dropped = false;
+  const ProbeResult result = net.Ping(pinger, "10.77.0.2", 2, nullptr, [&] { dropped = DropRawSocketCapability(); });
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(result.kind, ProbeKind::kCouldNotRun);
+  EXPECT_EQ(result.cause, "no ICMP socket: Operation not permitted");
+  EXPECT_TRUE(result.NotRun());
 }
 
 // A raw ICMP socket in the target namespace, bound to one of its addresses.
@@ -191,7 +268,7 @@ TEST_P(IcmpPingerNamespaces, OnlyTheTargetsReplyToThisRequestCounts) {
     Responder responder(net.target(), wrong);
     ASSERT_TRUE(responder.ok());
     milliseconds took{};
-    EXPECT_FALSE(net.Ping(pinger, "10.77.0.2", 2, &took));
+    EXPECT_EQ(net.Ping(pinger, "10.77.0.2", 2, &took).kind, ProbeKind::kSilent);
     EXPECT_GE(took, milliseconds(1950));
     EXPECT_EQ(responder.Finish(), 4);
   }
@@ -200,7 +277,7 @@ TEST_P(IcmpPingerNamespaces, OnlyTheTargetsReplyToThisRequestCounts) {
     thenCorrect.push_back(Reply::kCorrect);
     Responder responder(net.target(), thenCorrect);
     ASSERT_TRUE(responder.ok());
-    EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 3));
+    EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 3).Passed());
     EXPECT_EQ(responder.Finish(), 5);
   }
 }
