@@ -2,10 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_memo.h"
 #include "platform/stop/stop_signal.h"
 
 namespace velmora::com {
@@ -20,8 +25,16 @@ std::mutex& ModulesMutex() {
   return m;
 }
 
-std::map<std::string, void*>& LoadedModules() {
-  static std::map<std::string, void*> modules;
+struct LoadedModule {
+  void* handle = nullptr;
+  // Class objects handed out from it; looked at by FreeUnusedModules.
+  std::shared_ptr<std::atomic<uint64_t>> activations = std::make_shared<std::atomic<uint64_t>>(0);
+  uint64_t activationsSeen = 0;
+  bool unusedAtLastLook = false;
+};
+
+std::map<std::string, LoadedModule>& LoadedModules() {
+  static std::map<std::string, LoadedModule> modules;
   return modules;
 }
 
@@ -58,16 +71,17 @@ HRESULT InprocServerPath(const Guid& clsid, std::string* path) {
   return S_OK;
 }
 
-HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
-                         std::string* error) {
+namespace {
+
+// LoadModuleSymbol, also giving the module's activation counter when `activations` is set.
+HRESULT LoadSymbol(const std::string& modulePath, const char* symbol, void** address, std::string* error,
+                   std::shared_ptr<std::atomic<uint64_t>>* activations) {
   *address = nullptr;
   std::lock_guard<std::mutex> lock(ModulesMutex());
   auto& modules = LoadedModules();
-  void* handle = nullptr;
-  if (auto it = modules.find(modulePath); it != modules.end()) {
-    handle = it->second;
-  } else {
-    handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto it = modules.find(modulePath);
+  if (it == modules.end()) {
+    void* handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       if (error) {
         const char* why = ::dlerror();
@@ -75,13 +89,15 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
       }
       return CO_E_DLLNOTFOUND;
     }
-    modules.emplace(modulePath, handle);
+    it = modules.emplace(modulePath, LoadedModule{}).first;
+    it->second.handle = handle;
     // The module's waits end with the host's stop signal.
     if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal"))
       reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
   }
+  if (activations) *activations = it->second.activations;
   ::dlerror();
-  *address = ::dlsym(handle, symbol);
+  *address = ::dlsym(it->second.handle, symbol);
   if (!*address) {
     if (error) *error = std::string("no ") + symbol + " in " + modulePath;
     return CO_E_ERRORINDLL;
@@ -89,17 +105,99 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
   return S_OK;
 }
 
+}  // namespace
+
+HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
+                         std::string* error) {
+  return LoadSymbol(modulePath, symbol, address, error, nullptr);
+}
+
+namespace {
+
+// The DllGetClassObject of a class, or why it has none, as the registry says.
+struct ClassEntry {
+  HRESULT found = S_OK;
+  DllGetClassObjectFn getClassObject = nullptr;
+  std::shared_ptr<std::atomic<uint64_t>> activations;  // its module's
+};
+
+// Every class looked up, kept until the registry changes: a class is looked up in the registry
+// once, not at every creation.
+class ClassEntries {
+ public:
+  ClassEntry Find(const Guid& clsid) {
+    uint64_t count = 0;
+    // Counted under the memo's lock, so FreeUnusedModules sees the activation before it looks.
+    if (auto kept = memo_.Find(clsid, count, Counted)) return *kept;
+    ClassEntry entry;
+    std::string path;
+    entry.found = InprocServerPath(clsid, &path);
+    // A module that cannot be loaded is tried again next time; an unregistered class is known
+    // not to be there until the registry changes.
+    if (SUCCEEDED(entry.found)) {
+      void* symbol = nullptr;
+      entry.found = LoadSymbol(path, "DllGetClassObject", &symbol, nullptr, &entry.activations);
+      if (FAILED(entry.found)) return entry;
+      entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
+    }
+    memo_.Keep(clsid, entry, count);
+    Counted(entry);
+    return entry;
+  }
+
+  // Runs `fn` while no class is handed out; forgets every class when it answers true (the
+  // modules they were in may be gone).
+  template <typename Fn>
+  void ForgetIf(Fn&& fn) {
+    memo_.ForgetIf(std::forward<Fn>(fn));
+  }
+
+ private:
+  static void Counted(const ClassEntry& entry) {
+    if (entry.activations) ++*entry.activations;
+  }
+
+  registry::RegistryMemo<Guid, ClassEntry> memo_;
+};
+
+ClassEntries& Classes() {
+  static ClassEntries classes;
+  return classes;
+}
+
+}  // namespace
+
 HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  std::string path;
-  HRESULT hr = InprocServerPath(clsid, &path);
-  if (FAILED(hr)) return hr;
-  void* symbol = nullptr;
-  hr = LoadModuleSymbol(path, "DllGetClassObject", &symbol);
-  if (FAILED(hr)) return hr;
-  auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
-  return getClassObject(clsid, iid, out);
+  const ClassEntry entry = Classes().Find(clsid);
+  if (FAILED(entry.found)) return entry.found;
+  return entry.getClassObject(clsid, iid, out);
+}
+
+size_t FreeUnusedModules() {
+  size_t freed = 0;
+  std::lock_guard<std::mutex> lock(ModulesMutex());
+  Classes().ForgetIf([&] {
+    auto& modules = LoadedModules();
+    for (auto it = modules.begin(); it != modules.end();) {
+      LoadedModule& module = it->second;
+      auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(module.handle, "DllCanUnloadNow"));
+      const uint64_t activations = module.activations->load();
+      const bool unused = canUnloadNow && canUnloadNow() == S_OK;
+      const bool untouched = module.unusedAtLastLook && activations == module.activationsSeen;
+      module.unusedAtLastLook = unused;
+      module.activationsSeen = activations;
+      if (unused && untouched && ::dlclose(module.handle) == 0) {
+        it = modules.erase(it);
+        ++freed;
+      } else {
+        ++it;
+      }
+    }
+    return freed > 0;  // the classes of the modules unloaded are forgotten
+  });
+  return freed;
 }
 
 HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out) {

@@ -1,8 +1,10 @@
 #pragma once
 // Finding and creating classes by ProgID and CLSID through the registry's class entries, with
 // in-process activation: the class's module is loaded and its exported DllGetClassObject asked
-// for a class factory. Modules stay loaded for the life of the process.
+// for a class factory. A module stays loaded until the host frees the unused ones; what the
+// registry says of a class is looked up once and kept until the registry changes.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,9 +38,17 @@ using DllUnregisterServerFn = HRESULT (*)();
 using DllAdoptStopSignalFn = void (*)(int);
 using DllCanUnloadNowFn = HRESULT (*)();
 
-// Loads a module (once per process) and looks up one of its exports: CO_E_DLLNOTFOUND when the
-// module cannot be loaded, CO_E_ERRORINDLL when it lacks the symbol; `error` says why.
+// Loads a module (once while it stays loaded) and looks up one of its exports: CO_E_DLLNOTFOUND
+// when the module cannot be loaded, CO_E_ERRORINDLL when it lacks the symbol; `error` says why.
 HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
                          std::string* error = nullptr);
+
+// Unloads the modules that are unused now and were unused at the previous call, with no class
+// object handed out from them in between: a module is unused when its DllCanUnloadNow says it
+// holds no object and no lock. A module used again is loaded again. The two calls must be far
+// enough apart that a thread which released a module's last object has left the module's code
+// (the service calls it from a one-minute timer), or made while no thread uses any module. Only
+// for a host that keeps no symbol it looked up itself in a module. Returns how many went.
+size_t FreeUnusedModules();
 
 }  // namespace velmora::com

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -39,6 +41,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   }
   return true;
 }
+
+// The first buffer of a read whose file's length is not known beforehand.
+constexpr size_t kFirstReadBytes = 4096;
 
 // The suffix mkstemp fills in: ".tmp." and six characters.
 constexpr std::string_view kTempMarker = ".tmp.";
@@ -134,23 +139,31 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
+  // Read straight into a buffer of the file's length (and one byte more, to see its end), so the
+  // bytes are neither copied through a buffer on the stack nor moved as the buffer grows; a file
+  // whose length the system does not know (/proc) grows the buffer as it is read.
+  const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;  // one byte more shows "too long"
+  struct stat st {};
+  const size_t known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  std::vector<uint8_t> bytes(std::min(std::max<size_t>(known + 1, kFirstReadBytes), limit));
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == bytes.size()) {
+      if (used >= limit) break;
+      bytes.resize(std::min(used * 2, limit));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    if (static_cast<size_t>(n) > maxBytes - bytes.size()) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    used += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (used > maxBytes) return std::nullopt;
+  bytes.resize(used);
   return bytes;
 }
 

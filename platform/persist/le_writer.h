@@ -30,6 +30,9 @@ class LeWriter {
   // A fixed-width field: the text cut to `width` bytes, padded with zeros.
   void WriteFixedText(std::string_view text, size_t width);
 
+  // Makes room for `bytes` more bytes at once, so writing them never moves the buffer.
+  void Reserve(size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
+
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
   size_t Size() const { return bytes_.size(); }

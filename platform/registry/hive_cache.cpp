@@ -40,18 +40,23 @@ std::map<std::string, Entry>& Cache() {
   return cache;
 }
 
-// Reads the whole file through one descriptor, so the identity belongs to the bytes read.
-bool ReadWhole(int fd, std::string& text) {
-  char buffer[65536];
+// Reads the whole file through one descriptor, so the identity belongs to the bytes read;
+// straight into a text of the file's length (`size`), not through a buffer on the stack.
+bool ReadWhole(int fd, size_t size, std::string& text) {
+  text.resize(size + 1);  // one byte more shows the end
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return true;
-    text.append(buffer, static_cast<size_t>(n));
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
   }
+  text.resize(used);
+  return true;
 }
 
 }  // namespace
@@ -82,7 +87,7 @@ std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& err
     identity = FileIdentity{};  // removed meanwhile: an empty hive
     if (fd >= 0) {
       std::string text;
-      const bool read = ::fstat(fd, &st) == 0 && ReadWhole(fd, text);
+      const bool read = ::fstat(fd, &st) == 0 && ReadWhole(fd, static_cast<size_t>(st.st_size), text);
       const int err = errno;
       ::close(fd);
       if (!read) {
@@ -101,6 +106,11 @@ std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& err
   std::lock_guard<std::mutex> lock(cacheMutex);
   Cache()[file] = Entry{identity, hive};
   return hive;
+}
+
+void DropCachedHives() {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  Cache().clear();
 }
 
 }  // namespace velmora::registry

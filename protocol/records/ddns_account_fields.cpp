@@ -29,4 +29,6 @@ void WriteFields(persist::LeWriter& writer, const DdnsAccountFields& fields) {
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const DdnsAccountFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

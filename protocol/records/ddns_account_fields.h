@@ -1,6 +1,7 @@
 #pragma once
 // An account of list 8 at a dynamic-DNS provider, updated through an update plug-in.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -29,5 +30,7 @@ struct DdnsAccountFields {
 
 bool ReadFields(persist::LeReader& reader, DdnsAccountFields& fields);
 void WriteFields(persist::LeWriter& writer, const DdnsAccountFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const DdnsAccountFields& fields);
 
 }  // namespace velmora::records

@@ -8,6 +8,7 @@
 // is used up: a stream that ran dry gives nothing more, so the records that a list file promises
 // beyond its data come out with their defaults.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -72,6 +73,27 @@ class FieldWriter {
   persist::LeWriter& writer_;
 };
 
+// Counts the bytes that a FieldWriter would write, so a writer can be sized before it writes.
+class FieldSizer {
+ public:
+  FieldSizer& Field(uint8_t) { return Add(sizeof(uint8_t)); }
+  FieldSizer& Field(uint16_t) { return Add(sizeof(uint16_t)); }
+  FieldSizer& Field(uint32_t) { return Add(sizeof(uint32_t)); }
+  FieldSizer& Field(int32_t) { return Add(sizeof(int32_t)); }
+  FieldSizer& Field(const ByteString& field) {
+    return Add(sizeof(int32_t) + (field.HasBytes() ? static_cast<size_t>(field.Length()) : 0));
+  }
+
+  size_t Size() const { return size_; }
+
+ private:
+  FieldSizer& Add(size_t bytes) {
+    size_ += bytes;
+    return *this;
+  }
+  size_t size_ = 0;
+};
+
 // Reads or writes `fields` through `layout`, a callable (fields, stream) that names every field in
 // layout order. Reading answers whether every field was there.
 template <typename Fields, typename Layout>
@@ -85,6 +107,14 @@ template <typename Fields, typename Layout>
 void WriteLayout(persist::LeWriter& writer, const Fields& fields, const Layout& layout) {
   FieldWriter stream(writer);
   layout(fields, stream);
+}
+
+// The number of bytes WriteLayout writes for `fields`.
+template <typename Fields, typename Layout>
+size_t LayoutSize(const Fields& fields, const Layout& layout) {
+  FieldSizer stream;
+  layout(fields, stream);
+  return stream.Size();
 }
 
 }  // namespace velmora::records

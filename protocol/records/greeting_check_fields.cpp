@@ -43,4 +43,6 @@ void WriteFields(persist::LeWriter& writer, const GreetingCheckFields& fields) {
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const GreetingCheckFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

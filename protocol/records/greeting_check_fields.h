@@ -2,6 +2,7 @@
 // A check of lists 3 to 6 (FTP, POP3, IMAP, SMTP) that connects to a server and reads its
 // greeting line. The four lists share the record; only the default port differs.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -30,5 +31,7 @@ GreetingCheckFields NewGreetingCheckFields(ListType list);
 
 bool ReadFields(persist::LeReader& reader, GreetingCheckFields& fields);
 void WriteFields(persist::LeWriter& writer, const GreetingCheckFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const GreetingCheckFields& fields);
 
 }  // namespace velmora::records

@@ -22,4 +22,6 @@ void WriteFields(persist::LeWriter& writer, const HttpCheckFields& fields) {
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const HttpCheckFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

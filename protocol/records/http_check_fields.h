@@ -1,6 +1,7 @@
 #pragma once
 // A check of list 2 that requests a web page.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -28,5 +29,7 @@ struct HttpCheckFields {
 
 bool ReadFields(persist::LeReader& reader, HttpCheckFields& fields);
 void WriteFields(persist::LeWriter& writer, const HttpCheckFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const HttpCheckFields& fields);
 
 }  // namespace velmora::records

@@ -22,4 +22,6 @@ void WriteFields(persist::LeWriter& writer, const IcmpCheckFields& fields) {
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const IcmpCheckFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

@@ -1,6 +1,7 @@
 #pragma once
 // A check of list 1 that pings a host.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -25,5 +26,7 @@ struct IcmpCheckFields {
 // ends early. True when every field was there.
 bool ReadFields(persist::LeReader& reader, IcmpCheckFields& fields);
 void WriteFields(persist::LeWriter& writer, const IcmpCheckFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const IcmpCheckFields& fields);
 
 }  // namespace velmora::records

@@ -25,4 +25,6 @@ void WriteFields(persist::LeWriter& writer, const IpDetectionMethodFields& field
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const IpDetectionMethodFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

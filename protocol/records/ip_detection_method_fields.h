@@ -2,6 +2,7 @@
 // A method of list 7 that finds the public address through an IP-source plug-in. Its plug-in id
 // is also its identifier and its key in the IP cache.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -25,5 +26,7 @@ struct IpDetectionMethodFields {
 
 bool ReadFields(persist::LeReader& reader, IpDetectionMethodFields& fields);
 void WriteFields(persist::LeWriter& writer, const IpDetectionMethodFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const IpDetectionMethodFields& fields);
 
 }  // namespace velmora::records

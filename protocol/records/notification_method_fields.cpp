@@ -21,4 +21,6 @@ void WriteFields(persist::LeWriter& writer, const NotificationMethodFields& fiel
   WriteLayout(writer, fields, kLayout);
 }
 
+size_t EncodedSize(const NotificationMethodFields& fields) { return LayoutSize(fields, kLayout); }
+
 }  // namespace velmora::records

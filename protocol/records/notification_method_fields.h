@@ -2,6 +2,7 @@
 // A method of list 9 that passes events on through a notifier plug-in. Its plug-in id is also its
 // identifier.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/persist/le_reader.h"
@@ -23,5 +24,7 @@ struct NotificationMethodFields {
 
 bool ReadFields(persist::LeReader& reader, NotificationMethodFields& fields);
 void WriteFields(persist::LeWriter& writer, const NotificationMethodFields& fields);
+// The number of bytes WriteFields writes for `fields`.
+size_t EncodedSize(const NotificationMethodFields& fields);
 
 }  // namespace velmora::records

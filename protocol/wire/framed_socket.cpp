@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace velmora::link {
 namespace {
 
 constexpr size_t kReceiveChunk = 64 * 1024;
+// The most pieces handed to one send.
+constexpr size_t kMaxSendPieces = 64;
 
 // The IPv4 address of a host text: every local address for "", a dotted address as it is,
 // otherwise the first IPv4 address the resolver gives.
@@ -158,7 +162,7 @@ void FramedSocket::Close() {
     fd_ = -1;
   }
   in_.Reset();
-  out_.clear();
+  std::vector<uint8_t>().swap(out_);
   outSent_ = 0;
 }
 
@@ -185,7 +189,9 @@ bool FramedSocket::ReceiveFrame(std::vector<uint8_t>& payload) {
       CloseFor(Ending::kBrokenFrame);
       return false;
     }
-    const auto room = in_.Reserve(kReceiveChunk);
+    // No more at a time than the largest frame allowed, so that a peer limited to small frames
+    // costs no more than that.
+    const auto room = in_.Reserve(std::min(kReceiveChunk, kFrameHeaderSize + in_.MaxPayload()));
     const ssize_t n = ::recv(fd_, room.data(), room.size(), 0);
     const int error = n < 0 ? errno : 0;
     in_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
@@ -227,6 +233,29 @@ bool FramedSocket::Flush() {
   }
   DropTakenBytes(out_, outSent_);
   return true;
+}
+
+std::optional<size_t> FramedSocket::SendPieces(std::span<const std::span<const uint8_t>> pieces) {
+  if (fd_ < 0) return std::nullopt;
+  iovec vectors[kMaxSendPieces];
+  size_t count = 0;
+  for (const auto& piece : pieces) {
+    if (count == kMaxSendPieces) break;
+    if (piece.empty()) continue;
+    vectors[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+  }
+  if (count == 0) return 0;
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = count;
+  for (;;) {
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    CloseFor(Ending::kFailed, errno);
+    return std::nullopt;
+  }
 }
 
 bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::milliseconds timeout) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,16 @@ class FramedSocket {
   // Adopts an accepted socket handle (closing an open one first).
   void Attach(int handle);
   bool IsClosed() const { return fd_ < 0; }
-  // Shuts the socket down both ways and closes it; nothing on a closed socket.
+  // Shuts the socket down both ways and closes it; nothing on a closed socket. The buffers'
+  // memory is given back.
   void Close();
+
+  // The largest frame payload taken from now on (kMaxFramePayload unless set): a peer that has
+  // not logged in yet may send no more than its login needs. A frame announcing more closes the
+  // connection.
+  void SetMaxPayload(size_t maxPayload) { in_.SetMaxPayload(maxPayload); }
+  // Memory held for received bytes not yet taken (for tests of memory use).
+  size_t InputCapacity() const { return in_.Capacity(); }
   int Handle() const { return fd_; }
   const sockaddr_in& Endpoint() const { return endpoint_; }
   // The local port the socket is bound to (0 when closed or unbound).
@@ -87,6 +96,12 @@ class FramedSocket {
   // socket is then closed).
   bool Flush();
   size_t PendingOutput() const { return out_.size() - outSent_; }
+
+  // Hands the socket, in one call and without waiting, as much of `pieces` (bytes of encoded
+  // frames, in order) as it takes now: the number of bytes taken, 0 when it takes nothing now,
+  // nullopt when the connection failed (the socket is then closed). Frames queued with
+  // QueueFrame must have gone first.
+  std::optional<size_t> SendPieces(std::span<const std::span<const uint8_t>> pieces);
 
   Ending LastEnding() const { return ending_; }
   // The system's error number of a kFailed ending; 0 otherwise.

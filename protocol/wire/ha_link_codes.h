@@ -4,8 +4,12 @@
 // challenge, the standby answers with its own challenge and its proof, the active sends its
 // proof. Any other message before the proof ends the connection.
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::monitor {
 
@@ -32,5 +36,12 @@ enum HaMessageCode : uint16_t {
 
 // How long either side waits for the other's part of the proof.
 inline constexpr std::chrono::seconds kLinkProofDeadline{5};
+
+// The bytes of a fresh challenge, and of a proof (an HMAC-SHA256).
+inline constexpr size_t kChallengeSize = 32;
+inline constexpr size_t kLinkProofSize = 32;
+// The largest frame payload the standby reads before the active has proven the key: a challenge
+// or a proof with its message header.
+inline constexpr size_t kMaxProofPayload = link::kMessageHeaderSize + std::max(kChallengeSize, kLinkProofSize);
 
 }  // namespace velmora::monitor

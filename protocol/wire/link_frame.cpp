@@ -1,5 +1,7 @@
 #include "protocol/wire/link_frame.h"
 
+#include <algorithm>
+
 namespace velmora::link {
 
 namespace {
@@ -17,9 +19,13 @@ constexpr size_t kCompactThreshold = 64 * 1024;
 
 }  // namespace
 
-void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out) {
+void AppendFrameHeader(size_t payloadSize, std::vector<uint8_t>& out) {
   PutBe32(out, FRAME_MAGIC);
-  PutBe32(out, static_cast<uint32_t>(payload.size()));
+  PutBe32(out, static_cast<uint32_t>(payloadSize));
+}
+
+void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out) {
+  AppendFrameHeader(payload.size(), out);
   out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -38,6 +44,11 @@ void FrameAssembler::Append(std::span<const uint8_t> bytes) {
 std::span<uint8_t> FrameAssembler::Reserve(size_t count) {
   Compact();
   const size_t old = buffer_.size() - reserved_;
+  // A frame whose length is known gets its room at once (with one read's room beyond it)
+  // instead of by repeated doubling.
+  if (const size_t frame = PendingFrameSize(); frame > 0 && buffer_.capacity() < start_ + frame) {
+    buffer_.reserve(std::max(start_ + frame, old) + count);
+  }
   buffer_.resize(old + count);
   reserved_ = count;
   return {buffer_.data() + old, count};
@@ -53,7 +64,11 @@ void FrameAssembler::Commit(size_t used) {
 void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
   if (taken == 0) return;
   if (taken == buffer.size()) {
-    buffer.clear();
+    if (buffer.capacity() > kKeptBufferCapacity) {
+      std::vector<uint8_t>().swap(buffer);
+    } else {
+      buffer.clear();
+    }
     taken = 0;
   } else if (taken >= kCompactThreshold && taken * 2 >= buffer.size()) {
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -63,6 +78,13 @@ void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
 
 void FrameAssembler::Compact() {
   if (reserved_ == 0) DropTakenBytes(buffer_, start_);
+}
+
+size_t FrameAssembler::PendingFrameSize() const {
+  if (broken_ || Buffered() < kFrameHeaderSize) return 0;
+  const auto length = static_cast<int32_t>(GetBe32(buffer_.data() + start_ + 4));
+  if (length < 1 || static_cast<size_t>(length) > maxPayload_) return 0;
+  return kFrameHeaderSize + static_cast<size_t>(length);
 }
 
 FrameAssembler::Result FrameAssembler::Check() {
@@ -83,7 +105,7 @@ FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>& payload) {
   const Result result = Check();
   if (result == Result::kBroken) {
     broken_ = true;
-    buffer_.clear();
+    std::vector<uint8_t>().swap(buffer_);
     start_ = 0;
     return result;
   }
@@ -97,7 +119,7 @@ FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>& payload) {
 }
 
 void FrameAssembler::Reset() {
-  buffer_.clear();
+  std::vector<uint8_t>().swap(buffer_);
   start_ = 0;
   reserved_ = 0;
   broken_ = false;

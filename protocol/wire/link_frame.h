@@ -15,14 +15,20 @@ inline constexpr uint32_t FRAME_MAGIC = 0xF40E9D0A;
 inline constexpr size_t kFrameHeaderSize = 8;
 // The largest payload a receiver accepts; a longer frame closes the connection.
 inline constexpr size_t kMaxFramePayload = 16 * 1024 * 1024;
+// A buffer emptied while it holds more room than this gives its memory back, so that one large
+// frame does not leave a connection holding its size for the rest of its life.
+inline constexpr size_t kKeptBufferCapacity = 64 * 1024;
 
 // Appends one frame around `payload` (which must not be empty) to `out`.
 void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out);
+// Appends the header of a frame whose payload of `payloadSize` bytes the caller appends next.
+void AppendFrameHeader(size_t payloadSize, std::vector<uint8_t>& out);
 std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload);
 
 // Drops the first `taken` bytes of a buffer used as a queue once they are all of it, or at least
 // 64 KiB and at least half of it, so that it neither grows without bound nor moves its bytes
-// often; `taken` becomes 0 when they were dropped.
+// often; `taken` becomes 0 when they were dropped. A buffer emptied with more than
+// kKeptBufferCapacity of room releases its memory.
 void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken);
 
 class FrameAssembler {
@@ -34,6 +40,10 @@ class FrameAssembler {
   };
 
   explicit FrameAssembler(size_t maxPayload = kMaxFramePayload) : maxPayload_(maxPayload) {}
+
+  // The largest payload taken from now on; a frame announcing more is broken.
+  void SetMaxPayload(size_t maxPayload) { maxPayload_ = maxPayload; }
+  size_t MaxPayload() const { return maxPayload_; }
 
   void Append(std::span<const uint8_t> bytes);
   // Room for `count` more bytes at the end of the buffer, to receive into; Commit then keeps the
@@ -47,12 +57,17 @@ class FrameAssembler {
   Result Next(std::vector<uint8_t>& payload);
 
   size_t Buffered() const { return buffer_.size() - start_; }
+  // The room the buffer holds (what it costs in memory).
+  size_t Capacity() const { return buffer_.capacity(); }
   bool Broken() const { return broken_; }
+  // Empties the buffer and gives its memory back.
   void Reset();
 
  private:
   Result Check();
   void Compact();
+  // The whole size of the frame being received, once its header is in (0 before).
+  size_t PendingFrameSize() const;
 
   size_t maxPayload_;
   std::vector<uint8_t> buffer_;

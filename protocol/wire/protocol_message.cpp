@@ -1,5 +1,7 @@
 #include "protocol/wire/protocol_message.h"
 
+#include "protocol/wire/link_frame.h"
+
 namespace velmora::link {
 
 namespace {
@@ -70,6 +72,14 @@ void ProtocolMessage::Write(std::vector<uint8_t>& stream) const {
 
 std::vector<uint8_t> ProtocolMessage::Serialise() const {
   std::vector<uint8_t> out;
+  Write(out);
+  return out;
+}
+
+std::vector<uint8_t> ProtocolMessage::Frame() const {
+  std::vector<uint8_t> out;
+  out.reserve(kFrameHeaderSize + SerialisedSize());
+  AppendFrameHeader(SerialisedSize(), out);
   Write(out);
   return out;
 }

@@ -46,6 +46,11 @@ class ProtocolMessage {
   // Appends the serialised form to `stream`.
   void Write(std::vector<uint8_t>& stream) const;
   std::vector<uint8_t> Serialise() const;
+  // The serialised form inside a whole link frame, built in one buffer of its exact size: what a
+  // sender hands to the socket, or shares among several connections.
+  std::vector<uint8_t> Frame() const;
+  // The number of bytes Serialise gives.
+  size_t SerialisedSize() const { return kMessageHeaderSize + data_.size(); }
   // Reads one whole serialised message. Fails, leaving a default message, when the payload is
   // shorter than the header or holds more or fewer data bytes than its length field says.
   bool Read(std::span<const uint8_t> payload);

@@ -1,4 +1,6 @@
 // The Velmora service program: runs in the foreground as the service until it is asked to stop.
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ constexpr velmora::program::ProgramUsage kUsage{
     "Runs the Velmora service in the foreground until it is asked to stop (SIGTERM or SIGINT). The\n"
     "machine root is VELMORA_ROOT (default /)."};
 
+constexpr int kMallocArenas = 1;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -22,6 +26,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
   if (!args.empty()) return program::RefuseArgument(kUsage, args.front(), std::cerr);
+  // One malloc arena for every thread: the workers sleep most of the time, and an arena per
+  // thread would keep each thread's freed memory resident apart from the others'.
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
   // Before any thread starts, so that only the service thread receives the stop request.
   service::ServiceHost::BlockControlSignals();
   engine::VelmoraService velmora;

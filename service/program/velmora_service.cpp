@@ -1,10 +1,14 @@
 #include "service/program/velmora_service.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "platform/com/activation.h"
 #include "platform/persist/atomic_file.h"
+#include "platform/registry/hive_cache.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
@@ -106,6 +110,12 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   smtpPool_.Start(1, checks::kMaxConcurrentChecks);
 
   engine_.LoadAll();
+  // The plug-in classes of the items were found by creating an object of each listed class; no
+  // plug-in has run yet, so the modules that nothing uses now (an update provider's, until an
+  // address changes) go at once instead of staying loaded with their libraries. The second look
+  // is safe right away: no other thread has used a module.
+  com::FreeUnusedModules();
+  ReleaseIdleMemory();
 
   consoleServer_.Start();
 
@@ -138,7 +148,10 @@ void VelmoraService::DispatchTimer(size_t index) {
   switch (index) {
     case TIMER_DETECTION: engine_.OnDetectionTimer(); break;
     case TIMER_SAVE: engine_.OnSaveTimer(); break;
-    case TIMER_LIST_UPKEEP: engine_.OnListUpkeepTimer(); break;
+    case TIMER_LIST_UPKEEP:
+      engine_.OnListUpkeepTimer();
+      ReleaseIdleMemory();
+      break;
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
     case TIMER_HEARTBEAT: engine_.OnHeartbeatTimer(); break;
@@ -147,6 +160,16 @@ void VelmoraService::DispatchTimer(size_t index) {
       break;
     default: break;
   }
+}
+
+void VelmoraService::ReleaseIdleMemory() {
+  // A module unused since the last look (no object, no class object handed out) goes.
+  com::FreeUnusedModules();
+  // The parsed registry: what the service looks up in it is kept where it is used (classes,
+  // plug-in lists), and reading it again after a change parses the files anyway.
+  registry::DropCachedHives();
+  // Pages that malloc holds free (a load's buffers, a round's answers, a module's data) go back.
+  ::malloc_trim(0);
 }
 
 void VelmoraService::Shutdown() {

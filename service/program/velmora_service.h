@@ -59,6 +59,9 @@ class VelmoraService {
 
  private:
   void DispatchTimer(size_t index);
+  // Lets go of what an idle service does not need: plug-in modules nothing has used since the
+  // last call (one minute apart, at the upkeep timer), and the free pages malloc holds.
+  void ReleaseIdleMemory();
   bool ArmTimer(size_t index);
   // The pools other than the high-availability link, in their stopping order.
   template <typename Fn>

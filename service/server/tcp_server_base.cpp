@@ -1,25 +1,68 @@
 #include "service/server/tcp_server_base.h"
 
-#include <sys/eventfd.h>
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <system_error>
+
+#include "service/server/poll_timeout.h"
+#include "service/server/waiting_pool.h"
 
 namespace velmora::link {
 
-TcpServerBase::TcpServerBase() : stopEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+namespace {
 
-TcpServerBase::~TcpServerBase() {
-  StopAndWait();
-  if (stopEvent_ >= 0) ::close(stopEvent_);
+using Clock = std::chrono::steady_clock;
+
+// Room in the kernel for connections not yet accepted. Well above the waiting pool, so that a
+// crowd reconnecting as fast as it can does not fill it and make a real client's connect wait
+// for the kernel's retry.
+constexpr int kListenBacklog = 128;
+// Connections accepted in one turn of the listener before it serves the waiting ones again.
+constexpr int kAcceptBurst = 8;
+// How long the listener waits when an accept failed for want of descriptors or memory.
+constexpr int kAcceptRetryMs = 100;
+// The events that tell a waiting connection's peer has gone.
+constexpr short kPeerGone = POLLRDHUP | POLLHUP | POLLERR;
+
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
 }
 
+void CloseAtOnce(int handle) {
+  ::shutdown(handle, SHUT_RDWR);
+  ::close(handle);
+}
+
+}  // namespace
+
+struct TcpServerBase::Waiting {
+  uint64_t order = 0;
+  std::string address;
+  Clock::time_point deadline;
+  std::unique_ptr<FramedSocket> socket;
+  std::unique_ptr<Handshake> handshake;
+  std::optional<ProtocolMessage> parked;  // offered again at retryAt
+  Clock::time_point retryAt{};
+  bool done = false;  // opened or closed; removed at the end of the listener's turn
+};
+
+TcpServerBase::TcpServerBase(ServerLimits limits, std::string connections, std::string handshake)
+    : limits_(limits), connections_(std::move(connections)), handshake_(std::move(handshake)) {}
+
+TcpServerBase::~TcpServerBase() { StopServing(); }
+
 bool TcpServerBase::Start() {
-  if (thread_.joinable() || stopEvent_ < 0) return false;
-  uint64_t drained = 0;
-  while (::read(stopEvent_, &drained, sizeof drained) > 0) {
-  }
+  if (thread_.joinable() || !stopEvent_.Valid() || !wakeEvent_.Valid()) return false;
+  stopEvent_.Drain();
   stop_ = false;
   try {
     thread_ = std::thread([this] { Run(); });
@@ -32,14 +75,308 @@ bool TcpServerBase::Start() {
 bool TcpServerBase::RequestStop() {
   if (!thread_.joinable()) return false;
   stop_ = true;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(stopEvent_, &one, sizeof one);
+  stopEvent_.Signal();
   return true;
 }
 
 void TcpServerBase::StopAndWait() {
   if (!RequestStop()) return;
   thread_.join();
+}
+
+void TcpServerBase::StopServing() {
+  RequestStop();
+  {
+    std::unique_lock<std::mutex> lock(threadsMutex_);
+    sessionEnded_.wait(lock, [this] { return sessionCount_.load() == 0; });
+  }
+  StopAndWait();
+  JoinFinishedThreads();
+}
+
+void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
+
+bool TcpServerBase::Listen(uint16_t port, const std::string& address) {
+  return port != 0 && listener_.Listen(port, address, kListenBacklog);
+}
+
+void TcpServerBase::Serve() {
+  std::vector<pollfd> fds;
+  while (!IsStopping()) {
+    JoinFinishedThreads();
+    const auto now = Clock::now();
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+      Waiting& w = *waiting_[i];
+      if (w.done) continue;
+      if (now >= w.deadline) {
+        Drop(w, "no " + handshake_ + " within " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count()) + " s");
+      } else if (w.parked && now >= w.retryAt) {
+        const ProtocolMessage message = std::move(*w.parked);
+        w.parked.reset();
+        Offer(w, message);
+        if (!w.done && !w.parked) ReadWaiting(w);  // what arrived behind it
+      }
+    }
+    Sweep();
+
+    fds.clear();
+    fds.push_back({StopEvent(), POLLIN, 0});
+    fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
+    fds.push_back({listener_.Handle(), static_cast<short>(CanAccept() ? POLLIN : 0), 0});
+    std::optional<Clock::time_point> next;
+    for (const auto& w : waiting_) {
+      short events = POLLRDHUP;
+      if (!w->parked) events |= POLLIN;
+      if (w->socket->PendingOutput() > 0) events |= POLLOUT;
+      fds.push_back({w->socket->Handle(), events, 0});
+      const Clock::time_point due = w->parked ? std::min(w->deadline, w->retryAt) : w->deadline;
+      if (!next || due < *next) next = due;
+    }
+    if (::poll(fds.data(), fds.size(), next ? PollTimeoutUntil(*next) : -1) < 0 && errno != EINTR) break;
+    if (IsStopping()) break;
+    if (fds[1].revents & POLLIN) wakeEvent_.Drain();
+    // The waiting connections polled above; newcomers accepted below are served as they come.
+    const size_t polled = fds.size() - 3;
+    for (size_t i = 0; i < polled; ++i) {
+      if (fds[3 + i].revents != 0) ServeWaiting(*waiting_[i], fds[3 + i].revents);
+    }
+    if (fds[2].revents & POLLIN) AcceptSome();
+    Sweep();
+  }
+  for (auto& w : waiting_) {
+    if (w->socket) w->socket->Close();
+  }
+  waiting_.clear();
+  listener_.Close();
+}
+
+void TcpServerBase::AcceptSome() {
+  for (int i = 0; i < kAcceptBurst && CanAccept(); ++i) {
+    sockaddr_in peer{};
+    const int handle = listener_.Accept(&peer);
+    if (handle < 0) {
+      // Out of descriptors or memory: the connection stays pending; wait a little (or for the
+      // stop) instead of spinning on it.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        pollfd stop{StopEvent(), POLLIN, 0};
+        ::poll(&stop, 1, kAcceptRetryMs);
+      }
+      return;
+    }
+    if (!Admits(peer)) {
+      CloseAtOnce(handle);
+      continue;
+    }
+    const std::string address = AddressText(peer);
+    if (AtSessionCap()) {
+      Report(address, SessionCapCause());
+      CloseAtOnce(handle);
+      continue;
+    }
+    auto w = std::make_unique<Waiting>();
+    w->order = ++accepted_;
+    w->address = address;
+    w->deadline = Clock::now() + limits_.deadline;
+    w->socket = std::make_unique<FramedSocket>();
+    w->socket->Attach(handle);
+    w->socket->SetMaxPayload(limits_.maxHandshakeFrame);
+    w->handshake = NewHandshake(address);
+    Waiting& newcomer = *w;
+    waiting_.push_back(std::move(w));
+    // What it sent right after connecting is taken at once: a client that logs in straight away
+    // never waits in the pool.
+    ReadWaiting(newcomer);
+    if (!newcomer.done) MakeRoom(newcomer);
+  }
+}
+
+void TcpServerBase::ServeWaiting(Waiting& w, short revents) {
+  if (w.done) return;
+  if ((revents & POLLOUT) && !w.socket->Flush()) {
+    Forget(w);
+    return;
+  }
+  if (w.parked) {
+    // Nothing more is read while a message waits for its turn; only the peer's going is noticed.
+    if (revents & kPeerGone) Forget(w);
+    return;
+  }
+  if (revents & (POLLIN | kPeerGone)) ReadWaiting(w);
+}
+
+void TcpServerBase::ReadWaiting(Waiting& w) {
+  std::vector<uint8_t> payload;
+  while (!w.done && !w.parked && w.socket->ReceiveFrame(payload)) {
+    ProtocolMessage message;
+    if (!message.Read(payload)) {
+      Drop(w, "a frame that cannot be part of the " + handshake_);
+      return;
+    }
+    Offer(w, message);
+  }
+  if (w.done || !w.socket->IsClosed()) return;
+  if (w.socket->LastEnding() == FramedSocket::Ending::kBrokenFrame) {
+    Drop(w, "a frame that cannot be part of the " + handshake_);
+  } else {
+    Forget(w);  // the peer went away
+  }
+}
+
+void TcpServerBase::Offer(Waiting& w, const ProtocolMessage& message) {
+  std::vector<ProtocolMessage> replies;
+  Handshake::Step step = w.handshake->Offer(message, replies);
+  for (const auto& reply : replies) w.socket->QueueFrame(reply.Serialise());
+  if (!replies.empty() && !w.socket->Flush()) {
+    Forget(w);
+    return;
+  }
+  switch (step.next) {
+    case Handshake::Next::kWait: break;
+    case Handshake::Next::kLater:
+      w.parked = message;
+      w.retryAt = step.retryAt;
+      break;
+    case Handshake::Next::kOpen: OpenSession(w, message); break;
+    case Handshake::Next::kRefuse:
+      if (step.cause.empty()) {
+        Forget(w);
+      } else {
+        Drop(w, step.cause);
+      }
+      break;
+  }
+}
+
+void TcpServerBase::OpenSession(Waiting& w, ProtocolMessage opening) {
+  w.done = true;
+  if (AtSessionCap()) {
+    Report(w.address, SessionCapCause());
+    w.socket->Close();
+    return;
+  }
+  StartSession(std::move(w.socket), w.address, std::move(opening));
+}
+
+bool TcpServerBase::AtSessionCap() const { return SessionCount() >= static_cast<int>(limits_.maxSessions); }
+
+std::string TcpServerBase::SessionCapCause() const {
+  return std::to_string(limits_.maxSessions) + " sessions are open already";
+}
+
+void TcpServerBase::Forget(Waiting& w) {
+  w.done = true;
+  w.socket->Close();
+}
+
+void TcpServerBase::Drop(Waiting& w, const std::string& cause) {
+  Report(w.address, cause);
+  Forget(w);
+}
+
+void TcpServerBase::Report(const std::string& address, const std::string& cause) {
+  if (const uint64_t count = drops_.Count(address, Clock::now())) {
+    WriteLog(connections_ + " from " + address + " closed before the " + handshake_ + ": " + std::to_string(count) +
+             " since the last report (the last: " + cause + ")");
+  }
+}
+
+void TcpServerBase::Sweep() {
+  std::erase_if(waiting_, [](const auto& w) { return w->done; });
+}
+
+size_t TcpServerBase::Occupancy() {
+  size_t checking = 0;
+  ForEachSession([&checking](const ServerSession& s) { checking += s.InHandshake() ? 1 : 0; });
+  return checking + static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(),
+                                                      [](const auto& w) { return !w->done; }));
+}
+
+bool TcpServerBase::CanAccept() {
+  // A full pool of logins being checked takes nobody new until one is done: the newcomers wait
+  // in the kernel's queue instead of being turned away.
+  if (Occupancy() < limits_.poolSize) return true;
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done; });
+}
+
+void TcpServerBase::MakeRoom(const Waiting& newcomer) {
+  while (Occupancy() > limits_.poolSize) {
+    std::vector<PoolMember> members;
+    std::vector<Waiting*> candidates;
+    for (const auto& w : waiting_) {
+      if (w->done) continue;
+      members.push_back(PoolMember{w->address, w->order, w.get() != &newcomer});
+      candidates.push_back(w.get());
+    }
+    std::vector<std::string> checking;
+    ForEachSession([&checking](const ServerSession& s) {
+      if (s.InHandshake()) checking.push_back(s.Peer());
+    });
+    for (const auto& address : checking) members.push_back(PoolMember{address, 0, false});
+    const auto victim = PickPoolVictim(members);
+    if (!victim) return;
+    Drop(*candidates[*victim], "the waiting pool was full");
+  }
+}
+
+void TcpServerBase::StartSession(std::unique_ptr<FramedSocket> socket, const std::string& peer,
+                                 ProtocolMessage opening) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  do {
+    ++lastId_;
+  } while (lastId_ == 0 || threads_.count(lastId_));
+  const uint32_t id = lastId_;
+  std::shared_ptr<ServerSession> session = NewSession(id, std::move(socket), peer, std::move(opening));
+  if (!session) return;
+  {
+    std::lock_guard<std::mutex> sessions(sessionsMutex_);
+    sessions_.push_back(session);
+  }
+  ++sessionCount_;
+  try {
+    threads_.emplace(id, std::thread([this, session] { SessionThread(session); }));
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> sessions(sessionsMutex_);
+    sessions_.pop_back();
+    --sessionCount_;  // the session's socket closes with it
+  }
+}
+
+void TcpServerBase::SessionThread(std::shared_ptr<ServerSession> session) {
+  session->Run();
+  {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_.erase(std::find(sessions_.begin(), sessions_.end(), session));
+  }
+  SessionEnded(*session);
+  const uint32_t id = session->Id();
+  const bool large = session->HeldLargeBuffers();
+  session.reset();  // closes the connection and frees its buffers
+  // The allocator keeps large freed blocks for reuse; a session that held some would leave the
+  // service at its peak for good.
+  if (large) ::malloc_trim(0);
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    --sessionCount_;
+    finished_.push_back(id);
+    sessionEnded_.notify_all();
+  }
+  WakeListener();
+}
+
+void TcpServerBase::JoinFinishedThreads() {
+  std::vector<std::thread> done;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (uint32_t id : finished_) {
+      const auto found = threads_.find(id);
+      if (found == threads_.end()) continue;
+      done.push_back(std::move(found->second));
+      threads_.erase(found);
+    }
+    finished_.clear();
+  }
+  for (auto& t : done) t.join();
 }
 
 }  // namespace velmora::link

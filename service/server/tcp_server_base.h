@@ -1,16 +1,50 @@
 #pragma once
-// The listener thread holder of a TCP server: starts the server's Run on a thread of its own and
-// stops it. A stop request sets the stop flag and makes the stop event readable, so a listener
-// or a session waiting in poll() wakes at once instead of polling the flag.
+// The TCP server base of the console server and the standby server: the listener thread, the
+// pool of connections that have not yet logged in or proven the key, and the threads of the open
+// sessions.
+//
+// The listener thread serves the waiting pool itself, without a thread per connection: it
+// accepts, reads what each waiting connection sends (no frame larger than the handshake needs),
+// hands every message to the connection's Handshake, and opens a session, on a thread of its
+// own, when the handshake says so. A waiting connection leaves the pool at its deadline, when its
+// peer closes or sends what cannot be part of the handshake, or when the pool is full and a
+// newcomer needs its place (see waiting_pool.h); each such drop is counted in the log at most
+// once a minute per source address. A stop request wakes the listener and every session at once.
+
+#include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/protocol_message.h"
+#include "service/server/address_log.h"
+#include "service/server/handshake.h"
+#include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::link {
 
+struct ServerLimits {
+  size_t poolSize = 0;                   // connections waiting at most
+  std::chrono::milliseconds deadline{};  // from the accept to the opened session
+  size_t maxHandshakeFrame = 0;          // the largest frame payload read before the session opens
+  size_t maxSessions = 0;                // open sessions at most; further connections are refused
+};
+
 class TcpServerBase {
  public:
-  TcpServerBase();
+  // `connections` names the server's connections in its log lines ("Console connections");
+  // `handshake` names what they must do first ("login").
+  TcpServerBase(ServerLimits limits, std::string connections, std::string handshake);
   virtual ~TcpServerBase();
   TcpServerBase(const TcpServerBase&) = delete;
   TcpServerBase& operator=(const TcpServerBase&) = delete;
@@ -23,19 +57,91 @@ class TcpServerBase {
   bool IsStopping() const { return stop_.load(); }
   // RequestStop, then waits for the listener thread to end.
   void StopAndWait();
+  // RequestStop, waits for every session to end, then for the listener.
+  void StopServing();
 
   // Readable from the moment a stop was requested until the next Start.
-  int StopEvent() const { return stopEvent_; }
+  int StopEvent() const { return stopEvent_.Handle(); }
   const std::atomic<bool>& StopFlag() const { return stop_; }
+  // Session threads still running.
+  int SessionCount() const { return sessionCount_.load(); }
 
  protected:
-  // The listener; runs on the listener thread until the stop flag is set.
+  // The listener; runs on the listener thread: Listen, then Serve.
   virtual int Run() = 0;
+  bool Listen(uint16_t port, const std::string& address);
+  // Serves the listener and the waiting pool until the stop flag is set, then closes both.
+  void Serve();
+
+  // Whether a client may connect at all; refused ones are closed at once, silently.
+  virtual bool Admits(const sockaddr_in& peer) {
+    (void)peer;
+    return true;
+  }
+  virtual std::unique_ptr<Handshake> NewHandshake(const std::string& peer) = 0;
+  // The session for a connection whose handshake is done; `opening` is the message that
+  // finished it. Null refuses the connection.
+  virtual std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket,
+                                                    const std::string& peer, ProtocolMessage opening) = 0;
+  // Called on the session's thread after its Run, once it is off the session list.
+  virtual void SessionEnded(ServerSession& session) { (void)session; }
+  virtual void WriteLog(const std::string& line) = 0;
+
+  // Lets the listener look at a full pool again (a session left its handshake).
+  void WakeListener();
+  // Calls `visit` for every listed session, under the session-list lock.
+  template <typename Visit>
+  void ForEachSession(Visit&& visit) {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    for (const auto& session : sessions_) visit(*session);
+  }
 
  private:
+  struct Waiting;
+
+  void AcceptSome();
+  void ReadWaiting(Waiting& w);
+  void ServeWaiting(Waiting& w, short revents);
+  void Offer(Waiting& w, const ProtocolMessage& message);
+  void OpenSession(Waiting& w, ProtocolMessage opening);
+  void Drop(Waiting& w, const std::string& cause);
+  void Forget(Waiting& w);
+  void MakeRoom(const Waiting& newcomer);
+  void Report(const std::string& address, const std::string& cause);
+  void Sweep();
+  bool AtSessionCap() const;
+  std::string SessionCapCause() const;
+  size_t Occupancy();
+  bool CanAccept();
+
+  void StartSession(std::unique_ptr<FramedSocket> socket, const std::string& peer, ProtocolMessage opening);
+  void SessionThread(std::shared_ptr<ServerSession> session);
+  void JoinFinishedThreads();
+
+  const ServerLimits limits_;
+  const std::string connections_;
+  const std::string handshake_;
+
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  int stopEvent_ = -1;
+  WakeEvent stopEvent_;
+  WakeEvent wakeEvent_;  // the listener's
+
+  // Used by the listener thread only.
+  FramedSocket listener_;
+  std::vector<std::unique_ptr<Waiting>> waiting_;
+  uint64_t accepted_ = 0;
+  AddressLog drops_;
+
+  std::mutex sessionsMutex_;
+  std::vector<std::shared_ptr<ServerSession>> sessions_;  // in order of arrival
+
+  std::mutex threadsMutex_;
+  std::condition_variable sessionEnded_;
+  std::atomic<int> sessionCount_{0};
+  uint32_t lastId_ = 0;
+  std::map<uint32_t, std::thread> threads_;
+  std::vector<uint32_t> finished_;
 };
 
 }  // namespace velmora::link

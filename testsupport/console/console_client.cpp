@@ -59,9 +59,9 @@ bool ConsoleClient::WaitClosed(std::chrono::milliseconds timeout) {
   return socket_.IsClosed();
 }
 
-bool ConsoleClient::Login(const std::string& password) {
+bool ConsoleClient::Login(const std::string& password, std::chrono::milliseconds timeout) {
   if (!Send(link::MSG_LOGIN, std::vector<uint8_t>(password.begin(), password.end()))) return false;
-  const auto answer = Receive();
+  const auto answer = Receive(timeout);
   return answer && answer->Kind() == link::MSG_KIND_ANSWER && answer->Code() == link::MSG_LOGIN_OK;
 }
 

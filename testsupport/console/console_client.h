@@ -39,8 +39,8 @@ class ConsoleClient {
   // dropped).
   bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-  // Sends MSG_LOGIN; true when the answer is MSG_LOGIN_OK.
-  bool Login(const std::string& password);
+  // Sends MSG_LOGIN; true when the answer is MSG_LOGIN_OK within `timeout`.
+  bool Login(const std::string& password, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
  private:
   link::FramedSocket socket_;

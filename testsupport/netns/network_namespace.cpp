@@ -92,6 +92,25 @@ bool NetworkNamespace::SetLinkUp(const std::string& interface, bool up) {
   return Ip({"link", "set", "dev", interface, up ? "up" : "down"});
 }
 
+bool NetworkNamespace::WaitForOperState(const std::string& interface, bool up,
+                                        std::chrono::milliseconds timeout) {
+  if (!ok_) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto result = RunCommand({IpProgram(), "-n", name_, "-o", "link", "show", "dev", interface});
+    if (result.exitCode != 0) {
+      error_ = "ip link show dev " + interface + ": " + Trimmed(result.err);
+      return false;
+    }
+    if ((result.out.find(" state UP ") != std::string::npos) == up) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error_ = interface + " did not become " + (up ? "operational" : "non-operational") + ": " + Trimmed(result.out);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool NetworkNamespace::AddAddress(const std::string& interface, const std::string& cidr) {
   return Ip({"address", "add", cidr, "dev", interface});
 }

@@ -38,6 +38,11 @@ class NetworkNamespace {
   bool AddVethPair(const std::string& name, const std::string& mac, const std::string& peerName,
                    const std::string& peerMac);
   bool SetLinkUp(const std::string& interface, bool up);
+  // Waits until the kernel shows the interface operational (`up`) or not. A veth end's state
+  // follows its peer's a moment later (the kernel reports carrier changes with up to a second's
+  // delay), so a test that switches one end waits for the other before it reads it.
+  bool WaitForOperState(const std::string& interface, bool up,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
   bool AddAddress(const std::string& interface, const std::string& cidr);  // "10.1.0.5/24"
   // The interface's index inside the namespace; 0 when there is none.
   uint32_t IndexOf(const std::string& interface);

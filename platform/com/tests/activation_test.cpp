@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/com/activation.h"
 #include "platform/com/tests/module/greeter.h"
 #include "platform/registry/registry.h"
@@ -102,6 +105,61 @@ TEST_F(Activation, FailuresAreCodesNotCrashes) {
   const Guid unknownToModule = Guid::Literal("{99999999-0000-0000-0000-000000000003}");
   RegisterByHand(unknownToModule, kModule);
   EXPECT_EQ(CreateInstance(unknownToModule, greeter), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// A class's module is looked up once and kept, but never past a change of the registry: a class
+// pointed at another module, removed or registered again is created as the registry now says.
+TEST_F(Activation, AClassIsLookedUpAgainOnceTheRegistryChanged) {
+  ComPtr<ITestGreeter> greeter;
+  ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+  RegisterByHand(kGreeterOneClsid, kNoEntryModule);
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), CO_E_ERRORINDLL);
+  ASSERT_TRUE(registry::Key::DeleteTree(registry::HiveId::ClassesRoot, "CLSID\\" + kGreeterOneClsid.ToString()).ok());
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), REGDB_E_CLASSNOTREG);
+  RegisterByHand(kGreeterOneClsid, kModule);
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+}
+
+bool Mapped(const std::string& module) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(module) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A module goes when it is unused at two looks in a row with no class object handed out in
+// between; one holding an object, or asked for a class between the looks, stays. A class of a
+// module that went loads it again, handed the host's stop signal again.
+TEST_F(Activation, UnusedModulesGoAtTheSecondLookAndComeBackWhenNeeded) {
+  ComPtr<ITestGreeter> greeter;
+  ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+  FreeUnusedModules();
+  FreeUnusedModules();
+  EXPECT_TRUE(Mapped("ComTest.so"));  // an object lives
+
+  greeter.Reset();
+  FreeUnusedModules();  // first look at it unused
+  {
+    ComPtr<ITestGreeter> meanwhile;
+    ASSERT_EQ(CreateInstance(kGreeterOneClsid, meanwhile), S_OK);
+  }
+  FreeUnusedModules();
+  EXPECT_TRUE(Mapped("ComTest.so"));  // it was used between the looks
+  EXPECT_GE(FreeUnusedModules(), 1u);
+  EXPECT_FALSE(Mapped("ComTest.so"));
+
+  ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+  EXPECT_TRUE(Mapped("ComTest.so"));
+  int32_t id = 0;
+  ASSERT_EQ(greeter->GetID(&id), S_OK);
+  EXPECT_EQ(id, 1);
+  void* raised = nullptr;
+  ASSERT_EQ(LoadModuleSymbol(kModule, "TestModuleStopRaised", &raised), S_OK);
+  stop::RaiseStop();
+  EXPECT_TRUE(reinterpret_cast<bool (*)()>(raised)());
+  stop::LowerStopForTests();
 }
 
 TEST_F(Activation, ModuleCountsLiveObjectsForUnloading) {

@@ -86,10 +86,10 @@ TEST_F(NetifInNamespace, OperationalOnlyWhileThePeerIsUp) {
   EXPECT_TRUE(Row(indexA).adminUp);
   EXPECT_EQ(Row(indexA).operStatus, OperStatus::Disconnected) << "peer down: no carrier";
 
-  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", true) && ns.WaitForOperState("va", true)) << ns.error();
   EXPECT_EQ(Row(indexA).operStatus, OperStatus::Operational);
 
-  ASSERT_TRUE(ns.SetLinkUp("vb", false)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", false) && ns.WaitForOperState("va", false)) << ns.error();
   EXPECT_EQ(Row(indexA).operStatus, OperStatus::Disconnected);
 }
 

@@ -37,6 +37,15 @@ TEST(AtomicFile, ReadRefusesAFileLongerThanItsCap) {
   EXPECT_EQ(ReadFile(path, 70000)->size(), 70000u);
 }
 
+// /proc files give no length beforehand: the whole text is read all the same.
+TEST(AtomicFile, ReadsAFileWhoseLengthIsNotKnownBeforehand) {
+  const auto status = ReadTextFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+  EXPECT_EQ(status->back(), '\n');
+  EXPECT_FALSE(ReadFile("/proc/self/status", 10).has_value());
+}
+
 TEST(AtomicFile, ReadOfMissingFileIsNullopt) {
   testing::TempMachineRoot root;
   EXPECT_FALSE(ReadFile(root.path() + "/nothing").has_value());

@@ -8,6 +8,7 @@
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_changes.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::registry {
@@ -161,6 +162,51 @@ TEST(Registry, ConcurrentWritersFromTwoProcessesKeepBothValues) {
       EXPECT_EQ(v, static_cast<uint32_t>(i));
     }
   }
+}
+
+// What is derived from the registry is kept while the count stands: it must move with every
+// change of a hive file, whoever makes it, and stand still while the registry is only read.
+TEST(RegistryChanges, TheCountMovesWithEveryChangeOfAHiveFileAndOnlyThen) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Test", key).ok());
+  uint64_t count = ChangeCount();
+  std::string text;
+  EXPECT_EQ(key.GetString("Missing", text).code(), Code::NotFound);
+  EXPECT_EQ(ChangeCount(), count);
+
+  ASSERT_TRUE(key.SetString("Value", "1").ok());
+  EXPECT_NE(ChangeCount(), count);
+  count = ChangeCount();
+  EXPECT_EQ(ChangeCount(), count);
+
+  // Another process replacing a hive file does what this does.
+  Hive hive;
+  ASSERT_TRUE(ReadHive(HiveId::ClassesRoot, hive).ok());
+  ASSERT_TRUE(persist::WriteFileAtomic(HiveFile(HiveId::ClassesRoot), hive.Serialise("HKEY_CLASSES_ROOT")));
+  EXPECT_NE(ChangeCount(), count);
+  count = ChangeCount();
+
+  ASSERT_EQ(::unlink(HiveFile(HiveId::LocalMachine).c_str()), 0);
+  EXPECT_NE(ChangeCount(), count);
+  count = ChangeCount();
+
+  {
+    testing::TempMachineRoot other;  // another machine root: another registry
+    EXPECT_NE(ChangeCount(), count);
+  }
+  EXPECT_NE(ChangeCount(), count);
+}
+
+// No folder to watch: nothing derived may be kept, so the count moves at every read.
+TEST(RegistryChanges, WithoutARegistryFolderTheCountMovesAtEveryRead) {
+  testing::TempMachineRoot root;
+  const uint64_t first = ChangeCount();
+  EXPECT_NE(ChangeCount(), first);
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Test", key).ok());
+  const uint64_t watched = ChangeCount();
+  EXPECT_EQ(ChangeCount(), watched);
 }
 
 }  // namespace

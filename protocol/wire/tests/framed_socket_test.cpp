@@ -276,6 +276,76 @@ TEST(FramedSocket, ConnectFromUsesTheGivenLocalAddress) {
   EXPECT_FALSE(client.ConnectFrom("not an address", listener.LocalPort(), "127.0.0.1"));
 }
 
+// A frame over the cap set for the socket is a broken frame, like a wrong magic.
+TEST(FramedSocket, AFrameOverItsCapIsABrokenFrame) {
+  struct Case {
+    const char* name;
+    Bytes wire;
+    bool peerCloses;
+    FramedSocket::Ending end;
+  };
+  const Bytes tooLong = {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, 11};
+  for (const Case& c : {Case{"peer closed", {}, true, FramedSocket::Ending::kPeerClosed},
+                        Case{"wrong magic", {0xF4, 0x0E, 0x9D, 0x0B}, false, FramedSocket::Ending::kBrokenFrame},
+                        Case{"over the cap", tooLong, false, FramedSocket::Ending::kBrokenFrame}}) {
+    Pair pair;
+    pair.socket.SetMaxPayload(kMessageHeaderSize);
+    if (!c.wire.empty()) pair.Write(c.wire);
+    if (c.peerCloses) ::shutdown(pair.peer, SHUT_WR);
+    Bytes payload;
+    EXPECT_FALSE(pair.socket.ReceiveFrame(payload, 1s)) << c.name;
+    EXPECT_EQ(pair.socket.LastEnding(), c.end) << c.name;
+  }
+}
+
+// A small cap reads no more than it allows at a time, and a large frame's room is given back
+// once it has been taken.
+TEST(FramedSocket, HoldsNoMoreInputThanItsFramesNeed) {
+  Pair pair;
+  pair.socket.SetMaxPayload(kMessageHeaderSize + 32);
+  pair.Write(Bytes(200 * 1024, 0xF4));  // not a frame: refused after the first read
+  Bytes payload;
+  EXPECT_FALSE(pair.socket.ReceiveFrame(payload));
+  EXPECT_EQ(pair.socket.LastEnding(), FramedSocket::Ending::kBrokenFrame);
+
+  Pair big;
+  const Bytes message = Payload(300, 3 * 1024 * 1024);
+  std::thread writer([&] { big.Write(EncodeFrame(message)); });
+  EXPECT_TRUE(big.socket.ReceiveFrame(payload, 5s));
+  writer.join();
+  EXPECT_EQ(payload, message);
+  EXPECT_LE(big.socket.InputCapacity(), kKeptBufferCapacity);
+}
+
+// Several encoded frames, the first one partly sent already, go in one call; what the socket
+// did not take is said.
+TEST(FramedSocket, SendPiecesHandsSeveralFramesAtOnce) {
+  Pair pair;
+  const Bytes a = EncodeFrame(Payload(1, 5));
+  const Bytes b = EncodeFrame(Payload(2, 300));
+  const std::span<const uint8_t> pieces[] = {std::span(a).subspan(3), std::span<const uint8_t>(), b};
+  const auto taken = pair.socket.SendPieces(pieces);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(*taken, a.size() - 3 + b.size());
+  Bytes expected(a.begin() + 3, a.end());
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(pair.ReadAll(expected.size()), expected);
+
+  // A peer that reads nothing: the socket takes what fits and says so.
+  const Bytes huge(8 * 1024 * 1024, 7);
+  const std::span<const uint8_t> one[] = {huge};
+  const auto part = pair.socket.SendPieces(one);
+  ASSERT_TRUE(part);
+  EXPECT_LT(*part, huge.size());
+  ::close(pair.peer);
+  pair.peer = -1;
+  std::optional<size_t> failed = 0;
+  for (int i = 0; i < 10 && failed; ++i) failed = pair.socket.SendPieces(one);
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(pair.socket.IsClosed());
+  EXPECT_EQ(pair.socket.LastEnding(), FramedSocket::Ending::kFailed);
+}
+
 // A connected loopback pair: the client's socket and the accepted one.
 struct TcpPair {
   FramedSocket listener;

@@ -219,5 +219,49 @@ TEST(FrameAssembler, KeepsFramesIntactAcrossALongStreamOfUnevenPieces) {
   EXPECT_EQ(assembler.Buffered(), 0u);
 }
 
+// A frame larger than the kept room leaves no buffer of its size behind once it is taken, and a
+// reset gives the memory back too.
+TEST(FrameAssembler, GivesBackTheRoomOfALargeFrame) {
+  const Bytes big = EncodeFrame(ProtocolMessage(2, 300, Bytes(4 * 1024 * 1024, 0x42)).Serialise());
+  FrameAssembler assembler;
+  for (size_t at = 0; at < big.size(); at += 64 * 1024) {
+    const size_t end = std::min(big.size(), at + 64 * 1024);
+    const auto room = assembler.Reserve(64 * 1024);
+    std::copy(big.begin() + static_cast<long>(at), big.begin() + static_cast<long>(end), room.begin());
+    assembler.Commit(end - at);
+    // Room for the whole frame is taken once its length is known, not by doubling past it.
+    EXPECT_LE(assembler.Capacity(), big.size() + 64 * 1024);
+  }
+  Bytes payload;
+  ASSERT_EQ(assembler.Next(payload), FrameAssembler::Result::kFrame);
+  EXPECT_EQ(payload.size(), big.size() - kFrameHeaderSize);
+  EXPECT_LE(assembler.Capacity(), kKeptBufferCapacity);
+
+  assembler.Append(Slice(big, 0, 1024 * 1024));
+  assembler.Reset();
+  EXPECT_EQ(assembler.Capacity(), 0u);
+}
+
+TEST(FrameAssembler, ACapSetLaterAppliesToTheNextFrame) {
+  FrameAssembler assembler(kMessageHeaderSize);
+  assembler.Append(kEmptyFrame);
+  Bytes payload;
+  EXPECT_EQ(assembler.Next(payload), FrameAssembler::Result::kFrame);
+  assembler.SetMaxPayload(kMaxFramePayload);
+  assembler.Append(kVersionFrame);
+  EXPECT_EQ(assembler.Next(payload), FrameAssembler::Result::kFrame);
+  assembler.SetMaxPayload(kMessageHeaderSize);
+  assembler.Append(kVersionFrame);
+  EXPECT_EQ(assembler.Next(payload), FrameAssembler::Result::kBroken);
+}
+
+TEST(ProtocolMessage, FrameIsTheSerialisedFormInsideAFrame) {
+  for (const ProtocolMessage& m : {ProtocolMessage(), VersionAnswer(), ProtocolMessage(2, 300, Bytes(70000, 9))}) {
+    const Bytes frame = m.Frame();
+    EXPECT_EQ(frame, EncodeFrame(m.Serialise()));
+    EXPECT_EQ(frame.size(), kFrameHeaderSize + m.SerialisedSize());
+  }
+}
+
 }  // namespace
 }  // namespace velmora::link

@@ -1,8 +1,11 @@
 #include "service/engine/binding/plugin_binding.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/product/product_info.h"
+#include "platform/registry/registry_memo.h"
 #include "plugins/common/component_list.h"
 
 namespace velmora::engine {
@@ -30,7 +33,10 @@ std::string ComponentListKey(records::ListType list) {
   }
 }
 
-com::Guid FindPluginClass(records::ListType list, int32_t id) {
+namespace {
+
+// The search itself: every listed class is created and asked for its id.
+com::Guid SearchPluginClass(records::ListType list, int32_t id) {
   const std::string keyPath = ComponentListKey(list);
   if (keyPath.empty()) return com::GUID_NULL;
   for (const std::string& progId : plugins::ReadComponentList(keyPath)) {
@@ -45,6 +51,20 @@ com::Guid FindPluginClass(records::ListType list, int32_t id) {
     if (answers) return clsid;
   }
   return com::GUID_NULL;
+}
+
+}  // namespace
+
+com::Guid FindPluginClass(records::ListType list, int32_t id) {
+  // The classes found so far, per list and plug-in id (none found included).
+  static registry::RegistryMemo<std::pair<records::ListType, int32_t>, com::Guid> found;
+  const std::pair<records::ListType, int32_t> key{list, id};
+  uint64_t count = 0;
+  if (auto kept = found.Find(key, count)) return *kept;
+  // Searched without the memo's lock: the search creates plug-in objects.
+  const com::Guid clsid = SearchPluginClass(list, id);
+  found.Keep(key, clsid, count);
+  return clsid;
 }
 
 }  // namespace velmora::engine

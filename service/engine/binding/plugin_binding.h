@@ -19,7 +19,8 @@
 namespace velmora::engine {
 
 // The class of a plug-in list (detection methods, accounts, notification methods) whose GetID
-// answers `id`; GUID_NULL when none does.
+// answers `id`; GUID_NULL when none does. Each (list, id) is searched once and the answer kept
+// until the registry changes. Thread-safe.
 com::Guid FindPluginClass(records::ListType list, int32_t id);
 
 // The registry key that lists the worker classes of a plug-in list ("" for other lists).

@@ -16,18 +16,26 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 
-std::unique_lock<std::mutex> AccountUpdateLocks::Acquire(const std::shared_ptr<records::DdnsAccount>& account) {
-  std::shared_ptr<std::mutex> lock;
+AccountUpdateLocks::Held AccountUpdateLocks::Acquire(const std::shared_ptr<records::DdnsAccount>& account) {
+  Slots::iterator slot;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    // Forget the locks of accounts that are gone, so the map does not grow without end.
-    std::erase_if(locks_, [](const auto& item) { return item.second.first.expired(); });
-    auto& slot = locks_[account.get()];
-    if (!slot.second) slot = {account, std::make_shared<std::mutex>()};
-    lock = slot.second;
+    slot = slots_.try_emplace(account.get()).first;
+    ++slot->second.users;
   }
-  // The map entry keeps the mutex alive while the account lives, and the account outlives the job.
-  return std::unique_lock<std::mutex>(*lock);
+  slot->second.mutex.lock();
+  return Held(this, slot);
+}
+
+void AccountUpdateLocks::Release(Slots::iterator slot) {
+  slot->second.mutex.unlock();
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (--slot->second.users == 0) slots_.erase(slot);
+}
+
+size_t AccountUpdateLocks::Tracked() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return slots_.size();
 }
 
 void DdnsUpdateWorker::Handle(UpdateJob& job) {

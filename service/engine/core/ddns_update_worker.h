@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "plugins/common/plugin_interfaces.h"
 #include "service/engine/core/monitor_engine.h"
@@ -15,16 +16,47 @@ namespace velmora::engine {
 
 inline constexpr const char* kNoAddressMessage = "Error IP in cache file. Check IP Detection Method!";
 
-// One lock per account, shared by the update threads.
+// One lock per account, shared by the update threads. Only accounts being updated (or waited
+// for) have a lock: the last one to let go of an account's lock removes it, so acquiring and
+// releasing cost a search among the updates under way, however many accounts there are.
 class AccountUpdateLocks {
+  struct Slot {
+    std::mutex mutex;
+    size_t users = 0;  // holders and waiters; guarded by the map's mutex
+  };
+  using Slots = std::map<const records::DdnsAccount*, Slot>;
+
  public:
-  // Holds the account's lock for the guard's life.
-  std::unique_lock<std::mutex> Acquire(const std::shared_ptr<records::DdnsAccount>& account);
+  // The account's lock, held for the guard's life.
+  class Held {
+   public:
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held(Held&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), slot_(other.slot_) {}
+    Held& operator=(Held&&) = delete;
+    ~Held() {
+      if (owner_) owner_->Release(slot_);
+    }
+
+   private:
+    friend class AccountUpdateLocks;
+    Held(AccountUpdateLocks* owner, Slots::iterator slot) : owner_(owner), slot_(slot) {}
+    AccountUpdateLocks* owner_;
+    Slots::iterator slot_;
+  };
+
+  // Waits while another thread updates the account. The caller keeps the account alive while
+  // it holds the guard (a job holds its record).
+  Held Acquire(const std::shared_ptr<records::DdnsAccount>& account);
+
+  // Accounts that have a lock now (being updated or waited for).
+  size_t Tracked();
 
  private:
+  void Release(Slots::iterator slot);
+
   std::mutex mutex_;
-  std::map<const records::DdnsAccount*, std::pair<std::weak_ptr<records::DdnsAccount>, std::shared_ptr<std::mutex>>>
-      locks_;
+  Slots slots_;  // node-based: a slot stays where it is while others come and go
 };
 
 class DdnsUpdateWorker : public JobWorker<UpdateJob> {

@@ -56,6 +56,13 @@ void MonitorEngine::SaveList(ListType list) {
   }
 }
 
+bool MonitorEngine::SaveChange(ListType list, std::span<const uint8_t> bytes) {
+  std::string error;
+  if (persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) return true;
+  ctx_.log.Write("A console's change to " + std::string(records::ListFileName(list)) + " was not made: " + error);
+  return false;
+}
+
 bool MonitorEngine::PurgeDeletedItems(ListType list, int64_t now) {
   ScopedLock lock(lock_);
   bool removed = false;
@@ -120,7 +127,12 @@ std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, st
     } else {
       entry.clsid = FindClass(list, entry.record->GetProviderId());
     }
-    SaveList(list);
+    // No job has seen the new item yet, and nothing else sees the list while the engine lock is
+    // held: taking the entry back leaves the list as it was.
+    if (!SaveChange(list, items.Encode())) {
+      items.UndoAppend();
+      return;
+    }
     AfterAdd(entry);
     persist::LeWriter writer;
     entry.record->Write(writer);
@@ -144,6 +156,11 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
       runNow = status == records::kCheckFailed || status == records::kCheckError ||
                entry->record->CopyTarget() != fields.Target().CopyText();
     }
+    // Workers read the live record without the engine lock, so the list file is written with
+    // the record as it will be before the live record changes.
+    const auto changed = records::MakeRecord<Record>(list, fields);
+    if constexpr (kIsCheck<Record>) changed->ComputeFailoverKey();
+    if (!SaveChange(list, items.Encode(entry, changed.get()))) return;
     // The whole record is replaced in one step by the parsed fields, so it is never seen half
     // read; what lives only in memory (an account's retry counter) stays.
     entry->record->Replace(std::move(fields));
@@ -153,7 +170,6 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     } else if constexpr (kIsCheck<Record>) {
       entry->record->ComputeFailoverKey();
     }
-    SaveList(list);
     if constexpr (kIsAccount<Record>) {
       if (entry->record->IsUpdateEnabled() && ddnsQueue_) ddnsQueue_->Push(*entry);
     } else if constexpr (kIsCheck<Record>) {
@@ -168,11 +184,12 @@ bool MonitorEngine::DeleteListItem(ListType list, uint32_t id) {
   ScopedLock lock(lock_);
   bool deleted = false;
   WithList(list, [&](auto& items) {
-    if (auto* entry = items.FindLive(id)) {
-      entry->deleted = true;
-      entry->deletedAt = ctx_.now();
-      deleted = true;
-    }
+    auto* entry = items.FindLive(id);
+    // Saved without the item before it is marked, so a crash cannot bring it back.
+    if (!entry || !SaveChange(list, items.Encode(entry, nullptr))) return;
+    entry->deleted = true;
+    entry->deletedAt = ctx_.now();
+    deleted = true;
   });
   return deleted;
 }

@@ -194,8 +194,11 @@ class MonitorEngine {
   void SaveList(ListType list);
   bool PurgeDeletedItems(ListType list, int64_t now);
   void ScheduleDueItems(ListType list, int64_t now);
+  // The console's changes. Each is written to the list file before it is made and answered: a
+  // change whose list file cannot be written is not made (the list stays as it was, the log says
+  // why once) and answers nothing.
   // The stored record's bytes, as the console is answered; nothing when the data is not a record
-  // of the list.
+  // of the list or the list could not be saved.
   std::optional<std::vector<uint8_t>> AddListItem(ListType list, std::span<const uint8_t> data);
   bool ModifyListItem(ListType list, std::span<const uint8_t> data);
   bool DeleteListItem(ListType list, uint32_t id);
@@ -284,6 +287,8 @@ class MonitorEngine {
   void ForEachRunnableCheck(ListType list, Fn&& fn);
   com::Guid FindClass(ListType list, uint32_t pluginId);
   std::string ListPath(ListType list);
+  // Writes the list file as a console's change leaves it; false, logged, when it could not.
+  bool SaveChange(ListType list, std::span<const uint8_t> bytes);
 
   SyncMutex lock_;
   EngineContext ctx_;

@@ -30,6 +30,7 @@ class ItemList {
   // Appends an entry for `record` with the next id (given to the record too, where the record
   // keeps it) and the record's interval; returns the entry.
   Entry& Append(std::shared_ptr<Record> record) {
+    idBeforeAppend_ = lastId_;
     Entry entry;
     entry.record = std::move(record);
     entry.id = NextId();
@@ -37,6 +38,12 @@ class ItemList {
     if constexpr (!kIsMethod<Record>) entry.record->SetId(entry.id);
     entries_.push_back(std::move(entry));
     return entries_.back();
+  }
+
+  // Takes back the entry of the last Append and its id, as if it had never been appended.
+  void UndoAppend() {
+    entries_.pop_back();
+    lastId_ = idBeforeAppend_;
   }
 
   // The first live entry the console's identifier names; null when none does.
@@ -47,13 +54,14 @@ class ItemList {
     return nullptr;
   }
 
-  // The list file's bytes: the count and the records of the live items, in list order.
-  std::vector<uint8_t> Encode() const {
-    records::ListEncoder encoder;
-    for (const Entry& entry : entries_) {
-      if (!entry.deleted) encoder.Append(*entry.record);
-    }
-    return std::move(encoder).Finish();
+  // The list file's bytes: the count and the records of the live items, in list order. With
+  // `replaced`, `replacement` stands in that entry's place, or nothing when it is null: the file
+  // as it will be once a change is made, written before the change is made.
+  std::vector<uint8_t> Encode(const Entry* replaced = nullptr, const Record* replacement = nullptr) const {
+    return records::EncodeList(entries_, [&](const Entry& entry) -> const Record* {
+      if (entry.deleted) return nullptr;
+      return &entry == replaced ? replacement : entry.record.get();
+    });
   }
 
   // Fills an empty list from a list file's bytes; ids are 1, 2, 3 ... in file order. Returns
@@ -93,6 +101,7 @@ class ItemList {
   records::ListType type_;
   std::vector<Entry> entries_;
   uint32_t lastId_ = 0;
+  uint32_t idBeforeAppend_ = 0;
 };
 
 }  // namespace velmora::engine

@@ -5,12 +5,21 @@
 // its item left the list. Every accessor takes the lock, copies a value in or out and releases
 // it; no other lock is taken while it is held.
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/persist/le_writer.h"
 #include "service/engine/sync/sync_mutex.h"
 
 namespace velmora::records {
+
+namespace detail {
+// The fields' own EncodedSize, found next to their type.
+template <typename Fields>
+size_t EncodedSizeOf(const Fields& fields) {
+  return EncodedSize(fields);
+}
+}  // namespace detail
 
 template <typename FieldsT>
 class ItemRecord {
@@ -34,6 +43,11 @@ class ItemRecord {
   // Writes the stored fields in their layout.
   void Write(persist::LeWriter& writer) const {
     WithFields([&](const Fields& fields) { WriteFields(writer, fields); });
+  }
+
+  // The number of bytes Write writes now.
+  size_t EncodedSize() const {
+    return WithFields([](const Fields& fields) { return detail::EncodedSizeOf(fields); });
   }
 
  protected:

@@ -4,7 +4,10 @@
 
 namespace velmora::records {
 
-ListEncoder::ListEncoder() { file_.WriteU32(0); }
+ListEncoder::ListEncoder(size_t recordBytes) {
+  file_.Reserve(sizeof(uint32_t) + recordBytes);
+  file_.WriteU32(0);
+}
 
 std::vector<uint8_t> ListEncoder::Finish() && {
   // The count goes in front of the records once they are all written, as the file's first bytes.

@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<Record>> DecodeList(std::span<const uint8_t> bytes, 
 // Builds a list file: append the records to store, in list order, then take the bytes.
 class ListEncoder {
  public:
-  ListEncoder();
+  // `recordBytes`: the records' size together, when known, so the file's buffer is made once.
+  explicit ListEncoder(size_t recordBytes = 0);
 
   template <typename Record>
   void Append(const Record& record) {
@@ -68,5 +69,21 @@ class ListEncoder {
   persist::LeWriter file_;  // a count of 0, then the records
   uint32_t count_ = 0;
 };
+
+// The list file of the records that `recordOf` gives for `items`, in their order; `recordOf`
+// answers a record pointer, or null for an item that is not stored. The records are measured
+// first, so the file's buffer is made once and never moved.
+template <typename Items, typename RecordOf>
+std::vector<uint8_t> EncodeList(const Items& items, RecordOf&& recordOf) {
+  size_t recordBytes = 0;
+  for (const auto& item : items) {
+    if (const auto* record = recordOf(item)) recordBytes += record->EncodedSize();
+  }
+  ListEncoder encoder(recordBytes);
+  for (const auto& item : items) {
+    if (const auto* record = recordOf(item)) encoder.Append(*record);
+  }
+  return std::move(encoder).Finish();
+}
 
 }  // namespace velmora::records

@@ -11,6 +11,7 @@
 
 namespace velmora::engine {
 
+inline constexpr const char* kConfFileName = "Conf.dat";
 inline constexpr int32_t kDefaultVersionCheckDays = 10;
 inline constexpr int32_t kDefaultLogSizeLimit = 10240;
 inline constexpr int32_t kDefaultRetryLimit = 1;

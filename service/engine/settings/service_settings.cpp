@@ -33,15 +33,19 @@ std::vector<std::string> ServiceSettings::Load() {
   ScopedLock lock(mutex_);
   conf_ = ConfData();
   std::vector<std::string> notes;
-  const std::string confPath = dataFolder_ + "Conf.dat";
+  const std::string confPath = dataFolder_ + kConfFileName;
   if (const auto bytes = persist::ReadFile(confPath)) {
     size_t consumed = 0;
     const int fields = DecodeConf(*bytes, conf_, &consumed);
-    if (fields < kConfFieldCount || consumed != bytes->size()) {
+    const bool whole = fields == kConfFieldCount && consumed == bytes->size();
+    // A hash damaged in place leaves the file's layout whole; it is a damaged file all the same.
+    const bool damagedHash = IsDamagedPasswordHash(conf_.consolePassword);
+    if (!whole || damagedHash) {
       const std::string problem =
           fields < kConfFieldCount
               ? "it ends inside field " + std::to_string(fields + 1) + " of " + std::to_string(kConfFieldCount)
-              : std::to_string(bytes->size() - consumed) + " bytes follow the last field";
+          : consumed != bytes->size() ? std::to_string(bytes->size() - consumed) + " bytes follow the last field"
+                                      : "the console password in it is a damaged hash";
       notes.push_back(KeepDamagedDataFile(confPath, problem));
       // Only an intact hash is trusted from a damaged file: a cut or garbled field must never
       // turn into the empty password (or some other text that anyone could send).
@@ -72,7 +76,7 @@ std::vector<std::string> ServiceSettings::Load() {
 
 bool ServiceSettings::Save() {
   ScopedLock lock(mutex_);
-  if (!persist::WriteFileAtomic(dataFolder_ + "Conf.dat", EncodeConf(conf_), 0600)) return false;
+  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(conf_), 0600)) return false;
   dirty_ = false;
   return true;
 }
@@ -95,6 +99,17 @@ bool ServiceSettings::CheckConsolePassword(const std::string& candidate) {
 
 void ServiceSettings::SetConsolePassword(const std::string& password) {
   Set(conf_.consolePassword, HashPassword(password));
+}
+
+bool ServiceSettings::StoreConsolePassword(const std::string& password, std::string* error) {
+  const std::string hash = HashPassword(password);  // slow: computed before the lock is taken
+  ScopedLock lock(mutex_);
+  ConfData changed = conf_;
+  changed.consolePassword = hash;
+  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(changed), 0600, error)) return false;
+  conf_ = std::move(changed);
+  dirty_ = false;
+  return true;
 }
 
 bool ServiceSettings::IsConsolePasswordLocked() { return IsLockedPassword(Get(conf_.consolePassword)); }

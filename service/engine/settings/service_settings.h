@@ -35,6 +35,10 @@ class ServiceSettings {
   // plain text is replaced by its hash on the first match.
   bool CheckConsolePassword(const std::string& candidate);
   void SetConsolePassword(const std::string& password);
+  // A console's password change: Conf.dat is written with the new password first, and only when
+  // that worked does the password change. False, with `error` set, when the file could not be
+  // written: the password stays what it was.
+  bool StoreConsolePassword(const std::string& password, std::string* error);
   // True while the stored password is the locked value of a damaged Conf.dat.
   bool IsConsolePasswordLocked();
 

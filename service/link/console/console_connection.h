@@ -2,7 +2,6 @@
 // A console connection as the request handlers see it: who it is, whether it has logged in, and
 // how to answer it. Answers are queued and sent by the connection's own thread.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,8 +22,6 @@ class ConsoleConnection {
   // Ends the connection once every answer queued so far has been sent; nothing it sends after
   // this is read.
   virtual void CloseAfterReplies() = 0;
-  // Sends nothing (and reads nothing) for `delay`; answers queued meanwhile wait.
-  virtual void HoldReplies(std::chrono::milliseconds delay) { (void)delay; }
   // The console's IPv4 address as text (empty when unknown).
   virtual std::string PeerAddress() const { return {}; }
 };

@@ -45,6 +45,9 @@ class ConsoleDispatcher {
 
   void HandleConsoleMessage(ConsoleConnection& connection, const ProtocolMessage& message) const;
 
+  // The refused logins per address, which also decide when the next login may be checked.
+  LoginGuard& Logins() const { return logins_; }
+
  private:
   engine::MonitorEngine& engine_;
   engine::ConsoleOutlet& consoles_;

@@ -1,184 +1,197 @@
 #include "service/link/console/console_session.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
+
+#include "protocol/wire/console_login.h"
+#include "protocol/wire/link_frame.h"
+#include "service/server/poll_timeout.h"
 
 namespace velmora::link {
 
 namespace {
 
-// Messages are moved from the queue into the socket's output only while less than this waits
-// there; requests are read only while less than this waits.
-constexpr size_t kHighWater = 256 * 1024;
+using Clock = std::chrono::steady_clock;
+
 // How long a closing session waits for its last answers to leave.
 constexpr std::chrono::seconds kClosingDeadline{5};
+// Frames handed to the socket in one send.
+constexpr size_t kFramesPerSend = 64;
+constexpr size_t kBytesPerMiB = 1024 * 1024;
 
 }  // namespace
 
-ConsoleSession::ConsoleSession(uint32_t id, int handle, std::string peer, const std::atomic<bool>& stopFlag,
-                               int stopEvent, const ConsoleMessageHandler& handler)
-    : id_(id),
-      peer_(std::move(peer)),
-      stopFlag_(stopFlag),
-      stopEvent_(stopEvent),
-      handler_(handler),
-      deadline_(std::chrono::steady_clock::now() + kLoginDeadline) {
-  socket_.Attach(handle);
-  // Made here, before the session is listed, so that other threads can wake it at once.
-  wakeEvent_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
-
-ConsoleSession::~ConsoleSession() {
-  if (wakeEvent_ >= 0) ::close(wakeEvent_);
-}
-
-bool ConsoleSession::Open() {
-  if (wakeEvent_ < 0) {
-    socket_.Close();
-    return false;
-  }
-  return !socket_.IsClosed();
-}
+ConsoleSession::ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer,
+                               ProtocolMessage login, Context context)
+    : ServerSession(id, std::move(peer)),
+      socket_(std::move(socket)),
+      login_(std::move(login)),
+      context_(std::move(context)) {}
 
 void ConsoleSession::Wake() {
-  if (wakeEvent_ < 0) return;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wakeEvent_, &one, sizeof one);
+  // One wake-up per turn of the session thread, however many messages arrive meanwhile.
+  if (!wakePending_.exchange(true)) wake_.Signal();
 }
 
 void ConsoleSession::Push(const ProtocolMessage& message) {
-  Push(std::make_shared<const std::vector<uint8_t>>(message.Serialise()));
+  Push(std::make_shared<const std::vector<uint8_t>>(message.Frame()));
 }
 
 void ConsoleSession::Push(SharedFrame frame) {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (overflowed_) return;
-    if (queuedBytes_ + frame->size() > kSessionOutputCap) {
+    NoteBuffer(frame->size());
+    unread_ += frame->size();
+    largest_ = std::max(largest_, frame->size());
+    queue_.push_back(std::move(frame));
+    // The largest frame may be partly sent already: then less than it waits besides it.
+    if (unread_ > largest_ && unread_ - largest_ > kSessionOutputCap) {
       // The console does not read what it is sent: it is dropped rather than buffered without
-      // end. What waits is released at once; the session ends when its thread wakes.
+      // end; the session ends when its thread wakes.
       overflowed_ = true;
-      queue_.clear();
-      queuedBytes_ = 0;
-    } else {
-      queuedBytes_ += frame->size();
-      queue_.push_back(std::move(frame));
+      unreadAtOverflow_ = unread_;
     }
   }
   Wake();
 }
 
-SharedFrame ConsoleSession::PopFrame() {
+size_t ConsoleSession::Unread() {
   std::lock_guard<std::mutex> lock(queueMutex_);
-  if (queue_.empty()) return nullptr;
-  SharedFrame frame = std::move(queue_.front());
-  queue_.pop_front();
-  queuedBytes_ -= frame->size();
-  return frame;
+  return unread_;
 }
 
-size_t ConsoleSession::QueuedFrames() {
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  return queue_.size();
+bool ConsoleSession::Backlogged() { return socket_->PendingOutput() + Unread() >= kReadPauseBytes; }
+
+void ConsoleSession::SetLoggedIn(bool loggedIn) {
+  loggedIn_ = loggedIn;
+  // A console that has logged in may send frames of any allowed size; before, only a login.
+  socket_->SetMaxPayload(loggedIn ? kMaxFramePayload : kMaxLoginPayload);
 }
 
 void ConsoleSession::CloseAfterReplies() {
+  if (closing_) return;
   closing_ = true;
-  deadline_ = std::max(std::chrono::steady_clock::now(), holdUntil_) + kClosingDeadline;
+  closingDeadline_ = Clock::now() + kClosingDeadline;
 }
 
-void ConsoleSession::HoldReplies(std::chrono::milliseconds delay) {
-  holdUntil_ = std::chrono::steady_clock::now() + delay;
-  if (closing_) deadline_ = std::max(deadline_, holdUntil_ + kClosingDeadline);
+void ConsoleSession::Handle(const ProtocolMessage& message) {
+  try {
+    context_.handler(*this, message);
+  } catch (const std::exception& e) {
+    // The protocol has no error answer; the request goes unanswered, and the log says why.
+    context_.log.Write("Console request " + std::to_string(message.Code()) + " from " + Peer() +
+                       " could not be carried out: " + e.what());
+  }
 }
-
-bool ConsoleSession::Backlogged() const { return socket_.PendingOutput() >= kHighWater; }
 
 bool ConsoleSession::SendQueued() {
-  if (Holding()) return true;
+  // What the handshake left in the socket goes first.
+  if (!socket_->Flush()) return false;
+  if (socket_->PendingOutput() > 0) return true;
+  std::array<std::span<const uint8_t>, kFramesPerSend> pieces;
   for (;;) {
-    while (!Backlogged()) {
-      const SharedFrame frame = PopFrame();
-      if (!frame) break;
-      socket_.QueueFrame(*frame);
+    size_t count = 0;
+    size_t offered = 0;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      for (const SharedFrame& frame : queue_) {
+        if (count == kFramesPerSend) break;
+        pieces[count] = std::span<const uint8_t>(*frame).subspan(count == 0 ? frontSent_ : 0);
+        offered += pieces[count].size();
+        ++count;
+      }
     }
-    if (!socket_.Flush()) return false;
-    // Stop when the socket takes no more for now, or when everything has gone.
-    if (socket_.PendingOutput() > 0 || QueuedFrames() == 0) return true;
+    if (count == 0) return true;
+    const std::optional<size_t> taken = socket_->SendPieces(std::span(pieces.data(), count));
+    if (!taken) return false;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      size_t left = *taken;
+      unread_ -= left;
+      while (left > 0) {
+        const size_t rest = queue_.front()->size() - frontSent_;
+        if (left < rest) {
+          frontSent_ += left;
+          break;
+        }
+        left -= rest;
+        frontSent_ = 0;
+        queue_.pop_front();
+      }
+      if (queue_.empty()) largest_ = 0;
+    }
+    if (*taken < offered) return true;  // the socket is full for now
   }
 }
 
 bool ConsoleSession::ReceiveRequests() {
   std::vector<uint8_t> payload;
-  while (!closing_ && !Holding() && !Backlogged() && socket_.ReceiveFrame(payload)) {
+  while (!closing_ && !Backlogged() && socket_->ReceiveFrame(payload)) {
+    NoteBuffer(payload.size());
     ProtocolMessage message;
     if (!message.Read(payload)) {  // the message disagrees with its frame
-      socket_.Close();
+      socket_->Close();
       return false;
     }
-    try {
-      handler_(*this, message);
-    } catch (const std::exception&) {
-      // A request that could not be carried out is answered by silence.
-    }
+    Handle(message);
     if (!SendQueued()) return false;
   }
-  return !socket_.IsClosed();
+  return !socket_->IsClosed();
 }
 
-bool ConsoleSession::Run() {
-  using Clock = std::chrono::steady_clock;
-  auto msUntil = [](Clock::time_point when) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
-    return static_cast<int>(left.count() < 0 ? 0 : left.count() + 1);
-  };
+void ConsoleSession::Run() {
+  Serve();
+  socket_->Close();
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  queue_.clear();  // what was not sent goes, and its memory with it
+  unread_ = 0;
+  largest_ = 0;
+}
+
+void ConsoleSession::Serve() {
+  if (!wake_.Valid()) {
+    loginDone_ = true;
+    context_.leftLogin();
+    return;
+  }
+  Handle(*login_);
+  login_.reset();
+  loginDone_ = true;
+  context_.leftLogin();
+  // A connection is opened only to log in: one that did not ends once its answer has left.
+  if (!loggedIn_) CloseAfterReplies();
+
   for (;;) {
-    if (stopFlag_) return false;
+    if (context_.stopFlag) return;
     if (overflowed_) {
-      socket_.Close();
-      return true;
+      context_.log.Write("Console session from " + Peer() + " closed: it did not read its answers (" +
+                         std::to_string(unreadAtOverflow_ / kBytesPerMiB) + " MiB waited unread, more than " +
+                         std::to_string(kSessionOutputCap / kBytesPerMiB) + " MiB besides the largest answer)");
+      return;
     }
-    const bool holding = Holding();
-    if (!holding) {
-      if ((closing_ || !loggedIn_) && Clock::now() >= deadline_) {
-        socket_.Close();
-        return true;
-      }
-      if (!closing_ && !Backlogged() && !ReceiveRequests()) return true;
-      if (!SendQueued()) return true;
-      if (closing_ && socket_.PendingOutput() == 0 && QueuedFrames() == 0) {
-        socket_.Close();
-        return true;
-      }
-    }
+    if (closing_ && Clock::now() >= closingDeadline_) return;
+    if (!closing_ && !Backlogged() && !ReceiveRequests()) return;
+    if (!SendQueued()) return;
+    const bool sending = socket_->PendingOutput() > 0 || Unread() > 0;
+    if (closing_ && !sending) return;
 
     short events = 0;
-    if (!holding && !closing_ && !Backlogged()) events |= POLLIN;
-    if (!holding && socket_.PendingOutput() > 0) events |= POLLOUT;
-    pollfd fds[3] = {{socket_.Handle(), events, 0}, {wakeEvent_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
-    int timeout = -1;
-    if (holding) {
-      timeout = msUntil(holdUntil_);
-    } else if (closing_ || !loggedIn_) {
-      timeout = msUntil(deadline_);
-    }
-    if (::poll(fds, 3, timeout) < 0 && errno != EINTR) {
-      socket_.Close();
-      return true;
-    }
+    if (!closing_ && !Backlogged()) events |= POLLIN;
+    if (sending) events |= POLLOUT;
+    pollfd fds[3] = {{socket_->Handle(), events, 0}, {wake_.Handle(), POLLIN, 0}, {context_.stopEvent, POLLIN, 0}};
+    if (::poll(fds, 3, closing_ ? PollTimeoutUntil(closingDeadline_) : -1) < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
-      uint64_t count = 0;
-      [[maybe_unused]] const ssize_t n = ::read(wakeEvent_, &count, sizeof count);
+      // The event is emptied first and the flag cleared after, both before the queue is looked
+      // at again: a push before the clear is sent in the coming turn, one after it signals anew.
+      wake_.Drain();
+      wakePending_ = false;
     }
-    if ((closing_ || holding) && (fds[0].revents & (POLLHUP | POLLERR))) {
-      socket_.Close();
-      return true;
-    }
+    if (closing_ && (fds[0].revents & (POLLHUP | POLLERR))) return;
   }
 }
 

@@ -1,93 +1,114 @@
 #pragma once
-// One console connection, served by a thread of its own. The thread sleeps in poll() until the
-// console sends something, another thread queues a message for it, or the server stops; it
-// never polls on a timer. Received frames become messages for the handler; queued messages are
-// sent as the socket takes them, without ever blocking the thread on a slow console. While a
-// large answer is still waiting to go out, no further request is read, so a console that sends
-// but does not read cannot make the service queue without bound; and a console that stops
-// reading while others make answers for every console is closed once more than
-// kSessionOutputCap bytes wait for it.
+// One console connection, served by a thread of its own once its login has arrived. The thread
+// first hands the login to the handler (the password is checked there, on this thread), then
+// sleeps in poll() until the console sends something, another thread queues a message for it, or
+// the server stops; it never polls on a timer.
+//
+// Messages for the console are queued as encoded frames that may be shared with other sessions
+// (a notification to every console is encoded once); the thread sends what the socket takes,
+// several frames per send, and never blocks on a slow console. Pushes only wake the thread when
+// it is not already due to run, so a burst of notifications is sent in one turn. While more than
+// kReadPauseBytes wait to go out, no further request is read, so a console that sends but does
+// not read cannot make the service queue without bound. A console that stops reading while
+// others make messages for every console is closed once more than kSessionOutputCap bytes wait
+// unread besides the largest one: a single answer of any allowed size still reaches a console
+// that reads.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "service/link/console/console_connection.h"
 #include "protocol/wire/framed_socket.h"
+#include "service/engine/log/service_log.h"
+#include "service/link/console/console_connection.h"
+#include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::link {
 
-// A session that has not logged in within this time is closed, so idle connections cannot hold
-// the session slots for long.
-inline constexpr std::chrono::seconds kLoginDeadline{10};
-// The most bytes of queued answers one session may hold; a session past it is closed.
+// The most bytes that may wait unread for one session besides its largest waiting message; a
+// session past it is closed.
 inline constexpr size_t kSessionOutputCap = 8 * 1024 * 1024;
+// While this much waits to go out, the session reads no further request.
+inline constexpr size_t kReadPauseBytes = 256 * 1024;
 
-// A serialised message, shared by every session it goes to.
+// An encoded frame, shared by every session it goes to.
 using SharedFrame = std::shared_ptr<const std::vector<uint8_t>>;
 
-class ConsoleSession : public ConsoleConnection {
+class ConsoleSession : public ServerSession, public ConsoleConnection {
  public:
-  // Adopts the accepted socket. `stopFlag` and `stopEvent` are the server's; `peer` is the
-  // console's address as text.
-  ConsoleSession(uint32_t id, int handle, std::string peer, const std::atomic<bool>& stopFlag, int stopEvent,
-                 const ConsoleMessageHandler& handler);
-  ~ConsoleSession() override;
-  ConsoleSession(const ConsoleSession&) = delete;
-  ConsoleSession& operator=(const ConsoleSession&) = delete;
+  struct Context {
+    const std::atomic<bool>& stopFlag;  // the server's
+    int stopEvent;                      // the server's
+    const ConsoleMessageHandler& handler;
+    engine::ServiceLog& log;
+    std::function<void()> leftLogin;    // called once the login has been answered
+  };
 
-  // False (socket closed) when the wake-up event could not be made.
-  bool Open();
-  // Serves the connection until it ends: true when the console went away or the connection
-  // failed, false when the server is stopping. Queued messages not yet sent are dropped.
-  bool Run();
+  // Adopts the connection; `login` is the message that opened it.
+  ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer, ProtocolMessage login,
+                 Context context);
+
+  void Run() override;
+  bool InHandshake() const override { return !loginDone_.load(); }
+
   // Queues a message from any thread and wakes the session.
   void Push(const ProtocolMessage& message);
   void Push(SharedFrame frame);
-  // True once more than kSessionOutputCap bytes waited: the session then ends.
-  bool Overflowed() const { return overflowed_.load(); }
 
-  uint32_t SessionId() const override { return id_; }
+  // ConsoleConnection
+  uint32_t SessionId() const override { return Id(); }
   // Read by other threads: notifications go only to sessions that have logged in.
   bool LoggedIn() const override { return loggedIn_.load(); }
-  void SetLoggedIn(bool loggedIn) override { loggedIn_ = loggedIn; }
+  void SetLoggedIn(bool loggedIn) override;
   void Reply(ProtocolMessage message) override { Push(message); }
   void CloseAfterReplies() override;
-  void HoldReplies(std::chrono::milliseconds delay) override;
-  std::string PeerAddress() const override { return peer_; }
+  std::string PeerAddress() const override { return Peer(); }
 
  private:
+  // The session loop; Run closes the connection when it returns.
+  void Serve();
+  void Handle(const ProtocolMessage& message);
+  // Reads and handles requests while the output is not backed up; false when the connection
+  // ended.
   bool ReceiveRequests();
-  // Moves queued messages into the socket's output and sends what the socket takes; false when
-  // the connection failed.
+  // Sends what the socket takes of the queued frames; false when the connection failed.
   bool SendQueued();
-  bool Backlogged() const;
-  bool Holding() const { return std::chrono::steady_clock::now() < holdUntil_; }
-  // The front of the queue; null when it is empty.
-  SharedFrame PopFrame();
-  size_t QueuedFrames();
+  size_t Unread();
+  bool Backlogged();
   void Wake();
 
-  uint32_t id_;
-  std::string peer_;
-  const std::atomic<bool>& stopFlag_;
-  int stopEvent_;
-  const ConsoleMessageHandler& handler_;
-  FramedSocket socket_;
+  std::unique_ptr<FramedSocket> socket_;
+  std::optional<ProtocolMessage> login_;
+  Context context_;
+  // Made with the session, before it is listed, so that other threads can wake it at once.
+  WakeEvent wake_;
+  std::atomic<bool> wakePending_{false};
+
+  // Pushed by any thread; taken from the front by the session's thread only, so the frames it
+  // sends stay in place while it sends them without the lock.
   std::mutex queueMutex_;
   std::deque<SharedFrame> queue_;
-  size_t queuedBytes_ = 0;  // under queueMutex_
+  size_t frontSent_ = 0;  // bytes of the front frame the socket has taken
+  size_t unread_ = 0;     // bytes queued that the socket has not taken
+  // The largest frame queued since the queue was last empty: the one answer of any size that
+  // does not count toward the cap (frames leave in order, so it is never less than the largest
+  // still waiting).
+  size_t largest_ = 0;
+  size_t unreadAtOverflow_ = 0;
   std::atomic<bool> overflowed_{false};
-  int wakeEvent_ = -1;
+
   std::atomic<bool> loggedIn_{false};
+  std::atomic<bool> loginDone_{false};
   bool closing_ = false;
-  std::chrono::steady_clock::time_point deadline_;
-  std::chrono::steady_clock::time_point holdUntil_{};
+  std::chrono::steady_clock::time_point closingDeadline_{};
 };
 
 }  // namespace velmora::link

@@ -1,21 +1,22 @@
 // Logging in and changing the console password.
-#include "service/link/console/console_requests.h"
+#include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
+#include "service/link/console/console_requests.h"
 
 namespace velmora::link {
 
 namespace {
 
 // The password's bytes (no data: the empty password). A refused login ends the session once the
-// refusal has been sent, so every guess costs a new connection; the refusal is sent only after a
-// delay that grows with the refusals from the same address.
+// refusal has been sent, so every guess costs a new connection, and the next login from the same
+// address waits a delay that grows with its refusals (the server holds it back).
 void Login(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   auto& log = r.engine.Context().log;
   const std::string address = r.connection.PeerAddress();
   if (settings.CheckConsolePassword(DataText(r.message))) {
-    r.logins.Succeeded(address);
+    r.logins.Accepted(address);
     r.connection.SetLoggedIn(true);
     r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_OK);
     return;
@@ -25,13 +26,10 @@ void Login(ConsoleRequest& r) {
     log.Write("Console logins are refused: the console password could not be read from a damaged Conf.dat. "
               "Stop the service, remove Conf.dat, start the service and set a new password");
   }
-  const LoginGuard::Refusal refusal = r.logins.Refused(address, now);
-  if (refusal.toLog > 0) {
-    log.Write(std::to_string(refusal.toLog) + " failed console login(s) from " + address +
-              " since the last report");
+  if (const uint64_t toLog = r.logins.Refused(address, now)) {
+    log.Write(std::to_string(toLog) + " failed console login(s) from " + address + " since the last report");
   }
   r.connection.SetLoggedIn(false);
-  r.connection.HoldReplies(refusal.delay);
   r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
   r.connection.CloseAfterReplies();
 }
@@ -41,17 +39,22 @@ void ChangePassword(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   const std::string text = DataText(r.message);
   const size_t tab = text.find('\t');
-  // A new password holding a zero byte could never be sent back by a login: refused, so that
-  // the console is not locked out.
+  // A new password holding a zero byte, or longer than a login may carry, could never be sent
+  // back by a login: refused, so that the console is not locked out.
   if (tab == std::string::npos || text.find('\0', tab + 1) != std::string::npos ||
+      text.size() - tab - 1 > kMaxConsolePasswordSize ||
       !settings.CheckConsolePassword(text.substr(0, tab))) {
     r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
     return;
   }
-  settings.SetConsolePassword(text.substr(tab + 1));
-  // Saved before the answer, so that a crash cannot bring the old password back. A failed save
-  // keeps the settings dirty and the save tick tries again.
-  if (!settings.Save()) r.engine.Context().log.Write("Failed to save Conf.dat");
+  // On disk before the answer, so that a crash cannot bring the old password back; a change that
+  // cannot be saved is refused and the old password stays.
+  std::string error;
+  if (!settings.StoreConsolePassword(text.substr(tab + 1), &error)) {
+    r.engine.Context().log.Write("The console password was not changed: " + error);
+    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+    return;
+  }
   r.Reply(MSG_KIND_DATA, MSG_PASSWORD_CHANGED);
 }
 

@@ -1,32 +1,26 @@
 #include "service/monitor/ha/standby_server.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <system_error>
 
-#include "protocol/wire/framed_socket.h"
+#include "protocol/wire/ha_link_codes.h"
 #include "protocol/wire/link_liveness.h"
+#include "service/monitor/ha/link_proof_handshake.h"
 
 namespace velmora::monitor {
 
 namespace {
 
-constexpr int kListenBacklog = 8;
 constexpr std::chrono::seconds kStartWait{5};
 
-void Refuse(int handle) {
-  ::shutdown(handle, SHUT_RDWR);
-  ::close(handle);
+link::ServerLimits StandbyLimits() {
+  return link::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions};
 }
 
 }  // namespace
 
-StandbyServer::StandbyServer(engine::MonitorEngine& engine) : engine_(engine) {}
+StandbyServer::StandbyServer(engine::MonitorEngine& engine)
+    : TcpServerBase(StandbyLimits(), "Standby link connections", "key proof"), engine_(engine) {}
 
 StandbyServer::~StandbyServer() { Stop(); }
 
@@ -53,25 +47,17 @@ bool StandbyServer::StartListening(LinkKey key) {
 }
 
 void StandbyServer::Stop() {
-  if (!RequestStop()) return;
-  {
-    std::unique_lock<std::mutex> lock(sessionsMutex_);
-    sessionEnded_.wait(lock, [this] { return sessionCount_.load() == 0; });
-  }
-  StopAndWait();
-  JoinFinishedThreads();
+  StopServing();
   running_ = false;
 }
 
 int StandbyServer::Run() {
-  engine::ServiceLog& log = engine_.Context().log;
   const std::string portText = std::to_string(port_);
-  link::FramedSocket listener;
-  const bool listening = port_ != 0 && listener.Listen(port_, address_, kListenBacklog);
+  const bool listening = Listen(port_, address_);
   if (listening) {
-    log.Write("TCP/IP High Availability Standby Server started successfuly! Port=" + portText);
+    WriteLog("TCP/IP High Availability Standby Server started successfuly! Port=" + portText);
   } else {
-    log.Write("ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText);
+    WriteLog("ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText);
   }
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -79,95 +65,52 @@ int StandbyServer::Run() {
     startDone_ = true;
   }
   stateChanged_.notify_all();
-  if (!listening) return 0;
-
-  while (!IsStopping()) {
-    pollfd fds[2] = {{listener.Handle(), POLLIN, 0}, {StopEvent(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (IsStopping()) break;
-    JoinFinishedThreads();
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int handle = listener.Accept(nullptr);
-    if (handle < 0) {
-      pollfd stop{StopEvent(), POLLIN, 0};
-      ::poll(&stop, 1, 100);  // out of descriptors: wait a little instead of spinning
-      continue;
-    }
-    if (sessionCount_.load() >= kMaxStandbySessions) {
-      log.Write("Standby connection refused: " + std::to_string(kMaxStandbySessions) +
-                " active nodes are connected already");
-      Refuse(handle);
-      continue;
-    }
-    link::WatchLinkLiveness(handle);
-    StartSession(handle);
-  }
-  listener.Close();
+  if (listening) Serve();
   return 0;
 }
 
-void StandbyServer::StartSession(int handle) {
-  std::lock_guard<std::mutex> lock(sessionsMutex_);
-  do {
-    ++lastId_;
-  } while (lastId_ == 0 || threads_.count(lastId_));
-  auto session = std::make_shared<StandbySession>(lastId_, handle, engine_, key_, StopFlag(), StopEvent());
-  ++sessionCount_;
-  sessions_.push_back(session);
-  try {
-    threads_.emplace(lastId_, std::thread([this, session] { SessionThread(session); }));
-  } catch (const std::system_error&) {
-    sessions_.pop_back();
-    --sessionCount_;
-  }
+std::unique_ptr<link::Handshake> StandbyServer::NewHandshake(const std::string& peer) {
+  return std::make_unique<LinkProofHandshake>(key_, proofs_, peer, [this](const std::string& line) { WriteLog(line); });
 }
 
-void StandbyServer::SessionThread(std::shared_ptr<StandbySession> session) {
-  const StandbySession::End end = session->Open() ? session->Run() : StandbySession::End::kRefused;
-  {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_.erase(std::find(sessions_.begin(), sessions_.end(), session));
-  }
-  const std::string name = session->Name();
-  if (end == StandbySession::End::kClosed && !name.empty()) {
-    // The active went away: with a goodbye it left in order (and after a forced shutdown the
-    // fail-over is done); without one it is lost and the standby takes over.
-    engine_.SetServerConnection(name, 0, false, 0, 0);
-    engine_.ReportServerState(name);
-    if (session->GoodbyeSeen()) {
-      if (session->ForcedOk()) engine_.OnForcedFailoverDone(name);
-    } else {
-      engine_.OnActiveLost(name);
-    }
-  }
-  const uint32_t id = session->Id();
-  session.reset();  // closes the connection
-  std::lock_guard<std::mutex> lock(sessionsMutex_);
-  --sessionCount_;
-  finished_.push_back(id);
-  sessionEnded_.notify_all();
+std::shared_ptr<link::ServerSession> StandbyServer::NewSession(uint32_t id, std::unique_ptr<link::FramedSocket> socket,
+                                                               const std::string& peer, link::ProtocolMessage /*proof*/) {
+  // A proven link is watched, so that a peer that goes silent ends its session within seconds.
+  link::WatchLinkLiveness(socket->Handle());
+  return std::make_shared<StandbySession>(id, std::move(socket), peer, engine_, current_, StopFlag(), StopEvent());
 }
 
-void StandbyServer::JoinFinishedThreads() {
-  std::vector<std::thread> done;
-  {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    for (uint32_t id : finished_) {
-      const auto found = threads_.find(id);
-      if (found == threads_.end()) continue;
-      done.push_back(std::move(found->second));
-      threads_.erase(found);
-    }
-    finished_.clear();
+void StandbyServer::SessionEnded(link::ServerSession& ended) {
+  auto& session = static_cast<StandbySession&>(ended);
+  const std::string& name = session.Name();
+  if (name.empty()) return;
+  if (session.Ending() != StandbySession::End::kClosed) {
+    current_.Release(name, session.Id());
+    return;
   }
-  for (auto& t : done) t.join();
+  // A newer session for the same server (the active reconnected while this connection was
+  // still open) has taken over: this close changes nothing.
+  if (!current_.BeginClose(name, session.Id())) return;
+  // The active went away: with a goodbye it left in order (and after a forced shutdown the
+  // fail-over is done); without one it is lost and the standby takes over.
+  engine_.SetServerConnection(name, 0, false, 0, 0);
+  engine_.ReportServerState(name);
+  if (session.GoodbyeSeen()) {
+    if (session.ForcedOk()) engine_.OnForcedFailoverDone(name);
+  } else {
+    engine_.OnActiveLost(name);
+  }
+  current_.EndClose(name, session.Id());
 }
+
+void StandbyServer::WriteLog(const std::string& line) { engine_.Context().log.Write(line); }
 
 void StandbyServer::Send(uint32_t session, const link::ProtocolMessage& message) {
-  std::lock_guard<std::mutex> lock(sessionsMutex_);
-  for (const auto& s : sessions_) {
-    if (session == 0 || s->Id() == session) s->Push(message);
-  }
+  ForEachSession([&](link::ServerSession& s) {
+    auto& standby = static_cast<StandbySession&>(s);
+    // Only a session that has proven the key and been named by its hello hears from the standby.
+    if (standby.Named() && (session == 0 || standby.Id() == session)) standby.Push(message);
+  });
 }
 
 }  // namespace velmora::monitor

@@ -4,28 +4,33 @@
 // high-availability link thread, and whether it runs decides whether the standby's pending
 // fail-over timer acts.
 //
-// At most kMaxStandbySessions connections are served at a time; further ones are closed at once.
-// Sessions are named by a counter, never 0. Stopping ends every session without telling the
+// Connections wait in the pool of TcpServerBase until they have proven the key (no frame larger
+// than the proof is read, the proof deadline applies, a full pool drops a waiting connection for
+// a newcomer); only then do they get a session and a thread. At most kMaxStandbySessions
+// sessions run at a time. Messages (heartbeats included) go only to sessions that a hello has
+// named. When a session ends, the engine hears of it only when the session is still the current
+// one for its server (see current_sessions.h). Stopping ends every session without telling the
 // engine that its server disconnected.
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "service/engine/core/monitor_engine.h"
-#include "service/server/tcp_server_base.h"
 #include "protocol/wire/protocol_message.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/monitor/ha/current_sessions.h"
 #include "service/monitor/ha/standby_session.h"
 #include "service/monitor/linkkey/link_key.h"
+#include "service/server/guess_guard.h"
+#include "service/server/tcp_server_base.h"
 
 namespace velmora::monitor {
 
 inline constexpr int kMaxStandbySessions = 8;
+// Connections waiting for their key proof at most.
+inline constexpr size_t kProofPoolSize = 8;
 
 class StandbyServer : public link::TcpServerBase {
  public:
@@ -39,36 +44,31 @@ class StandbyServer : public link::TcpServerBase {
   // Ends every session, then the listener.
   void Stop();
   bool IsRunning() const { return running_.load(); }
-  bool HasClients() const { return sessionCount_.load() > 0; }
-  // Queues a message on the session with that id, or on every session for id 0.
+  bool HasClients() const { return SessionCount() > 0; }
+  // Queues a message on the named session with that id, or on every named session for id 0.
   void Send(uint32_t session, const link::ProtocolMessage& message);
   uint16_t Port() const { return port_; }
 
  protected:
   int Run() override;
+  std::unique_ptr<link::Handshake> NewHandshake(const std::string& peer) override;
+  std::shared_ptr<link::ServerSession> NewSession(uint32_t id, std::unique_ptr<link::FramedSocket> socket,
+                                                  const std::string& peer, link::ProtocolMessage opening) override;
+  void SessionEnded(link::ServerSession& session) override;
+  void WriteLog(const std::string& line) override;
 
  private:
-  void StartSession(int handle);
-  void SessionThread(std::shared_ptr<StandbySession> session);
-  void JoinFinishedThreads();
-
   engine::MonitorEngine& engine_;
   uint16_t port_ = 0;
   std::string address_;
   LinkKey key_;
+  link::GuessGuard proofs_;
+  CurrentSessions current_;
 
   std::mutex stateMutex_;
   std::condition_variable stateChanged_;
   bool startDone_ = false;
   std::atomic<bool> running_{false};
-
-  std::mutex sessionsMutex_;
-  std::vector<std::shared_ptr<StandbySession>> sessions_;
-  std::atomic<int> sessionCount_{0};
-  uint32_t lastId_ = 0;
-  std::map<uint32_t, std::thread> threads_;
-  std::vector<uint32_t> finished_;
-  std::condition_variable sessionEnded_;
 };
 
 }  // namespace velmora::monitor

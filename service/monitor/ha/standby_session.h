@@ -1,70 +1,66 @@
 #pragma once
-// One active node's connection to the standby server, served by a thread of its own. The active
-// first proves that it holds the pair's key; then its hello names the session after a monitored
-// server, and the session carries the standby protocol for that server: readiness, fail-over
-// answers, goodbye and fail-back requests. Messages for the active are queued by any thread and
-// sent by the session's thread as the socket takes them.
+// One active node's connection to the standby server, served by a thread of its own once the
+// active has proven that it holds the pair's key (the server's handshake). Its hello then names
+// the session after a monitored server, and the session carries the standby protocol for that
+// server: readiness, fail-over answers, goodbye and fail-back requests. Messages for the active
+// are queued by any thread and sent by the session's thread as the socket takes them.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "service/engine/core/monitor_engine.h"
-#include "service/engine/sync/record_queue.h"
 #include "protocol/wire/framed_socket.h"
 #include "protocol/wire/protocol_message.h"
-#include "service/monitor/linkkey/link_key.h"
+#include "service/engine/core/monitor_engine.h"
+#include "service/engine/sync/record_queue.h"
+#include "service/monitor/ha/current_sessions.h"
+#include "service/server/server_session.h"
+#include "service/server/wake_event.h"
 
 namespace velmora::monitor {
 
-class StandbySession {
+class StandbySession : public link::ServerSession {
  public:
   enum class End {
     kStopped,  // the server is stopping
     kClosed,   // the connection ended
-    kRefused,  // no key proof, or an unknown name: the engine is not told
+    kRefused,  // an unknown name: the engine is not told
   };
 
-  StandbySession(uint32_t id, int handle, engine::MonitorEngine& engine, const LinkKey& key,
-                 const std::atomic<bool>& stopFlag, int stopEvent);
-  ~StandbySession();
-  StandbySession(const StandbySession&) = delete;
-  StandbySession& operator=(const StandbySession&) = delete;
+  StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> socket, std::string peer,
+                 engine::MonitorEngine& engine, CurrentSessions& current, const std::atomic<bool>& stopFlag,
+                 int stopEvent);
 
-  bool Open();
-  End Run();
+  void Run() override;
   // Queues a message from any thread and wakes the session.
   void Push(link::ProtocolMessage message);
 
-  uint32_t Id() const { return id_; }
-  // Empty until a hello was accepted; read by the session's own thread only.
+  // Whether a hello was accepted; read by any thread (only named sessions are sent messages).
+  bool Named() const { return named_.load(); }
+  // Empty until a hello was accepted; read by the session's own thread, or after it ended.
   const std::string& Name() const { return name_; }
+  End Ending() const { return end_; }
   bool GoodbyeSeen() const { return goodbye_; }
   bool ForcedOk() const { return forcedOk_; }
 
  private:
-  enum class Proof { kAwaitChallenge, kAwaitProof, kProven };
-  // False when the session must end as refused.
-  bool HandleProof(const link::ProtocolMessage& message);
+  End Serve();
   bool HandleStandbyMessage(link::ProtocolMessage& message);
+  bool Hello(const link::ProtocolMessage& message);
   bool SendQueued();
 
-  uint32_t id_;
+  std::unique_ptr<link::FramedSocket> socket_;
   engine::MonitorEngine& engine_;
-  const LinkKey& key_;
+  CurrentSessions& current_;
   const std::atomic<bool>& stopFlag_;
   int stopEvent_;
-  link::FramedSocket socket_;
   engine::RecordQueue<link::ProtocolMessage> queue_;
-  int wakeEvent_ = -1;
-  Proof proof_ = Proof::kAwaitChallenge;
-  std::vector<uint8_t> ownChallenge_;
-  std::vector<uint8_t> peerChallenge_;
-  std::chrono::steady_clock::time_point proofDeadline_;
+  // Made with the session, before it is listed, so that other threads can wake it at once.
+  link::WakeEvent wake_;
   std::string name_;
-  bool initialised_ = false;
+  std::atomic<bool> named_{false};
+  End end_ = End::kStopped;
   bool forcedOk_ = false;
   bool goodbye_ = false;
 };

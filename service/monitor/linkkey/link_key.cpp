@@ -104,6 +104,8 @@ KeyCreation CreateLinkKeyIfMissing(std::string& why) {
   return KeyCreation::kCreated;
 }
 
+static_assert(std::tuple_size_v<crypto::Sha256Bytes> == kLinkProofSize, "a proof is one HMAC-SHA256");
+
 std::vector<uint8_t> LinkProof(const LinkKey& key, LinkRole role, std::span<const uint8_t> verifierChallenge,
                                std::span<const uint8_t> proverChallenge) {
   std::vector<uint8_t> data(kProofLabel, kProofLabel + std::char_traits<char>::length(kProofLabel));

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/wire/ha_link_codes.h"
+
 namespace velmora::monitor {
 
 inline constexpr const char* kLinkKeyFileName = "ha-link.key";
 inline constexpr size_t kLinkKeySize = 32;
 inline constexpr size_t kMinLinkKeySize = 16;
-inline constexpr size_t kChallengeSize = 32;
 
 using LinkKey = std::vector<uint8_t>;
 

@@ -61,7 +61,7 @@ TEST_F(NetInterfaceInNamespace, SelectsByHardwareAddressOperationalOnlyWhileTheP
   EXPECT_TRUE(any);
   EXPECT_EQ(index, indexA);
 
-  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", true) && ns.WaitForOperState("va", true)) << ns.error();
   ns.Run([&] {
     NetInterface object;
     operational = object.SelectByMac("0200000a0001", true);

@@ -64,6 +64,7 @@ class LocalObjInNamespace : public SourceInNamespace {
     ASSERT_TRUE(ns.AddVethPair("va", "02:00:00:0a:00:01", "vb", "02:00:00:0b:00:01")) << ns.error();
     ASSERT_TRUE(ns.AddVethPair("vc", "02:00:00:0c:00:01", "vd", "02:00:00:0d:00:01")) << ns.error();
     for (const char* link : {"va", "vc", "vd"}) ASSERT_TRUE(ns.SetLinkUp(link, true)) << ns.error();
+    ASSERT_TRUE(ns.WaitForOperState("vc", true)) << ns.error();
     ASSERT_TRUE(ns.AddAddress("va", "10.20.0.9/16")) << ns.error();
     ASSERT_TRUE(ns.AddAddress("va", "192.168.7.20/24")) << ns.error();
     ASSERT_TRUE(ns.AddAddress("vc", "172.30.0.4/24")) << ns.error();
@@ -94,14 +95,14 @@ TEST_F(LocalObjInNamespace, ModeZeroTakesTheFirstAddressOfAnOperationalInterface
   EXPECT_EQ(d.result, com::S_OK);
   EXPECT_EQ(d.address, "172.30.0.4") << "the secondary interface";
 
-  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", true) && ns.WaitForOperState("va", true)) << ns.error();
   d = Local(withSecondary);
   EXPECT_EQ(d.result, com::S_OK);
   EXPECT_EQ(d.address, "10.20.0.9") << "the primary interface again, its lower address";
 }
 
 TEST_F(LocalObjInNamespace, ModeOneTakesTheFirstAddressMatchingTheFilter) {
-  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", true) && ns.WaitForOperState("va", true)) << ns.error();
   Detection d = Local({.mode = 1, .primaryMac = kMacA, .filter = "192.168.*.*"});
   EXPECT_EQ(d.result, com::S_OK);
   EXPECT_EQ(d.address, "192.168.7.20");
@@ -110,7 +111,7 @@ TEST_F(LocalObjInNamespace, ModeOneTakesTheFirstAddressMatchingTheFilter) {
 }
 
 TEST_F(LocalObjInNamespace, ModeTwoAddsTheFixedAddressWhenItIsMissing) {
-  ASSERT_TRUE(ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.SetLinkUp("vb", true) && ns.WaitForOperState("va", true)) << ns.error();
   const LocalRecord add{
       .mode = 2, .address = "198.51.100.7", .mask = "255.255.255.0", .addIfMissing = 1, .primaryMac = kMacA};
   Detection d = Local(add);

@@ -71,6 +71,22 @@ TEST(FindPluginClass, AnUnregisteredProgIdIsSkipped) {
   EXPECT_EQ(FindPluginClass(ListType::kIpDetection, 1), kSourceB);
 }
 
+// An answer, found or not, is kept only while the registry stays as it was: each change of the
+// plug-in lists is seen by the next lookup.
+TEST(FindPluginClass, AnAnswerHoldsUntilTheRegistryChanges) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins(kAll);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(ListType::kDdns), key).ok());
+  ASSERT_TRUE(key.DeleteValue("component2").ok());
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), com::GUID_NULL);
+  ASSERT_TRUE(key.SetString("component2", "TestPlugins.UpdateB").ok());
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
+}
+
 TEST(FindPluginClass, NoKeyFindsNothing) {
   testing::TempMachineRoot root;
   EXPECT_EQ(FindPluginClass(ListType::kDdns, 1), com::GUID_NULL);

@@ -2,6 +2,8 @@
 // engine changing under them. Run under ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -21,6 +23,38 @@ using records::ListType;
 template <typename Job>
 void WaitEmpty(RecordQueue<Job>& queue) {
   while (queue.Size() > 0) std::this_thread::sleep_for(2ms);
+}
+
+// An account's lock keeps a second update of it waiting, lets updates of other accounts pass,
+// and is gone once nobody holds or waits for it: the locks never pile up with the accounts.
+TEST(AccountUpdateLocks, HoldOneAccountApartAndLastNoLongerThanItsUpdates) {
+  AccountUpdateLocks locks;
+  auto a = std::make_shared<records::DdnsAccount>();
+  auto b = std::make_shared<records::DdnsAccount>();
+  std::atomic<bool> secondHasA{false};
+  std::thread second;
+  {
+    auto held = locks.Acquire(a);
+    auto other = std::async(std::launch::async, [&] { auto heldB = locks.Acquire(b); });
+    EXPECT_EQ(other.wait_for(5s), std::future_status::ready);
+    second = std::thread([&] {
+      auto heldA = locks.Acquire(a);
+      secondHasA = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(secondHasA.load());
+    EXPECT_EQ(locks.Tracked(), 1u);  // a, held and waited for; b is gone again
+  }
+  second.join();
+  EXPECT_TRUE(secondHasA.load());
+  EXPECT_EQ(locks.Tracked(), 0u);
+
+  std::vector<std::shared_ptr<records::DdnsAccount>> many(1000);
+  for (auto& account : many) {
+    account = std::make_shared<records::DdnsAccount>();
+    auto held = locks.Acquire(account);
+  }
+  EXPECT_EQ(locks.Tracked(), 0u);
 }
 
 TEST(WorkerThreads, UpdatesOfOneAccountNeverOverlapAndTheNewestAddressIsPublishedLast) {

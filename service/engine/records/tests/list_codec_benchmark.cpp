@@ -45,9 +45,7 @@ std::vector<std::shared_ptr<IcmpCheck>> Pings() {
 
 template <typename Record>
 std::vector<uint8_t> Encode(const std::vector<std::shared_ptr<Record>>& records) {
-  ListEncoder encoder;
-  for (const auto& record : records) encoder.Append(*record);
-  return std::move(encoder).Finish();
+  return EncodeList(records, [](const std::shared_ptr<Record>& record) { return record.get(); });
 }
 
 template <typename Record>

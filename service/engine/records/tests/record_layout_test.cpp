@@ -74,6 +74,23 @@ TEST_P(NewRecordLayout, IsWrittenWithTheDefaultsOfItsType) {
   EXPECT_EQ(bytes.size(), GetParam().size);
 }
 
+// What a list encoder reserves for a record is what the record then writes.
+TEST(RecordLayout, EncodedSizeOfANewRecordIsItsWrittenSize) {
+  for (ListType list : {ListType::kIcmp, ListType::kHttp, ListType::kFtp, ListType::kIpDetection, ListType::kDdns,
+                        ListType::kNotification}) {
+    size_t size = 0;
+    switch (list) {
+      case ListType::kIcmp: size = NewRecord<IcmpCheck>(list)->EncodedSize(); break;
+      case ListType::kHttp: size = NewRecord<HttpCheck>(list)->EncodedSize(); break;
+      case ListType::kIpDetection: size = NewRecord<IpDetectionMethod>(list)->EncodedSize(); break;
+      case ListType::kDdns: size = NewRecord<DdnsAccount>(list)->EncodedSize(); break;
+      case ListType::kNotification: size = NewRecord<NotificationMethod>(list)->EncodedSize(); break;
+      default: size = NewRecord<GreetingCheck>(list)->EncodedSize(); break;
+    }
+    EXPECT_EQ(size, NewRecordBytes(list).size()) << static_cast<int>(list);
+  }
+}
+
 constexpr const char* kNewCheckHeader = "02000000 FFFFFFFF 01000000 01000000 00 00 00000000";
 
 std::string NewGreeting(const char* port) {
@@ -263,8 +280,12 @@ TYPED_TEST(RecordLayout, WritesEveryFieldInLayoutOrder) {
   EXPECT_EQ(fields_writer.Bytes(), golden);
 
   persist::LeWriter record_writer;
-  MakeRecord<Record>(TypeParam::kList, TypeParam::Filled())->Write(record_writer);
+  const auto record = MakeRecord<Record>(TypeParam::kList, TypeParam::Filled());
+  record->Write(record_writer);
   EXPECT_EQ(record_writer.Bytes(), golden);
+  // A list encoder sizes its buffer by this before it writes.
+  EXPECT_EQ(EncodedSize(TypeParam::Filled()), golden.size());
+  EXPECT_EQ(record->EncodedSize(), golden.size());
 }
 
 TYPED_TEST(RecordLayout, ReadsItsBytesBackAndStopsAtItsEnd) {

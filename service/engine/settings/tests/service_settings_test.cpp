@@ -208,6 +208,59 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"RandomBytes", [](const auto& w) { return RandomBytes(w.size()); }, false}),
     [](const auto& test_case) { return std::string(test_case.param.what); });
 
+// A hash damaged in place (one byte of its marker flipped, the file's layout whole) locks the
+// console as a damaged file does: neither the hash's own text nor the old password logs in.
+TEST(ServiceSettings, AHashWithAFlippedMarkerByteIsLockedAndKeptAside) {
+  testing::TempMachineRoot root;
+  ConfData conf;
+  conf.consolePassword = HashPassword("s3cret");
+  conf.consolePassword[1] ^= 0x20;  // "$Pbkdf2-sha256$..."
+  const std::vector<uint8_t> file = EncodeConf(conf);
+  {
+    ServiceSettings s;
+    ASSERT_TRUE(persist::WriteFileAtomic(s.GetDataFolder() + "Conf.dat", file));
+  }
+  ServiceSettings s;
+  const auto notes = s.Load();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("the console password in it is a damaged hash"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("console logins are refused"), std::string::npos) << notes[1];
+  const auto kept = FilesStartingWith(root.DataFolder(), "Conf.dat.damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(persist::ReadFile(root.DataFolder() + kept[0]), file);
+  EXPECT_TRUE(s.IsConsolePasswordLocked());
+  for (const std::string& candidate : {conf.consolePassword, std::string("s3cret"), std::string()})
+    EXPECT_FALSE(s.CheckConsolePassword(candidate)) << candidate;
+}
+
+// A password change is written first and made only when the file could be written: a failed
+// write leaves the old password (and the dirty flag) as they were.
+TEST(ServiceSettings, APasswordChangeThatCannotBeSavedLeavesTheOldPassword) {
+  testing::TempMachineRoot root;
+  ServiceSettings s;
+  s.SetConsolePassword("old");
+  ASSERT_TRUE(s.Save());
+  ASSERT_EQ(::unlink((root.DataFolder() + "Conf.dat").c_str()), 0);
+  ASSERT_EQ(::mkdir((root.DataFolder() + "Conf.dat").c_str(), 0700), 0);
+
+  std::string error;
+  EXPECT_FALSE(s.StoreConsolePassword("new", &error));
+  EXPECT_NE(error.find("Conf.dat"), std::string::npos) << error;
+  EXPECT_TRUE(s.CheckConsolePassword("old"));
+  EXPECT_FALSE(s.CheckConsolePassword("new"));
+  EXPECT_FALSE(s.IsDirty());
+
+  ASSERT_EQ(::rmdir((root.DataFolder() + "Conf.dat").c_str()), 0);
+  s.SetProxy("proxy:3128");  // an unsaved setting goes into the same write
+  EXPECT_TRUE(s.StoreConsolePassword("new", &error));
+  EXPECT_FALSE(s.IsDirty());
+  ServiceSettings reloaded;
+  reloaded.Load();
+  EXPECT_TRUE(reloaded.CheckConsolePassword("new"));
+  EXPECT_FALSE(reloaded.CheckConsolePassword("old"));
+  EXPECT_EQ(reloaded.GetProxy(), "proxy:3128");
+}
+
 TEST(ServiceSettings, AWholeFileIsNeitherKeptAsideNorLocked) {
   testing::TempMachineRoot root;
   ConfData conf;

@@ -1,10 +1,12 @@
 // The service side of the console protocol, request by request, over a real engine (settings,
 // log, task queue) and a connection that records its answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/link/console/console_requests.h"
+#include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "platform/persist/atomic_file.h"
@@ -146,8 +148,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"WrongOld", "wrong\tnew", false, ""},
                       ChangeCase{"NoTab", "oldnew", false, ""},
                       ChangeCase{"NoData", std::nullopt, false, ""},
-                      ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""}),
+                      ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""},
+                      // The longest password a login can carry, and one byte more.
+                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(kMaxConsolePasswordSize, 'p'), true,
+                                 std::string(kMaxConsolePasswordSize, 'p')},
+                      ChangeCase{"NewLongerThanALogin", "old\t" + std::string(kMaxConsolePasswordSize + 1, 'p'),
+                                 false, ""}),
     [](const auto& test) { return test.param.name; });
+
+// Conf.dat's name taken by a folder: the file cannot be replaced, even by root. The right old
+// password is refused all the same, the old password stays, and the log says why once.
+TEST_F(Dispatcher, APasswordChangeThatCannotBeSavedIsRefused) {
+  StorePassword("old");
+  connection.loggedIn = true;
+  ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "Conf.dat").c_str(), 0700), 0);
+  EXPECT_EQ(Request(MSG_CHANGE_PASSWORD, Text("old\tnew")),
+            std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED)});
+  EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
+  EXPECT_FALSE(f.settings.CheckConsolePassword("new"));
+  const std::string log = f.LogText();
+  const std::string line = "The console password was not changed: ";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("Conf.dat"), std::string::npos) << log;
+}
 
 struct IntSettingCase {
   std::string name;

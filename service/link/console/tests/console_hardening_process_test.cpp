@@ -1,6 +1,7 @@
 // The console server of a real velmora program against hostile and unlucky consoles: a damaged
-// settings file, password changes and a crash, a console that stops reading, a crowd of
-// connections that never log in, and a crowd of password guessers.
+// settings file, password changes and a crash, a console that stops reading, a console reading a
+// large log, crowds of connections that never log in and of password guessers on other
+// addresses, and large frames before a login.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,11 +12,13 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/password_hash.h"
+#include "service/engine/settings/service_settings.h"
 #include "service/link/console/console_server.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/process_status.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::link {
@@ -25,7 +28,41 @@ using namespace std::chrono_literals;
 using testing::ConsoleClient;
 using Bytes = std::vector<uint8_t>;
 
+constexpr size_t kMiB = 1024 * 1024;
+
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The address 127.0.0.<n>: every one of them reaches the loopback.
+std::string Loopback(int n) { return "127.0.0." + std::to_string(n); }
+
+// Threads of a test's crowd, told to stop and joined however the test ends.
+class Crowd {
+ public:
+  ~Crowd() { Stop(); }
+  template <typename Body>
+  void Add(Body body) {
+    threads_.emplace_back(std::move(body));
+  }
+  void Stop() {
+    stop = true;
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+  std::atomic<bool> stop{false};
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+// Waits, in short steps so that `stop` is seen, until the socket has a message or is closed.
+bool AwaitAnswer(FramedSocket& socket, const std::atomic<bool>& stop) {
+  std::vector<uint8_t> payload;
+  while (!stop && !socket.IsClosed()) {
+    if (socket.ReceiveFrame(payload, std::chrono::milliseconds(100))) return true;
+  }
+  return false;
+}
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -98,27 +135,74 @@ TEST_F(ConsoleHardening, APasswordChangeIsSavedBeforeItsAnswerAndAZeroByteIsRefu
   EXPECT_TRUE(LoggedIn("n3w"));
 }
 
-// One console stops reading while another asks for large answers that go to every console:
-// the stalled session is closed at its cap (logged once) and the other is still served.
-TEST_F(ConsoleHardening, AConsoleThatStopsReadingIsClosedAtItsCap) {
+// One console stops reading while another asks for large answers that go to every console, and a
+// third reads them all: the stalled session is closed at its cap (logged once, with its cause),
+// the reading one gets every broadcast, and the asking one is still served.
+TEST_F(ConsoleHardening, AStalledConsoleIsClosedWhileTheOthersGetTheSameBroadcasts) {
   ASSERT_TRUE(velmora.Start("s3cret"));
   auto stalled = LoggedIn();
+  auto reader = LoggedIn();
   auto sender = LoggedIn();
-  const Bytes name(1 << 20, 'n');
-  const std::string closed = "closed: more than 8 MiB of answers waited";
-  for (int i = 0; i < 40 && velmora.Log().find(closed) == std::string::npos; ++i) {
+  std::atomic<int> read{0};
+  Crowd reading;
+  reading.Add([&] {
+    while (!reading.stop) {
+      if (reader->Expect(MSG_KIND_DATA, MSG_TARGET_STATE, 100ms)) ++read;
+    }
+  });
+  const Bytes name(kMiB, 'n');
+  const std::string closed = "closed: it did not read its answers";
+  int sent = 0;
+  for (; sent < 40 && velmora.Log().find(closed) == std::string::npos; ++sent) {
     ASSERT_TRUE(sender->Send(MSG_GET_TARGET_STATE, name));
-    ASSERT_TRUE(sender->Expect(MSG_KIND_DATA, MSG_TARGET_STATE)) << i;
+    ASSERT_TRUE(sender->Expect(MSG_KIND_DATA, MSG_TARGET_STATE)) << sent;
   }
   ASSERT_TRUE(LogShows(closed)) << velmora.Log();
-  EXPECT_EQ(Occurrences(velmora.Log(), closed), 1u);
   EXPECT_TRUE(stalled->WaitClosed(10s));
+  EXPECT_TRUE(testing::WaitFor([&] { return read.load() == sent; }, 10s)) << read.load() << " of " << sent;
+  reading.Stop();
+  EXPECT_EQ(Occurrences(velmora.Log(), closed), 1u);
+  EXPECT_FALSE(reader->IsClosed());
   ASSERT_TRUE(sender->Send(MSG_GET_VERSION));
   EXPECT_TRUE(sender->Expect(MSG_KIND_DATA, MSG_VERSION));
 }
 
-// Connections that never log in get a few slots of their own and lose them at the login
-// deadline; refusals are logged as a count, and a console logged in before keeps its session.
+// A log larger than the unread cap still reaches a console that reads it, whole, and nothing
+// says that the console did not read.
+TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_EQ(velmora.Stop(), 0);
+  {
+    engine::ServiceSettings settings;  // a log limit above the log, so that the start keeps it
+    settings.Load();
+    settings.SetLogSizeLimit(static_cast<int32_t>(32 * kMiB));
+    ASSERT_TRUE(settings.Save());
+  }
+  const std::string line = "01/02/2024 10:00:00 - a line of a long log, kept from an earlier run";
+  std::string old = persist::ReadTextFile(root.LogFolder() + "LogFile.txt").value_or("");
+  size_t lineFeedSize = 0;  // the text as the console gets it, with single line feeds
+  while (lineFeedSize < 12 * kMiB) {
+    old += line + "\r\n";
+    lineFeedSize += line.size() + 1;
+  }
+  ASSERT_TRUE(persist::WriteFileAtomic(root.LogFolder() + "LogFile.txt", old));
+  ASSERT_TRUE(velmora.Launch()) << "did not start";
+
+  auto c = LoggedIn();
+  ASSERT_TRUE(c->Send(MSG_GET_LOG));
+  const auto text = c->Expect(MSG_KIND_DATA, MSG_LOG_TEXT, 30s);
+  ASSERT_TRUE(text);
+  EXPECT_GE(text->Data().size(), lineFeedSize);
+  const std::string got(text->Data().begin(), text->Data().end());
+  EXPECT_NE(got.find(line + "\n" + line + "\n"), std::string::npos);
+  ASSERT_TRUE(c->Send(MSG_GET_VERSION));
+  EXPECT_TRUE(c->Expect(MSG_KIND_DATA, MSG_VERSION));
+  EXPECT_EQ(velmora.Log().find("did not read"), std::string::npos);
+}
+
+// Connections that never log in wait in a small pool of their own: a full pool drops its oldest
+// for each newcomer, the drops are logged as a count, the rest go at the login deadline, and a
+// console logged in before keeps its session.
 TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   ASSERT_TRUE(velmora.Start("s3cret"));
   auto console = LoggedIn();
@@ -127,7 +211,7 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
     crowd.push_back(std::make_unique<FramedSocket>());
     ASSERT_TRUE(crowd.back()->Connect(velmora.Port(), "127.0.0.1"));
   }
-  // Refused connections are closed at once; the accepted ones wait for the deadline.
+  // The oldest are dropped at once; the newest wait for the deadline.
   std::vector<uint8_t> payload;
   ASSERT_TRUE(testing::WaitFor(
       [&] {
@@ -136,14 +220,16 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
           s->ReceiveFrame(payload);
           open += s->IsClosed() ? 0 : 1;
         }
-        return open == kMaxPendingLogins;
+        return open == static_cast<int>(kLoginPoolSize);
       },
       5s));
-  EXPECT_EQ(Occurrences(velmora.Log(), "Console connections refused: "), 1u) << velmora.Log();
+  for (size_t i = crowd.size() - kLoginPoolSize; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->IsClosed()) << i;
+  EXPECT_EQ(Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: "), 1u)
+      << velmora.Log();
   ASSERT_TRUE(console->Send(MSG_GET_VERSION));
   EXPECT_TRUE(console->Expect(MSG_KIND_DATA, MSG_VERSION));
 
-  // The waiting ones are dropped at the login deadline, well before the old 30 s.
+  // The waiting ones are dropped at the login deadline.
   EXPECT_TRUE(testing::WaitFor(
       [&] {
         for (auto& s : crowd) {
@@ -156,8 +242,8 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   EXPECT_TRUE(LoggedIn());
 }
 
-// Guessers in parallel get their refusals later and later, are counted in the log once, and
-// the right password still logs in afterwards.
+// Guessers in parallel from one address get their passwords checked later and later, are
+// counted in the log once, and the right password still logs in afterwards.
 TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
   ASSERT_TRUE(velmora.Start("s3cret"));
   std::atomic<int> refused{0};
@@ -181,6 +267,89 @@ TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
   EXPECT_GT(refused.load(), 0);
   EXPECT_LT(refused.load(), 40);
   EXPECT_EQ(Occurrences(velmora.Log(), " failed console login(s) from 127.0.0.1"), 1u) << velmora.Log();
+  EXPECT_TRUE(LoggedIn());
+}
+
+// Crowds on other loopback addresses: 64 holders that connect, send nothing and connect again
+// whenever they are dropped, and guessers that try passwords in a loop. A real console still logs
+// in within a second, ten times in a row; the holders were dropped and came back all along.
+TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsoleOut) {
+  constexpr int kHolders = 64;
+  constexpr int kGuessers = 4;
+  constexpr int kFirstGuesser = 100;
+  constexpr auto kRealLogin = 1s;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  std::atomic<int> holds{0};
+  std::atomic<int> guesses{0};
+  Crowd crowd;
+  for (int h = 0; h < kHolders; ++h) {
+    crowd.Add([&, h] {
+      while (!crowd.stop) {
+        FramedSocket s;
+        if (!s.ConnectFrom(Loopback(2 + h), velmora.Port(), "127.0.0.1", 1s)) continue;
+        ++holds;
+        AwaitAnswer(s, crowd.stop);  // nothing comes: it holds its place until it is dropped
+      }
+    });
+  }
+  for (int g = 0; g < kGuessers; ++g) {
+    crowd.Add([&, g] {
+      for (int i = 0; !crowd.stop; ++i) {
+        FramedSocket s;
+        if (!s.ConnectFrom(Loopback(kFirstGuesser + g), velmora.Port(), "127.0.0.1", 1s)) continue;
+        const Bytes guess = Text("guess-" + std::to_string(g) + "-" + std::to_string(i));
+        if (s.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN, guess).Serialise()) && AwaitAnswer(s, crowd.stop)) {
+          ++guesses;
+        }
+      }
+    });
+  }
+  // The pool is full and the holders are being dropped and coming back.
+  ASSERT_TRUE(testing::WaitFor([&] { return holds.load() > 2 * kHolders; }, 10s)) << holds.load();
+  for (int round = 0; round < 10; ++round) {
+    ConsoleClient real;
+    ASSERT_TRUE(real.Connect(velmora.Port()));
+    EXPECT_TRUE(real.Login("s3cret", kRealLogin)) << "round " << round;
+  }
+  const int holdsDuring = holds.load();
+  crowd.Stop();
+  EXPECT_GT(holdsDuring, 2 * kHolders);
+  EXPECT_GT(guesses.load(), 0);
+  const std::string log = velmora.Log();
+  EXPECT_NE(log.find("failed console login(s) from " + Loopback(kFirstGuesser)), std::string::npos) << log;
+  EXPECT_NE(log.find("Console connections from " + Loopback(2) + " closed before the login: "), std::string::npos);
+}
+
+// Before a login nothing larger than a login is read: ten rounds of eight connections sending
+// 16 MiB frames leave the service's resident memory within a few MiB of its idle figure.
+TEST_F(ConsoleHardening, LargeFramesBeforeALoginCostNoMemory) {
+  constexpr long kFewMiBKb = 4 * 1024;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(LoggedIn());  // a first session, so that what any session costs once is counted idle
+  std::this_thread::sleep_for(300ms);
+  const long idle = testing::ResidentKb(velmora.Pid());
+  ASSERT_GT(idle, 0);
+  const Bytes payload(kMaxFramePayload, 'x');
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::unique_ptr<FramedSocket>> senders;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+      senders.push_back(std::make_unique<FramedSocket>());
+      ASSERT_TRUE(senders.back()->Connect(velmora.Port(), "127.0.0.1"));
+      threads.emplace_back([&payload, s = senders.back().get()] { s->SendFrame(payload, 2s); });
+    }
+    for (auto& t : threads) t.join();
+    std::vector<uint8_t> answer;
+    for (auto& s : senders) {
+      EXPECT_FALSE(s->ReceiveFrame(answer, 2s));
+      EXPECT_TRUE(s->IsClosed()) << "round " << round;  // closed by the service, unread
+    }
+  }
+  std::this_thread::sleep_for(300ms);
+  const long after = testing::ResidentKb(velmora.Pid());
+  RecordProperty("rss_idle_kb", std::to_string(idle));
+  RecordProperty("rss_after_kb", std::to_string(after));
+  EXPECT_LT(after - idle, kFewMiBKb) << "idle " << idle << " kB, after " << after << " kB";
   EXPECT_TRUE(LoggedIn());
 }
 

@@ -1,13 +1,16 @@
 // The console server in process, over loopback TCP: sessions, answers to one session and
-// notifications to all, broken frames, the client filter, the session cap and stopping.
+// notifications to all, broken frames, the client filter, the session cap and stopping, and the
+// pool of connections that have not logged in yet.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/registry/registry.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/link/console/console_server.h"
+#include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/child_process.h"
@@ -20,6 +23,8 @@ using namespace std::chrono_literals;
 using testing::ConsoleClient;
 using testing::WaitFor;
 using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kMiB = 1024 * 1024;
 
 class ConsoleServerTest : public ::testing::Test {
  protected:
@@ -52,14 +57,22 @@ class ConsoleServerTest : public ::testing::Test {
     EXPECT_TRUE(client->Connect(port, "127.0.0.1", from));
     return client;
   }
+  // Connected to the echo server and logged in (a session is opened by a login only).
+  std::unique_ptr<ConsoleClient> EchoSession(const std::string& from = {}) {
+    auto client = Connected(from);
+    EXPECT_TRUE(client->Send(MSG_LOGIN));
+    EXPECT_TRUE(client->Send(1));
+    EXPECT_TRUE(client->Receive());
+    return client;
+  }
 
   engine::EngineFixture f;
   uint16_t port = 0;
   std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
 };
 
-// A handler that logs every session in and answers code 1 with code 1, and code 5 with as many
-// numbered messages of 300 bytes as its u32 asks for.
+// A handler that logs every session in (its login opened it) and answers code 1 with code 1, and
+// code 5 with as many numbered messages of 300 bytes as its u32 asks for.
 ConsoleMessageHandler EchoHandler() {
   return [](ConsoleConnection& c, const ProtocolMessage& m) {
     c.SetLoggedIn(true);
@@ -93,12 +106,14 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   auto b = Connected();
   ASSERT_TRUE(b->Login(""));
   auto anonymous = Connected();  // connected, not logged in
-  // Sessions are numbered in order of arrival.
+  ASSERT_TRUE(anonymous->Send(MSG_GET_VERSION));
+  // Sessions are numbered in order of arrival of their logins; a connection that has not logged
+  // in waits in the pool and is no session.
   EXPECT_TRUE(server.HasClients());
   EXPECT_TRUE(server.HasSession(1));
   EXPECT_TRUE(server.HasSession(2));
-  ASSERT_TRUE(WaitFor([&] { return server.HasSession(3); }, 5s));
-  EXPECT_FALSE(server.HasSession(4));
+  EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
+  EXPECT_FALSE(server.HasSession(3));
   EXPECT_FALSE(server.HasSession(0));
 
   ASSERT_TRUE(a->Send(MSG_GET_VERSION));
@@ -113,6 +128,11 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   }
   EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
   anonymous->Close();
+  auto c = Connected();
+  ASSERT_TRUE(c->Login(""));
+  EXPECT_TRUE(server.HasSession(3));
+  EXPECT_FALSE(server.HasSession(4));
+  c->Close();
 
   // The outlet the engine's workers use.
   EXPECT_TRUE(server.SendTo(2, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
@@ -131,9 +151,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
 
 TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
   ConsoleServer& server = StartEcho();
-  auto client = Connected();
-  ASSERT_TRUE(client->Send(1));
-  ASSERT_TRUE(client->Receive());
+  auto client = EchoSession();
   // The session sleeps without a timer; only the queued message can wake it.
   for (uint32_t i = 0; i < 5; ++i) {
     server.SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
@@ -143,7 +161,7 @@ TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
 
 TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
   StartEcho();
-  auto client = Connected();
+  auto client = EchoSession();
   ASSERT_TRUE(client->Send(5, U32Data(20000)));
   for (uint32_t i = 0; i < 20000; ++i) {
     const auto m = client->Receive();
@@ -157,6 +175,7 @@ TEST_F(ConsoleServerTest, AConsoleThatSendsWithoutReadingIsNotReadFromWithoutLim
   StartEcho();
   FramedSocket flooder;
   ASSERT_TRUE(flooder.Connect(port, "127.0.0.1"));
+  ASSERT_TRUE(flooder.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN).Serialise()));
   // Each request asks for a hundred answers and the console never reads them. The session stops
   // taking requests once its output is backed up, so the console's own sends stall soon.
   Bytes data = U32Data(100);
@@ -166,9 +185,7 @@ TEST_F(ConsoleServerTest, AConsoleThatSendsWithoutReadingIsNotReadFromWithoutLim
   while (sent < 3000 && flooder.SendFrame(request, 300ms)) ++sent;
   EXPECT_LT(sent, 3000);
   // The server still serves others.
-  auto other = Connected();
-  ASSERT_TRUE(other->Send(1));
-  EXPECT_TRUE(other->Receive());
+  EchoSession();
 }
 
 struct BrokenCase {
@@ -182,6 +199,7 @@ TEST_P(ConsoleServerBroken, EndsTheSession) {
   ConsoleServer& server = StartEcho();
   FramedSocket raw;
   ASSERT_TRUE(raw.Connect(port, "127.0.0.1"));
+  ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN).Serialise()));
   ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, 1).Serialise()));
   std::vector<uint8_t> payload;
   ASSERT_TRUE(raw.ReceiveFrame(payload, 5s));
@@ -207,51 +225,42 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsoleServerTest, TheClientFilterClosesOtherAddressesAtOnce) {
   StartEcho("127.0.0.1");
   auto refused = Connected("127.0.0.2");
-  ASSERT_TRUE(refused->Send(1));
+  ASSERT_TRUE(refused->Send(MSG_LOGIN));
   EXPECT_TRUE(refused->WaitClosed());
-  auto accepted = Connected("127.0.0.1");
-  ASSERT_TRUE(accepted->Send(1));
-  EXPECT_TRUE(accepted->Receive());
-  EXPECT_EQ(LogText().find("refused"), std::string::npos);  // filtered clients are not logged
+  EchoSession("127.0.0.1");
+  EXPECT_EQ(LogText().find("closed before"), std::string::npos);  // filtered clients are not logged
 }
 
 TEST_F(ConsoleServerTest, AWildcardOctetAcceptsAnyValue) {
   StartEcho("127.0.0.*");
-  auto client = Connected("127.0.0.2");
-  ASSERT_TRUE(client->Send(1));
-  EXPECT_TRUE(client->Receive());
+  EchoSession("127.0.0.2");
 }
 
 TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
   ConsoleServer& server = StartEcho();
   std::vector<std::unique_ptr<ConsoleClient>> clients;
   for (int i = 0; i < kMaxConsoleSessions; ++i) {
-    clients.push_back(Connected());
-    ASSERT_TRUE(clients.back()->Send(1));
-    ASSERT_TRUE(clients.back()->Receive()) << "session " << i;
+    clients.push_back(EchoSession());
+    ASSERT_TRUE(server.HasSession(static_cast<uint32_t>(i + 1))) << "session " << i;
   }
   auto extra = Connected();
-  extra->Send(1);
+  extra->Send(MSG_LOGIN);
   EXPECT_TRUE(extra->WaitClosed());
-  EXPECT_NE(LogText().find("Console connections refused: 1 since the last report, the last from 127.0.0.1 (64 consoles are connected already)"),
+  EXPECT_NE(LogText().find("Console connections from 127.0.0.1 closed before the login: 1 since the last report "
+                           "(the last: 64 sessions are open already)"),
             std::string::npos)
       << LogText();
 
   clients.front()->Close();
   ASSERT_TRUE(WaitFor([&] { return !server.HasSession(1); }, 5s));
-  auto next = Connected();
-  ASSERT_TRUE(next->Send(1));
-  EXPECT_TRUE(next->Receive());
+  EchoSession();
 }
 
 TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
   ConsoleServer& server = StartEcho();
-  auto a = Connected();
-  auto b = Connected();
-  for (auto* c : {a.get(), b.get()}) {
-    ASSERT_TRUE(c->Send(1));
-    ASSERT_TRUE(c->Receive());
-  }
+  auto a = EchoSession();
+  auto b = EchoSession();
+  auto waiting = Connected();  // in the pool, not logged in
   const auto start = std::chrono::steady_clock::now();
   server.RequestStop();
   server.Stop();
@@ -259,6 +268,7 @@ TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
   EXPECT_FALSE(server.HasClients());
   EXPECT_TRUE(a->WaitClosed());
   EXPECT_TRUE(b->WaitClosed());
+  EXPECT_TRUE(waiting->WaitClosed());
   ConsoleClient late;  // nothing listens any more
   EXPECT_FALSE(late.Connect(port));
 }
@@ -277,6 +287,109 @@ TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
       5s))
       << LogText();
   server.Stop();
+}
+
+// A refused login answers at once and closes; the next login from the same address is held back
+// for its turn, while another address is not.
+TEST_F(ConsoleServerTest, ARefusedLoginHoldsBackOnlyTheNextLoginOfItsAddress) {
+  Configure();
+  f.settings.SetConsolePassword("pw");
+  ConsoleServer server(f.engine);
+  StartListening(server);
+  auto guess = Connected("127.0.0.2");
+  EXPECT_FALSE(guess->Login("guess"));
+  EXPECT_TRUE(guess->WaitClosed());
+
+  auto next = Connected("127.0.0.2");
+  ASSERT_TRUE(next->Send(MSG_LOGIN, Bytes{'p', 'w'}));
+  EXPECT_TRUE(next->ReceivesNothing(kFirstRetryDelay / 2));
+  auto other = Connected("127.0.0.3");
+  EXPECT_TRUE(other->Login("pw"));
+  EXPECT_EQ(next->Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+  EXPECT_NE(LogText().find("1 failed console login(s) from 127.0.0.2 since the last report"), std::string::npos);
+}
+
+// Before a login no frame larger than the longest login is read: its header alone closes the
+// connection. A login with the longest password passes, and after it frames of any allowed
+// size do.
+TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
+  Configure();
+  const std::string longest(kMaxConsolePasswordSize, 'p');
+  f.settings.SetConsolePassword(longest);
+  ConsoleServer server(f.engine);
+  StartListening(server);
+  FramedSocket big;
+  ASSERT_TRUE(big.Connect(port, "127.0.0.1"));
+  const uint32_t tooLong = kMaxLoginPayload + 1;
+  const Bytes header = {0xF4, 0x0E, 0x9D, 0x0A, static_cast<uint8_t>(tooLong >> 24), static_cast<uint8_t>(tooLong >> 16),
+                        static_cast<uint8_t>(tooLong >> 8), static_cast<uint8_t>(tooLong)};
+  ASSERT_EQ(::send(big.Handle(), header.data(), header.size(), MSG_NOSIGNAL), static_cast<ssize_t>(header.size()));
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(big.ReceiveFrame(payload, 5s));
+  EXPECT_TRUE(big.IsClosed());
+  EXPECT_TRUE(WaitFor([&] { return LogText().find("(the last: a frame that cannot be part of the login)") != std::string::npos; },
+                      5s))
+      << LogText();
+
+  auto c = Connected();
+  ASSERT_TRUE(c->Login(longest));
+  constexpr uint16_t kUnknownCode = 200;  // read and ignored
+  ASSERT_TRUE(c->Send(kUnknownCode, Bytes(kMiB, 'n')));
+  ASSERT_TRUE(c->Send(MSG_GET_VERSION));
+  EXPECT_TRUE(c->Expect(MSG_KIND_DATA, MSG_VERSION));
+}
+
+// One answer larger than the unread cap reaches a console that reads, with notifications queued
+// behind the part of it not yet sent; nothing closes the session.
+TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
+  Configure();
+  const Bytes large(kSessionOutputCap + 4 * kMiB, 'L');
+  echo = std::make_unique<ConsoleServer>(f.engine, [&large](ConsoleConnection& c, const ProtocolMessage& m) {
+    c.SetLoggedIn(true);
+    if (m.Code() == 6) c.Reply(ProtocolMessage(MSG_KIND_DATA, 6, large));
+  });
+  StartListening(*echo);
+  auto client = Connected();
+  ASSERT_TRUE(client->Send(MSG_LOGIN));
+  ASSERT_TRUE(WaitFor([&] { return echo->HasClients(); }, 5s));
+  ASSERT_TRUE(client->Send(6));
+  // The socket takes a part of the answer and then waits for the console: the notifications
+  // queue behind the rest of it.
+  std::this_thread::sleep_for(200ms);
+  for (uint32_t i = 0; i < 50; ++i) echo->SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
+  int notifications = 0;
+  bool answered = false;
+  while (notifications < 50 || !answered) {
+    const auto m = client->Receive(10s);
+    ASSERT_TRUE(m) << notifications << " notifications, answered " << answered;
+    if (m->Code() == 6) {
+      EXPECT_EQ(m->Data().size(), large.size());
+      answered = true;
+    } else {
+      ++notifications;
+    }
+  }
+  EXPECT_FALSE(client->IsClosed());
+  EXPECT_EQ(LogText().find("did not read"), std::string::npos) << LogText();
+}
+
+// A handler that fails leaves the request unanswered, says why in the log, and the session goes
+// on.
+TEST_F(ConsoleServerTest, ARequestThatFailsIsLoggedAndTheSessionGoesOn) {
+  Configure();
+  echo = std::make_unique<ConsoleServer>(f.engine, [](ConsoleConnection& c, const ProtocolMessage& m) {
+    c.SetLoggedIn(true);
+    if (m.Code() == 6) throw std::runtime_error("no room for the answer");
+    if (m.Code() == 1) c.Reply(ProtocolMessage(MSG_KIND_DATA, 1));
+  });
+  StartListening(*echo);
+  auto client = EchoSession();
+  ASSERT_TRUE(client->Send(6));
+  ASSERT_TRUE(client->Send(1));
+  EXPECT_EQ(client->Receive(), ProtocolMessage(MSG_KIND_DATA, 1));
+  EXPECT_NE(LogText().find("Console request 6 from 127.0.0.1 could not be carried out: no room for the answer"),
+            std::string::npos)
+      << LogText();
 }
 
 }  // namespace

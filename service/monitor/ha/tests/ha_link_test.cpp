@@ -1,7 +1,9 @@
 // An active and a standby engine in one process, each with its link thread, joined over
 // loopback: the key proof and hello, a fail-over by the DNS account and the fail-back, with the
-// threads of both sides running at once; and the active's link thread against a standby played
-// by the test, for how the link ends and how the thread stops.
+// threads of both sides running at once; the active's link thread against a standby played by
+// the test, for how the link ends and how the thread stops; and raw clients in the active's
+// place: heartbeats only for named sessions, an old session closing after a new one took its
+// server, connections that never prove the key, and a wrong-key loop.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,6 +30,8 @@ link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {})
 }
 
 const LinkKey kKey(32, 0x42);
+// The hello of an active that names itself by its host name carries the whole field.
+constexpr size_t kHostNameField = 128;
 
 // One side: an engine, its standby server and its link thread.
 struct Side {
@@ -76,6 +80,12 @@ struct Side {
   }
   bool AccountOn() { return f.engine.AccountUpdated(engine::kAllAccounts); }
 };
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 uint16_t FreePort() {
   link::FramedSocket probe;
@@ -127,40 +137,154 @@ TEST(HaLinkTest, ActiveWithAnotherKeyIsNotConnected) {
   EXPECT_EQ(standby.f.LogText().find("web:"), std::string::npos);
 }
 
-// A raw client in the active's place: the heartbeat reaches it once it has proven the key and
-// been greeted, and changes nothing on the standby.
-TEST(HaLinkTest, HeartbeatReachesEveryGreetedActive) {
+// A raw client in the active's place, taking the steps of the key proof and the hello one by one.
+class RawActive {
+ public:
+  explicit RawActive(uint16_t port) { connected_ = socket_.Connect(port, "127.0.0.1", 2s); }
+  bool Connected() const { return connected_; }
+
+  bool Send(uint16_t code, std::vector<uint8_t> data = {}) {
+    return socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)).Serialise());
+  }
+  std::optional<link::ProtocolMessage> Next(std::chrono::milliseconds timeout = 2s) {
+    std::vector<uint8_t> payload;
+    link::ProtocolMessage m;
+    if (!socket_.ReceiveFrame(payload, timeout) || !m.Read(payload)) return std::nullopt;
+    return m;
+  }
+  // The challenge and the proof, with `key`; true when the standby's own proof was right.
+  bool Prove(const LinkKey& key) {
+    const std::vector<uint8_t> mine(kChallengeSize, 7);
+    if (!Send(HA_AUTH_CHALLENGE, mine)) return false;
+    const auto answer = Next();
+    if (!answer || answer->Code() != HA_AUTH_ANSWER || answer->Data().size() != kChallengeSize + kLinkProofSize) {
+      return false;
+    }
+    const auto theirs = answer->Data().first(kChallengeSize);
+    const bool standbyOk = CheckLinkProof(key, LinkRole::kStandby, mine, theirs, answer->Data().subspan(kChallengeSize));
+    return Send(HA_AUTH_PROOF, LinkProof(key, LinkRole::kActive, theirs, mine)) && standbyOk;
+  }
+  // The proof, the hello as "web" (in a host-name field of 128 bytes when `field`) and its answer.
+  bool Greet(const LinkKey& key, bool field = false) {
+    std::vector<uint8_t> hello{'w', 'e', 'b', 0};
+    if (field) hello.resize(kHostNameField, 'x');  // what follows the zero is ignored
+    if (!Prove(key) || !Send(engine::HA_HELLO, hello)) return false;
+    const auto init = Next();
+    return init && init->Code() == engine::HA_INIT && init->Data().size() == 12;
+  }
+  bool Closed() {
+    std::vector<uint8_t> payload;
+    socket_.ReceiveFrame(payload, 2s);
+    return socket_.IsClosed();
+  }
+  link::FramedSocket& Socket() { return socket_; }
+
+ private:
+  link::FramedSocket socket_;
+  bool connected_ = false;
+};
+
+// The heartbeat reaches a session once it has proven the key and been named by its hello, never
+// a connection before that (so it can never come before the proof's answer), and changes nothing
+// on the standby.
+TEST(HaLinkTest, HeartbeatsReachOnlyGreetedActives) {
   const uint16_t port = FreePort();
   Side standby(kKey);
   ASSERT_TRUE(standby.Listen(port));
-  link::FramedSocket client;
-  ASSERT_TRUE(client.Connect(port, "127.0.0.1", 2s));
-  const std::vector<uint8_t> mine(kChallengeSize, 7);
-  ASSERT_TRUE(client.SendFrame(LinkMessage(HA_AUTH_CHALLENGE, mine).Serialise()));
-  const auto next = [&]() -> std::optional<link::ProtocolMessage> {
-    std::vector<uint8_t> payload;
-    link::ProtocolMessage m;
-    if (!client.ReceiveFrame(payload, 2s) || !m.Read(payload)) return std::nullopt;
-    return m;
-  };
-  const auto answer = next();
-  ASSERT_TRUE(answer && answer->Code() == HA_AUTH_ANSWER);
-  const auto theirs = answer->Data().first(kChallengeSize);
-  ASSERT_TRUE(CheckLinkProof(kKey, LinkRole::kStandby, mine, theirs, answer->Data().subspan(kChallengeSize)));
-  ASSERT_TRUE(
-      client.SendFrame(LinkMessage(HA_AUTH_PROOF, LinkProof(kKey, LinkRole::kActive, theirs, mine)).Serialise()));
-  ASSERT_TRUE(client.SendFrame(LinkMessage(engine::HA_HELLO, std::vector<uint8_t>{'w', 'e', 'b', 0}).Serialise()));
-  const auto init = next();
-  ASSERT_TRUE(init);
-  EXPECT_EQ(init->Code(), engine::HA_INIT);
-  EXPECT_EQ(init->Data().size(), 12u);
+  RawActive silent(port);
+  RawActive proven(port);
+  ASSERT_TRUE(proven.Prove(kKey));
+  RawActive greeted(port);
+  ASSERT_TRUE(greeted.Greet(kKey, true));
 
   standby.Push(engine::HA_CMD_HEARTBEAT);
-  const auto beat = next();
+  const auto beat = greeted.Next();
   ASSERT_TRUE(beat);
   EXPECT_EQ(beat->Code(), engine::HA_HEARTBEAT);
+  EXPECT_FALSE(proven.Next(300ms));
+  EXPECT_FALSE(silent.Next(100ms));
+  // The silent connection's first message is still the answer to its challenge.
+  ASSERT_TRUE(silent.Prove(kKey));
   EXPECT_EQ(standby.f.settings.GetHaMode(), engine::HA_MODE_STANDBY);
   EXPECT_FALSE(standby.f.engine.Standby().Pending());
+}
+
+// An active that reconnects while its old connection is still open: the old session's close,
+// when it finally comes, changes nothing; the close of the current session still fails over.
+TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
+  const uint16_t port = FreePort();
+  Side standby(kKey);
+  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
+                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
+  ASSERT_TRUE(standby.Listen(port));
+  auto& standbyData = standby.f.engine.Standby();
+
+  auto old = std::make_unique<RawActive>(port);
+  ASSERT_TRUE(old->Greet(kKey));
+  ASSERT_TRUE(old->Send(engine::HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standbyData.GetServerSession("web") != 0; }, 5s));
+  const uint32_t oldSession = standbyData.GetServerSession("web");
+
+  RawActive fresh(port);
+  ASSERT_TRUE(fresh.Greet(kKey));
+  ASSERT_TRUE(fresh.Send(engine::HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standbyData.GetServerSession("web") != oldSession; }, 5s));
+  const uint32_t current = standbyData.GetServerSession("web");
+  EXPECT_NE(current, 0u);
+
+  old.reset();  // the old connection ends at last
+  ASSERT_TRUE(WaitFor([&] { return standby.server.SessionCount() == 1; }, 5s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(standbyData.GetServerSession("web"), current);
+  EXPECT_EQ(standby.f.settings.GetHaMode(), engine::HA_MODE_STANDBY);
+  EXPECT_FALSE(standbyData.Pending());
+  EXPECT_EQ(standby.f.LogText().find("web: Successfuly disconnected!"), std::string::npos) << standby.f.LogText();
+
+  fresh.Socket().Close();  // the current one ends: the active is lost
+  ASSERT_TRUE(WaitFor([&] { return standby.f.settings.GetHaMode() == engine::HA_MODE_TAKEN_OVER; }, 5s))
+      << standby.f.LogText();
+  EXPECT_EQ(standbyData.GetServerSession("web"), 0u);
+}
+
+// Connections that never prove the key, and ones that send what is not a proof, cannot keep the
+// right-key active out; the standby logs them as counts.
+TEST(HaLinkTest, IdleAndJunkConnectionsDoNotKeepTheActiveOut) {
+  const uint16_t port = FreePort();
+  Side standby(kKey);
+  ASSERT_TRUE(standby.Listen(port));
+  std::vector<std::unique_ptr<RawActive>> crowd;
+  for (size_t i = 0; i < kProofPoolSize; ++i) crowd.push_back(std::make_unique<RawActive>(port));
+  for (size_t i = 0; i < kProofPoolSize; ++i) {
+    crowd.push_back(std::make_unique<RawActive>(port));
+    ASSERT_TRUE(crowd.back()->Send(engine::HA_HELLO, std::vector<uint8_t>{'w', 'e', 'b', 0}));
+  }
+  Side active(kKey);
+  active.Connect(port);
+  ASSERT_TRUE(WaitFor([&] { return standby.f.engine.Standby().GetServerSession("web") != 0; }, 5s))
+      << standby.f.LogText();
+  for (size_t i = kProofPoolSize; i < crowd.size(); ++i) EXPECT_TRUE(crowd[i]->Closed()) << i;
+  EXPECT_EQ(Count(standby.f.LogText(), "Standby link connections from 127.0.0.1 closed before the key proof: "), 1u)
+      << standby.f.LogText();
+}
+
+// A wrong-key loop from one address: each refusal makes the next challenge from the address
+// wait longer, and the refusals are one log line, however many tries.
+TEST(HaLinkTest, AWrongKeyLoopIsHeldBackAndLoggedOnce) {
+  const uint16_t port = FreePort();
+  Side standby(kKey);
+  ASSERT_TRUE(standby.Listen(port));
+  const LinkKey wrong(32, 0x43);
+  int answered = 0;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < end) {
+    RawActive guess(port);
+    if (guess.Prove(wrong)) ADD_FAILURE() << "a wrong key was taken";
+    answered += guess.Closed() ? 1 : 0;
+  }
+  // Without the delay a loop answers hundreds of tries a second; with it, a handful in two.
+  EXPECT_GT(answered, 0);
+  EXPECT_LT(answered, 10);
+  EXPECT_EQ(Count(standby.f.LogText(), "wrong standby link key proof(s) from 127.0.0.1"), 1u) << standby.f.LogText();
 }
 
 const uint32_t kProduction = testing::Ipv4("10.0.0.100");

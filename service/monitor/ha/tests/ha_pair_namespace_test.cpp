@@ -2,8 +2,9 @@
 // root of its own, joined by a veth pair and sharing the pair's key: the key proof and the hello,
 // the goodbye, fail-over when the active dies or goes silent, the announcements of the moved
 // address, fail-back (also after the standby restarted), the active linking again after its
-// standby was silent, the take-over of an active that does not answer, and stops of the active
-// that never leave the address behind.
+// standby was silent, the take-over of an active that does not answer, stops of the active that
+// never leave the address behind, an active reconnecting while its old connection is still open,
+// and hostile clients on the standby port.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -34,6 +35,7 @@
 #include "testsupport/ipv4.h"
 #include "testsupport/netns/arp_capture.h"
 #include "testsupport/netns/network_namespace.h"
+#include "testsupport/process_status.h"
 #include "service/monitor/ha/tests/ha_pair_setup.h"
 
 namespace velmora::monitor {
@@ -70,6 +72,8 @@ class HaPair : public ::testing::Test {
     ASSERT_TRUE(nsA_.Ip({"link", "set", "vS", "netns", nsS_.name()})) << nsA_.error();
     ASSERT_TRUE(nsA_.AddAddress("vA", "10.77.0.1/24") && nsA_.SetLinkUp("vA", true)) << nsA_.error();
     ASSERT_TRUE(nsS_.AddAddress("vS", "10.77.0.2/24") && nsS_.SetLinkUp("vS", true)) << nsS_.error();
+    ASSERT_TRUE(nsA_.WaitForOperState("vA", true)) << nsA_.error();
+    ASSERT_TRUE(nsS_.WaitForOperState("vS", true)) << nsS_.error();
   }
 
   // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
@@ -309,7 +313,9 @@ TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
   bool closed = false;
   nsA_.Run([&] {
     ASSERT_TRUE(raw.Connect(kStandbyPort, "10.77.0.2", 2s));
-    ASSERT_TRUE(raw.SendFrame(link::ProtocolMessage(2, 210, link::TextData(std::string("web-1\0", 6))).Serialise()));
+    ASSERT_TRUE(raw.SendFrame(
+        link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_HELLO, link::TextData(std::string("web-1\0", 6)))
+            .Serialise()));
     std::vector<uint8_t> payload;
     raw.ReceiveFrame(payload, 2s);
     closed = raw.IsClosed();
@@ -431,6 +437,7 @@ class SilentActive {
     }
     return false;
   }
+  void Close() { socket_.Close(); }
 
  private:
   bool JoinHere() {
@@ -438,15 +445,18 @@ class SilentActive {
     const auto fileKey = LoadLinkKey(why);
     if (!fileKey || !socket_.Connect(kStandbyPort, "10.77.0.2", 2s)) return false;
     const std::vector<uint8_t> mine(kChallengeSize, 0x5A);
-    if (!socket_.SendFrame(link::ProtocolMessage(2, 240, mine).Serialise())) return false;
+    if (!socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise())) return false;
     std::vector<uint8_t> payload;
     link::ProtocolMessage answer;
-    if (!socket_.ReceiveFrame(payload, 2s) || !answer.Read(payload) || answer.Code() != 241) return false;
+    if (!socket_.ReceiveFrame(payload, 2s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) return false;
     const auto theirs = answer.Data().first(kChallengeSize);
     const auto proof = LinkProof(*fileKey, LinkRole::kActive, theirs, mine);
-    return socket_.SendFrame(link::ProtocolMessage(2, 242, proof).Serialise()) &&
-           socket_.SendFrame(link::ProtocolMessage(2, 210, link::TextData(std::string("web-1\0", 6))).Serialise()) &&
-           Receive(213, 2s) && socket_.SendFrame(link::ProtocolMessage(2, 214).Serialise());
+    return socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_PROOF, proof).Serialise()) &&
+           socket_.SendFrame(
+               link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_HELLO, link::TextData(std::string("web-1\0", 6)))
+                   .Serialise()) &&
+           Receive(engine::HA_INIT, 2s) &&
+           socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_READY).Serialise());
   }
   link::FramedSocket socket_;
 };
@@ -460,12 +470,110 @@ TEST_F(HaPair, AnActiveThatNeitherAnswersNorClosesIsTakenOverAfterThreeSeconds) 
   ASSERT_TRUE(consoleS);
   ASSERT_TRUE(consoleS->Send(link::MSG_FAILOVER, link::TextData(std::string("web-1\0", 6))));
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_TRUE(silent.Receive(215, 2s));  // the release request, left unanswered
+  EXPECT_TRUE(silent.Receive(engine::HA_FAILOVER_REQUEST, 2s));  // the release request, left unanswered
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 6s)) << standby_->Log();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_GE(seconds, 3.0);
   EXPECT_LT(seconds, 5.0);
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleS) == 4u; }, 5s));
+}
+
+// The active reboots: its old connection is still open on the standby's side when the new one is
+// made and greeted. When the old one ends at last, the standby stays in mode 2, the server stays
+// connected, and nobody takes the address over.
+TEST_F(HaPair, AnActiveReconnectingWhileItsOldSessionIsHalfOpenCausesNoFailover) {
+  StartStandby();
+  SilentActive old;
+  ASSERT_TRUE(old.Join(nsA_));  // the key file in force is the standby's
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 5s)) << standby_->Log();
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "web-1: Successfuly connected!") == 2; }, 10s))
+      << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
+
+  old.Close();  // the old connection ends at last
+  EXPECT_FALSE(WaitFor([&] { return Has(*standby_, "Failover successfuly executed"); }, 2s)) << standby_->Log();
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 2u);
+  ASSERT_TRUE(consoleS->Send(link::MSG_GET_TARGET_STATE, link::TextData(std::string("web-1\0", 6))));
+  const auto state = consoleS->Expect(link::MSG_KIND_DATA, link::MSG_TARGET_STATE);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->Data()[0], 1);  // still connected, through the new session
+  EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+  EXPECT_EQ(standby_->Log().find("web-1: Successfuly disconnected!"), std::string::npos) << standby_->Log();
+}
+
+// Eight connections that send junk before the key proof (frames of 16 MiB, all at once), then
+// eight that never prove the key: the right-key active links at once, the standby's memory stays
+// within a few MiB of its idle figure, and the crowd is one log line.
+TEST_F(HaPair, IdleAndJunkConnectionsDoNotKeepTheActiveOut) {
+  constexpr int kCrowd = 8;
+  constexpr long kFewMiBKb = 4 * 1024;
+  StartStandby();
+  std::this_thread::sleep_for(300ms);
+  const long idle = testing::ResidentKb(standby_->Pid());
+  std::vector<std::unique_ptr<link::FramedSocket>> crowd;
+  const std::vector<uint8_t> junk(link::kMaxFramePayload, 'j');
+  nsA_.Run([&] {
+    // All at once (threads made here share the namespace).
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kCrowd; ++i) {
+      senders.emplace_back([&junk] {
+        link::FramedSocket s;
+        ASSERT_TRUE(s.Connect(kStandbyPort, "10.77.0.2", 2s));
+        EXPECT_FALSE(s.SendFrame(junk, 2s));  // closed by the standby after the frame's header
+      });
+    }
+    for (auto& t : senders) t.join();
+    for (int i = 0; i < kCrowd; ++i) {
+      crowd.push_back(std::make_unique<link::FramedSocket>());
+      ASSERT_TRUE(crowd.back()->Connect(kStandbyPort, "10.77.0.2", 2s));
+    }
+  });
+  StartActive();
+  // Sooner than any waiting connection's proof deadline: the active did not wait for them.
+  EXPECT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, kLinkProofDeadline - 1s))
+      << standby_->Log();
+  const long attacked = testing::ResidentKb(standby_->Pid());
+  RecordProperty("standby_rss_idle_kb", std::to_string(idle));
+  RecordProperty("standby_rss_attacked_kb", std::to_string(attacked));
+  EXPECT_LT(attacked - idle, kFewMiBKb) << "idle " << idle << " kB, under the crowd " << attacked << " kB";
+  EXPECT_EQ(Count(standby_->Log(), "Standby link connections from 10.77.0.1 closed before the key proof: "), 1u)
+      << standby_->Log();
+}
+
+// A wrong-key loop from one address: its challenges are answered later and later, and the
+// standby's log grows by a line or two, not one per try.
+TEST_F(HaPair, AWrongKeyLoopIsHeldBackAndTheLogGrowsByAFewLines) {
+  StartStandby();
+  const size_t linesBefore = Count(standby_->Log(), "\n");
+  const LinkKey wrong(kLinkKeySize, 0x77);
+  int tries = 0;
+  nsA_.Run([&] {
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+      link::FramedSocket s;
+      if (!s.Connect(kStandbyPort, "10.77.0.2", 1s)) continue;
+      const std::vector<uint8_t> mine(kChallengeSize, 0x33);
+      ASSERT_TRUE(s.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise()));
+      std::vector<uint8_t> payload;
+      link::ProtocolMessage answer;
+      if (!s.ReceiveFrame(payload, 5s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) continue;
+      const auto theirs = answer.Data().first(kChallengeSize);
+      s.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_PROOF, LinkProof(wrong, LinkRole::kActive, theirs, mine))
+                      .Serialise());
+      s.ReceiveFrame(payload, 2s);
+      EXPECT_TRUE(s.IsClosed());
+      ++tries;
+    }
+  });
+  EXPECT_GT(tries, 0);
+  EXPECT_LT(tries, 12);  // without the delay, thousands in three seconds
+  const std::string log = standby_->Log();
+  EXPECT_LE(Count(log, "\n") - linesBefore, 3u) << log;
+  EXPECT_EQ(Count(log, "wrong standby link key proof(s) from 10.77.0.1"), 1u) << log;
 }
 
 // An active that added the production address is stopped 30 times. Each stop releases the
@@ -503,5 +611,6 @@ TEST_F(HaPair, StoppingTheActiveNeverLeavesTheAddressBehind) {
   }
   EXPECT_EQ(leftBehind, 0) << "stops that left the address on the active, of " << kStops;
 }
+
 }  // namespace
 }  // namespace velmora::monitor

@@ -145,7 +145,8 @@ TEST(GreetingProbe, UnansweredConnectEndsAtTheTimeOut) {
   if (!ns.ok()) GTEST_SKIP() << ns.error();
   // Nothing answers for 10.78.0.2 on the other end of the pair, so its address never resolves.
   ASSERT_TRUE(ns.AddVethPair("gp0", "02:00:00:00:78:01", "gt0", "02:00:00:00:78:02") &&
-              ns.AddAddress("gp0", "10.78.0.1/24") && ns.SetLinkUp("gp0", true) && ns.SetLinkUp("gt0", true))
+              ns.AddAddress("gp0", "10.78.0.1/24") && ns.SetLinkUp("gp0", true) && ns.SetLinkUp("gt0", true) &&
+              ns.WaitForOperState("gp0", true))
       << ns.error();
   ProbeResult result;
   const auto start = SteadyClock::now();

@@ -80,8 +80,13 @@ class LinkedNamespaces {
         !target_.SetLinkUp("vt0", true)) {
       return Fail(target_.error());
     }
+    if (!prober_.WaitForOperState("vp0", true)) return Fail(prober_.error());
     return Sysctl(prober_, "net.ipv4.ping_group_range", datagramSockets ? "0 2147483647" : "1 0");
   }
+
+  // The target stops answering echo requests; its link stays up, so the prober's sends still
+  // leave and only the replies are missing.
+  bool SilenceTarget() { return Sysctl(target_, "net.ipv4.icmp_echo_ignore_all", "1"); }
 
   bool Sysctl(NetworkNamespace& ns, const std::string& key, const std::string& value) {
     const auto result = ns.RunProgram({"sysctl", "-q", "-w", key + "=" + value});
@@ -117,14 +122,14 @@ class LinkedNamespaces {
 
 class IcmpPingerNamespaces : public ::testing::TestWithParam<bool> {};
 
-// A target that answers passes; once its link is down the ping fails after its time-out, as the
+// A target that answers passes; once it stops answering the ping fails after its time-out, as the
 // target's failure.
 TEST_P(IcmpPingerNamespaces, TargetUpThenDown) {
   LinkedNamespaces net;
   if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
   IcmpPinger pinger;
   EXPECT_TRUE(net.Ping(pinger, "10.77.0.2", 2).Passed());
-  ASSERT_TRUE(net.target().SetLinkUp("vt0", false)) << net.target().error();
+  ASSERT_TRUE(net.SilenceTarget()) << net.error();
   milliseconds took{};
   const ProbeResult silent = net.Ping(pinger, "10.77.0.2", 1, &took);
   EXPECT_EQ(silent.kind, ProbeKind::kSilent);
@@ -138,7 +143,7 @@ TEST_P(IcmpPingerNamespaces, TargetUpThenDown) {
 TEST_P(IcmpPingerNamespaces, AStopEndsTheWait) {
   LinkedNamespaces net;
   if (!net.Setup(GetParam())) GTEST_SKIP() << net.error();
-  ASSERT_TRUE(net.target().SetLinkUp("vt0", false)) << net.target().error();
+  ASSERT_TRUE(net.SilenceTarget()) << net.error();
   IcmpPinger pinger;
   std::thread stopper([] {
     std::this_thread::sleep_for(milliseconds(300));

@@ -1,0 +1,150 @@
+// The console's list changes and their list files: every change that is answered is already in
+// its list file, and a change whose list file cannot be written is not made at all.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/persist/atomic_file.h"
+#include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/records/list_codec.h"
+
+namespace velmora::engine {
+namespace {
+
+using Data = std::vector<uint8_t>;
+using records::ListType;
+
+// One kind of item per case: how the console sends it, how it is addressed, how it is named.
+struct AccountCase {
+  using Record = records::DdnsAccount;
+  static constexpr ListType kList = ListType::kDdns;
+  // Accounts are addressed by the id the list gives them: 1, 2, ... in the order added.
+  static Data Request(int n, const std::string& name, bool withId) {
+    auto f = Account(1, 1, name);
+    if (withId) f.id = static_cast<uint32_t>(n);
+    return Bytes(f);
+  }
+  static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
+  static std::string Name(const Record& r) { return r.GetName().value_or("?"); }
+};
+
+struct IcmpCase {
+  using Record = records::IcmpCheck;
+  static constexpr ListType kList = ListType::kIcmp;
+  static Data Request(int n, const std::string& name, bool withId) {
+    auto f = Icmp(name, 1, true);  // paused: no run is queued by an add or a modify
+    if (withId) f.check.id = static_cast<uint32_t>(n);
+    return Bytes(f);
+  }
+  static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
+  static std::string Name(const Record& r) { return r.CopyTarget().value_or("?"); }
+};
+
+struct NotifierCase {
+  using Record = records::NotificationMethod;
+  static constexpr ListType kList = ListType::kNotification;
+  // Methods are addressed by their plug-in id.
+  static Data Request(int n, const std::string& name, bool) { return Bytes(Notifier(static_cast<uint32_t>(n), name)); }
+  static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
+  static std::string Name(const Record& r) { return r.GetName().value_or("?"); }
+};
+
+template <typename Case>
+class EngineListSaves : public ::testing::Test {
+ protected:
+  std::string File() { return f.settings.GetDataFolder() + std::string(records::ListFileName(Case::kList)); }
+
+  // The names in the list file as it stands.
+  std::vector<std::string> NamesInFile() {
+    std::vector<std::string> names;
+    const auto bytes = persist::ReadFile(File());
+    if (!bytes) return {"(no file)"};
+    for (const auto& record : records::DecodeList<typename Case::Record>(*bytes, Case::kList))
+      names.push_back(Case::Name(*record));
+    return names;
+  }
+
+  // The records the console would be sent, in list order.
+  std::vector<Data> Listed() {
+    std::vector<Data> records;
+    size_t cursor = 0;
+    Data data;
+    while (f.engine.GetListItem(Case::kList, cursor, data)) {
+      records.push_back(data);
+      ++cursor;
+    }
+    return records;
+  }
+
+  size_t QueuedJobs() {
+    return EngineFixture::Drain(f.icmp).size() + EngineFixture::Drain(f.ddns).size() +
+           EngineFixture::Drain(f.notifications).size();
+  }
+
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  EngineFixture f;
+};
+
+using Cases = ::testing::Types<AccountCase, IcmpCase, NotifierCase>;
+TYPED_TEST_SUITE(EngineListSaves, Cases);
+
+// The file is read back after every change and before the next one: nothing waits for a timer,
+// deletes included, so a crash after the answer never brings back what the console changed.
+TYPED_TEST(EngineListSaves, EveryAnsweredChangeIsInTheListFileAtOnce) {
+  auto& engine = this->f.engine;
+  constexpr ListType list = TypeParam::kList;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(1, "first", false)));
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"first"}));
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(2, "second", false)));
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"first", "second"}));
+
+  ASSERT_TRUE(engine.ModifyListItem(list, TypeParam::Request(1, "changed", true)));
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed", "second"}));
+
+  ASSERT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(2)));
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed"}));
+  EXPECT_FALSE(this->f.listsChanged.Get());  // nothing left for the save timer
+}
+
+// The list file's name taken by a folder: the atomic rename fails, even for root. Refused
+// changes leave the list, its ids and the queues as they were and are logged once each; once the
+// file can be written again, the same changes go through.
+TYPED_TEST(EngineListSaves, AChangeThatCannotBeSavedIsNotMade) {
+  auto& engine = this->f.engine;
+  constexpr ListType list = TypeParam::kList;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(1, "first", false)));
+  this->QueuedJobs();
+  const auto before = this->Listed();
+  ASSERT_EQ(::unlink(this->File().c_str()), 0);
+  ASSERT_EQ(::mkdir(this->File().c_str(), 0700), 0);
+
+  EXPECT_FALSE(engine.AddListItem(list, TypeParam::Request(2, "second", false)));
+  EXPECT_FALSE(engine.ModifyListItem(list, TypeParam::Request(1, "changed", true)));
+  EXPECT_FALSE(engine.DeleteListItem(list, TypeParam::Identifier(1)));
+
+  EXPECT_EQ(this->Listed(), before);
+  EXPECT_EQ(this->QueuedJobs(), 0u);
+  EXPECT_FALSE(this->f.listsChanged.Get());
+  const std::string log = this->f.LogText();
+  const std::string refusal = "A console's change to " + std::string(records::ListFileName(list)) + " was not made: ";
+  EXPECT_EQ(this->Count(log, refusal), 3u) << log;
+  EXPECT_NE(log.find(this->File()), std::string::npos) << log;
+
+  ASSERT_EQ(::rmdir(this->File().c_str()), 0);
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(2, "second", false)));
+  // The refused add took no id: the item is numbered as if it had never been tried.
+  uint32_t lastId = 0;
+  engine.WithList(list, [&](auto& items) { lastId = items.Entries().back().id; });
+  EXPECT_EQ(lastId, 2u);
+  EXPECT_TRUE(engine.ModifyListItem(list, TypeParam::Request(1, "changed", true)));
+  EXPECT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(2)));
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed"}));
+}
+
+}  // namespace
+}  // namespace velmora::engine

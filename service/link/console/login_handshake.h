@@ -1,0 +1,24 @@
+#pragma once
+// What the console server reads from a connection before it opens a session: its login. Any
+// other message before it is ignored, as the protocol has it. A login from an address whose
+// earlier logins were refused waits for the address's turn (LoginGuard) without holding a
+// session; the password itself is checked on the session's thread.
+
+#include <string>
+
+#include "service/link/console/login_guard.h"
+#include "service/server/handshake.h"
+
+namespace velmora::link {
+
+class LoginHandshake : public Handshake {
+ public:
+  LoginHandshake(LoginGuard& guard, std::string peer) : guard_(guard), peer_(std::move(peer)) {}
+  Step Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) override;
+
+ private:
+  LoginGuard& guard_;
+  std::string peer_;
+};
+
+}  // namespace velmora::link

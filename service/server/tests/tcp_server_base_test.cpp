@@ -1,0 +1,312 @@
+// The server base serving loopback connections for a small server of the test's own: its
+// handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse and
+// ignores anything else; its sessions answer code kPing with kPing. The waiting pool, its
+// deadline and frame cap, held-back messages, logins being checked and the session cap.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+
+#include "protocol/wire/framed_socket.h"
+#include "service/server/tcp_server_base.h"
+#include "testsupport/child_process.h"
+#include "testsupport/free_port.h"
+
+namespace velmora::link {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WaitFor;
+
+constexpr uint16_t kOpen = 1;
+constexpr uint16_t kLater = 2;
+constexpr uint16_t kRefuse = 3;
+constexpr uint16_t kIgnored = 4;
+constexpr uint16_t kPing = 5;
+constexpr uint16_t kCheck = 6;  // opens a session that stays in its handshake until kCheckDone
+constexpr uint16_t kCheckDone = 7;
+constexpr uint16_t kKind = 2;
+constexpr auto kHeldBack = 300ms;
+
+class TestHandshake : public Handshake {
+ public:
+  Step Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& /*replies*/) override {
+    switch (message.Code()) {
+      case kOpen:
+      case kCheck: return {Next::kOpen, {}, {}};
+      case kLater:
+        if (heldBack_) return {Next::kOpen, {}, {}};
+        heldBack_ = true;
+        return {Next::kLater, Clock::now() + kHeldBack, {}};
+      case kRefuse: return {Next::kRefuse, {}, "asked to be refused"};
+      default: return {};
+    }
+  }
+
+ private:
+  bool heldBack_ = false;
+};
+
+class TestSession : public ServerSession {
+ public:
+  TestSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer, bool checking,
+              const std::atomic<bool>& stop, int stopEvent, std::function<void()> leftHandshake)
+      : ServerSession(id, std::move(peer)),
+        socket_(std::move(socket)),
+        checking_(checking),
+        stop_(stop),
+        stopEvent_(stopEvent),
+        leftHandshake_(std::move(leftHandshake)) {}
+  bool InHandshake() const override { return checking_.load(); }
+  void Run() override {
+    std::vector<uint8_t> payload;
+    while (!stop_ && !socket_->IsClosed()) {
+      while (socket_->ReceiveFrame(payload)) {
+        ProtocolMessage m;
+        m.Read(payload);
+        if (m.Code() == kCheckDone) {
+          checking_ = false;
+          leftHandshake_();
+        }
+        if (m.Code() == kPing || m.Code() == kCheckDone) socket_->SendFrame(ProtocolMessage(kKind, kPing).Serialise());
+      }
+      if (socket_->IsClosed()) return;
+      pollfd fds[2] = {{socket_->Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+      ::poll(fds, 2, -1);
+    }
+  }
+
+ private:
+  std::unique_ptr<FramedSocket> socket_;
+  std::atomic<bool> checking_;
+  const std::atomic<bool>& stop_;
+  int stopEvent_;
+  std::function<void()> leftHandshake_;
+};
+
+class TestServer : public TcpServerBase {
+ public:
+  TestServer(ServerLimits limits, uint16_t port) : TcpServerBase(limits, "Test connections", "hello"), port_(port) {}
+  ~TestServer() override { StopServing(); }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Listening() const { return listening_.load(); }
+
+ protected:
+  int Run() override {
+    listening_ = Listen(port_, "127.0.0.1");
+    if (listening_) Serve();
+    return 0;
+  }
+  std::unique_ptr<Handshake> NewHandshake(const std::string&) override { return std::make_unique<TestHandshake>(); }
+  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket, const std::string& peer,
+                                            ProtocolMessage opening) override {
+    auto session = std::make_shared<TestSession>(id, std::move(socket), peer, opening.Code() == kCheck, StopFlag(),
+                                                 StopEvent(), [this] { WakeListener(); });
+    return session;
+  }
+  void WriteLog(const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+
+ private:
+  uint16_t port_;
+  std::atomic<bool> listening_{false};
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class ServerBase : public ::testing::Test {
+ protected:
+  void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8) {
+    port_ = testing::FreeUdpAndTcpPort();
+    ASSERT_NE(port_, 0);
+    server_ = std::make_unique<TestServer>(ServerLimits{poolSize, deadline, maxFrame, maxSessions}, port_);
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
+  }
+  // A connection from 127.0.0.<n>.
+  std::unique_ptr<FramedSocket> Connect(int n) {
+    auto s = std::make_unique<FramedSocket>();
+    EXPECT_TRUE(s->ConnectFrom("127.0.0." + std::to_string(n), port_, "127.0.0.1"));
+    return s;
+  }
+  static bool Send(FramedSocket& s, uint16_t code, std::vector<uint8_t> data = {}) {
+    return s.SendFrame(ProtocolMessage(kKind, code, std::move(data)).Serialise());
+  }
+  // True when the server closed the connection within `timeout`.
+  static bool ClosedWithin(FramedSocket& s, std::chrono::milliseconds timeout) {
+    std::vector<uint8_t> payload;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!s.IsClosed() && std::chrono::steady_clock::now() < end) s.ReceiveFrame(payload, 50ms);
+    return s.IsClosed();
+  }
+  // A session answers a ping.
+  static bool Answers(FramedSocket& s) {
+    std::vector<uint8_t> payload;
+    return Send(s, kPing) && s.ReceiveFrame(payload, 5s);
+  }
+  bool Logged(const std::string& line) {
+    return WaitFor(
+        [&] {
+          for (const auto& l : server_->Lines()) {
+            if (l == line) return true;
+          }
+          return false;
+        },
+        5s);
+  }
+
+  uint16_t port_ = 0;
+  std::unique_ptr<TestServer> server_;
+};
+
+TEST_F(ServerBase, AFullPoolDropsItsOldestWaiterForANewcomer) {
+  Start(4);
+  std::vector<std::unique_ptr<FramedSocket>> waiting;
+  // Accepted in the order they connect: the kernel queues them so.
+  for (int n = 2; n <= 5; ++n) waiting.push_back(Connect(n));
+  auto newcomer = Connect(6);
+  EXPECT_TRUE(ClosedWithin(*waiting[0], 5s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
+                     "(the last: the waiting pool was full)"));
+  for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(ClosedWithin(*waiting[i], 200ms)) << i;
+  ASSERT_TRUE(Send(*newcomer, kOpen));
+  EXPECT_TRUE(Answers(*newcomer));
+}
+
+TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
+  Start(4);
+  auto loner = Connect(2);
+  std::vector<std::unique_ptr<FramedSocket>> crowd;
+  for (int i = 0; i < 3; ++i) crowd.push_back(Connect(3));
+  auto newcomer = Connect(4);
+  EXPECT_TRUE(ClosedWithin(*crowd[0], 5s));
+  EXPECT_FALSE(ClosedWithin(*loner, 200ms));
+  EXPECT_FALSE(crowd[1]->IsClosed());
+  EXPECT_FALSE(ClosedWithin(*newcomer, 100ms));
+}
+
+TEST_F(ServerBase, APeerThatClosesLeavesThePoolAtOnce) {
+  Start(4);
+  std::vector<std::unique_ptr<FramedSocket>> waiting;
+  for (int n = 2; n <= 5; ++n) waiting.push_back(Connect(n));
+  // The peer ends its side only (end of stream); the server closes its side in answer.
+  ASSERT_EQ(::shutdown(waiting[0]->Handle(), SHUT_WR), 0);
+  EXPECT_TRUE(ClosedWithin(*waiting[0], 5s));
+  // The newcomer takes the free place: nobody is dropped for it (it is accepted before its own
+  // message is read, and answers once that is).
+  auto newcomer = Connect(6);
+  EXPECT_FALSE(ClosedWithin(*newcomer, 200ms));
+  ASSERT_TRUE(Send(*newcomer, kOpen));
+  EXPECT_TRUE(Answers(*newcomer));
+  for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(ClosedWithin(*waiting[i], 50ms)) << i;
+  for (const auto& line : server_->Lines()) EXPECT_EQ(line.find("127.0.0.2"), std::string::npos) << line;
+}
+
+TEST_F(ServerBase, AWaiterIsClosedAtTheDeadline) {
+  Start(4, 1s);
+  auto idle = Connect(2);
+  auto ignored = Connect(3);
+  ASSERT_TRUE(Send(*ignored, kIgnored));  // read and ignored: the deadline still runs
+  EXPECT_TRUE(ClosedWithin(*idle, 5s));
+  EXPECT_TRUE(ClosedWithin(*ignored, 1s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
+                     "(the last: no hello within 1 s)"));
+}
+
+// Before the handshake is done no frame larger than it needs is read: its header alone closes
+// the connection. A frame of the largest size allowed is read.
+TEST_F(ServerBase, NoFrameLargerThanTheHandshakeNeedsIsRead) {
+  constexpr size_t kCap = 64;
+  Start(4, 10s, kCap);
+  auto big = Connect(2);
+  const std::vector<uint8_t> header = {0xF4, 0x0E, 0x9D, 0x0A, 0, 0, 0, kCap + 1};
+  ASSERT_EQ(::send(big->Handle(), header.data(), header.size(), MSG_NOSIGNAL), static_cast<ssize_t>(header.size()));
+  EXPECT_TRUE(ClosedWithin(*big, 5s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
+                     "(the last: a frame that cannot be part of the hello)"));
+  auto largest = Connect(3);
+  ASSERT_TRUE(Send(*largest, kIgnored, std::vector<uint8_t>(kCap - kMessageHeaderSize, 'x')));
+  ASSERT_TRUE(Send(*largest, kOpen));
+  EXPECT_TRUE(Answers(*largest));
+}
+
+// A message held back is offered again at its time; meanwhile nothing behind it is taken, and
+// the connection still counts as waiting.
+TEST_F(ServerBase, AHeldBackMessageIsOfferedAgainLater) {
+  Start(4);
+  auto s = Connect(2);
+  ASSERT_TRUE(Send(*s, kLater));
+  ASSERT_TRUE(Send(*s, kPing));
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(s->ReceiveFrame(payload, kHeldBack / 2));
+  EXPECT_TRUE(s->ReceiveFrame(payload, 5s));  // the session opened, then answered the ping
+  auto refused = Connect(3);
+  ASSERT_TRUE(Send(*refused, kRefuse));
+  EXPECT_TRUE(ClosedWithin(*refused, 5s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.3 closed before the hello: 1 since the last report "
+                     "(the last: asked to be refused)"));
+}
+
+// Sessions still in their handshake fill the pool and are never dropped: a newcomer waits in the
+// kernel's queue until one of them is done, and is then served.
+TEST_F(ServerBase, CheckedHandshakesAreNeverDroppedAndHoldNewcomersBack) {
+  Start(2);
+  auto a = Connect(2);
+  auto b = Connect(3);
+  ASSERT_TRUE(Send(*a, kCheck));
+  ASSERT_TRUE(Send(*b, kCheck));
+  ASSERT_TRUE(WaitFor([&] { return server_->SessionCount() == 2; }, 5s));
+  auto newcomer = Connect(4);
+  ASSERT_TRUE(Send(*newcomer, kOpen));
+  ASSERT_TRUE(Send(*newcomer, kPing));
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(newcomer->ReceiveFrame(payload, 300ms));
+  EXPECT_FALSE(a->IsClosed());
+  EXPECT_FALSE(b->IsClosed());
+  ASSERT_TRUE(Send(*a, kCheckDone));
+  EXPECT_TRUE(a->ReceiveFrame(payload, 5s));
+  EXPECT_TRUE(newcomer->ReceiveFrame(payload, 5s));
+  EXPECT_FALSE(ClosedWithin(*b, 100ms));
+}
+
+TEST_F(ServerBase, ConnectionsBeyondTheSessionCapAreRefusedAndLogged) {
+  Start(4, 10s, 64, 1);
+  auto first = Connect(2);
+  ASSERT_TRUE(Send(*first, kOpen));
+  ASSERT_TRUE(Answers(*first));
+  auto second = Connect(3);
+  EXPECT_TRUE(ClosedWithin(*second, 5s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.3 closed before the hello: 1 since the last report "
+                     "(the last: 1 sessions are open already)"));
+  first->Close();
+  ASSERT_TRUE(WaitFor([&] { return server_->SessionCount() == 0; }, 5s));
+  auto third = Connect(4);
+  ASSERT_TRUE(Send(*third, kOpen));
+  EXPECT_TRUE(Answers(*third));
+}
+
+TEST_F(ServerBase, StoppingClosesWaitersAndSessions) {
+  Start(4);
+  auto waiter = Connect(2);
+  auto session = Connect(3);
+  ASSERT_TRUE(Send(*session, kOpen));
+  ASSERT_TRUE(Answers(*session));
+  server_->StopServing();
+  EXPECT_EQ(server_->SessionCount(), 0);
+  EXPECT_TRUE(ClosedWithin(*waiter, 5s));
+  EXPECT_TRUE(ClosedWithin(*session, 5s));
+  FramedSocket late;
+  EXPECT_FALSE(late.Connect(port_, "127.0.0.1", 1s));
+}
+
+}  // namespace
+}  // namespace velmora::link
