@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wno-missing-field-initializers -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
 
@@ -24,6 +26,14 @@ function(velmora_warnings target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
 
+# Test code (a tests folder or the test fixtures) runs fine unoptimised and compiles in well under
+# half the time; libraries and modules of test code compile so too.
+function(velmora_test_code_unoptimised target)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/(tests|testsupport)(/|$)")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # velmora_library(name SOURCES ... [DEPS ...]): a static library of plain C++ code.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
@@ -31,6 +41,8 @@ function(velmora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
   velmora_warnings(${name})
+  velmora_test_code_unoptimised(${name})
+  velmora_pch_register(code ${name})
 endfunction()
 
 # velmora_module(name SOURCES ... [DEPS ...]): a loadable plug-in module (name.so in build/lib).
@@ -41,8 +53,14 @@ function(velmora_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Every symbol a module uses must be resolved when it is linked. Not under clang's sanitizers:
+  # their runtime lives in the program that loads the module.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize="))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   velmora_warnings(${name})
+  velmora_test_code_unoptimised(${name})
+  velmora_pch_register(code ${name})
 endfunction()
 
 # velmora_test(name SOURCES ... [DEPS ...] [LABELS ...] [DEFINES ...] [NEEDS targets...]): a
@@ -62,11 +80,11 @@ function(velmora_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Test code runs fine unoptimised and compiles in well under half the time.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0)  # test code, as velmora_test_code_unoptimised says
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                         Threads::Threads)
   velmora_warnings(${name})
+  velmora_pch_register(test ${name})
   if(ARG_DEFINES)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
   endif()

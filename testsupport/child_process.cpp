@@ -133,6 +133,22 @@ void BackgroundProcess::Terminate(std::chrono::milliseconds grace) {
   }
 }
 
+BackgroundProcess::StartUp BackgroundProcess::WaitUntilReady(const std::function<bool()>& ready,
+                                                              std::chrono::milliseconds timeout) {
+  bool ended = false;
+  const bool done = WaitFor(
+      [&] {
+        if (!Running()) {
+          ended = true;
+          return true;
+        }
+        return ready();
+      },
+      timeout);
+  if (ended) return StartUp::kEnded;
+  return done ? StartUp::kReady : StartUp::kTimedOut;
+}
+
 std::string FindProgram(const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
     if (::access(path.c_str(), X_OK) == 0) return path;

@@ -37,6 +37,11 @@ class BackgroundProcess {
   bool Running();
   // Asks a running program to end (SIGTERM) and kills it when it has not ended within `grace`.
   void Terminate(std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+  // How a started server's start-up ended: `ready` held, the program ended first, or `timeout`
+  // passed.
+  enum class StartUp { kReady, kEnded, kTimedOut };
+  StartUp WaitUntilReady(const std::function<bool()>& ready, std::chrono::milliseconds timeout);
   int pid() const { return pid_; }
 
  private:

@@ -27,15 +27,6 @@ std::string RegistryFolder() { return Root() + "/etc/velmora"; }
 std::string PamConfigFolder() { return Root() + "/etc/pam.d"; }
 std::string CommonAppDataFolder() { return Root() + "/var/lib"; }
 
-std::string TempFolder() {
-  const char* env = std::getenv("TMPDIR");
-  if (env && *env) return env;
-  struct stat st {};
-  const std::string rootTmp = Root() + "/tmp";
-  if (!Root().empty() && ::stat(rootTmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return rootTmp;
-  return "/tmp";
-}
-
 bool EnsureFolder(const std::string& path, unsigned mode) {
   if (path.empty()) return false;
   struct stat st {};

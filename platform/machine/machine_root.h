@@ -15,8 +15,6 @@ std::string RegistryFolder();
 std::string PamConfigFolder();
 // The common application data folder: <root>/var/lib.
 std::string CommonAppDataFolder();
-// A folder for temporary files: $TMPDIR or <root>/tmp when it exists, else /tmp.
-std::string TempFolder();
 
 // Creates `path` and its missing parents. Folders this creates get `mode`; an existing folder
 // keeps its mode. Returns false when the path cannot be created or is not a folder.

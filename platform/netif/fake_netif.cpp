@@ -30,11 +30,6 @@ void FakeNetif::AddAddressRow(const Address& row) {
   addresses_.push_back(row);
 }
 
-void FakeNetif::SetOperStatus(uint32_t index, OperStatus status) {
-  std::lock_guard lock(mutex_);
-  if (Interface* row = Find(index)) row->operStatus = status;
-}
-
 void FakeNetif::FailReads(bool fail) {
   std::lock_guard lock(mutex_);
   failReads_ = fail;

@@ -16,7 +16,6 @@ class FakeNetif final : public Netif {
   // Test set-up. AddInterface replaces an interface with the same index.
   void AddInterface(const Interface& row);
   void AddAddressRow(const Address& row);
-  void SetOperStatus(uint32_t index, OperStatus status);
 
   // Makes the table reads (ListInterfaces, GetInterface, ListAddresses) or the changes
   // (AddAddress, DeleteAddress, SetAdminUp, AnnounceAddress) fail.

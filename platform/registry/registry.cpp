@@ -231,10 +231,6 @@ Status Key::DeleteValue(std::string_view name) const {
   });
 }
 
-Status Key::OpenSubKey(std::string_view relative, Key& out) const {
-  return Open(hive_, JoinKey(path_, relative), out);
-}
-
 Status Key::CreateSubKey(std::string_view relative, Key& out) const {
   return Create(hive_, JoinKey(path_, relative), out);
 }

@@ -72,8 +72,7 @@ class Key {
   Status SetBinary(std::string_view name, std::vector<uint8_t> bytes) const;
   Status DeleteValue(std::string_view name) const;
 
-  // Sub-keys relative to this key.
-  Status OpenSubKey(std::string_view relative, Key& out) const;
+  // A sub-key relative to this key.
   Status CreateSubKey(std::string_view relative, Key& out) const;
 
  private:

@@ -231,7 +231,10 @@ class Translator {
     const std::string_view digits = p_.substr(pos_ - 1, end - pos_ + 1);
     if (first != '0' && !inClass) {
       int value = 0;
-      for (char d : digits) value = value * 10 + (d - '0');
+      for (char d : digits) {
+        value = value * 10 + (d - '0');
+        if (value > groups_) break;  // more digits only make it larger: no group has that number
+      }
       if (value <= groups_) {
         out_ += "(?:\\" + std::to_string(value) + ")";
         pos_ = end;

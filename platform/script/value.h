@@ -58,7 +58,6 @@ class Value {
   bool IsNull() const { return type_ == VarType::Null; }
   bool IsString() const { return type_ == VarType::String; }
   bool IsObject() const { return type_ == VarType::Object; }
-  bool IsNothing() const { return type_ == VarType::Object && !object_; }
   bool IsArray() const { return type_ == VarType::Array; }
   bool IsMissing() const { return type_ == VarType::Error && missing_; }
   // Integer, Long, Single, Double, Date, Boolean or Byte.

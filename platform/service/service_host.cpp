@@ -46,12 +46,6 @@ void ServiceHost::Report(ServiceState state, uint32_t waitHintMs) {
   WriteServiceStatus(name_, status_);
 }
 
-void ServiceHost::ReportProgress(uint32_t waitHintMs) {
-  ++status_.checkPoint;
-  if (waitHintMs) status_.waitHintMs = waitHintMs;
-  WriteServiceStatus(name_, status_);
-}
-
 int ServiceHost::Run(EventLoop& loop, const Handlers& handlers) {
   if (!IsValidServiceName(name_)) {
     std::fprintf(stderr, "invalid service name\n");

@@ -40,9 +40,6 @@ class ServiceHost {
   // Runs the service until it is stopped. Returns the process exit code.
   int Run(EventLoop& loop, const Handlers& handlers);
 
-  // Reports progress during a long start or stop step.
-  void ReportProgress(uint32_t waitHintMs = 0);
-
  private:
   void Report(ServiceState state, uint32_t waitHintMs);
 

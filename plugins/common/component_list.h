@@ -9,6 +9,13 @@
 
 namespace velmora::plugins {
 
+// The three kinds of plug-in: each names its list's key below the service's and the console's
+// key, and the kind of an entry in the installation's lists.
+inline constexpr std::string_view kSourceKind = "Source";
+inline constexpr std::string_view kUpdateKind = "Update";
+inline constexpr std::string_view kNotificationKind = "Notification";
+inline constexpr std::string_view kPluginKinds[] = {kSourceKind, kUpdateKind, kNotificationKind};
+
 // The ProgIDs of the key's list in order. The list ends at the first number whose value is
 // missing, is not a string or is longer than 127 characters; a missing key lists nothing.
 std::vector<std::string> ReadComponentList(std::string_view keyPath);

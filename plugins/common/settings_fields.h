@@ -100,11 +100,18 @@ std::optional<Settings> ReadSettingsRecord(std::span<const uint8_t> bytes) {
   return settings;
 }
 
+// Writes the settings to a record.
+template <typename Settings>
+void WriteFields(SettingsWriter& record, const Settings& settings) {
+  Settings written = settings;
+  FieldWriter fields(record, Settings::kTextForm);
+  written.Visit(fields);
+}
+
 template <typename Settings>
 std::vector<uint8_t> WriteSettingsRecord(Settings settings) {
   SettingsWriter record;
-  FieldWriter fields(record, Settings::kTextForm);
-  settings.Visit(fields);
+  WriteFields(record, settings);
   return record.Take();
 }
 

@@ -75,9 +75,9 @@ QRadioButton* FaceBuilder::Radio(const char* text, const char* id, bool newGroup
   return radio;
 }
 
-QRadioButton* FaceBuilder::RadioLabel(const char* text, const char* id) {
+QRadioButton* FaceBuilder::RadioLabel(const char* text, const char* id, bool newGroup) {
   auto* radio = WithId(new QRadioButton(QString::fromLatin1(text), area_), id);
-  RadioGroup(false)->addButton(radio);
+  RadioGroup(newGroup)->addButton(radio);
   pendingLabel_ = radio;
   return radio;
 }

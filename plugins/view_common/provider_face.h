@@ -42,7 +42,7 @@ class FaceBuilder {
   // The radio buttons form one group (checking one clears the others) until one starts a new group.
   QRadioButton* Radio(const char* text, const char* id, bool newGroup = false);
   // A radio button that labels the edit added next.
-  QRadioButton* RadioLabel(const char* text, const char* id);
+  QRadioButton* RadioLabel(const char* text, const char* id, bool newGroup = false);
   // The edit labelled `label`, "Add", "Delete" and the list below them.
   std::unique_ptr<HostList> Hosts(const char* label, const HostListIds& ids, ListOrder order,
                                   ListBox listBox = ListBox::Across, const char* tip = nullptr);

@@ -14,8 +14,8 @@ namespace velmora::views {
 namespace {
 
 // Where the controls of a face stand: the face itself, or one group box filling it.
-QWidget* ControlArea(QWidget* face, bool framed) {
-  if (!framed) return face;
+QWidget* ControlArea(QWidget* face, FaceStyle style) {
+  if (style != FaceStyle::Framed) return face;
   auto* column = new QVBoxLayout(face);
   auto* area = new QGroupBox(face);
   column->addWidget(area);
@@ -24,20 +24,30 @@ QWidget* ControlArea(QWidget* face, bool framed) {
 
 }  // namespace
 
-SettingsFace::SettingsFace(bool framed)
-    : face_(new QWidget), area_(ControlArea(face_, framed)), builder_(face_, area_) {}
+SettingsFace::SettingsFace(FaceStyle style)
+    : style_(style), face_(new QWidget), area_(ControlArea(face_, style)), builder_(face_, area_) {}
 
 BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
+  const bool plain = style_ == FaceStyle::Plain;
   BoundControl control;
   switch (spec.kind) {
     case ControlKind::Text:
+    case ControlKind::DigitsText:
     case ControlKind::Number:
-      control.edit =
-          builder_.Edit(spec.label, spec.id, spec.kind == ControlKind::Number ? EditKind::Digits : EditKind::Plain, spec.tip);
+      control.edit = builder_.Edit(spec.label, spec.id,
+                                   spec.kind == ControlKind::Text ? EditKind::Plain : EditKind::Digits, spec.tip);
       if (spec.echo == Echo::Hidden) control.edit->setEchoMode(QLineEdit::Password);
+      if (spec.initialText) control.edit->setText(QString::fromLatin1(spec.initialText));
       break;
-    case ControlKind::Check: control.button = builder_.Check(spec.label, spec.id, CheckText::LeftOfBox); break;
-    case ControlKind::Choice: control.button = builder_.Radio(spec.label, spec.id, newGroup); break;
+    case ControlKind::Check:
+      control.button = builder_.Check(spec.label, spec.id, plain ? CheckText::RightOfBox : CheckText::LeftOfBox);
+      break;
+    case ControlKind::Choice:
+    case ControlKind::ChoiceLabel:
+      control.button = spec.kind == ControlKind::Choice ? builder_.Radio(spec.label, spec.id, newGroup)
+                                                        : builder_.RadioLabel(spec.label, spec.id, newGroup);
+      control.button->setChecked(spec.initiallyChecked);
+      break;
     case ControlKind::EditableCombo:
     case ControlKind::DropDownText:
     case ControlKind::DropDownOptions:
@@ -48,7 +58,9 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
       builder_.Row(spec.label ? builder_.Label(spec.label, control.combo, spec.tip) : nullptr, control.combo);
       break;
     case ControlKind::Hosts:
-      control.hosts = builder_.Hosts(spec.label, *spec.listIds, spec.order, ListBox::UnderEdit, spec.tip).release();
+      control.hosts =
+          builder_.Hosts(spec.label, *spec.listIds, spec.order, plain ? ListBox::Across : ListBox::UnderEdit, spec.tip)
+              .release();
       break;
   }
   return control;
@@ -56,7 +68,7 @@ BoundControl SettingsFace::Add(const ControlSpec& spec, bool newGroup) {
 
 QWidget* SettingsFace::Finish() {
   builder_.Finish();
-  SetTemplateSize(face_);
+  if (style_ != FaceStyle::Plain) SetTemplateSize(face_);
   return face_;
 }
 

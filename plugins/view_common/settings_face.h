@@ -1,7 +1,7 @@
 #pragma once
 // Lays out a provider view's face from top to bottom, one control (with its label) per row in the
 // order they are added, which is also the tab order: labels in a column of their own, a host-list
-// group's "Add" beside its edit and "Delete" beside its list box.
+// group's "Add" beside its edit and "Delete" beside its list box, in one of the styles below.
 
 #include <vector>
 
@@ -20,9 +20,11 @@ namespace velmora::views {
 
 enum class ControlKind {
   Text,             // an edit
+  DigitsText,       // an edit that takes only digits
   Number,           // an edit that takes only digits
-  Check,            // a check box, its text left of the box
+  Check,            // a check box
   Choice,           // a radio button
+  ChoiceLabel,      // a radio button that labels the edit after it
   EditableCombo,    // a drop-down with an edit field
   DropDownText,     // a drop-down list
   DropDownOptions,  // a drop-down list
@@ -30,6 +32,18 @@ enum class ControlKind {
 };
 
 enum class Echo { Shown, Hidden };
+
+// How a face lays its controls out.
+enum class FaceStyle {
+  // Check boxes with their text right of the box; a host list's box across the label and edit
+  // columns, five rows high.
+  Plain,
+  // Check boxes with their text left of the box; a host list's box under its edit; the face at
+  // least the size of the update libraries' dialog template.
+  Dialog,
+  // Dialog, with the controls inside one group box.
+  Framed,
+};
 
 // One control to lay out.
 struct ControlSpec {
@@ -41,6 +55,8 @@ struct ControlSpec {
   std::vector<const char*> rows{};
   const HostListIds* listIds = nullptr;
   ListOrder order = ListOrder::Caseless;
+  const char* initialText = nullptr;  // what an edit holds when the face is made
+  bool initiallyChecked = false;      // a radio button checked when the face is made
 };
 
 // The control made for a spec; `hosts` is owned by the caller.
@@ -53,14 +69,14 @@ struct BoundControl {
 
 class SettingsFace {
  public:
-  // `framed`: the controls stand inside one group box.
-  explicit SettingsFace(bool framed);
+  explicit SettingsFace(FaceStyle style);
   // `newGroup`: a radio button that starts a group of its own (the next ones join it).
   BoundControl Add(const ControlSpec& spec, bool newGroup = false);
   // The face; what is left of its height stays below the controls.
   QWidget* Finish();
 
  private:
+  FaceStyle style_;
   QWidget* face_;
   QWidget* area_;
   FaceBuilder builder_;

@@ -1,8 +1,9 @@
 #pragma once
-// A provider view stated as facts over the record code its worker uses (a settings struct with a
-// Visit member, plugins/common/settings_fields.h): the view's description and the controls of its
-// face in face order, each bound to a member of the settings. SetData shows a record through
-// those bindings, GetData builds the record from the face:
+// A provider view stated as facts over the record code its worker uses: the view's description,
+// the controls of its face in face order, each bound to a member of the settings, the face's
+// style, and the record code (by default that of a settings struct with a Visit member,
+// plugins/common/settings_fields.h). SetData shows a record through those bindings, GetData
+// builds the record from the face:
 //
 //   const views::ViewFacts<FooSettings> kFoo{
 //       {"Foo", plugins::kFoo, 1, 0, kIFooIid, 1024},
@@ -13,8 +14,9 @@
 //
 // GetData starts from the settings' defaults: a text is at most 255 bytes, a check box is 1 or 0,
 // radio buttons give the value of the checked one (the default when none is), a list its items in
-// its order. SetData adds a record's list items to those listed, checks only the radio button of
-// the record's value, and changes nothing for a record cut short.
+// its order; a text that holds only while a choice has a value is taken only then. SetData adds a
+// record's list items to those listed, checks only the radio button of the record's value, and
+// changes nothing for a record cut short.
 
 #include <cstdint>
 #include <memory>
@@ -45,17 +47,22 @@ template <typename Settings>
 struct Field {
   ControlKind kind;
   const char* id;
-  const char* label;            // an edit's label, a check box's or radio button's text
+  const char* label = nullptr;  // an edit's label, a check box's or radio button's text
   const char* tip = nullptr;    // what the label's tooltip adds
   Echo echo = Echo::Shown;
-  std::string Settings::*text = nullptr;               // Text, EditableCombo, DropDownText
-  uint32_t Settings::*number = nullptr;                // Number, Choice, DropDownOptions
+  std::string Settings::*text = nullptr;               // Text, DigitsText, EditableCombo, DropDownText
+  uint32_t Settings::*number = nullptr;                // Number, Choice, ChoiceLabel, DropDownOptions
   bool Settings::*flag = nullptr;                      // Check
   std::vector<std::string> Settings::*list = nullptr;  // Hosts
-  uint32_t value = 0;                                  // Choice: the value of this radio button
-  std::vector<DropDownRow> rows{};                     // drop-downs
+  uint32_t value = 0;                                  // Choice, ChoiceLabel: the value of this radio button
+  std::vector<DropDownRow> rows;                       // drop-downs
   const HostListIds* listIds = nullptr;                // Hosts
   ListOrder order = ListOrder::Caseless;               // Hosts
+  // A text that the record holds only while `onlyWhen` has the value `onlyWhenValue`.
+  uint32_t Settings::*onlyWhen = nullptr;
+  uint32_t onlyWhenValue = 0;
+  const char* initialText = nullptr;  // what an edit holds when the face is made
+  bool initiallyChecked = false;      // a radio button checked when the face is made
 };
 
 // An edit bound to a text.
@@ -63,6 +70,11 @@ template <typename Settings>
 Field<Settings> TextField(const char* id, const char* label, std::string Settings::*text, Echo echo = Echo::Shown,
                           const char* tip = nullptr) {
   return {.kind = ControlKind::Text, .id = id, .label = label, .tip = tip, .echo = echo, .text = text};
+}
+// A digits-only edit bound to a text.
+template <typename Settings>
+Field<Settings> DigitsField(const char* id, const char* label, std::string Settings::*text) {
+  return {.kind = ControlKind::DigitsText, .id = id, .label = label, .text = text};
 }
 // A digits-only edit bound to a number, read as a signed decimal number.
 template <typename Settings>
@@ -104,11 +116,19 @@ Field<Settings> HostsField(const HostListIds& ids, const char* label, std::vecto
   return {.kind = ControlKind::Hosts, .id = ids.list, .label = label, .list = list, .listIds = &ids, .order = order};
 }
 
+// How a view's settings travel as a record: the worker's own reading and writing code.
+template <typename Settings>
+struct RecordCode {
+  bool (*read)(plugins::SettingsReader&, Settings&);
+  void (*write)(plugins::SettingsWriter&, const Settings&);
+};
+
 template <typename Settings>
 struct ViewFacts {
   ViewDescription description;
   std::vector<Field<Settings>> fields;
-  bool framed = false;  // the controls stand inside one group box
+  FaceStyle style = FaceStyle::Dialog;
+  RecordCode<Settings> record{plugins::ReadFields<Settings>, plugins::WriteFields<Settings>};
 };
 
 template <typename Settings>
@@ -118,17 +138,20 @@ class SettingsView final : public PluginView {
 
  protected:
   QWidget* CreateFace() override {
-    SettingsFace face(facts_.framed);
+    SettingsFace face(facts_.style);
     controls_.clear();
     lists_.clear();
-    const Field<Settings>* previous = nullptr;
+    const Field<Settings>* lastChoice = nullptr;
     for (const Field<Settings>& field : facts_.fields) {
-      ControlSpec spec{field.kind, field.id, field.label, field.tip, field.echo, {}, field.listIds, field.order};
+      ControlSpec spec{field.kind, field.id,      field.label, field.tip,         field.echo,
+                       {},         field.listIds, field.order, field.initialText, field.initiallyChecked};
       for (const DropDownRow& row : field.rows) spec.rows.push_back(row.text);
-      // Radio buttons next to each other and bound to one number form one group.
-      const bool newGroup = field.kind == ControlKind::Choice &&
-                            !(previous && previous->kind == ControlKind::Choice && previous->number == field.number);
-      previous = &field;
+      // Radio buttons bound to one number form one group, until one bound to another starts its own.
+      bool newGroup = false;
+      if (IsChoice(field.kind)) {
+        newGroup = !lastChoice || lastChoice->number != field.number;
+        lastChoice = &field;
+      }
       BoundControl control = face.Add(spec, newGroup);
       if (control.hosts) lists_.emplace_back(control.hosts);
       controls_.push_back(control);
@@ -139,45 +162,38 @@ class SettingsView final : public PluginView {
   bool DataFromFace(plugins::Variant& out) override {
     Face();
     Settings settings{};
-    for (size_t i = 0; i < facts_.fields.size(); ++i) {
-      const Field<Settings>& field = facts_.fields[i];
-      const BoundControl& control = controls_[i];
-      switch (field.kind) {
-        case ControlKind::Text: settings.*field.text = EditText(control.edit); break;
-        case ControlKind::Number: settings.*field.number = static_cast<uint32_t>(EditNumber(control.edit)); break;
-        case ControlKind::Check: settings.*field.flag = control.button->isChecked(); break;
-        case ControlKind::Choice:
-          if (control.button->isChecked()) settings.*field.number = field.value;
-          break;
-        case ControlKind::EditableCombo:
-        case ControlKind::DropDownText: settings.*field.text = RecordText(control.combo->currentText()); break;
-        case ControlKind::DropDownOptions: {
-          const int row = control.combo->currentIndex();
-          settings.*field.number = field.rows.at(row > 0 ? static_cast<size_t>(row) : 0).bit;
-          break;
-        }
-        case ControlKind::Hosts: settings.*field.list = control.hosts->Items(); break;
+    // Texts last: the choices decide which of the texts that depend on them the record takes.
+    for (const bool texts : {false, true}) {
+      for (size_t i = 0; i < facts_.fields.size(); ++i) {
+        const Field<Settings>& field = facts_.fields[i];
+        if (IsText(field.kind) == texts) TakeFromFace(settings, field, controls_[i]);
       }
     }
-    out = plugins::SettingsToVariant(plugins::WriteSettingsRecord(std::move(settings)));
+    plugins::SettingsWriter record;
+    facts_.record.write(record, settings);
+    out = record.TakeVariant();
     return true;
   }
 
-  void DataToFace(std::span<const uint8_t> record) override {
+  void DataToFace(std::span<const uint8_t> bytes) override {
     Face();
-    const auto read = plugins::ReadSettingsRecord<Settings>(record);
-    if (!read) return;
-    const Settings& settings = *read;
+    Settings settings{};
+    plugins::SettingsReader record(bytes);
+    if (!facts_.record.read(record, settings)) return;
     for (size_t i = 0; i < facts_.fields.size(); ++i) {
       const Field<Settings>& field = facts_.fields[i];
       const BoundControl& control = controls_[i];
       switch (field.kind) {
-        case ControlKind::Text: SetEditText(control.edit, settings.*field.text); break;
+        case ControlKind::Text:
+        case ControlKind::DigitsText:
+          if (Holds(settings, field)) SetEditText(control.edit, settings.*field.text);
+          break;
         case ControlKind::Number:
           control.edit->setText(QString::number(static_cast<int32_t>(settings.*field.number)));
           break;
         case ControlKind::Check: control.button->setChecked(settings.*field.flag); break;
         case ControlKind::Choice:
+        case ControlKind::ChoiceLabel:
           if (settings.*field.number == field.value) control.button->setChecked(true);
           break;
         case ControlKind::EditableCombo: control.combo->setEditText(FaceText(settings.*field.text)); break;
@@ -198,6 +214,36 @@ class SettingsView final : public PluginView {
   }
 
  private:
+  static bool IsChoice(ControlKind kind) { return kind == ControlKind::Choice || kind == ControlKind::ChoiceLabel; }
+  static bool IsText(ControlKind kind) { return kind == ControlKind::Text || kind == ControlKind::DigitsText; }
+
+  static bool Holds(const Settings& settings, const Field<Settings>& field) {
+    return !field.onlyWhen || settings.*field.onlyWhen == field.onlyWhenValue;
+  }
+
+  static void TakeFromFace(Settings& settings, const Field<Settings>& field, const BoundControl& control) {
+    switch (field.kind) {
+      case ControlKind::Text:
+      case ControlKind::DigitsText:
+        if (Holds(settings, field)) settings.*field.text = EditText(control.edit);
+        break;
+      case ControlKind::Number: settings.*field.number = static_cast<uint32_t>(EditNumber(control.edit)); break;
+      case ControlKind::Check: settings.*field.flag = control.button->isChecked(); break;
+      case ControlKind::Choice:
+      case ControlKind::ChoiceLabel:
+        if (control.button->isChecked()) settings.*field.number = field.value;
+        break;
+      case ControlKind::EditableCombo:
+      case ControlKind::DropDownText: settings.*field.text = RecordText(control.combo->currentText()); break;
+      case ControlKind::DropDownOptions: {
+        const int row = control.combo->currentIndex();
+        settings.*field.number = field.rows.at(row > 0 ? static_cast<size_t>(row) : 0).bit;
+        break;
+      }
+      case ControlKind::Hosts: settings.*field.list = control.hosts->Items(); break;
+    }
+  }
+
   const ViewFacts<Settings>& facts_;
   std::vector<BoundControl> controls_;
   std::vector<std::unique_ptr<HostList>> lists_;
@@ -206,6 +252,13 @@ class SettingsView final : public PluginView {
 template <typename Settings>
 com::HRESULT CreateSettingsView(const ViewFacts<Settings>& facts, const com::Guid& iid, void** out) {
   return com::CreateComObject<SettingsView<Settings>>(iid, out, facts);
+}
+
+// The creation function of the view class stated by `Facts` (an object that outlives the
+// module's views, such as a constant of the module), for a module's class table.
+template <const auto& Facts>
+com::HRESULT CreateSettingsView(const com::Guid& iid, void** out) {
+  return CreateSettingsView(Facts, iid, out);
 }
 
 }  // namespace velmora::views

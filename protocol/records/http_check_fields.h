@@ -11,11 +11,14 @@
 
 namespace velmora::records {
 
+// An HTTP check without authentication; any other value sends Basic credentials (user, password).
+inline constexpr uint32_t kHttpAuthNone = 0;
+
 // Layout: the check header, authentication u32, URL, user and password texts (38 bytes when
 // new).
 struct HttpCheckFields {
   CheckHeader check;
-  uint32_t authMode = 0;  // 0 none; any other value: Basic with the user and password
+  uint32_t authMode = kHttpAuthNone;
   ByteString url;
   ByteString user;
   ByteString password;

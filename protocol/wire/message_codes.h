@@ -7,10 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/records/list_type.h"
+
 namespace velmora::link {
 
-inline constexpr uint16_t MSG_KIND_ANSWER = 1;  // session answers of the service
-inline constexpr uint16_t MSG_KIND_DATA = 2;    // requests, data and notifications
+// The kind of a message.
+enum MessageKind : uint16_t {
+  MSG_KIND_ANSWER = 1,  // session answers of the service
+  MSG_KIND_DATA = 2,    // requests, data and notifications; every message of the standby link
+};
 
 // Item list families: add, modify, delete, list and run one list's items.
 inline constexpr uint16_t MSG_DDNS_ADD = 2;
@@ -58,9 +63,12 @@ inline constexpr uint16_t MSG_SMTP_DELETE = 102;
 inline constexpr uint16_t MSG_SMTP_LIST = 103;
 inline constexpr uint16_t MSG_SMTP_RUN = 105;
 
-// One list family: the list type it addresses and its five codes (run 0: the list has none).
+// The run code of a list that has no run request.
+inline constexpr uint16_t MSG_NO_RUN = 0;
+
+// One list family: the list it addresses and its five codes.
 struct ListFamily {
-  uint32_t listType;
+  records::ListType listType;
   uint16_t add;
   uint16_t modify;
   uint16_t remove;
@@ -69,15 +77,15 @@ struct ListFamily {
 };
 
 inline constexpr std::array<ListFamily, 9> kListFamilies = {{
-    {8, MSG_DDNS_ADD, MSG_DDNS_MODIFY, MSG_DDNS_DELETE, MSG_DDNS_LIST, MSG_DDNS_RUN},
-    {7, MSG_IPDET_ADD, MSG_IPDET_MODIFY, MSG_IPDET_DELETE, MSG_IPDET_LIST, MSG_IPDET_RUN},
-    {9, MSG_NOTIF_ADD, MSG_NOTIF_MODIFY, MSG_NOTIF_DELETE, MSG_NOTIF_LIST, 0},
-    {1, MSG_ICMP_ADD, MSG_ICMP_MODIFY, MSG_ICMP_DELETE, MSG_ICMP_LIST, MSG_ICMP_RUN},
-    {2, MSG_HTTP_ADD, MSG_HTTP_MODIFY, MSG_HTTP_DELETE, MSG_HTTP_LIST, MSG_HTTP_RUN},
-    {3, MSG_FTP_ADD, MSG_FTP_MODIFY, MSG_FTP_DELETE, MSG_FTP_LIST, MSG_FTP_RUN},
-    {4, MSG_POP3_ADD, MSG_POP3_MODIFY, MSG_POP3_DELETE, MSG_POP3_LIST, MSG_POP3_RUN},
-    {5, MSG_IMAP_ADD, MSG_IMAP_MODIFY, MSG_IMAP_DELETE, MSG_IMAP_LIST, MSG_IMAP_RUN},
-    {6, MSG_SMTP_ADD, MSG_SMTP_MODIFY, MSG_SMTP_DELETE, MSG_SMTP_LIST, MSG_SMTP_RUN},
+    {records::ListType::kDdns, MSG_DDNS_ADD, MSG_DDNS_MODIFY, MSG_DDNS_DELETE, MSG_DDNS_LIST, MSG_DDNS_RUN},
+    {records::ListType::kIpDetection, MSG_IPDET_ADD, MSG_IPDET_MODIFY, MSG_IPDET_DELETE, MSG_IPDET_LIST, MSG_IPDET_RUN},
+    {records::ListType::kNotification, MSG_NOTIF_ADD, MSG_NOTIF_MODIFY, MSG_NOTIF_DELETE, MSG_NOTIF_LIST, MSG_NO_RUN},
+    {records::ListType::kIcmp, MSG_ICMP_ADD, MSG_ICMP_MODIFY, MSG_ICMP_DELETE, MSG_ICMP_LIST, MSG_ICMP_RUN},
+    {records::ListType::kHttp, MSG_HTTP_ADD, MSG_HTTP_MODIFY, MSG_HTTP_DELETE, MSG_HTTP_LIST, MSG_HTTP_RUN},
+    {records::ListType::kFtp, MSG_FTP_ADD, MSG_FTP_MODIFY, MSG_FTP_DELETE, MSG_FTP_LIST, MSG_FTP_RUN},
+    {records::ListType::kPop3, MSG_POP3_ADD, MSG_POP3_MODIFY, MSG_POP3_DELETE, MSG_POP3_LIST, MSG_POP3_RUN},
+    {records::ListType::kImap, MSG_IMAP_ADD, MSG_IMAP_MODIFY, MSG_IMAP_DELETE, MSG_IMAP_LIST, MSG_IMAP_RUN},
+    {records::ListType::kSmtp, MSG_SMTP_ADD, MSG_SMTP_MODIFY, MSG_SMTP_DELETE, MSG_SMTP_LIST, MSG_SMTP_RUN},
 }};
 
 // Other requests.
@@ -119,6 +127,12 @@ inline constexpr uint16_t MSG_FAILBACK = 74;
 inline constexpr uint16_t MSG_FAILOVER = 75;
 inline constexpr uint16_t MSG_GET_TARGET_STATE = 76;
 inline constexpr uint16_t MSG_GET_OS_VERSION = 77;
+
+// The force u32 of MSG_SET_HA_MODE; any other value changes nothing.
+enum HaModeForce : uint32_t {
+  kSetModeUnlessFailedOver = 0,  // refused while the node is offline or taken over
+  kForceMode = 1,                // leaves a failed-over mode first
+};
 
 // Answers and notifications.
 inline constexpr uint16_t MSG_PASSWORD_CHANGED = 41;

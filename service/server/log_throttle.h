@@ -27,9 +27,6 @@ class LogThrottle {
     return due;
   }
 
-  // The time of the last line reported (nullopt before the first).
-  std::optional<Clock::time_point> LastLine() const { return lastLine_; }
-
  private:
   Clock::duration period_ = std::chrono::minutes(1);
   std::optional<Clock::time_point> lastLine_;

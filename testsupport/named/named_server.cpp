@@ -101,20 +101,12 @@ bool NamedServer::StartOnce(const std::vector<NamedZone>& zones, const std::opti
     error_ = "cannot start named";
     return false;
   }
-  bool died = false;
-  const bool ready = WaitFor(
-      [&] {
-        if (!process_.Running()) {
-          died = true;
-          return true;
-        }
-        // Answering the first zone's SOA means the zones are loaded.
-        return QueryA("ns." + zones.front().name).has_value();
-      },
-      15s);
-  if (ready && !died) return true;
-  error_ = std::string(died ? "named stopped at start-up" : "named did not answer in time") + "; its log:\n" +
-           persist::ReadTextFile(log).value_or("");
+  // Answering the first zone's SOA means the zones are loaded.
+  const auto startUp = process_.WaitUntilReady([&] { return QueryA("ns." + zones.front().name).has_value(); }, 15s);
+  if (startUp == BackgroundProcess::StartUp::kReady) return true;
+  error_ = std::string(startUp == BackgroundProcess::StartUp::kEnded ? "named stopped at start-up"
+                                                                      : "named did not answer in time") +
+           "; its log:\n" + persist::ReadTextFile(log).value_or("");
   return false;
 }
 

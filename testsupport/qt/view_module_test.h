@@ -145,7 +145,7 @@ inline void Click(plugins::IGView* view, const char* id) {
 
 // One thing the administrator does on a face.
 struct FaceStep {
-  enum Kind { Type, Click, ChooseRow, TypeInCombo };
+  enum Kind { Type, ClickButton, ChooseRow, TypeInCombo };
   Kind kind;
   const char* id;
   std::string text{};  // Type, TypeInCombo
@@ -153,7 +153,7 @@ struct FaceStep {
 };
 
 inline FaceStep TypeStep(const char* id, std::string text) { return {FaceStep::Type, id, std::move(text)}; }
-inline FaceStep ClickStep(const char* id) { return {FaceStep::Click, id}; }
+inline FaceStep ClickStep(const char* id) { return {FaceStep::ClickButton, id}; }
 inline FaceStep ChooseStep(const char* id, int row) { return {FaceStep::ChooseRow, id, {}, row}; }
 inline FaceStep ComboTypeStep(const char* id, std::string text) {
   return {FaceStep::TypeInCombo, id, std::move(text)};
@@ -169,7 +169,7 @@ inline void RunStep(plugins::IGView* view, const FaceStep& step) {
       QTest::keyClicks(edit, QString::fromStdString(step.text));
       break;
     }
-    case FaceStep::Click: {
+    case FaceStep::ClickButton: {
       auto* button = FaceControl<QAbstractButton>(view, step.id);
       ASSERT_NE(button, nullptr);
       button->click();

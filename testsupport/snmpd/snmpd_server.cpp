@@ -73,19 +73,12 @@ bool SnmpdServer::StartOnce(const std::string& community, NetworkNamespace* ns) 
     error_ = "cannot start snmpd";
     return false;
   }
-  bool died = false;
-  const bool ready = WaitFor(
-      [&] {
-        if (!process_.Running()) {
-          died = true;
-          return true;
-        }
-        return ReadAll(log).find("NET-SNMP version") != std::string::npos;
-      },
-      std::chrono::seconds(10));
-  if (ready && !died) return true;
-  error_ = std::string(died ? "snmpd stopped at start-up" : "snmpd did not start in time") + "; its log:\n" +
-           ReadAll(log) + ReadAll(folder_ + "/output.log");
+  const auto startUp = process_.WaitUntilReady(
+      [&] { return ReadAll(log).find("NET-SNMP version") != std::string::npos; }, std::chrono::seconds(10));
+  if (startUp == BackgroundProcess::StartUp::kReady) return true;
+  error_ = std::string(startUp == BackgroundProcess::StartUp::kEnded ? "snmpd stopped at start-up"
+                                                                      : "snmpd did not start in time") +
+           "; its log:\n" + ReadAll(log) + ReadAll(folder_ + "/output.log");
   return false;
 }
 

@@ -9,13 +9,15 @@
 #include "platform/com/activation.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "plugins/common/component_list.h"
 
 namespace velmora::setup {
 
 namespace {
 
 bool IsKnownKind(const std::string& kind) {
-  return kind == "Source" || kind == "Update" || kind == "Notification";
+  return std::find(std::begin(plugins::kPluginKinds), std::end(plugins::kPluginKinds), kind) !=
+         std::end(plugins::kPluginKinds);
 }
 
 }  // namespace

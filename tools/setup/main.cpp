@@ -20,6 +20,7 @@
 #include "platform/program/program_arguments.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
+#include "plugins/common/component_list.h"
 #include "service/monitor/linkkey/link_key.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
@@ -48,9 +49,9 @@ bool WriteDefaultValues(std::string& error) {
         changed = true;
       }
     }
-    for (const char* kind : {"Source", "Update", "Notification"}) {
-      hive.CreateKey(std::string(setup::kServiceKey) + "\\" + kind);
-      hive.CreateKey(std::string(setup::kConsoleKey) + "\\" + kind);
+    for (const std::string_view kind : plugins::kPluginKinds) {
+      hive.CreateKey(std::string(setup::kServiceKey) + "\\" + std::string(kind));
+      hive.CreateKey(std::string(setup::kConsoleKey) + "\\" + std::string(kind));
     }
     changed = true;
     return registry::Status();

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"VerticalTabAndControls", "\\v\\cJ\\c", "\\x0b\\x0a\\\\c", 0},
                       PatternCase{"HexAndUnicodeEscapes", "\\x41\\xZ\\u00e9\\u12", "\\x41xZ\\u00e9u12", 0},
                       PatternCase{"BackReferencesAndOctal", "(a)\\1\\2\\12\\0", "(a)(?:\\1)\\x02\\x0a\\x00", 0},
+                      PatternCase{"ANumberBeyondEveryGroupIsOctal", "(a)\\2222222222", "(a)\\x922222222", 0},
                       PatternCase{"BracesThatQuantifyNothing", "a{2,3}b{c{,2}", "a{2,3}b\\{c\\{,2}", 0},
                       PatternCase{"ClassesKeepTheirBracketsLiteral", "[[:alpha:]][\\b\\B]", "[\\[:alpha:]][\\x08B]", 0},
                       PatternCase{"EmptyClasses", "[]a[^]", "[]a[^]", 0},

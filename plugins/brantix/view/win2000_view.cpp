@@ -27,7 +27,7 @@ const views::ViewFacts<S> kWin2000{
      views::DropDownOptionsField("214", nullptr, &S::options,
                                  {{"Does not attempt secure dynamic updates.", kWin2000SecurityOff},
                                   {"Attempts secure dynamic updates only.", kWin2000SecureOnly}})},
-    true};
+    views::FaceStyle::Framed};
 
 }  // namespace
 

@@ -8,12 +8,30 @@
 //   token line  u32 length and the bytes, no zero
 //   reply rules u32 count, then per rule a u32 length and the bytes, no zero
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "plugins/common/plugin_ids.h"
 #include "plugins/common/settings_record.h"
+#include "plugins/update/provider/url_template.h"
 
 namespace velmora::update {
+
+// The placeholders the update URL may hold, in the order the configuration dialog offers them.
+inline constexpr std::string_view kGenericPlaceholders[] = {provider::kHostPlaceholder, provider::kIpPlaceholder,
+                                                            provider::kUserNamePlaceholder,
+                                                            provider::kPasswordPlaceholder};
+
+// The status words a reply rule "pattern=status word" may end in, and the update status each
+// stands for; any other word stands for Unknown.
+struct GenericStatusWord {
+  std::string_view word;
+  int16_t status;
+};
+inline constexpr GenericStatusWord kGenericStatusWords[] = {
+    {"OK", plugins::kStatusOk}, {"ERROR", plugins::kStatusError}, {"CRITICAL", plugins::kStatusCritical}};
 
 struct GenericSettings {
   std::vector<std::string> hosts;

@@ -12,63 +12,63 @@ namespace velmora::update {
 namespace {
 
 using views::CheckField;
-using views::EditField;
-using views::FieldKind;
-using views::ProviderFacts;
+using views::ControlKind;
+using views::DigitsField;
+using views::TextField;
 
 }  // namespace
 
 // The host text goes to the edit beside the chosen radio button.
-const views::ProviderFacts<ChangeIPSettings> kChangeIPFacts{
+const views::ViewFacts<ChangeIPSettings> kChangeIPFacts{
     {"ChangeIP", plugins::kChangeIP, 1, 0, kIChangeIPIid, 1024},
-    {{.kind = FieldKind::RadioLabel, .id = "211", .label = "Hostname:", .choice = &ChangeIPSettings::hostMode,
+    {{.kind = ControlKind::ChoiceLabel, .id = "211", .label = "Hostname:", .number = &ChangeIPSettings::hostMode,
       .value = kChangeIPHostName, .initiallyChecked = true},
-     {.kind = FieldKind::Edit, .id = "201", .text = &ChangeIPSettings::host, .onlyWhen = &ChangeIPSettings::hostMode,
+     {.kind = ControlKind::Text, .id = "201", .text = &ChangeIPSettings::host, .onlyWhen = &ChangeIPSettings::hostMode,
       .onlyWhenValue = kChangeIPHostName},
-     {.kind = FieldKind::RadioLabel, .id = "212", .label = "Set:", .choice = &ChangeIPSettings::hostMode,
+     {.kind = ControlKind::ChoiceLabel, .id = "212", .label = "Set:", .number = &ChangeIPSettings::hostMode,
       .value = kChangeIPHostSet},
-     {.kind = FieldKind::Digits, .id = "208", .text = &ChangeIPSettings::host, .onlyWhen = &ChangeIPSettings::hostMode,
-      .onlyWhenValue = kChangeIPHostSet},
+     {.kind = ControlKind::DigitsText, .id = "208", .text = &ChangeIPSettings::host,
+      .onlyWhen = &ChangeIPSettings::hostMode, .onlyWhenValue = kChangeIPHostSet},
      UserField(&ChangeIPSettings::user), PasswordField(&ChangeIPSettings::password),
      CheckField("204", "Set the hostname as \"offline\".", &ChangeIPSettings::offline),
      CheckField("209", "Use https for account update.", &ChangeIPSettings::https)},
-    ReadChangeIPSettings,
-    WriteChangeIPSettings};
+    kUpdateFaceStyle,
+    {ReadChangeIPSettings, WriteChangeIPSettings}};
 
-const views::ProviderFacts<EasyDnsSettings> kEasyDnsFacts{
+const views::ViewFacts<EasyDnsSettings> kEasyDnsFacts{
     {"EasyDNS", plugins::kEasyDns, 1, 0, kIEasyDnsIid, 1024},
-    {EditField("201", "Hostname:", &EasyDnsSettings::host),
-     EditField("208", "Root domain:", &EasyDnsSettings::rootDomain, FieldKind::Digits),
-     {.kind = FieldKind::Digits, .id = "213", .label = "MX handler:", .text = &EasyDnsSettings::mxHandler,
+    {TextField("201", "Hostname:", &EasyDnsSettings::host),
+     DigitsField("208", "Root domain:", &EasyDnsSettings::rootDomain),
+     {.kind = ControlKind::DigitsText, .id = "213", .label = "MX handler:", .text = &EasyDnsSettings::mxHandler,
       .initialText = "5"},
      UserField(&EasyDnsSettings::user), PasswordField(&EasyDnsSettings::password),
      CheckField("204", "Set the hostname as \"offline\";", &EasyDnsSettings::offline),
      CheckField("209", "Back MX;", &EasyDnsSettings::backMx), CheckField("210", "Use wildcard.", &EasyDnsSettings::wildcard),
      CheckField("214", "Is affiliate site.", &EasyDnsSettings::affiliate)},
-    ReadEasyDnsSettings,
-    WriteEasyDnsSettings};
+    kUpdateFaceStyle,
+    {ReadEasyDnsSettings, WriteEasyDnsSettings}};
 
-const views::ProviderFacts<ConstanttimeSettings> kConstanttimeFacts{
+const views::ViewFacts<ConstanttimeSettings> kConstanttimeFacts{
     {"ConstantTime", plugins::kConstanttime, 1, 0, kIConstanttimeIid, 1024},
     {UserField(&ConstanttimeSettings::user), PasswordField(&ConstanttimeSettings::password)},
-    ReadConstanttimeSettings,
-    WriteConstanttimeSettings};
+    kUpdateFaceStyle,
+    {ReadConstanttimeSettings, WriteConstanttimeSettings}};
 
-const views::ProviderFacts<DnsParkSettings> kDnsParkFacts{
+const views::ViewFacts<DnsParkSettings> kDnsParkFacts{
     {"DnsPark", plugins::kDnsPark, 1, 0, kIDnsParkIid, 2048},
     {HostsField(&DnsParkSettings::hosts), CheckField("204", "Set as MX;", &DnsParkSettings::mx),
-     EditField("208", "Mail Exchanger Priority:", &DnsParkSettings::mxPriority, FieldKind::Digits),
+     DigitsField("208", "Mail Exchanger Priority:", &DnsParkSettings::mxPriority),
      UserField(&DnsParkSettings::user), PasswordField(&DnsParkSettings::password)},
-    ReadDnsParkSettings,
-    WriteDnsParkSettings};
+    kUpdateFaceStyle,
+    {ReadDnsParkSettings, WriteDnsParkSettings}};
 
-const views::ProviderFacts<ZoneEditSettings> kZoneEditFacts{
+const views::ViewFacts<ZoneEditSettings> kZoneEditFacts{
     {"ZoneEdit", plugins::kZoneEdit, 1, 0, kIZoneEditIid, 1024},
     {HostsField(&ZoneEditSettings::hosts), UserField(&ZoneEditSettings::user),
      PasswordField(&ZoneEditSettings::password),
      CheckField("204", "Set the hostname as \"offline\";", &ZoneEditSettings::offline),
      CheckField("209", "park the domains.", &ZoneEditSettings::park)},
-    ReadZoneEditSettings,
-    WriteZoneEditSettings};
+    kUpdateFaceStyle,
+    {ReadZoneEditSettings, WriteZoneEditSettings}};
 
 }  // namespace velmora::update

@@ -12,7 +12,7 @@ namespace {
 
 using S = DynDnsSettings;
 using views::CheckField;
-using views::EditField;
+using views::TextField;
 
 template <DynDnsSystem System>
 bool Read(plugins::SettingsReader& record, S& settings) {
@@ -25,29 +25,29 @@ void Write(plugins::SettingsWriter& record, const S& settings) {
 
 }  // namespace
 
-const views::ProviderFacts<S> kDynDnsCustomFacts{
+const views::ViewFacts<S> kDynDnsCustomFacts{
     {"DynDns (Custom)", plugins::kDynDnsCustom, 1, 0, kIDynDnsCustomIid, 4096},
     {HostsField(&S::hosts), UserField(&S::user), PasswordField(&S::password),
      CheckField("204", "Set the hostname as \"offline\".", &S::offline),
      CheckField("209", "Use https for account update.", &S::https)},
-    Read<DynDnsSystem::Custom>,
-    Write<DynDnsSystem::Custom>};
+    kUpdateFaceStyle,
+    {Read<DynDnsSystem::Custom>, Write<DynDnsSystem::Custom>}};
 
-const views::ProviderFacts<S> kDynDnsStaticFacts{
+const views::ViewFacts<S> kDynDnsStaticFacts{
     {"DynDns (Static)", plugins::kDynDnsStatic, 1, 0, kIDynDnsStaticIid, 4096},
-    {HostsField(&S::hosts), EditField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
+    {HostsField(&S::hosts), TextField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),
      CheckField("209", "Use wildcards.", &S::wildcard), CheckField("210", "Use https for account update.", &S::https)},
-    Read<DynDnsSystem::Static>,
-    Write<DynDnsSystem::Static>};
+    kUpdateFaceStyle,
+    {Read<DynDnsSystem::Static>, Write<DynDnsSystem::Static>}};
 
-const views::ProviderFacts<S> kDynDnsDynamicFacts{
+const views::ViewFacts<S> kDynDnsDynamicFacts{
     {"DynDns (Dynamic)", plugins::kDynDnsDynamic, 1, 0, kIDynDnsDynamicIid, 4096},
-    {HostsField(&S::hosts), EditField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
+    {HostsField(&S::hosts), TextField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),
      CheckField("209", "Use wildcards;", &S::wildcard), CheckField("210", "Set as offline.", &S::offline),
      CheckField("214", "Use https for account update.", &S::https)},
-    Read<DynDnsSystem::Dynamic>,
-    Write<DynDnsSystem::Dynamic>};
+    kUpdateFaceStyle,
+    {Read<DynDnsSystem::Dynamic>, Write<DynDnsSystem::Dynamic>}};
 
 }  // namespace velmora::update

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "plugins/update/settings/generic_settings.h"
 #include "plugins/update/settings/pcf_file.h"
 #include "plugins/update/view/generic_url.h"
 #include "plugins/view_common/control_id.h"
@@ -21,12 +22,12 @@ namespace velmora::update {
 
 namespace {
 
-constexpr const char* kPlaceholders[] = {"###HOST###", "###IP###", "###USERNAME###", "###PASSWORD###"};
-constexpr const char* kStatusWords[] = {"OK", "ERROR", "CRITICAL"};
 constexpr const char* kLoadError = "The file could not be read as a parsing configuration file.";
 constexpr const char* kSaveError = "The file could not be saved.";
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
+
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 views::FileChoice PcfChoice() {
   return {{QStringLiteral("Parsing Configuration Files (*.pcf)"), QStringLiteral("All Files (*)")},
@@ -143,9 +144,9 @@ void GenericConfigDialog::Build() {
   column->addWidget(replyGroup);
   column->addLayout(buttons);
 
-  for (const char* placeholder : kPlaceholders) value_->addItem(QString::fromLatin1(placeholder));
+  for (const std::string_view placeholder : kGenericPlaceholders) value_->addItem(Latin1(placeholder));
   value_->setCurrentIndex(-1);
-  for (const char* word : kStatusWords) status_->addItem(QString::fromLatin1(word));
+  for (const GenericStatusWord& word : kGenericStatusWords) status_->addItem(Latin1(word.word));
   status_->setCurrentIndex(-1);
 
   QWidget* order[] = {hostAndPath_, basicCheck_, key_,     value_,      addItem,    queryItems_, deleteItem,

@@ -12,32 +12,33 @@ namespace velmora::update {
 namespace {
 
 using views::CheckField;
-using views::EditField;
-using views::FieldKind;
-using views::ProviderFacts;
+using views::ControlKind;
+using views::DigitsField;
+using views::Echo;
+using views::TextField;
 
 using R = RegFishSettings;
 
 }  // namespace
 
 // The user and password, or the token, by the chosen way of authentication.
-const views::ProviderFacts<R> kRegFishFacts{
+const views::ViewFacts<R> kRegFishFacts{
     {"RegFish", plugins::kRegFish, 1, 0, kIRegFishIid, 1024},
-    {EditField("201", "Hostname:", &R::host),
-     {.kind = FieldKind::Radio, .id = "211", .label = "Use authentication: \"standard\"", .choice = &R::authentication,
-      .value = kRegFishStandard, .initiallyChecked = true},
-     {.kind = FieldKind::Edit, .id = "202", .label = "Username:", .text = &R::user, .onlyWhen = &R::authentication,
+    {TextField("201", "Hostname:", &R::host),
+     {.kind = ControlKind::Choice, .id = "211", .label = "Use authentication: \"standard\"",
+      .number = &R::authentication, .value = kRegFishStandard, .initiallyChecked = true},
+     {.kind = ControlKind::Text, .id = "202", .label = "Username:", .text = &R::user, .onlyWhen = &R::authentication,
       .onlyWhenValue = kRegFishStandard},
-     {.kind = FieldKind::Password, .id = "203", .label = "Password:", .text = &R::password,
+     {.kind = ControlKind::Text, .id = "203", .label = "Password:", .echo = Echo::Hidden, .text = &R::password,
       .onlyWhen = &R::authentication, .onlyWhenValue = kRegFishStandard},
-     {.kind = FieldKind::Radio, .id = "212", .label = "Use authentication: \"secure\"", .choice = &R::authentication,
-      .value = kRegFishSecure},
-     {.kind = FieldKind::Digits, .id = "208", .label = "Token:", .text = &R::token, .onlyWhen = &R::authentication,
-      .onlyWhenValue = kRegFishSecure},
+     {.kind = ControlKind::Choice, .id = "212", .label = "Use authentication: \"secure\"",
+      .number = &R::authentication, .value = kRegFishSecure},
+     {.kind = ControlKind::DigitsText, .id = "208", .label = "Token:", .text = &R::token,
+      .onlyWhen = &R::authentication, .onlyWhenValue = kRegFishSecure},
      CheckField("204", "Force host;", &R::forceHost), CheckField("209", "MX gen.;", &R::mxGeneration),
      CheckField("210", "Use https for account update.", &R::https)},
-    ReadRegFishSettings,
-    WriteRegFishSettings};
+    kUpdateFaceStyle,
+    {ReadRegFishSettings, WriteRegFishSettings}};
 
 template <bool HasTtl>
 bool ReadIdList(plugins::SettingsReader& record, IdListSettings& settings) {
@@ -48,27 +49,27 @@ void WriteIdList(plugins::SettingsWriter& record, const IdListSettings& settings
   WriteIdListSettings(record, HasTtl, settings);
 }
 
-const views::ProviderFacts<IdListSettings> kSitelutionsFacts{
+const views::ViewFacts<IdListSettings> kSitelutionsFacts{
     {"Sitelutions", plugins::kSitelutions, 1, 0, kISitelutionsIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
-     PasswordField(&IdListSettings::password), EditField("208", "TTL:", &IdListSettings::ttl, FieldKind::Digits),
+     PasswordField(&IdListSettings::password), DigitsField("208", "TTL:", &IdListSettings::ttl),
      CheckField("204", "Use https for account update.", &IdListSettings::https)},
-    ReadIdList<true>,
-    WriteIdList<true>};
+    kUpdateFaceStyle,
+    {ReadIdList<true>, WriteIdList<true>}};
 
-const views::ProviderFacts<IdListSettings> kDnsWidgeXFacts{
+const views::ViewFacts<IdListSettings> kDnsWidgeXFacts{
     {"DnsWidge", plugins::kDnsWidge, 1, 0, kIDnsWidgeXIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
      PasswordField(&IdListSettings::password),
      CheckField("204", "Use https for account updates.", &IdListSettings::https)},
-    ReadIdList<false>,
-    WriteIdList<false>};
+    kUpdateFaceStyle,
+    {ReadIdList<false>, WriteIdList<false>}};
 
-const views::ProviderFacts<DnsMadeEasySettings> kDnsMadeEasyFacts{
+const views::ViewFacts<DnsMadeEasySettings> kDnsMadeEasyFacts{
     {"DnsMadeEasy", plugins::kDnsMadeEasy, 1, 0, kIDnsMadeEasyIid, 2048},
     {HostsField(&DnsMadeEasySettings::ids, "Record id:"), UserField(&DnsMadeEasySettings::user),
      PasswordField(&DnsMadeEasySettings::password)},
-    ReadDnsMadeEasySettings,
-    WriteDnsMadeEasySettings};
+    kUpdateFaceStyle,
+    {ReadDnsMadeEasySettings, WriteDnsMadeEasySettings}};
 
 }  // namespace velmora::update

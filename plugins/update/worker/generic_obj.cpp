@@ -15,9 +15,6 @@ namespace {
 using provider::ReplaceLiteral;
 using provider::Substitute;
 
-constexpr provider::ReplyWord kStatusWords[] = {
-    {"OK", plugins::kStatusOk}, {"ERROR", plugins::kStatusError}, {"CRITICAL", plugins::kStatusCritical}};
-
 // A placeholder left in the URL goes out as it is written: its "#" would otherwise end the URL's
 // query and start a fragment, which is never sent.
 std::string KeepLiteral(std::string_view url, std::string_view placeholder) {
@@ -73,7 +70,7 @@ std::optional<ReplyRule> ParseReplyRule(std::string_view rule) {
   if (equals == std::string_view::npos) return std::nullopt;
   const std::string_view word = rule.substr(equals + 1);
   int16_t status = plugins::kStatusUnknown;
-  for (const provider::ReplyWord& entry : kStatusWords) {
+  for (const GenericStatusWord& entry : kGenericStatusWords) {
     if (word == entry.word) status = entry.status;
   }
   return ReplyRule{rule.substr(0, equals), status};

@@ -23,12 +23,12 @@ bool ClassAnswers(const com::Guid& clsid, int32_t wanted) {
 
 }  // namespace
 
-std::string ComponentListKey(int listType) {
-  const std::string service = product::kServiceRegistryKey;
-  switch (listType) {
-    case kListIpDetection: return service + "\\Source";
-    case kListDdns: return service + "\\Update";
-    case kListNotification: return service + "\\Notification";
+std::string ComponentListKey(records::ListType list) {
+  const std::string service = std::string(product::kServiceRegistryKey) + "\\";
+  switch (list) {
+    case records::ListType::kIpDetection: return service + std::string(plugins::kSourceKind);
+    case records::ListType::kDdns: return service + std::string(plugins::kUpdateKind);
+    case records::ListType::kNotification: return service + std::string(plugins::kNotificationKind);
     default: return {};
   }
 }
@@ -36,16 +36,16 @@ std::string ComponentListKey(int listType) {
 namespace {
 
 // The search itself: every listed class is created and asked for its id.
-com::Guid SearchPluginClass(int listType, int32_t id) {
-  const std::string keyPath = ComponentListKey(listType);
+com::Guid SearchPluginClass(records::ListType list, int32_t id) {
+  const std::string keyPath = ComponentListKey(list);
   if (keyPath.empty()) return com::GUID_NULL;
   for (const std::string& progId : plugins::ReadComponentList(keyPath)) {
     com::Guid clsid;
     if (com::FAILED(com::CLSIDFromProgID(progId, &clsid))) continue;
     bool answers = false;
-    switch (listType) {
-      case kListIpDetection: answers = ClassAnswers<plugins::IIPSource>(clsid, id); break;
-      case kListDdns: answers = ClassAnswers<plugins::IIPUpdate>(clsid, id); break;
+    switch (list) {
+      case records::ListType::kIpDetection: answers = ClassAnswers<plugins::IIPSource>(clsid, id); break;
+      case records::ListType::kDdns: answers = ClassAnswers<plugins::IIPUpdate>(clsid, id); break;
       default: answers = ClassAnswers<plugins::INotif>(clsid, id); break;
     }
     if (answers) return clsid;
@@ -55,14 +55,14 @@ com::Guid SearchPluginClass(int listType, int32_t id) {
 
 }  // namespace
 
-com::Guid FindPluginClass(int listType, int32_t id) {
-  // The classes found so far, per list type and plug-in id (none found included).
-  static registry::RegistryMemo<std::pair<int, int32_t>, com::Guid> found;
-  const std::pair<int, int32_t> key{listType, id};
+com::Guid FindPluginClass(records::ListType list, int32_t id) {
+  // The classes found so far, per list and plug-in id (none found included).
+  static registry::RegistryMemo<std::pair<records::ListType, int32_t>, com::Guid> found;
+  const std::pair<records::ListType, int32_t> key{list, id};
   uint64_t count = 0;
   if (auto kept = found.Find(key, count)) return *kept;
   // Searched without the memo's lock: the search creates plug-in objects.
-  const com::Guid clsid = SearchPluginClass(listType, id);
+  const com::Guid clsid = SearchPluginClass(list, id);
   found.Keep(key, clsid, count);
   return clsid;
 }

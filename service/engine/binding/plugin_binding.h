@@ -14,20 +14,17 @@
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "plugins/common/plugin_interfaces.h"
+#include "protocol/records/list_type.h"
 
 namespace velmora::engine {
 
-// List types of the plug-in items.
-inline constexpr int kListIpDetection = 7;
-inline constexpr int kListDdns = 8;
-inline constexpr int kListNotification = 9;
+// The class of a plug-in list (detection methods, accounts, notification methods) whose GetID
+// answers `id`; GUID_NULL when none does. Each (list, id) is searched once and the answer kept
+// until the registry changes. Thread-safe.
+com::Guid FindPluginClass(records::ListType list, int32_t id);
 
-// The class of list type 7, 8 or 9 whose GetID answers `id`; GUID_NULL when none does. Each
-// (list type, id) is searched once and the answer kept until the registry changes. Thread-safe.
-com::Guid FindPluginClass(int listType, int32_t id);
-
-// The registry key that lists the worker classes of a list type ("" for other types).
-std::string ComponentListKey(int listType);
+// The registry key that lists the worker classes of a plug-in list ("" for other lists).
+std::string ComponentListKey(records::ListType list);
 
 // One thread's plug-in objects of one interface, one per class, in the order first used.
 template <typename Interface>

@@ -134,7 +134,7 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
         log.Write("Error during failover operation. Start abort procedure.");
         return;
       }
-      AccountUpdateFlag(1, 0, false, true);
+      SetAccountsUpdated(kAllAccounts, false);
       SendToStandby(HA_FAILOVER_DONE);
       SetMode(HA_MODE_OFFLINE);
       PushHa(HA_CMD_REPORT_MODE);
@@ -152,7 +152,7 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
       SendToStandby(HA_FORCE_DONE);
       SetMode(HA_MODE_OFFLINE);
       PushHa(HA_CMD_REPORT_MODE);
-      AccountUpdateFlag(1, 0, false, true);
+      SetAccountsUpdated(kAllAccounts, false);
       log.Write("Failover force procedure: System Shut Down!");
       RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
       return;
@@ -163,7 +163,7 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
       if (ctx_.settings.GetHaMode() != HA_MODE_OFFLINE) {
         SetMode(HA_MODE_OFFLINE);
         PushHa(HA_CMD_REPORT_MODE);
-        AccountUpdateFlag(1, 0, false, true);
+        SetAccountsUpdated(kAllAccounts, false);
       }
       return;
     case HA_FAILBACK_OK: {
@@ -175,7 +175,7 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
         return;
       }
       SendToStandby(HA_READY, *ready);
-      AccountUpdateFlag(1, 0, true, true);
+      SetAccountsUpdated(kAllAccounts, true);
       QueueDdnsUpdate(records::kNoId);
       SetMode(HA_MODE_ACTIVE);
       PushHa(HA_CMD_REPORT_MODE);
@@ -313,7 +313,7 @@ void MonitorEngine::ExecuteFailover(const std::string& name) {
       PushHa(HA_CMD_REPORT_MODE);
       server->takenOver = 1;
       if (standby_.Fields().updateAllDns) {
-        AccountUpdateFlag(1, 0, true, true);
+        SetAccountsUpdated(kAllAccounts, true);
         QueueDdnsUpdate(records::kNoId);
       }
       standby_.UpdateServer(*server);
@@ -351,7 +351,7 @@ bool MonitorEngine::ReleaseTakenOverServer(monitor::MonitoredServer& server, boo
   if (released || forced) {
     ForgetTakenOverAddress(name);
     server.ResetAfterFailback();
-    if (standby_.Fields().updateAllDns) AccountUpdateFlag(1, 0, false, true);
+    if (standby_.Fields().updateAllDns) SetAccountsUpdated(kAllAccounts, false);
     SetMode(HA_MODE_STANDBY);
     PushHa(HA_CMD_REPORT_MODE);
     ctx_.log.Write(name + ": Failback successfuly executed!");

@@ -9,7 +9,9 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/monitor_engine.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/records/record_ids.h"
+#include "protocol/wire/message_codes.h"
 #include "service/engine/shutdown/shutdown_system.h"
 
 namespace velmora::engine {
@@ -32,11 +34,11 @@ void MonitorEngine::PushHa(uint32_t command, uint32_t session, link::ProtocolMes
 }
 
 void MonitorEngine::SendToStandby(uint16_t code, std::vector<uint8_t> data) {
-  PushHa(HA_CMD_SEND_LINK, 0, link::ProtocolMessage(2, code, std::move(data)));
+  PushHa(HA_CMD_SEND_LINK, 0, link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)));
 }
 
 void MonitorEngine::SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data) {
-  PushHa(HA_CMD_SEND_SESSIONS, session, link::ProtocolMessage(2, code, std::move(data)));
+  PushHa(HA_CMD_SEND_SESSIONS, session, link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)));
 }
 
 void MonitorEngine::SetMode(uint32_t mode) { ctx_.settings.SetHaMode(mode); }
@@ -105,29 +107,21 @@ std::vector<uint8_t> MonitorEngine::GetActiveText() {
 void MonitorEngine::ApplyHaMode(bool startup) {
   ScopedLock lock(lock_);
   const uint32_t mode = ctx_.settings.GetHaMode();
-  switch (mode) {
-    case HA_MODE_STANDALONE:
-      PushHa(HA_CMD_DISCONNECT);
-      PushHa(HA_CMD_STOP_LISTEN);
-      AccountUpdateFlag(1, 0, true, true);
-      break;
-    case HA_MODE_ACTIVE:
-    case HA_MODE_OFFLINE: {
-      PushHa(HA_CMD_STOP_LISTEN);
-      if (mode == HA_MODE_ACTIVE) AccountUpdateFlag(1, 0, true, true);
-      const monitor::ActiveFields active = active_.Fields();
-      if (startup && active.standbyAddress != 0) PushHa(active.connectAtStartup ? HA_CMD_CONNECT : HA_CMD_DISCONNECT);
-      break;
-    }
-    case HA_MODE_STANDBY:
-    case HA_MODE_TAKEN_OVER:
-      PushHa(HA_CMD_DISCONNECT);
-      if (mode == HA_MODE_STANDBY) AccountUpdateFlag(1, 0, false, true);
-      if (startup) PushHa(standby_.Fields().listenAtStartup ? HA_CMD_START_LISTEN : HA_CMD_STOP_LISTEN);
-      break;
-    default:
-      break;
+  const std::optional<bool> accountsUpdated = monitor::AccountsUpdatedIn(mode);
+  if (!accountsUpdated) return;
+  if (monitor::IsActiveSide(mode)) {
+    PushHa(HA_CMD_STOP_LISTEN);
+    const monitor::ActiveFields active = active_.Fields();
+    if (startup && active.standbyAddress != 0) PushHa(active.connectAtStartup ? HA_CMD_CONNECT : HA_CMD_DISCONNECT);
+  } else if (monitor::IsStandbySide(mode)) {
+    PushHa(HA_CMD_DISCONNECT);
+    if (startup) PushHa(standby_.Fields().listenAtStartup ? HA_CMD_START_LISTEN : HA_CMD_STOP_LISTEN);
+  } else {
+    PushHa(HA_CMD_DISCONNECT);
+    PushHa(HA_CMD_STOP_LISTEN);
   }
+  // The fail-over that left the node in a failed-over mode switched the accounts itself.
+  if (!monitor::IsFailedOver(mode)) SetAccountsUpdated(kAllAccounts, *accountsUpdated);
 }
 
 void MonitorEngine::ForceHaMode(uint32_t mode) {
@@ -140,7 +134,7 @@ void MonitorEngine::ForceHaMode(uint32_t mode) {
       if (nic.SelectByMac(mac, false)) nic.SetInterfaceUp(nic.index(), true);
     }
     active_.SetReleaseAction(monitor::kNoReleaseAction);
-    AccountUpdateFlag(1, 0, true, true);
+    SetAccountsUpdated(kAllAccounts, true);
   } else if (current == HA_MODE_TAKEN_OVER) {
     if (auto server = standby_.FindTakenOverServer()) {
       ReleaseTakenOverServer(*server, true);
@@ -152,12 +146,11 @@ void MonitorEngine::ForceHaMode(uint32_t mode) {
 
 uint32_t MonitorEngine::ChangeHaMode(uint32_t mode, uint32_t force) {
   ScopedLock lock(lock_);
-  if (force == 1) {
+  if (force == link::kForceMode) {
     ForceHaMode(mode);
     ReapplyHaMode();
-  } else if (force == 0) {
-    const uint32_t current = ctx_.settings.GetHaMode();
-    if (current != HA_MODE_OFFLINE && current != HA_MODE_TAKEN_OVER) {
+  } else if (force == link::kSetModeUnlessFailedOver) {
+    if (!monitor::IsFailedOver(ctx_.settings.GetHaMode())) {
       SetMode(mode);
       ReapplyHaMode();
     }
@@ -172,38 +165,34 @@ void MonitorEngine::OnHeartbeatTimer() {
 
 // --- console commands ---
 
-void MonitorEngine::ActiveLinkCommand(uint32_t command) {
+void MonitorEngine::ActiveLinkCommand(LinkCommand command) {
   ScopedLock lock(lock_);
-  const uint32_t mode = ctx_.settings.GetHaMode();
   switch (command) {
-    case 0:
+    case LinkCommand::kGoodbye:
       // The link thread takes its jobs in order, so the goodbye leaves before the link closes.
       SendToStandby(HA_GOODBYE);
       PushHa(HA_CMD_DISCONNECT);
       PushHa(HA_CMD_REPORT_LINK);  // also when it was down already
       break;
-    case 1:
-      PushHa(mode == HA_MODE_ACTIVE || mode == HA_MODE_OFFLINE ? HA_CMD_CONNECT : HA_CMD_REPORT_LINK);
+    case LinkCommand::kConnect:
+      PushHa(monitor::IsActiveSide(ctx_.settings.GetHaMode()) ? HA_CMD_CONNECT : HA_CMD_REPORT_LINK);
       break;
-    case 2: PushHa(HA_CMD_REPORT_LINK); break;
-    case 3: PushHa(HA_CMD_FAILBACK); break;
-    default: break;
+    case LinkCommand::kReport: PushHa(HA_CMD_REPORT_LINK); break;
+    case LinkCommand::kAskFailback: PushHa(HA_CMD_FAILBACK); break;
   }
 }
 
-void MonitorEngine::StandbyListenCommand(uint32_t command) {
+void MonitorEngine::StandbyListenCommand(ListenCommand command) {
   ScopedLock lock(lock_);
-  const uint32_t mode = ctx_.settings.GetHaMode();
   switch (command) {
-    case 0:
+    case ListenCommand::kStop:
       PushHa(HA_CMD_STOP_LISTEN);
       PushHa(HA_CMD_REPORT_LISTEN);  // also when it did not run
       break;
-    case 1:
-      PushHa(mode == HA_MODE_STANDBY || mode == HA_MODE_TAKEN_OVER ? HA_CMD_START_LISTEN : HA_CMD_REPORT_LISTEN);
+    case ListenCommand::kStart:
+      PushHa(monitor::IsStandbySide(ctx_.settings.GetHaMode()) ? HA_CMD_START_LISTEN : HA_CMD_REPORT_LISTEN);
       break;
-    case 2: PushHa(HA_CMD_REPORT_LISTEN); break;
-    default: break;
+    case ListenCommand::kReport: PushHa(HA_CMD_REPORT_LISTEN); break;
   }
 }
 
@@ -211,10 +200,10 @@ void MonitorEngine::ReportServerState(const std::string& name) {
   ScopedLock lock(lock_);
   const auto server = standby_.FindServer(name);
   persist::LeWriter w;
-  w.WriteU8(server && server->sessionId != 0 ? 1 : 0);
+  w.WriteU8(server && server->sessionId != 0 ? monitor::kTargetConnected : uint8_t{0});
   w.WriteU32(static_cast<uint32_t>(name.size()));
   w.WriteRaw(name.data(), name.size());
-  PushHa(HA_CMD_TO_CONSOLES, 0, link::ProtocolMessage(2, 330, w.Take()));
+  PushHa(HA_CMD_TO_CONSOLES, 0, link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_TARGET_STATE, w.Take()));
 }
 
 void MonitorEngine::SetServerConnection(const std::string& name, uint32_t session, bool connected,

@@ -3,6 +3,7 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
+#include "protocol/records/record_ids.h"
 #include "service/engine/records/record_factory.h"
 #include "service/engine/settings/damaged_data_file.h"
 
@@ -19,7 +20,7 @@ void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
   } else if constexpr (std::is_same_v<Record, records::HttpCheck>) {
     if (httpQueue_) httpQueue_->Push(entry);
   } else if constexpr (std::is_same_v<Record, records::GreetingCheck>) {
-    auto* queue = greetingQueues_[static_cast<int>(list) - kPoolFtp];
+    auto* queue = greetingQueues_[PoolOf(list) - kPoolFtp];
     if (queue) queue->Push(entry);
   }
 }
@@ -152,7 +153,8 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     bool runNow = false;
     if constexpr (kIsCheck<Record>) {
       const uint32_t status = entry->record->GetStatus();
-      runNow = status == 4 || status == 3 || entry->record->CopyTarget() != fields.Target().CopyText();
+      runNow = status == records::kCheckFailed || status == records::kCheckError ||
+               entry->record->CopyTarget() != fields.Target().CopyText();
     }
     // Workers read the live record without the engine lock, so the list file is written with
     // the record as it will be before the live record changes.

@@ -3,6 +3,7 @@
 // notification job per notification method.
 #include "service/engine/core/monitor_engine.h"
 #include "plugins/common/event_table.h"
+#include "plugins/common/plugin_ids.h"
 
 namespace velmora::engine {
 
@@ -36,7 +37,7 @@ void MonitorEngine::QueueUpdatesForMethod(uint32_t methodId) {
     if (entry.deleted) continue;
     const auto& account = *entry.record;
     if (methodId != records::kNoId && account.GetMethodId() != methodId) continue;
-    if (account.GetStatus() == 4 || !account.IsUpdateEnabled()) continue;
+    if (account.GetStatus() == plugins::kStatusCritical || !account.IsUpdateEnabled()) continue;
     if (ddnsQueue_) ddnsQueue_->Push(entry);
   }
 }
@@ -48,7 +49,7 @@ void MonitorEngine::ScheduleDdnsRetries() {
   for (const auto& entry : accounts_.Entries()) {
     if (entry.deleted) continue;
     const uint32_t status = entry.record->GetStatus();
-    if (status != 1 && status != 3) continue;
+    if (status != plugins::kStatusUnknown && status != plugins::kStatusError) continue;
     if (entry.record->IncrementRetry(limit) && ddnsQueue_) ddnsQueue_->Push(entry);
   }
 }
@@ -62,18 +63,25 @@ void MonitorEngine::QueueDdnsUpdate(uint32_t accountId) {
   }
 }
 
-bool MonitorEngine::AccountUpdateFlag(int operation, uint32_t accountId, bool value, bool all) {
+bool MonitorEngine::SetAccountsUpdated(AccountChoice accounts, bool updated) {
   ScopedLock lock(lock_);
   bool matched = false;
   for (const auto& entry : accounts_.Entries()) {
-    if (entry.deleted || (!all && entry.id != accountId)) continue;
-    if (operation == 2) return entry.record->IsUpdateEnabled();
-    if (operation != 1) return false;
-    entry.record->SetUpdateEnabled(value);
+    if (entry.deleted || (!accounts.all && entry.id != accounts.id)) continue;
+    entry.record->SetUpdateEnabled(updated);
     matched = true;
-    if (!all) return true;
+    if (!accounts.all) return true;
   }
   return matched;
+}
+
+bool MonitorEngine::AccountUpdated(AccountChoice accounts) {
+  ScopedLock lock(lock_);
+  for (const auto& entry : accounts_.Entries()) {
+    if (entry.deleted || (!accounts.all && entry.id != accounts.id)) continue;
+    return entry.record->IsUpdateEnabled();
+  }
+  return false;
 }
 
 bool MonitorEngine::FailoverAccounts(const std::string& accountName, bool value) {

@@ -14,6 +14,7 @@
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
 #include "protocol/ha/ha_mode.h"
+#include "protocol/wire/ha_link_codes.h"
 #include "protocol/wire/protocol_message.h"
 
 namespace velmora::engine {
@@ -78,25 +79,8 @@ struct HaCommand {
   link::ProtocolMessage message;
 };
 
-// Codes of the standby protocol between an active node (A) and its standby (S); every message is
-// of kind 2.
-enum HaMessageCode : uint16_t {
-  HA_HEARTBEAT = 200,         // S to every A
-  HA_HELLO = 210,             // A to S: the computer ID
-  HA_GOODBYE = 212,           // A to S before an orderly disconnect
-  HA_INIT = 213,              // S to A: procedure, address, mask
-  HA_READY = 214,             // A to S; for FAILOVER_QUERY_IP the address and mask
-  HA_FAILOVER_REQUEST = 215,  // S to A
-  HA_FAILOVER_DONE = 216,     // A to S
-  HA_FAILOVER_FAILED = 217,   // A to S
-  HA_FORCE_FAILED = 218,      // A to S
-  HA_FORCE_SHUTDOWN = 219,    // S to A
-  HA_FORCE_DONE = 220,        // A to S
-  HA_INIT_TAKEN_OVER = 221,   // S to A instead of HA_INIT
-  HA_FAILBACK_REQUEST = 230,  // A to S
-  HA_FAILBACK_OK = 231,       // S to A: procedure, address, mask
-  HA_FAILBACK_REFUSED = 232,  // S to A
-};
+// The standby link's message codes, by their plain names in the engine too.
+using enum monitor::HaMessageCode;
 
 // Link events the high-availability link raises towards the active side's handler.
 enum HaLinkEvent : uint32_t {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "plugins/common/plugin_ids.h"
 #include "service/engine/binding/plugin_binding.h"
 #include "service/engine/pools/worker_pool.h"
 
@@ -75,7 +76,7 @@ void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
 }
 
 com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
-  return ctx_.findClass(static_cast<int>(list), static_cast<int32_t>(pluginId));
+  return ctx_.findClass(list, static_cast<int32_t>(pluginId));
 }
 
 void MonitorEngine::LoadAll() {
@@ -93,10 +94,10 @@ void MonitorEngine::LoadAll() {
 void MonitorEngine::SaveAll() {
   ScopedLock lock(lock_);
   const uint32_t mode = ctx_.settings.GetHaMode();
-  if (mode == 1 || mode == 3) {
+  if (monitor::IsActiveSide(mode)) {
     PushHa(HA_CMD_DISCONNECT);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } else if (mode == 2 || mode == 4) {
+  } else if (monitor::IsStandbySide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -155,7 +156,7 @@ void MonitorEngine::OnDailyTimer(std::optional<ServiceTask> task) {
 void MonitorEngine::ForcedUpdate() {
   // Whether updating is switched on is the update worker's test.
   for (const auto& entry : accounts_.Entries()) {
-    if (!entry.deleted && entry.record->GetStatus() != 4 && ddnsQueue_) ddnsQueue_->Push(entry);
+    if (!entry.deleted && entry.record->GetStatus() != plugins::kStatusCritical && ddnsQueue_) ddnsQueue_->Push(entry);
   }
 }
 

@@ -45,8 +45,8 @@ int64_t SystemNow();
 using NowMsFn = std::function<int64_t()>;
 int64_t SteadyNowMs();
 
-// Finds the plug-in class of a plug-in item (list type, plug-in id); injectable for tests.
-using ClassFinder = std::function<com::Guid(int listType, int32_t pluginId)>;
+// Finds the plug-in class of a plug-in item (its list, its plug-in id); injectable for tests.
+using ClassFinder = std::function<com::Guid(ListType list, int32_t pluginId)>;
 
 // The shared objects the engine and its workers use.
 struct EngineContext {
@@ -63,6 +63,14 @@ struct EngineContext {
   std::function<bool()> shutdownSystem;
   NowMsFn nowMs = SteadyNowMs;
 };
+
+// The live accounts an update-flag operation addresses: every one, or the one with an id.
+struct AccountChoice {
+  bool all;
+  uint32_t id;
+};
+inline constexpr AccountChoice kAllAccounts{true, 0};
+constexpr AccountChoice AccountWithId(uint32_t id) { return {false, id}; }
 
 class MonitorEngine {
  public:
@@ -134,15 +142,17 @@ class MonitorEngine {
   // Leaves a taken-over mode the way it must be left (interface up again, taken-over server
   // given back), then sets the mode.
   void ForceHaMode(uint32_t mode);
-  // The console's mode change: force 1 forces the mode, force 0 sets it unless the node is in a
-  // taken-over mode, each followed by ReapplyHaMode; other force values change nothing. Returns
-  // the mode in force.
+  // The console's mode change: kForceMode forces the mode, kSetModeUnlessFailedOver sets it
+  // unless the node is in a taken-over mode, each followed by ReapplyHaMode; other force values
+  // change nothing. Returns the mode in force.
   uint32_t ChangeHaMode(uint32_t mode, uint32_t force);
 
-  // Console link commands: 0 goodbye and disconnect, 1 connect, 2 report, 3 ask for a fail-back.
-  void ActiveLinkCommand(uint32_t command);
-  // Console standby server commands: 0 stop, 1 start, 2 report.
-  void StandbyListenCommand(uint32_t command);
+  // What the console asks of the link to the standby.
+  enum class LinkCommand : uint32_t { kGoodbye, kConnect, kReport, kAskFailback };
+  void ActiveLinkCommand(LinkCommand command);
+  // What the console asks of the standby server.
+  enum class ListenCommand : uint32_t { kStop, kStart, kReport };
+  void StandbyListenCommand(ListenCommand command);
   // MSG_TARGET_STATE of the named server to every console.
   void ReportServerState(const std::string& name);
   // Records a session's connection on the named server and logs it.
@@ -207,9 +217,10 @@ class MonitorEngine {
   void QueueUpdatesForMethod(uint32_t methodId);
   void ScheduleDdnsRetries();
   void QueueDdnsUpdate(uint32_t accountId);
-  // operation 1 sets the update flag of the first matching account (every one with `all`), 2
-  // reports it; false when no live account matched.
-  bool AccountUpdateFlag(int operation, uint32_t accountId, bool value, bool all);
+  // Switches updating on or off for the chosen accounts; false when no live account matched.
+  bool SetAccountsUpdated(AccountChoice accounts, bool updated);
+  // Whether updating is on for the first chosen account; false when no live account matched.
+  bool AccountUpdated(AccountChoice accounts);
   bool FailoverAccounts(const std::string& accountName, bool value);
 
   // --- events ---
@@ -255,7 +266,6 @@ class MonitorEngine {
   // address, mask); the HA_READY data on success.
   std::optional<std::vector<uint8_t>> PrepareActiveRole(const link::ProtocolMessage& message, bool failback);
   void OnStandbyMessage(const link::ProtocolMessage& message);
-  void ReleaseActiveRole();
   // Active side: deletes the extra production address added for FAILOVER_ADD_IP, if any, and
   // ends that release action.
   void DropAddedAddress();

@@ -7,6 +7,10 @@
 
 namespace velmora::engine {
 
+// A system that adds an address to an interface and later removes it by its context, which the
+// fail-over's address take-over needs; Linux does so through netlink.
+inline constexpr uint32_t kOsRemovesAddressByContext = 2;
+
 class OsKind {
  public:
   void AddBits(uint32_t bits) {

@@ -68,9 +68,7 @@ void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
 void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {
   const auto os = osversion::ReadOsVersion();
   if (!os) return;
-  // Bit 2 marks a system that adds an address to an interface and later removes it by its
-  // context, which the fail-over's address takeover needs; Linux does so through netlink.
-  if (osKind_) osKind_->AddBits(2);
+  if (osKind_) osKind_->AddBits(kOsRemovesAddressByContext);
   ConsoleOutlet* outlet = engine_.Outlet();
   if (outlet && task.requester) {
     outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_OS_VERSION, osversion::PackOsVersion(*os));

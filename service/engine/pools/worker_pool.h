@@ -21,21 +21,25 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/records/list_type.h"
 #include "service/engine/sync/record_queue.h"
 
 namespace velmora::engine {
 
+// The number of a list's pool: the list's own number.
+constexpr int PoolOf(records::ListType list) { return static_cast<int>(list); }
+
 // Pool numbers; the number also indexes the engine's queue references.
 enum PoolNumber : int {
-  kPoolIcmp = 1,
-  kPoolHttp = 2,
-  kPoolFtp = 3,
-  kPoolPop3 = 4,
-  kPoolImap = 5,
-  kPoolSmtp = 6,
-  kPoolIpDetection = 7,
-  kPoolDdns = 8,
-  kPoolNotification = 9,
+  kPoolIcmp = PoolOf(records::ListType::kIcmp),
+  kPoolHttp = PoolOf(records::ListType::kHttp),
+  kPoolFtp = PoolOf(records::ListType::kFtp),
+  kPoolPop3 = PoolOf(records::ListType::kPop3),
+  kPoolImap = PoolOf(records::ListType::kImap),
+  kPoolSmtp = PoolOf(records::ListType::kSmtp),
+  kPoolIpDetection = PoolOf(records::ListType::kIpDetection),
+  kPoolDdns = PoolOf(records::ListType::kDdns),
+  kPoolNotification = PoolOf(records::ListType::kNotification),
   kPoolServiceTasks = 10,
   kPoolHaLink = 11,
 };

@@ -1,53 +1,12 @@
 #include "service/engine/records/ha_data.h"
 
-#include <algorithm>
-#include <new>
-
 namespace velmora::monitor {
-
-using Lock = std::lock_guard<std::mutex>;
 
 void ActiveData::Reset() {
   Lock lock(mutex_);
-  fields_ = ActiveFields{};
+  ResetStored();
   takeoverContext_ = 0;
   releaseAction_ = kNoReleaseAction;
-  dirty_ = false;
-}
-
-void ActiveData::Read(std::span<const uint8_t> bytes) {
-  Lock lock(mutex_);
-  fields_ = ReadActive(bytes);
-}
-
-std::vector<uint8_t> ActiveData::Write() {
-  Lock lock(mutex_);
-  persist::LeWriter w;
-  WriteActive(w, fields_);
-  dirty_ = false;
-  return w.Take();
-}
-
-bool ActiveData::IsDirty() const {
-  Lock lock(mutex_);
-  return dirty_;
-}
-
-void ActiveData::MarkDirty() {
-  Lock lock(mutex_);
-  dirty_ = true;
-}
-
-ActiveFields ActiveData::Fields() const {
-  Lock lock(mutex_);
-  return fields_;
-}
-
-void ActiveData::SetFields(const ActiveFields& fields) {
-  Lock lock(mutex_);
-  fields_ = fields;
-  fields_.reserved = 0;
-  dirty_ = true;
 }
 
 bool ActiveData::GetComputerId(std::string& withZero) const {
@@ -56,14 +15,6 @@ bool ActiveData::GetComputerId(std::string& withZero) const {
   if (id.empty()) return false;
   withZero = id;
   withZero.push_back('\0');
-  return true;
-}
-
-bool ActiveData::GetInterfaceMac(std::string& mac) const {
-  Lock lock(mutex_);
-  const std::string text = FieldText(fields_.interfaceMac);
-  if (text.empty()) return false;
-  mac = text;
   return true;
 }
 
@@ -89,56 +40,8 @@ void ActiveData::SetReleaseAction(int32_t action) {
 
 void StandbyData::Reset() {
   Lock lock(mutex_);
-  fields_ = StandbyFields{};
+  ResetStored();
   pending_ = false;
-  dirty_ = false;
-}
-
-void StandbyData::Read(std::span<const uint8_t> bytes) {
-  Lock lock(mutex_);
-  try {
-    fields_ = ReadStandby(bytes);
-  } catch (const std::bad_alloc&) {
-    fields_ = StandbyFields{};
-  }
-}
-
-std::vector<uint8_t> StandbyData::Write() {
-  Lock lock(mutex_);
-  persist::LeWriter w;
-  WriteStandby(w, fields_);
-  dirty_ = false;
-  return w.Take();
-}
-
-bool StandbyData::IsDirty() const {
-  Lock lock(mutex_);
-  return dirty_;
-}
-
-void StandbyData::MarkDirty() {
-  Lock lock(mutex_);
-  dirty_ = true;
-}
-
-StandbyFields StandbyData::Fields() const {
-  Lock lock(mutex_);
-  return fields_;
-}
-
-void StandbyData::SetFields(const StandbyFields& fields) {
-  Lock lock(mutex_);
-  fields_ = fields;
-  fields_.reserved = 0;
-  dirty_ = true;
-}
-
-bool StandbyData::GetInterfaceMac(std::string& mac) const {
-  Lock lock(mutex_);
-  const std::string text = FieldText(fields_.interfaceMac);
-  if (text.empty()) return false;
-  mac = text;
-  return true;
 }
 
 bool StandbyData::Pending() const {

@@ -7,36 +7,24 @@
 // pending flag, session ids, failure counts) are not stored.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "protocol/ha/ha_records.h"
+#include "service/engine/records/ha_record.h"
 
 namespace velmora::monitor {
 
 inline constexpr int32_t kNoReleaseAction = -1;
 
-class ActiveData {
+// The active role's record and the release action in force.
+class ActiveData : public HaRecord<ActiveFields, ReadActive, WriteActive> {
  public:
   // Every field to its default; the release action -1 and the takeover context 0.
   void Reset();
-  // Replaces the stored fields by those read from `bytes` (see ReadActive).
-  void Read(std::span<const uint8_t> bytes);
-  // The record's bytes; clears the dirty flag.
-  std::vector<uint8_t> Write();
-  bool IsDirty() const;
-  void MarkDirty();  // a write that did not reach the file
-
-  ActiveFields Fields() const;
-  void SetFields(const ActiveFields& fields);  // marks the record dirty
 
   // The computer ID with its terminating zero; false when it is empty.
   bool GetComputerId(std::string& withZero) const;
-  // The interface MAC text; false when it is empty.
-  bool GetInterfaceMac(std::string& mac) const;
 
   uint32_t TakeoverContext() const;
   void SetTakeoverContext(uint32_t context);
@@ -44,11 +32,8 @@ class ActiveData {
   void SetReleaseAction(int32_t action);
 
  private:
-  mutable std::mutex mutex_;
-  ActiveFields fields_;
   uint32_t takeoverContext_ = 0;
   int32_t releaseAction_ = kNoReleaseAction;
-  bool dirty_ = false;
 };
 
 // What FindServerForCheck answers: the server whose bound check asks for a fail-over.
@@ -57,18 +42,11 @@ struct FailoverTarget {
   std::string name;
 };
 
-class StandbyData {
+// The standby role's record with its monitored servers, and whether a fail-over is pending.
+class StandbyData : public HaRecord<StandbyFields, ReadStandby, WriteStandby> {
  public:
   void Reset();
-  void Read(std::span<const uint8_t> bytes);
-  std::vector<uint8_t> Write();
-  bool IsDirty() const;
-  void MarkDirty();
 
-  StandbyFields Fields() const;
-  void SetFields(const StandbyFields& fields);  // marks the record dirty
-
-  bool GetInterfaceMac(std::string& mac) const;
   bool Pending() const;
   void SetPending(bool pending);
 
@@ -90,10 +68,7 @@ class StandbyData {
 
  private:
   MonitoredServer* Find(const std::string& name);
-  mutable std::mutex mutex_;
-  StandbyFields fields_;
   bool pending_ = false;
-  bool dirty_ = false;
 };
 
 }  // namespace velmora::monitor

@@ -1,5 +1,8 @@
 // The high-availability requests of the console: the mode, the two records, the link to the
 // standby, the standby server, fail-over and fail-back, and a monitored server's state.
+#include <optional>
+
+#include "protocol/ha/ha_notices.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -33,11 +36,16 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   r.Reply(std::move(answer));
 }
 
-// A u32 command; without one nothing happens.
-template <typename Fn>
-void WithCommand(ConsoleRequest& r, Fn&& fn) {
-  if (const auto value = ReadU32Data(r.message)) fn(*value);
+// The u32 of a request that switches something on or off: true for `on`, false for `off`;
+// nothing without a u32 or with another value.
+std::optional<bool> SwitchOf(const ConsoleRequest& r, uint32_t on, uint32_t off) {
+  const auto value = ReadU32Data(r.message);
+  if (!value || (*value != on && *value != off)) return std::nullopt;
+  return *value == on;
 }
+
+using LinkCommand = engine::MonitorEngine::LinkCommand;
+using ListenCommand = engine::MonitorEngine::ListenCommand;
 
 }  // namespace
 
@@ -55,18 +63,19 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
     r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
   });
   dispatcher.Register(MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
-    WithCommand(r, [&](uint32_t v) {
-      if (v <= 1) r.engine.ActiveLinkCommand(v);
-    });
+    if (const auto up = SwitchOf(r, monitor::HA_LINK_UP, monitor::HA_LINK_DOWN)) {
+      r.engine.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
+    }
   });
-  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(2); });
+  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
   dispatcher.Register(MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
-    WithCommand(r, [&](uint32_t v) {
-      if (v <= 1) r.engine.StandbyListenCommand(v);
-    });
+    if (const auto listen = SwitchOf(r, monitor::HA_LISTENING, monitor::HA_NOT_LISTENING)) {
+      r.engine.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
+    }
   });
-  dispatcher.Register(MSG_GET_STANDBY_LISTEN, [](ConsoleRequest& r) { r.engine.StandbyListenCommand(2); });
-  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(3); });
+  dispatcher.Register(MSG_GET_STANDBY_LISTEN,
+                      [](ConsoleRequest& r) { r.engine.StandbyListenCommand(ListenCommand::kReport); });
+  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kAskFailback); });
   dispatcher.Register(MSG_FAILOVER, [](ConsoleRequest& r) {
     if (r.message.HasData()) r.engine.RequestFailoverByName(ZeroTerminatedDataText(r.message));
   });

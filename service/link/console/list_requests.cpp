@@ -18,7 +18,7 @@ constexpr size_t kMaxLastIpText = 25;
 
 void Add(ConsoleRequest& r, const ListFamily& family) {
   if (!r.message.HasData()) return;
-  const auto list = static_cast<ListType>(family.listType);
+  const auto list = family.listType;
   const auto stored = r.engine.AddListItem(list, r.message.Data());
   if (!stored) return;
   if (list == ListType::kIpDetection || list == ListType::kNotification) {
@@ -32,18 +32,18 @@ void Add(ConsoleRequest& r, const ListFamily& family) {
 
 void Modify(ConsoleRequest& r, const ListFamily& family) {
   if (!r.message.HasData()) return;
-  if (r.engine.ModifyListItem(static_cast<ListType>(family.listType), r.message.Data())) r.Reply(r.message);
+  if (r.engine.ModifyListItem(family.listType, r.message.Data())) r.Reply(r.message);
 }
 
 void Delete(ConsoleRequest& r, const ListFamily& family) {
   const auto id = ReadIdentifier(r.message);
-  if (id && r.engine.DeleteListItem(static_cast<ListType>(family.listType), *id)) r.Reply(r.message);
+  if (id && r.engine.DeleteListItem(family.listType, *id)) r.Reply(r.message);
 }
 
 void List(ConsoleRequest& r, const ListFamily& family) {
   size_t cursor = 0;
   std::vector<uint8_t> record;
-  while (r.engine.GetListItem(static_cast<ListType>(family.listType), cursor, record)) {
+  while (r.engine.GetListItem(family.listType, cursor, record)) {
     r.Reply(MSG_KIND_DATA, family.add, std::move(record));
     ++cursor;
   }
@@ -52,7 +52,7 @@ void List(ConsoleRequest& r, const ListFamily& family) {
 void Run(ConsoleRequest& r, const ListFamily& family) {
   const auto id = ReadU32Data(r.message);
   if (!id) return;
-  const auto list = static_cast<ListType>(family.listType);
+  const auto list = family.listType;
   if (list == ListType::kDdns) {
     r.engine.RunDdnsNow(*id);
   } else if (list == ListType::kIpDetection) {
@@ -84,7 +84,7 @@ void RegisterListRequests(ConsoleDispatcher& dispatcher) {
     dispatcher.Register(family.modify, [&family](ConsoleRequest& r) { Modify(r, family); });
     dispatcher.Register(family.remove, [&family](ConsoleRequest& r) { Delete(r, family); });
     dispatcher.Register(family.list, [&family](ConsoleRequest& r) { List(r, family); });
-    if (family.run != 0) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
+    if (family.run != MSG_NO_RUN) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
   }
   dispatcher.Register(MSG_GET_LAST_IPS, GetLastIps);
   dispatcher.Register(MSG_DDNS_RUN_ALL, [](ConsoleRequest& r) { r.engine.RunDdnsNow(records::kNoId); });

@@ -35,7 +35,7 @@ constexpr CheckKind kKinds[] = {
 
 const CheckKind& KindOf(ListType list) {
   if (!records::IsCheckList(list)) return kKinds[0];
-  return kKinds[static_cast<uint32_t>(list) - 1];
+  return kKinds[static_cast<uint32_t>(list) - static_cast<uint32_t>(ListType::kIcmp)];
 }
 
 }  // namespace velmora::checks

@@ -47,7 +47,7 @@ engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::Moni
         std::make_shared<probes::HttpLinkTester>(*client, [&engine] { return engine.Context().settings.GetProxy(); });
     return [client, tester](const records::HttpCheck& check, const std::string& url) {
       const auto mode = static_cast<int32_t>(check.GetAuthMode());
-      if (mode == 0) return tester->Test(url, mode, {}, {});
+      if (check.GetAuthMode() == records::kHttpAuthNone) return tester->Test(url, mode, {}, {});
       // An unset user or password counts as empty.
       return tester->Test(url, mode, check.CopyUser().value_or(""), check.CopyPassword().value_or(""));
     };

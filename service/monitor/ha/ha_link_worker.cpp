@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/crypto/hmac_sha256.h"
+#include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "protocol/wire/ha_link_codes.h"
@@ -17,6 +18,7 @@
 namespace velmora::monitor {
 
 using link::ProtocolMessage;
+using link::MSG_KIND_DATA;
 using link::MSG_ACTIVE_LINK_STATE;
 using link::MSG_HA_MODE;
 using link::MSG_STANDBY_LISTEN_STATE;
@@ -48,10 +50,7 @@ void HaLinkWorker::Queue(uint32_t command, ProtocolMessage message) {
   queue_.Push(HaCommand{command, 0, std::move(message)});
 }
 
-bool HaLinkWorker::ActiveRole() const {
-  const uint32_t mode = engine_.Context().settings.GetHaMode();
-  return mode == HA_MODE_ACTIVE || mode == HA_MODE_OFFLINE;
-}
+bool HaLinkWorker::ActiveRole() const { return IsActiveSide(engine_.Context().settings.GetHaMode()); }
 
 // Queued commands come first, also once the pool is stopping: the disconnect queued at the
 // service's stop always runs, and with it the release of the production address. In between the
@@ -112,7 +111,7 @@ void HaLinkWorker::LinkEnded(bool brokenMessage) {
 
 void HaLinkWorker::ToConsoles(uint16_t code, std::vector<uint8_t> data) {
   ConsoleOutlet* outlet = engine_.Outlet();
-  if (outlet && outlet->HasClients()) outlet->SendToAll(2, code, std::move(data));
+  if (outlet && outlet->HasClients()) outlet->SendToAll(MSG_KIND_DATA, code, std::move(data));
 }
 
 void HaLinkWorker::Handle(HaCommand& command) {
@@ -120,21 +119,25 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_ATTACH: attached_ = true; break;
     case HA_CMD_HEARTBEAT: {
       const uint32_t mode = engine_.Context().settings.GetHaMode();
-      if (mode == HA_MODE_ACTIVE || mode == HA_MODE_OFFLINE) {
+      if (IsActiveSide(mode)) {
         if (connectRequested_ && link_.IsClosed() && attached_) {
           engine_.HandlePeerMessage(HA_EVT_RECONNECT, ProtocolMessage());
         }
-      } else if (mode == HA_MODE_STANDBY || mode == HA_MODE_TAKEN_OVER) {
-        if (server_.IsRunning()) server_.Send(0, ProtocolMessage(2, HA_HEARTBEAT));
+      } else if (IsStandbySide(mode)) {
+        if (server_.IsRunning()) server_.Send(0, ProtocolMessage(MSG_KIND_DATA, HA_HEARTBEAT));
       }
       break;
     }
     case HA_CMD_CONNECT: Connect(); break;
     case HA_CMD_DISCONNECT: Disconnect(); break;
-    case HA_CMD_REPORT_LINK: ToConsoles(MSG_ACTIVE_LINK_STATE, link::U32Data(link_.IsClosed() ? 0 : 1)); break;
+    case HA_CMD_REPORT_LINK:
+      ToConsoles(MSG_ACTIVE_LINK_STATE, link::U32Data(link_.IsClosed() ? HA_LINK_DOWN : HA_LINK_UP));
+      break;
     case HA_CMD_START_LISTEN: StartListen(); break;
     case HA_CMD_STOP_LISTEN: StopListen(); break;
-    case HA_CMD_REPORT_LISTEN: ToConsoles(MSG_STANDBY_LISTEN_STATE, link::U32Data(server_.IsRunning() ? 1 : 0)); break;
+    case HA_CMD_REPORT_LISTEN:
+      ToConsoles(MSG_STANDBY_LISTEN_STATE, link::U32Data(server_.IsRunning() ? HA_LISTENING : HA_NOT_LISTENING));
+      break;
     case HA_CMD_TO_CONSOLES: {
       ConsoleOutlet* outlet = engine_.Outlet();
       if (outlet && outlet->HasClients()) {
@@ -147,7 +150,7 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_SEND_SESSIONS:
       if (server_.IsRunning()) server_.Send(command.session, command.message);
       break;
-    case HA_CMD_FAILBACK: SendLink(ProtocolMessage(2, HA_FAILBACK_REQUEST)); break;
+    case HA_CMD_FAILBACK: SendLink(ProtocolMessage(MSG_KIND_DATA, HA_FAILBACK_REQUEST)); break;
     case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, link::U32Data(engine_.Context().settings.GetHaMode())); break;
     default: break;
   }
@@ -181,13 +184,14 @@ void HaLinkWorker::Connect() {
 
 bool HaLinkWorker::ProveKey(const LinkKey& key, std::string& why) {
   const auto challenge = crypto::RandomBytes(kChallengeSize);
-  if (!challenge || !link_.SendFrame(ProtocolMessage(2, HA_AUTH_CHALLENGE, *challenge).Serialise(), kSendTimeout)) {
+  if (!challenge ||
+      !link_.SendFrame(ProtocolMessage(MSG_KIND_DATA, HA_AUTH_CHALLENGE, *challenge).Serialise(), kSendTimeout)) {
     why = "the challenge could not be sent";
     return false;
   }
   std::vector<uint8_t> payload;
   ProtocolMessage answer;
-  if (!link_.ReceiveFrame(payload, kLinkProofDeadline) || !answer.Read(payload) || answer.Kind() != 2 ||
+  if (!link_.ReceiveFrame(payload, kLinkProofDeadline) || !answer.Read(payload) || answer.Kind() != MSG_KIND_DATA ||
       answer.Code() != HA_AUTH_ANSWER || answer.Data().size() <= kChallengeSize) {
     why = "the standby did not answer the key challenge";
     return false;
@@ -199,7 +203,8 @@ bool HaLinkWorker::ProveKey(const LinkKey& key, std::string& why) {
     return false;
   }
   const auto proof = LinkProof(key, LinkRole::kActive, standbyChallenge, *challenge);
-  if (proof.empty() || !link_.SendFrame(ProtocolMessage(2, HA_AUTH_PROOF, proof).Serialise(), kSendTimeout)) {
+  if (proof.empty() ||
+      !link_.SendFrame(ProtocolMessage(MSG_KIND_DATA, HA_AUTH_PROOF, proof).Serialise(), kSendTimeout)) {
     why = "the key proof could not be sent";
     return false;
   }
@@ -218,7 +223,7 @@ bool HaLinkWorker::SendHello() {
     if (!engine_.Active().GetComputerId(id)) return false;
     hello.assign(id.begin(), id.end());
   }
-  SendLink(ProtocolMessage(2, HA_HELLO, std::move(hello)));
+  SendLink(ProtocolMessage(MSG_KIND_DATA, HA_HELLO, std::move(hello)));
   return true;
 }
 

@@ -49,9 +49,9 @@ TEST_F(NotificationModule, ItsComponentListOffersTheWorkersInPluginIdOrder) {
   EXPECT_EQ(skipped, (std::vector<std::string>{"Notification.SMTPView", "Notification.CMDView",
                                                "Notification.VBSView"}));
 
-  EXPECT_EQ(engine::FindPluginClass(9, 3), kVbsObjClsid);
-  EXPECT_EQ(engine::FindPluginClass(9, 1), kSmtpClsid);
-  EXPECT_EQ(engine::FindPluginClass(9, 2), kCmdObjClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kNotification, 3), kVbsObjClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kNotification, 1), kSmtpClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kNotification, 2), kCmdObjClsid);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ TEST_F(SourceModule, ItsComponentListOffersTheWorkersInPluginIdOrder) {
   // The views are not in this module.
   EXPECT_EQ(skipped, (std::vector<std::string>{"Source.Remote", "Source.Local", "Source.SNMPView"}));
 
-  EXPECT_EQ(engine::FindPluginClass(7, 2), kLocalObjClsid);
-  EXPECT_EQ(engine::FindPluginClass(7, 3), kSnmpObjClsid);
-  EXPECT_EQ(engine::FindPluginClass(7, 1), kRemoteObjClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kIpDetection, 2), kLocalObjClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kIpDetection, 3), kSnmpObjClsid);
+  EXPECT_EQ(engine::FindPluginClass(records::ListType::kIpDetection, 1), kRemoteObjClsid);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace velmora::engine {
 namespace {
 
+using records::ListType;
+
 const com::Guid kSourceA = com::Guid::Literal("{7E570000-0000-4000-8000-000000000001}");
 const com::Guid kSourceB = com::Guid::Literal("{7E570000-0000-4000-8000-000000000002}");
 const com::Guid kSourceC = com::Guid::Literal("{7E570000-0000-4000-8000-000000000003}");
@@ -17,7 +19,7 @@ const com::Guid kNotifierA = com::Guid::Literal("{7E570000-0000-4000-8000-000000
 struct FindCase {
   const char* name;
   const char* list;
-  int listType;
+  records::ListType listType;
   int32_t id;
   com::Guid expected;
 };
@@ -38,35 +40,35 @@ const char* kAll =
 INSTANTIATE_TEST_SUITE_P(
     Table, FindPluginClassCases,
     ::testing::Values(
-        FindCase{"first_of_two_with_one_id", kAll, 7, 1, kSourceA},
-        FindCase{"order_decides", "service Source TestPlugins.SourceB\nservice Source TestPlugins.SourceA\n", 7, 1,
-                 kSourceB},
-        FindCase{"later_class", kAll, 7, 2, kSourceC},
-        FindCase{"unknown_id", kAll, 7, 9, com::GUID_NULL},
-        FindCase{"update_kind", kAll, 8, 2, kUpdateB},
-        FindCase{"notifier_kind", kAll, 9, 1, kNotifierA},
-        FindCase{"kind_is_checked", "service Source TestPlugins.UpdateB\n", 7, 2, com::GUID_NULL},
-        FindCase{"not_a_plugin_list", kAll, 1, 1, com::GUID_NULL}),
+        FindCase{"first_of_two_with_one_id", kAll, ListType::kIpDetection, 1, kSourceA},
+        FindCase{"order_decides", "service Source TestPlugins.SourceB\nservice Source TestPlugins.SourceA\n",
+                 ListType::kIpDetection, 1, kSourceB},
+        FindCase{"later_class", kAll, ListType::kIpDetection, 2, kSourceC},
+        FindCase{"unknown_id", kAll, ListType::kIpDetection, 9, com::GUID_NULL},
+        FindCase{"update_kind", kAll, ListType::kDdns, 2, kUpdateB},
+        FindCase{"notifier_kind", kAll, ListType::kNotification, 1, kNotifierA},
+        FindCase{"kind_is_checked", "service Source TestPlugins.UpdateB\n", ListType::kIpDetection, 2, com::GUID_NULL},
+        FindCase{"not_a_plugin_list", kAll, ListType::kIcmp, 1, com::GUID_NULL}),
     [](const auto& tc) { return tc.param.name; });
 
 TEST(FindPluginClass, AGapInTheNumberingEndsTheList) {
   testing::TempMachineRoot root;
   testing::InstallTestPlugins(kAll);
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(7), key).ok());
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(ListType::kIpDetection), key).ok());
   ASSERT_TRUE(key.DeleteValue("component1").ok());
   // component2 (SourceB, id 1) is still there but is never reached.
-  EXPECT_EQ(FindPluginClass(7, 1), com::GUID_NULL);
-  EXPECT_EQ(FindPluginClass(7, 2), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kIpDetection, 1), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kIpDetection, 2), com::GUID_NULL);
 }
 
 TEST(FindPluginClass, AnUnregisteredProgIdIsSkipped) {
   testing::TempMachineRoot root;
   testing::InstallTestPlugins(kAll);
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(7), key).ok());
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(ListType::kIpDetection), key).ok());
   ASSERT_TRUE(key.SetString("component1", "TestPlugins.Missing").ok());
-  EXPECT_EQ(FindPluginClass(7, 1), kSourceB);
+  EXPECT_EQ(FindPluginClass(ListType::kIpDetection, 1), kSourceB);
 }
 
 // An answer, found or not, is kept only while the registry stays as it was: each change of the
@@ -74,20 +76,20 @@ TEST(FindPluginClass, AnUnregisteredProgIdIsSkipped) {
 TEST(FindPluginClass, AnAnswerHoldsUntilTheRegistryChanges) {
   testing::TempMachineRoot root;
   testing::InstallTestPlugins(kAll);
-  EXPECT_EQ(FindPluginClass(8, 2), kUpdateB);
-  EXPECT_EQ(FindPluginClass(8, 2), kUpdateB);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
   registry::Key key;
-  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(8), key).ok());
+  ASSERT_TRUE(registry::Key::Open(registry::HiveId::LocalMachine, ComponentListKey(ListType::kDdns), key).ok());
   ASSERT_TRUE(key.DeleteValue("component2").ok());
-  EXPECT_EQ(FindPluginClass(8, 2), com::GUID_NULL);
-  EXPECT_EQ(FindPluginClass(8, 2), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), com::GUID_NULL);
   ASSERT_TRUE(key.SetString("component2", "TestPlugins.UpdateB").ok());
-  EXPECT_EQ(FindPluginClass(8, 2), kUpdateB);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 2), kUpdateB);
 }
 
 TEST(FindPluginClass, NoKeyFindsNothing) {
   testing::TempMachineRoot root;
-  EXPECT_EQ(FindPluginClass(8, 1), com::GUID_NULL);
+  EXPECT_EQ(FindPluginClass(ListType::kDdns, 1), com::GUID_NULL);
 }
 
 TEST(PluginInstanceCache, KeepsOneObjectPerClassUntilRemoved) {

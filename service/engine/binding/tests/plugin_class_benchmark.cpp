@@ -18,18 +18,18 @@ constexpr int32_t kUpdateBId = 2;  // the second update class listed
 void BM_FindPluginClass(benchmark::State& state) {
   testing::TempMachineRoot root;
   testing::InstallTestPlugins();
-  if (engine::FindPluginClass(engine::kListDdns, kUpdateBId) == com::GUID_NULL) {
+  if (engine::FindPluginClass(records::ListType::kDdns, kUpdateBId) == com::GUID_NULL) {
     state.SkipWithError("the test plug-ins are not found");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(engine::FindPluginClass(engine::kListDdns, kUpdateBId));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::FindPluginClass(records::ListType::kDdns, kUpdateBId));
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CreateUpdateWorker(benchmark::State& state) {
   testing::TempMachineRoot root;
   testing::InstallTestPlugins();
-  const com::Guid clsid = engine::FindPluginClass(engine::kListDdns, kUpdateBId);
+  const com::Guid clsid = engine::FindPluginClass(records::ListType::kDdns, kUpdateBId);
   for (auto _ : state) {
     com::ComPtr<plugins::IIPUpdate> update;
     if (com::FAILED(com::CreateInstance(clsid, update)) || !update) {

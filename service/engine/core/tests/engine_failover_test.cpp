@@ -7,6 +7,7 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "protocol/records/record_ids.h"
+#include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/ipv4.h"
 
@@ -19,6 +20,11 @@ using testing::Ipv4;
 
 const uint32_t kProduction = Ipv4("10.0.0.100");
 const uint32_t kMask = Ipv4("255.255.255.0");
+
+// A message of the standby link.
+link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
+  return link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data));
+}
 
 std::vector<uint8_t> Triple(uint32_t a, uint32_t b, uint32_t c) {
   persist::LeWriter w;
@@ -100,7 +106,7 @@ struct FailoverFixture : EngineFixture {
     ASSERT_TRUE(engine.AddListItem(records::ListType::kDdns, Bytes(Account(5, 1, "home", {}, enabled))));
     Drain(ddns);
   }
-  bool AccountEnabled() { return engine.AccountUpdateFlag(2, 0, false, true); }
+  bool AccountEnabled() { return engine.AccountUpdated(kAllAccounts); }
 };
 
 TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
@@ -248,14 +254,14 @@ TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
   f.AddAccount(true);
   f.Active(1);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
-                             ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+                             LinkMessage(HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
   auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_READY);
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::FAILOVER_ADD_IP);
 
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
   sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -266,7 +272,7 @@ TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
   EXPECT_NE(f.LogText().find("Failover successfuly executed!"), std::string::npos);
 
   // A second request finds nothing left to release.
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST));
   sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_FAILOVER_FAILED);
@@ -275,18 +281,18 @@ TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
 TEST(EngineFailover, ShortInitGivesTheLinkUpAndForcedShutdownReportsItsResult) {
   FailoverFixture f;
   f.Active();
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, std::vector<uint8_t>(11, 0)));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, std::vector<uint8_t>(11, 0)));
   const auto jobs = f.Drain(f.ha);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].command, HA_CMD_DISCONNECT);
   EXPECT_NE(f.LogText().find("Error during initialization phase."), std::string::npos);
 
   f.shutdownWorks = false;
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FORCE_SHUTDOWN));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FORCE_SHUTDOWN));
   EXPECT_EQ(f.Sent().front().first, HA_FORCE_FAILED);
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
   f.shutdownWorks = true;
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FORCE_SHUTDOWN));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FORCE_SHUTDOWN));
   EXPECT_EQ(f.Sent().front().first, HA_FORCE_DONE);
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
 }
@@ -295,14 +301,14 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   FailoverFixture f;
   f.Active();
   // The production interface may only be switched off while another one is left.
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
   EXPECT_EQ(f.Drain(f.ha).front().command, HA_CMD_DISCONNECT);
   netif::Interface other;
   other.index = 3;
   other.name = "eth1";
   other.hardwareAddress = {2, 0, 0, 0, 0, 0x0c};
   f.interfaces.AddInterface(other);
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
   auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_READY);
@@ -310,12 +316,12 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   w.WriteU32(Ipv4("10.0.0.2"));
   w.WriteU32(kMask);
   EXPECT_EQ(sent[0].second, w.Take());
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILOVER_REQUEST));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST));
   EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"down 2"});
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
 
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 0), HA_MODE_OFFLINE);  // a plain change is refused
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, 1), HA_MODE_ACTIVE);
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kSetModeUnlessFailedOver), HA_MODE_OFFLINE);  // refused
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kForceMode), HA_MODE_ACTIVE);
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"down 2", "up 2"}));
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
 }
@@ -328,7 +334,7 @@ TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
     f.Active();
     f.settings.SetHaMode(HA_MODE_OFFLINE);
     const auto back = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
-    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_FAILBACK_OK, back));
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, back));
     EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
     EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
   }
@@ -336,8 +342,7 @@ TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
     FailoverFixture f;
     f.Active();
     f.settings.SetHaMode(HA_MODE_OFFLINE);
-    f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
-                               ProtocolMessage(2, HA_FAILBACK_OK, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
     EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"up 2", "announce 2 10.0.0.2"}));
     EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
   }
@@ -409,7 +414,7 @@ TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
 TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookOver) {
   FailoverFixture f;
   f.Active();
-  const auto init = ProtocolMessage(2, HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  const auto init = LinkMessage(HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
   EXPECT_EQ(f.interfaces.Changes(),
@@ -419,7 +424,7 @@ TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookO
   EXPECT_EQ(sent[1].first, HA_READY);
 
   const auto takenOver = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, ProtocolMessage(2, HA_INIT_TAKEN_OVER, takenOver));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT_TAKEN_OVER, takenOver));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);

@@ -302,9 +302,9 @@ TEST(EngineDetection, TheTimerRunsEachLiveMethodWhenItsIntervalPassed) {
 // A modify that moves an account to another plug-in binds it to that plug-in's class.
 TEST(EngineLists, ModifyingAnAccountsPluginIdFindsTheNewClass) {
   EngineFixture f;
-  auto classOf = [](int listType, int32_t pluginId) {
+  auto classOf = [](ListType list, int32_t pluginId) {
     com::Guid guid;
-    guid.data1 = static_cast<uint32_t>(listType * 100 + pluginId);
+    guid.data1 = static_cast<uint32_t>(static_cast<int32_t>(list) * 100 + pluginId);
     return guid;
   };
   MonitorEngine engine{EngineContext{f.settings, f.log, f.ipCache, f.listsChanged, f.ddnsRetry, [&] { return f.now; },

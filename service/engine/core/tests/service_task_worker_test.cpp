@@ -155,7 +155,7 @@ TEST(ServiceTaskWorker, OsVersionGoesToTheRequesterAndMarksTheSystem) {
   ServiceTask gone{TASK_OS_VERSION, 8};
   worker.Handle(gone);
   EXPECT_TRUE(outlet.sent.empty());
-  EXPECT_TRUE(kind.HasBits(2));  // learned even when nobody asked
+  EXPECT_TRUE(kind.HasBits(kOsRemovesAddressByContext));  // learned even when nobody asked
 
   ServiceTask task{TASK_OS_VERSION, 7};
   worker.Handle(task);

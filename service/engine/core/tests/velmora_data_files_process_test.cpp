@@ -147,7 +147,7 @@ std::vector<std::string> Listed(testing::ConsoleClient& console, const link::Lis
 
 const link::ListFamily& Family(ListType list) {
   for (const auto& family : link::kListFamilies) {
-    if (family.listType == static_cast<uint32_t>(list)) return family;
+    if (family.listType == list) return family;
   }
   throw std::logic_error("no list family");
 }

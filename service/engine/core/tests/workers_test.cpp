@@ -265,13 +265,13 @@ TEST(Workers, SwitchingUpdatingOffForAllAccounts) {
   PluginEngineFixture f;
   for (const char* n : {"a", "b", "c"}) f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, n)));
   f.engine.DeleteListItem(ListType::kDdns, 3);
-  EXPECT_TRUE(f.engine.AccountUpdateFlag(1, 0, false, true));
+  EXPECT_TRUE(f.engine.SetAccountsUpdated(kAllAccounts, false));
   EXPECT_FALSE(f.engine.Accounts().Entries()[0].record->IsUpdateEnabled());
   EXPECT_FALSE(f.engine.Accounts().Entries()[1].record->IsUpdateEnabled());
   EXPECT_TRUE(f.engine.Accounts().Entries()[2].record->IsUpdateEnabled());  // deleted: untouched
-  EXPECT_TRUE(f.engine.AccountUpdateFlag(1, 2, true, false));
-  EXPECT_TRUE(f.engine.AccountUpdateFlag(2, 2, false, false));
-  EXPECT_FALSE(f.engine.AccountUpdateFlag(1, 9, true, false));
+  EXPECT_TRUE(f.engine.SetAccountsUpdated(AccountWithId(2), true));
+  EXPECT_TRUE(f.engine.AccountUpdated(AccountWithId(2)));
+  EXPECT_FALSE(f.engine.SetAccountsUpdated(AccountWithId(9), true));
   EXPECT_TRUE(f.engine.FailoverAccounts("b", true));
   EXPECT_FALSE(f.engine.FailoverAccounts("B", true));
 }

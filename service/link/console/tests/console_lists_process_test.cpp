@@ -103,7 +103,7 @@ class ConsoleListFamilies : public ConsoleLists, public ::testing::WithParamInte
 
 TEST_P(ConsoleListFamilies, AddModifyDeleteAndListRoundTripTheirRecords) {
   const ListFamily family = GetParam();
-  const auto list = static_cast<ListType>(family.listType);
+  const auto list = family.listType;
   const auto [record, modified] = Records(list);
   EXPECT_TRUE(ListAll(family).empty());
 
@@ -142,8 +142,9 @@ TEST_P(ConsoleListFamilies, AddModifyDeleteAndListRoundTripTheirRecords) {
   EXPECT_TRUE(ListAll(family).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(kListFamilies),
-                         [](const auto& tc) { return "list_" + std::to_string(tc.param.listType); });
+INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(kListFamilies), [](const auto& tc) {
+  return "list_" + std::to_string(static_cast<uint32_t>(tc.param.listType));
+});
 
 TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ConsoleClient second;

@@ -24,6 +24,11 @@ using namespace std::chrono_literals;
 using engine::HaCommand;
 using testing::WaitFor;
 
+// A message of the standby link.
+link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
+  return link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data));
+}
+
 const LinkKey kKey(32, 0x42);
 // The hello of an active that names itself by its host name carries the whole field.
 constexpr size_t kHostNameField = 128;
@@ -73,7 +78,7 @@ struct Side {
     f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
     Push(engine::HA_CMD_CONNECT);
   }
-  bool AccountOn() { return f.engine.AccountUpdateFlag(2, 0, false, true); }
+  bool AccountOn() { return f.engine.AccountUpdated(engine::kAllAccounts); }
 };
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -305,7 +310,7 @@ class ScriptedStandby {
     std::vector<uint8_t> answer = mine;
     const auto proof = LinkProof(kKey, LinkRole::kStandby, theirs, mine);
     answer.insert(answer.end(), proof.begin(), proof.end());
-    if (!peer_.SendFrame(link::ProtocolMessage(2, HA_AUTH_ANSWER, answer).Serialise())) return false;
+    if (!peer_.SendFrame(LinkMessage(HA_AUTH_ANSWER, answer).Serialise())) return false;
     const auto proven = Next(HA_AUTH_PROOF);
     if (!proven || !CheckLinkProof(kKey, LinkRole::kActive, mine, theirs, proven->Data())) return false;
     if (!Next(engine::HA_HELLO)) return false;
@@ -313,7 +318,7 @@ class ScriptedStandby {
     init.WriteU32(FAILOVER_ADD_IP);
     init.WriteU32(kProduction);
     init.WriteU32(kMask);
-    return peer_.SendFrame(link::ProtocolMessage(2, engine::HA_INIT, init.Take()).Serialise()) &&
+    return peer_.SendFrame(LinkMessage(engine::HA_INIT, init.Take()).Serialise()) &&
            Next(engine::HA_READY).has_value();
   }
 
