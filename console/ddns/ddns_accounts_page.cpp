@@ -26,14 +26,9 @@ QString Text(const records::ByteString& text) { return QString::fromStdString(te
 }  // namespace
 
 void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode) {
-  switch (haMode) {
-    case monitor::HA_MODE_STANDBY:
-    case monitor::HA_MODE_OFFLINE: account.updateEnabled = 0; break;
-    case monitor::HA_MODE_STANDALONE:
-    case monitor::HA_MODE_ACTIVE:
-    case monitor::HA_MODE_TAKEN_OVER: account.updateEnabled = 1; break;
-    default: break;
-  }
+  if (haMode == kHaModeUnknown) return;
+  if (const auto updated = monitor::AccountsUpdatedIn(static_cast<uint32_t>(haMode)))
+    account.updateEnabled = *updated ? 1 : 0;
 }
 
 DdnsAccountsPage::DdnsAccountsPage(ConsoleSheet& sheet)

@@ -16,8 +16,8 @@ namespace velmora::tessaly {
 inline constexpr const char* kAccountNotUpdatable = "The selected account can not be update it!";
 inline constexpr int32_t kHaModeUnknown = -1;
 
-// Clears the update-enabled flag for HaMode 2 and 3, sets it for 0, 1 and 4, and leaves it for
-// any other mode (-1: not known yet).
+// Sets the update-enabled flag as the service's mode rule says (AccountsUpdatedIn), and leaves it
+// for any other value (kHaModeUnknown: not known yet).
 void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode);
 
 class DdnsAccountsPage : public RecordListPage<records::DdnsAccountFields> {
