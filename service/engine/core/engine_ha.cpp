@@ -74,19 +74,31 @@ void MonitorEngine::SaveActiveFile() {
   if (!persist::WriteFileAtomic(ctx_.settings.GetDataFolder() + kActiveFile, bytes)) active_.MarkDirty();
 }
 
-std::vector<uint8_t> MonitorEngine::SetStandbyData(std::span<const uint8_t> data) {
+namespace {
+
+// The bytes `record` would be stored as with the fields read from `data`.
+template <typename Record>
+std::vector<uint8_t> StoredBytes(std::span<const uint8_t> data) {
+  Record candidate;
+  candidate.Read(data);
+  return candidate.Write();
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> MonitorEngine::SetStandbyData(std::span<const uint8_t> data) {
   ScopedLock lock(lock_);
+  if (!SaveChange(kStandbyFile, StoredBytes<monitor::StandbyData>(data))) return std::nullopt;
   standby_.Reset();
-  standby_.Read(data);
-  SaveStandbyFile();
+  standby_.Read(data);  // what the file now holds, so the record is not dirty
   return GetStandbyText();
 }
 
-std::vector<uint8_t> MonitorEngine::SetActiveData(std::span<const uint8_t> data) {
+std::optional<std::vector<uint8_t>> MonitorEngine::SetActiveData(std::span<const uint8_t> data) {
   ScopedLock lock(lock_);
+  if (!SaveChange(kActiveFile, StoredBytes<monitor::ActiveData>(data))) return std::nullopt;
   active_.Reset();
   active_.Read(data);
-  SaveActiveFile();
   return GetActiveText();
 }
 

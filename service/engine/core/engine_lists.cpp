@@ -56,10 +56,11 @@ void MonitorEngine::SaveList(ListType list) {
   }
 }
 
-bool MonitorEngine::SaveChange(ListType list, std::span<const uint8_t> bytes) {
+bool MonitorEngine::SaveChange(std::string_view fileName, std::span<const uint8_t> bytes) {
   std::string error;
-  if (persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) return true;
-  ctx_.log.Write("A console's change to " + std::string(records::ListFileName(list)) + " was not made: " + error);
+  if (persist::WriteFileAtomic(ctx_.settings.GetDataFolder() + std::string(fileName), bytes, 0600, &error))
+    return true;
+  ctx_.log.Write("A console's change to " + std::string(fileName) + " was not made: " + error);
   return false;
 }
 
@@ -129,7 +130,7 @@ std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, st
     }
     // No job has seen the new item yet, and nothing else sees the list while the engine lock is
     // held: taking the entry back leaves the list as it was.
-    if (!SaveChange(list, items.Encode())) {
+    if (!SaveChange(records::ListFileName(list), items.Encode())) {
       items.UndoAppend();
       return;
     }
@@ -160,7 +161,7 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     // the record as it will be before the live record changes.
     const auto changed = records::MakeRecord<Record>(list, fields);
     if constexpr (kIsCheck<Record>) changed->ComputeFailoverKey();
-    if (!SaveChange(list, items.Encode(entry, changed.get()))) return;
+    if (!SaveChange(records::ListFileName(list), items.Encode(entry, changed.get()))) return;
     // The whole record is replaced in one step by the parsed fields, so it is never seen half
     // read; what lives only in memory (an account's retry counter) stays.
     entry->record->Replace(std::move(fields));
@@ -186,7 +187,7 @@ bool MonitorEngine::DeleteListItem(ListType list, uint32_t id) {
   WithList(list, [&](auto& items) {
     auto* entry = items.FindLive(id);
     // Saved without the item before it is marked, so a crash cannot bring it back.
-    if (!entry || !SaveChange(list, items.Encode(entry, nullptr))) return;
+    if (!entry || !SaveChange(records::ListFileName(list), items.Encode(entry, nullptr))) return;
     entry->deleted = true;
     entry->deletedAt = ctx_.now();
     deleted = true;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "service/engine/core/console_outlet.h"
@@ -128,10 +129,11 @@ class MonitorEngine {
   void LoadTakenOverFile();
   void SaveStandbyFile();
   void SaveActiveFile();
-  // A console save: the record is replaced by the one read from `data` and written at once; the
-  // stored record's bytes are the answer.
-  std::vector<uint8_t> SetStandbyData(std::span<const uint8_t> data);
-  std::vector<uint8_t> SetActiveData(std::span<const uint8_t> data);
+  // A console save: the record is replaced by the one read from `data` once its file holds it;
+  // the stored record's bytes are the answer. When the file cannot be written nothing changes,
+  // the log says why and there is nothing to answer.
+  std::optional<std::vector<uint8_t>> SetStandbyData(std::span<const uint8_t> data);
+  std::optional<std::vector<uint8_t>> SetActiveData(std::span<const uint8_t> data);
   std::vector<uint8_t> GetStandbyText();
   std::vector<uint8_t> GetActiveText();
 
@@ -287,8 +289,8 @@ class MonitorEngine {
   void ForEachRunnableCheck(ListType list, Fn&& fn);
   com::Guid FindClass(ListType list, uint32_t pluginId);
   std::string ListPath(ListType list);
-  // Writes the list file as a console's change leaves it; false, logged, when it could not.
-  bool SaveChange(ListType list, std::span<const uint8_t> bytes);
+  // Writes a data file as a console's change leaves it; false, logged, when it could not.
+  bool SaveChange(std::string_view fileName, std::span<const uint8_t> bytes);
 
   SyncMutex lock_;
   EngineContext ctx_;

@@ -25,13 +25,14 @@ void SetHaMode(ConsoleRequest& r) {
   r.Reply(std::move(answer));
 }
 
-// A record from the console replaces the service's and is stored at once; the answer is the
-// request with the stored record over its data.
+// A record from the console replaces the service's once it is stored; the answer is the request
+// with the stored record over its data. A record that could not be stored is not answered.
 void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   if (!r.message.HasData()) return;
   const auto stored =
       standby ? r.engine.SetStandbyData(r.message.Data()) : r.engine.SetActiveData(r.message.Data());
-  ProtocolMessage answer = OverwriteDataFromStart(r.message, stored);
+  if (!stored) return;
+  ProtocolMessage answer = OverwriteDataFromStart(r.message, *stored);
   answer.SetCode(answerCode);
   r.Reply(std::move(answer));
 }

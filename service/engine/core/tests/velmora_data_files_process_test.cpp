@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/persist/atomic_file.h"
+#include "protocol/ha/ha_records.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
@@ -194,8 +195,9 @@ TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
 
 // A Data folder that refuses every write, as a read-only mount does even for root: the service
 // runs in a mount namespace of its own where the folder is mounted read-only. An add, a modify,
-// a delete and a password change are not acknowledged (the password change is refused), what
-// the service holds stays as it was, and the log names the cause once per refused change.
+// a delete, a standby record and a password change are not acknowledged (the password change is
+// refused), what the service holds stays as it was, and the log names the cause once per refused
+// change.
 TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
@@ -229,6 +231,23 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   EXPECT_TRUE(console.ReceivesNothing(1s));
   EXPECT_EQ(Listed<records::IcmpCheck>(console, icmp), (std::vector<std::string>{"kept.invalid"}));
 
+  ASSERT_TRUE(console.Send(link::MSG_GET_STANDBY, {}));
+  const auto standbyBefore = console.Expect(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(standbyBefore);
+  monitor::StandbyFields standby;
+  standby.listenAtStartup = 1;
+  standby.port = 43210;
+  persist::LeWriter standbyBytes;
+  monitor::WriteStandby(standbyBytes, standby);
+  ASSERT_TRUE(console.Send(link::MSG_SET_STANDBY, standbyBytes.Take()));
+  EXPECT_TRUE(console.ReceivesNothing(1s));
+  ASSERT_TRUE(console.Send(link::MSG_GET_STANDBY, {}));
+  const auto standbyAfter = console.Expect(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(standbyAfter);
+  EXPECT_EQ(Data(standbyAfter->Data().begin(), standbyAfter->Data().end()),
+            Data(standbyBefore->Data().begin(), standbyBefore->Data().end()))
+      << "the refused record did not replace the stored one";
+
   const std::string change = "pw\tnew password";
   ASSERT_TRUE(console.Send(link::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
   const auto answer = console.Receive();
@@ -241,8 +260,9 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
 
   const std::string log = velmora.Log();
   EXPECT_EQ(Count(log, "A console's change to icmp.mon was not made: "), 3u) << log;
+  EXPECT_EQ(Count(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
   EXPECT_EQ(Count(log, "The console password was not changed: "), 1u) << log;
-  EXPECT_EQ(Count(log, "Read-only file system"), 4u) << log;
+  EXPECT_EQ(Count(log, "Read-only file system"), 5u) << log;
   velmora.Stop();
 
   velmora.SetExecPrefix({});
