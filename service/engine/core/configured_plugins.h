@@ -24,11 +24,11 @@ class ConfiguredPlugins {
     if (!plugin || !entry.record) return plugin;
     auto& last = lastItem_[entry.clsid];
     const bool sameItem = !last.expired() && !last.owner_before(entry.record) && !entry.record.owner_before(last);
-    if (entry.record->IsChanged() || !sameItem) {
+    auto take = entry.record->TakeSettings(!sameItem);
+    if (take.changed) {
       plugin->InitData();
       if (!proxy.empty()) plugin->SetProxy(proxy);
-      if (auto settings = entry.record->GetSettings()) plugin->SetData(plugins::SettingsToVariant(std::move(*settings)));
-      entry.record->SetChanged(false);
+      if (take.settings) plugin->SetData(plugins::SettingsToVariant(std::move(*take.settings)));
       last = entry.record;
     }
     return plugin;

@@ -51,6 +51,23 @@ class MethodRecord : public PluginItemRecord<FieldsT> {
     this->WithFields([&](Fields&) { changed_ = changed; });
   }
 
+  // What a worker hands its plug-in: whether the method changed since the last take (or `always`),
+  // and then its settings record (nothing when it holds no bytes). The flag is read and cleared in
+  // the same step as the settings are copied, so a change made meanwhile is not lost.
+  struct SettingsTake {
+    bool changed = false;
+    std::optional<std::vector<uint8_t>> settings;
+  };
+  SettingsTake TakeSettings(bool always) {
+    return this->WithFields([&](Fields& fields) {
+      SettingsTake take;
+      take.changed = changed_ || always;
+      if (take.changed) take.settings = fields.settings.CopyBytes();
+      changed_ = false;
+      return take;
+    });
+  }
+
   // Takes every stored field from `fields` and marks the method changed, in one step (in place
   // of ItemRecord::Replace).
   void Replace(Fields fields) {

@@ -130,6 +130,39 @@ TEST(MethodChangedFlag, IsSetInNewAndReadRecordsAndByEveryReplace) {
   EXPECT_TRUE(read->IsChanged());
 }
 
+// A worker takes the settings and clears the flag in one step: a change made while it takes is
+// never lost, and the last settings it took are the newest.
+TEST(MethodChangedFlag, AChangeMadeDuringATakeIsTakenNextTime) {
+  IpDetectionMethod method;
+  auto take = method.TakeSettings(false);
+  EXPECT_TRUE(take.changed);
+  EXPECT_FALSE(take.settings) << "a new method holds no settings record";
+  EXPECT_FALSE(method.TakeSettings(false).changed);
+  EXPECT_TRUE(method.TakeSettings(true).changed) << "another item's worker always takes them";
+
+  constexpr int kChanges = 20000;
+  auto withSetting = [&](int n) {
+    auto fields = method.Snapshot();
+    const auto text = std::to_string(n);
+    fields.settings = ByteString::FromBytes(Bytes(text.begin(), text.end()));
+    return fields;
+  };
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int n = 1; n <= kChanges; ++n) method.Replace(withSetting(n));
+    done = true;
+  });
+  Bytes seen;
+  for (bool last = false; !last;) {
+    last = done.load();
+    take = method.TakeSettings(false);
+    if (take.changed) seen = take.settings.value_or(Bytes{});
+  }
+  writer.join();
+  const auto text = std::to_string(kChanges);
+  EXPECT_EQ(seen, Bytes(text.begin(), text.end()));
+}
+
 TEST(DdnsAccountRetry, CountsUpToTheLimitAndStartsAgainAfterAReset) {
   DdnsAccount account;
   struct Step {
