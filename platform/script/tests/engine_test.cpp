@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"PropertyWithoutKind", "Class C\n  Property P\n  End Property\nEnd Class", 1049,
                    "Expected Let or Set or Get in property declaration", 1, 11},
         SyntaxCase{"PrivateDefault", "Class C\n  Private Default Function F\n  End Function\nEnd Class", 1057,
-                   "'Default' specification must also specify 'Public'", 1, 2},
+                   "'Default' must go together with 'Public'", 1, 2},
         SyntaxCase{"TwoDefaults",
                    "Class C\n  Public Default Function F\n  End Function\n  Public Default Sub G\n  End Sub\n"
                    "End Class",

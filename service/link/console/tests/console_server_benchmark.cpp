@@ -27,13 +27,19 @@ using namespace std::chrono_literals;
 constexpr uint16_t kFetch = 5;
 constexpr size_t kRecordSize = 320;  // about the size of an account record with its settings
 
-void BM_SessionLongAnswer(benchmark::State& state) {
-  engine::EngineFixture f;
+// Points the engine's settings at a free loopback port for its console server; the port.
+uint16_t ListenOnAFreePort(engine::EngineFixture& f) {
   const uint16_t port = testing::FreeTcpPort();
   registry::Key key;
   registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key);
   key.SetString("ServerPort", std::to_string(port));
   f.settings.Load();
+  return port;
+}
+
+void BM_SessionLongAnswer(benchmark::State& state) {
+  engine::EngineFixture f;
+  const uint16_t port = ListenOnAFreePort(f);
 
   const std::vector<uint8_t> record(kRecordSize, 0x42);
   ConsoleServer server(f.engine, [&record](ConsoleConnection& c, const ProtocolMessage& m) {
@@ -74,11 +80,7 @@ BENCHMARK(BM_SessionLongAnswer)->Arg(100)->Arg(10000)->UseRealTime()->Unit(bench
 // session asks MSG_DDNS_LIST of an engine holding `items` accounts and reads every record.
 void BM_FetchAccountList(benchmark::State& state) {
   engine::EngineFixture f;
-  const uint16_t port = testing::FreeTcpPort();
-  registry::Key key;
-  registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key);
-  key.SetString("ServerPort", std::to_string(port));
-  f.settings.Load();
+  const uint16_t port = ListenOnAFreePort(f);
   f.settings.SetConsolePassword("pw");
 
   const auto items = static_cast<uint32_t>(state.range(0));
@@ -169,11 +171,7 @@ bool AllReceived(const std::vector<std::unique_ptr<CountingConsole>>& consoles, 
 // "send_ns_per_status" counter is the sender's own time (the update worker's share).
 void BM_StatusFanOut(benchmark::State& state) {
   engine::EngineFixture f;
-  const uint16_t port = testing::FreeTcpPort();
-  registry::Key key;
-  registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key);
-  key.SetString("ServerPort", std::to_string(port));
-  f.settings.Load();
+  const uint16_t port = ListenOnAFreePort(f);
   ConsoleServer server(f.engine, [](ConsoleConnection& c, const ProtocolMessage&) {
     c.SetLoggedIn(true);
     c.Reply(ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
