@@ -7,7 +7,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 using records::ListType;
 
 constexpr std::array<CheckKind, 6> kKinds = {{

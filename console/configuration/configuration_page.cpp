@@ -25,7 +25,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 QLineEdit* NumberEdit(QWidget* parent, const char* id) {
   auto* edit = new QLineEdit("0", parent);
@@ -139,21 +139,21 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
 
 void ConfigurationPage::Request(uint16_t code) { sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code)); }
 
-void ConfigurationPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void ConfigurationPage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   const auto number = [&](QLineEdit* edit) { edit->setText(SignedText(ReadU32Data(answer).value_or(0))); };
   switch (message) {
     case PageMessage::kHaMode: {
       if (!answer.HasData()) return;
       // Each mode's words, and the role of the combo it shows (by the role's own mode).
       static const struct {
-        monitor::HaModeValue mode;
+        ha::HaModeValue mode;
         const char* text;
-        monitor::HaModeValue role;
-      } kModes[] = {{monitor::HA_MODE_STANDALONE, "Standalone", monitor::HA_MODE_STANDALONE},
-                    {monitor::HA_MODE_ACTIVE, "Active (Production)", monitor::HA_MODE_ACTIVE},
-                    {monitor::HA_MODE_STANDBY, "Standby (Reserve)", monitor::HA_MODE_STANDBY},
-                    {monitor::HA_MODE_OFFLINE, "Switched to offline", monitor::HA_MODE_ACTIVE},
-                    {monitor::HA_MODE_TAKEN_OVER, "Switched to active", monitor::HA_MODE_STANDBY}};
+        ha::HaModeValue role;
+      } kModes[] = {{ha::HA_MODE_STANDALONE, "Standalone", ha::HA_MODE_STANDALONE},
+                    {ha::HA_MODE_ACTIVE, "Active (Production)", ha::HA_MODE_ACTIVE},
+                    {ha::HA_MODE_STANDBY, "Standby (Reserve)", ha::HA_MODE_STANDBY},
+                    {ha::HA_MODE_OFFLINE, "Switched to offline", ha::HA_MODE_ACTIVE},
+                    {ha::HA_MODE_TAKEN_OVER, "Switched to active", ha::HA_MODE_STANDBY}};
       const uint8_t mode = answer.Data()[0];
       for (const auto& known : kModes) {
         if (known.mode != mode) continue;
@@ -216,13 +216,13 @@ void ConfigurationPage::ModifyProxy() {
   proxy_->setText(dialog.ProxyText());
 }
 
-void ConfigurationPage::ShowLog(const link::ProtocolMessage& answer) {
+void ConfigurationPage::ShowLog(const wire::ProtocolMessage& answer) {
   if (!answer.HasData()) return;
   const QString path = LogFilePath();
   if (!WriteLogFile(path, answer.Data()) || OpenLogFile(path)) return;
   // Without a program for text files the log is still there to read.
-  views::ShowMessageBox({this, QString("No program is set up to open text files. The log was saved as %1.").arg(path),
-                         "Open log file", views::BoxIcon::kInformation, views::BoxButtons::kOk});
+  view_common::ShowMessageBox({this, QString("No program is set up to open text files. The log was saved as %1.").arg(path),
+                         "Open log file", view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
 }
 
 }  // namespace velmora::tessaly

@@ -25,7 +25,7 @@ class ConfigurationPage : public QWidget, public PageReceiver {
  public:
   explicit ConfigurationPage(ConsoleSheet& sheet);
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
 
   // The role menu's choice: sends the selected role, forced or not.
@@ -35,7 +35,7 @@ class ConfigurationPage : public QWidget, public PageReceiver {
  private:
   void ShowRoleMenu();
   void ModifyProxy();
-  void ShowLog(const link::ProtocolMessage& answer);
+  void ShowLog(const wire::ProtocolMessage& answer);
   void Request(uint16_t code);
 
   ConsoleSheet& sheet_;

@@ -17,7 +17,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 constexpr int kStatusColumn = 2;
 
@@ -27,7 +27,7 @@ QString Text(const records::ByteString& text) { return QString::fromStdString(te
 
 void ApplyHaMode(records::DdnsAccountFields& account, int32_t haMode) {
   if (haMode == kHaModeUnknown) return;
-  if (const auto updated = monitor::AccountsUpdatedIn(static_cast<uint32_t>(haMode)))
+  if (const auto updated = ha::AccountsUpdatedIn(static_cast<uint32_t>(haMode)))
     account.updateEnabled = *updated ? 1 : 0;
 }
 
@@ -46,7 +46,7 @@ DdnsAccountsPage::DdnsAccountsPage(ConsoleSheet& sheet)
                               &force));
 }
 
-void DdnsAccountsPage::OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void DdnsAccountsPage::OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   if (message != PageMessage::kHaMode) return;
   const auto mode = ReadU32Data(answer);
   if (!mode) return;
@@ -112,7 +112,7 @@ void DdnsAccountsPage::ForceUpdate() {
   if (row < 0) return;
   Row& account = model_->At(row);
   if (account.record.updateEnabled == 0) {
-    views::ShowMessageBox({this, kAccountNotUpdatable, "", views::BoxIcon::kStop, views::BoxButtons::kOk});
+    view_common::ShowMessageBox({this, kAccountNotUpdatable, "", view_common::BoxIcon::kStop, view_common::BoxButtons::kOk});
     return;
   }
   const uint32_t id = account.record.id;

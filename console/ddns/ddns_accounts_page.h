@@ -42,7 +42,7 @@ class DdnsAccountsPage : public RecordListPage<records::DdnsAccountFields> {
   bool Listed(const records::DdnsAccountFields& account) const override { return account.name.HasBytes(); }
   void Show(Row& row) override;
   void TakeStatus(Row& row, uint32_t status) override;
-  void OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
 
  private:
   void ShowStatusOf(Row& row);

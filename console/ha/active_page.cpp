@@ -26,7 +26,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 
@@ -48,7 +48,7 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("ActivePage");
   note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
   // Made in the order they stand on the page, which is the tab order.
-  address_ = new views::IpAddressEdit(this);
+  address_ = new view_common::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
   port_->setObjectName("1002");
@@ -96,10 +96,10 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   ShowSettings();
 }
 
-void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void ActivePage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   switch (message) {
     case PageMessage::kHaMode:
-      if (const auto mode = monitor::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
+      if (const auto mode = ha::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
       UpdateFailbackButton();
       return;
     case PageMessage::kActiveLinkState:
@@ -112,7 +112,7 @@ void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answ
       return;
     case PageMessage::kActiveSettings:
       if (answer.HasData()) {
-        record_ = monitor::ReadActive(answer.Data());
+        record_ = ha::ReadActive(answer.Data());
         ShowSettings();
         note_->Arrived();
       }
@@ -120,7 +120,7 @@ void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answ
       sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_IFLIST_ACTIVE));
       return;
     case PageMessage::kIflistActive:
-      FillProductionInterfaces(*interfaces_, answer.Data(), monitor::FieldText(record_.interfaceMac));
+      FillProductionInterfaces(*interfaces_, answer.Data(), ha::FieldText(record_.interfaceMac));
       return;
     default:
       return;
@@ -129,7 +129,7 @@ void ActivePage::OnAnswer(PageMessage message, const link::ProtocolMessage& answ
 
 void ActivePage::OnServiceDisconnected() {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
-  record_ = monitor::ActiveFields{};
+  record_ = ha::ActiveFields{};
   ShowSettings();
   connect_->setText("Connect");
   connect_->setChecked(false);
@@ -143,16 +143,16 @@ void ActivePage::ShowSettings() {
   connectAtStartup_->setChecked(record_.connectAtStartup != 0);
   useComputerName_->setChecked(record_.useComputerName != 0);
   // An empty ID leaves what the edit holds.
-  const std::string id = monitor::FieldText(record_.computerId);
+  const std::string id = ha::FieldText(record_.computerId);
   if (!id.empty()) computerId_->setText(QString::fromStdString(id));
 }
 
 void ActivePage::ShowLinkState() {
-  if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_DOWN)) {
+  if (linkState_ == static_cast<int32_t>(ha::HA_LINK_DOWN)) {
     connect_->setText("Connect");
     connect_->setChecked(false);
     save_->setEnabled(true);
-  } else if (linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP)) {
+  } else if (linkState_ == static_cast<int32_t>(ha::HA_LINK_UP)) {
     connect_->setText("Disconnect");
     connect_->setChecked(true);
     save_->setEnabled(false);
@@ -160,8 +160,8 @@ void ActivePage::ShowLinkState() {
 }
 
 void ActivePage::UpdateFailbackButton() {
-  failback_->setEnabled(linkState_ == static_cast<int32_t>(monitor::HA_LINK_UP) &&
-                        haMode_ == static_cast<int32_t>(monitor::HA_MODE_OFFLINE));
+  failback_->setEnabled(linkState_ == static_cast<int32_t>(ha::HA_LINK_UP) &&
+                        haMode_ == static_cast<int32_t>(ha::HA_MODE_OFFLINE));
 }
 
 void ActivePage::Save() {
@@ -181,12 +181,12 @@ void ActivePage::Save() {
     record_.computerId = {};
   } else {
     record_.useComputerName = 0;
-    record_.computerId = monitor::MakeField<128>(computerId_->text().toStdString());
+    record_.computerId = ha::MakeField<128>(computerId_->text().toStdString());
   }
   // Only an interface the administrator (or the saved settings) chose is stored.
-  if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = monitor::MakeField<64>(*mac);
+  if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = ha::MakeField<64>(*mac);
   persist::LeWriter writer;
-  monitor::WriteActive(writer, record_);
+  ha::WriteActive(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_ACTIVE, writer.Take()));
 }
 
@@ -194,7 +194,7 @@ void ActivePage::ToggleConnect() {
   // The click has toggled the button; the link state the service reports sets its final text.
   const bool connectNow = connect_->isChecked();
   connect_->setText(connectNow ? "Disconect" : "Connect");
-  const uint32_t wanted = connectNow ? monitor::HA_LINK_UP : monitor::HA_LINK_DOWN;
+  const uint32_t wanted = connectNow ? ha::HA_LINK_UP : ha::HA_LINK_DOWN;
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK, U32Data(wanted)));
 }
 

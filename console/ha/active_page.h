@@ -15,7 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace velmora::views {
+namespace velmora::view_common {
 class IpAddressEdit;
 }
 
@@ -28,10 +28,10 @@ class ActivePage : public QWidget, public PageReceiver {
  public:
   explicit ActivePage(ConsoleSheet& sheet);
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
 
-  const monitor::ActiveFields& Record() const { return record_; }
+  const ha::ActiveFields& Record() const { return record_; }
   int32_t HaMode() const { return haMode_; }
   int32_t LinkState() const { return linkState_; }
 
@@ -45,10 +45,10 @@ class ActivePage : public QWidget, public PageReceiver {
   void UpdateFailbackButton();
 
   ConsoleSheet& sheet_;
-  monitor::ActiveFields record_;
+  ha::ActiveFields record_;
   int32_t haMode_ = -1;
   int32_t linkState_ = -1;
-  views::IpAddressEdit* address_;
+  view_common::IpAddressEdit* address_;
   QLineEdit* port_;
   QCheckBox* shutdown_;
   QCheckBox* connectAtStartup_;

@@ -16,7 +16,7 @@ constexpr int kShownCharacters = 30;
 
 void FillProductionInterfaces(QComboBox& combo, std::span<const uint8_t> listText, const std::string& keptMac) {
   const std::string_view text(reinterpret_cast<const char*>(listText.data()), listText.size());
-  std::vector<views::ComboItem> items;
+  std::vector<view_common::ComboItem> items;
   std::optional<QString> kept;
   size_t start = 0;
   while (start < text.size()) {
@@ -33,7 +33,7 @@ void FillProductionInterfaces(QComboBox& combo, std::span<const uint8_t> listTex
     if (mac == keptMac) kept = shown;
     items.push_back({std::move(shown), QString::fromLatin1(mac.data(), static_cast<qsizetype>(mac.size()))});
   }
-  views::SetComboItems(&combo, std::move(items), views::ListOrder::AsAdded);
+  view_common::SetComboItems(&combo, std::move(items), view_common::ListOrder::AsAdded);
   if (kept) combo.setCurrentIndex(combo.findText(*kept, Qt::MatchStartsWith));
   combo.setPlaceholderText(combo.count() == 0 ? "No Ethernet interface" : "No interface chosen");
 }

@@ -34,7 +34,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 constexpr int kConnectedRole = Qt::UserRole;
@@ -63,7 +63,7 @@ std::vector<uint8_t> NameData(const std::string& name) {
 StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("StandbyPage");
   note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
-  address_ = new views::IpAddressEdit(this);
+  address_ = new view_common::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
   port_->setObjectName("1002");
@@ -123,14 +123,14 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   ShowSettings();
 }
 
-void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void StandbyPage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   switch (message) {
     case PageMessage::kHaMode:
-      if (const auto mode = monitor::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
+      if (const auto mode = ha::ReadHaModeNotice(answer.Data())) haMode_ = *mode;
       return;
     case PageMessage::kStandbySettings:
       if (answer.HasData()) {
-        record_ = monitor::ReadStandby(answer.Data());
+        record_ = ha::ReadStandby(answer.Data());
         ShowSettings();
         note_->Arrived();
       }
@@ -138,7 +138,7 @@ void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& ans
       sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_IFLIST_STANDBY));
       return;
     case PageMessage::kIflistStandby:
-      FillProductionInterfaces(*interfaces_, answer.Data(), monitor::FieldText(record_.interfaceMac));
+      FillProductionInterfaces(*interfaces_, answer.Data(), ha::FieldText(record_.interfaceMac));
       return;
     case PageMessage::kStandbyListenState:
       if (const auto state = ReadU32Data(answer)) ShowListenState(*state);
@@ -153,9 +153,9 @@ void StandbyPage::OnAnswer(PageMessage message, const link::ProtocolMessage& ans
 
 void StandbyPage::OnServiceDisconnected() {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
-  record_ = monitor::StandbyFields{};
+  record_ = ha::StandbyFields{};
   ShowSettings();
-  ShowListenState(monitor::HA_NOT_LISTENING);
+  ShowListenState(ha::HA_NOT_LISTENING);
 }
 
 void StandbyPage::ShowSettings() {
@@ -165,7 +165,7 @@ void StandbyPage::ShowSettings() {
   listenAtStartup_->setChecked(record_.listenAtStartup != 0);
   targets_->clear();
   ++shownCount_;
-  for (const monitor::MonitoredServer& target : record_.servers) {
+  for (const ha::MonitoredServer& target : record_.servers) {
     const std::string name = target.Name();
     auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(name), "Unknown"});
     row->setData(0, kConnectedRole, 0);
@@ -174,18 +174,18 @@ void StandbyPage::ShowSettings() {
 }
 
 void StandbyPage::ShowListenState(uint32_t state) {
-  if (state != monitor::HA_NOT_LISTENING && state != monitor::HA_LISTENING) return;
-  const bool listening = state == monitor::HA_LISTENING;
+  if (state != ha::HA_NOT_LISTENING && state != ha::HA_LISTENING) return;
+  const bool listening = state == ha::HA_LISTENING;
   start_->setText(listening ? "Stop" : "Start");
   start_->setChecked(listening);
   for (QPushButton* button : {save_, add_, delete_}) button->setEnabled(!listening);
   modify_->setText(listening ? "View" : "Modify");
 }
 
-void StandbyPage::ShowTargetState(const link::ProtocolMessage& answer) {
-  const auto notice = monitor::ReadTargetStateNotice(answer.Data());
+void StandbyPage::ShowTargetState(const wire::ProtocolMessage& answer) {
+  const auto notice = ha::ReadTargetStateNotice(answer.Data());
   if (!notice) return;
-  const bool connected = notice->connected == monitor::kTargetConnected;
+  const bool connected = notice->connected == ha::kTargetConnected;
   for (int i = 0; i < targets_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = targets_->topLevelItem(i);
     if (RowName(*row) != notice->name) continue;
@@ -204,8 +204,8 @@ QTreeWidgetItem* StandbyPage::RowAfterModal(QTreeWidgetItem* row, uint64_t shown
   return nullptr;
 }
 
-monitor::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
-  for (monitor::MonitoredServer& target : record_.servers) {
+ha::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
+  for (ha::MonitoredServer& target : record_.servers) {
     if (target.NameIs(name)) return &target;
   }
   return nullptr;
@@ -221,9 +221,9 @@ void StandbyPage::Save() {
   record_.updateAllDns = updateDns_->isChecked() ? 1 : 0;
   record_.listenAtStartup = listenAtStartup_->isChecked() ? 1 : 0;
   // Only an interface the administrator (or the saved settings) chose is stored.
-  if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = monitor::MakeField<64>(*mac);
+  if (const auto mac = SelectedInterfaceMac(*interfaces_)) record_.interfaceMac = ha::MakeField<64>(*mac);
   persist::LeWriter writer;
-  monitor::WriteStandby(writer, record_);
+  ha::WriteStandby(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_STANDBY, writer.Take()));
 }
 
@@ -232,11 +232,11 @@ void StandbyPage::ToggleListen() {
   const bool listen = start_->isChecked();
   start_->setText(listen ? "Stop" : "Start");
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN,
-                                    U32Data(listen ? monitor::HA_LISTENING : monitor::HA_NOT_LISTENING)));
+                                    U32Data(listen ? ha::HA_LISTENING : ha::HA_NOT_LISTENING)));
 }
 
 void StandbyPage::Add() {
-  TargetConfigDialog dialog(&sheet_, monitor::MonitoredServer{}, QApplication::activeWindow());
+  TargetConfigDialog dialog(&sheet_, ha::MonitoredServer{}, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
   record_.servers.push_back(dialog.Target());
   auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(dialog.Target().Name())});
@@ -248,11 +248,11 @@ void StandbyPage::Modify() {
   if (SelectedRow(*targets_) < 0) return;
   const std::string oldName = RowName(*row);
   const uint64_t shownBefore = shownCount_;
-  const monitor::MonitoredServer* found = FindTarget(oldName);
-  TargetConfigDialog dialog(&sheet_, found ? *found : monitor::MonitoredServer{}, QApplication::activeWindow());
+  const ha::MonitoredServer* found = FindTarget(oldName);
+  TargetConfigDialog dialog(&sheet_, found ? *found : ha::MonitoredServer{}, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
   // The dialog's loop kept delivering answers: the record may have been replaced meanwhile.
-  monitor::MonitoredServer* target = FindTarget(oldName);
+  ha::MonitoredServer* target = FindTarget(oldName);
   if (!target) return;
   *target = dialog.Target();
   if (QTreeWidgetItem* shown = RowAfterModal(row, shownBefore, oldName)) {
@@ -277,17 +277,17 @@ void StandbyPage::Delete() {
 void StandbyPage::Failover() {
   QTreeWidgetItem* row = targets_->currentItem();
   if (SelectedRow(*targets_) < 0) return;
-  if (haMode_ != static_cast<int32_t>(monitor::HA_MODE_STANDBY)) {
-    views::ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora",
-                           views::BoxIcon::kInformation, views::BoxButtons::kOk});
+  if (haMode_ != static_cast<int32_t>(ha::HA_MODE_STANDBY)) {
+    view_common::ShowMessageBox({this, "Please, select Standby (Reserve) status, first!", "Velmora",
+                           view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
     return;
   }
   const std::string name = RowName(*row);
   if (row->data(0, kConnectedRole).toInt() != 1) {
-    views::BoxRequest ask{this, "Selected client is not connected! Continue?", "Velmora",
-                          views::BoxIcon::kExclamation, views::BoxButtons::kYesNo};
+    view_common::BoxRequest ask{this, "Selected client is not connected! Continue?", "Velmora",
+                          view_common::BoxIcon::kExclamation, view_common::BoxButtons::kYesNo};
     ask.defaultNo = true;
-    if (views::ShowMessageBox(ask) != views::BoxAnswer::kYes) return;
+    if (view_common::ShowMessageBox(ask) != view_common::BoxAnswer::kYes) return;
   }
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_FAILOVER, NameData(name)));
 }

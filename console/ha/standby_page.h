@@ -18,7 +18,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace velmora::views {
+namespace velmora::view_common {
 class IpAddressEdit;
 }
 
@@ -31,10 +31,10 @@ class StandbyPage : public QWidget, public PageReceiver {
  public:
   explicit StandbyPage(ConsoleSheet& sheet);
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
 
-  const monitor::StandbyFields& Record() const { return record_; }
+  const ha::StandbyFields& Record() const { return record_; }
   int32_t HaMode() const { return haMode_; }
   QTreeWidget& Targets() { return *targets_; }
 
@@ -48,16 +48,16 @@ class StandbyPage : public QWidget, public PageReceiver {
  private:
   void ShowSettings();
   void ShowListenState(uint32_t state);
-  void ShowTargetState(const link::ProtocolMessage& answer);
+  void ShowTargetState(const wire::ProtocolMessage& answer);
   // After a modal dialog or box, whose loop may have rebuilt the list: `row` when the list was
   // not rebuilt, else the first row named `name`, or null.
   QTreeWidgetItem* RowAfterModal(QTreeWidgetItem* row, uint64_t shownBefore, const std::string& name) const;
-  monitor::MonitoredServer* FindTarget(const std::string& name);
+  ha::MonitoredServer* FindTarget(const std::string& name);
 
   ConsoleSheet& sheet_;
-  monitor::StandbyFields record_;
+  ha::StandbyFields record_;
   int32_t haMode_ = -1;
-  views::IpAddressEdit* address_;
+  view_common::IpAddressEdit* address_;
   QLineEdit* port_;
   QTreeWidget* targets_;
   QCheckBox* updateDns_;

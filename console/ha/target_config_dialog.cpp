@@ -114,7 +114,7 @@ void AddEventDialog::OnOk() {
 
 // --- Target configuration ---
 
-TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredServer target, QWidget* parent)
+TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, ha::MonitoredServer target, QWidget* parent)
     : QDialog(parent), sheet_(sheet), target_(std::move(target)) {
   setWindowTitle("Target configuration");
   setObjectName("TargetConfigDialog");
@@ -130,10 +130,10 @@ TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredSe
   account_ = new QComboBox(this);
   account_->setObjectName("1000");
   form->addRow("DNS account:", account_);
-  address_ = new views::IpAddressEdit(this);
+  address_ = new view_common::IpAddressEdit(this);
   address_->setObjectName("1030");
   form->addRow("IP to impersonate:", address_);
-  mask_ = new views::IpAddressEdit(this);
+  mask_ = new view_common::IpAddressEdit(this);
   mask_->setObjectName("1035");
   form->addRow("Mask:", mask_);
 
@@ -163,7 +163,7 @@ TargetConfigDialog::TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredSe
 
   const int procedure = target_.procedure < std::size(kProcedures) ? static_cast<int>(target_.procedure) : -1;
   procedure_->setCurrentIndex(procedure);
-  if (target_.procedure == monitor::FAILOVER_ADD_IP || target_.procedure == monitor::FAILOVER_QUERY_IP) {
+  if (target_.procedure == ha::FAILOVER_ADD_IP || target_.procedure == ha::FAILOVER_QUERY_IP) {
     address_->SetAddressOrBlank(target_.address);
     mask_->SetAddressOrBlank(target_.mask);
   }
@@ -183,9 +183,9 @@ void TargetConfigDialog::AskPage(uint32_t pageId) {
 
 void TargetConfigDialog::OnProcedureChanged() {
   const int procedure = procedure_->currentIndex();
-  account_->setEnabled(procedure == monitor::FAILOVER_DNS);
-  address_->setEnabled(procedure == monitor::FAILOVER_ADD_IP);
-  mask_->setEnabled(procedure == monitor::FAILOVER_ADD_IP);
+  account_->setEnabled(procedure == ha::FAILOVER_DNS);
+  address_->setEnabled(procedure == ha::FAILOVER_ADD_IP);
+  mask_->setEnabled(procedure == ha::FAILOVER_ADD_IP);
 }
 
 void TargetConfigDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
@@ -193,7 +193,7 @@ void TargetConfigDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
     // A name that does not fit the target's field could never name the account: not offered.
     if (entry.text.empty() || entry.text.size() > 127) return;
     account_->addItem(QString::fromStdString(entry.text));
-    const QString wanted = QString::fromStdString(monitor::FieldText(target_.dnsAccount));
+    const QString wanted = QString::fromStdString(ha::FieldText(target_.dnsAccount));
     account_->setCurrentIndex(wanted.isEmpty() ? 0 : account_->findText(wanted, Qt::MatchStartsWith));
     return;
   }
@@ -206,7 +206,7 @@ void TargetConfigDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
     pendingKey_ = 0;
   }
   const auto bound = std::find_if(target_.boundChecks.begin(), target_.boundChecks.end(),
-                                  [&](const monitor::BoundCheck& check) { return check.key == key; });
+                                  [&](const ha::BoundCheck& check) { return check.key == key; });
   if (bound == target_.boundChecks.end() || entry.text.empty()) return;
   auto* row = new QTreeWidgetItem(
       events_, QStringList{QString(prefix) + QString::fromStdString(entry.text), QString::number(bound->threshold)});
@@ -219,11 +219,11 @@ void TargetConfigDialog::AddEvent() {
   AddEventDialog dialog(sheet_, pageId, QApplication::activeWindow());
   adding_ = false;
   if (RunModal(dialog) != QDialog::Accepted) return;
-  const monitor::BoundCheck chosen = dialog.Result();
-  for (const monitor::BoundCheck& check : target_.boundChecks) {
+  const ha::BoundCheck chosen = dialog.Result();
+  for (const ha::BoundCheck& check : target_.boundChecks) {
     if (check.key != chosen.key) continue;
-    views::ShowMessageBox(
-        {this, "The event is allready selected!", "Error", views::BoxIcon::kInformation, views::BoxButtons::kOk});
+    view_common::ShowMessageBox(
+        {this, "The event is allready selected!", "Error", view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
     return;
   }
   pendingKey_ = chosen.key;
@@ -238,7 +238,7 @@ void TargetConfigDialog::DeleteEvent() {
   if (!ConfirmDelete(this)) return;
   const uint32_t key = row->data(0, kKeyRole).toUInt();
   const auto bound = std::find_if(target_.boundChecks.begin(), target_.boundChecks.end(),
-                                  [&](const monitor::BoundCheck& check) { return check.key == key; });
+                                  [&](const ha::BoundCheck& check) { return check.key == key; });
   if (bound == target_.boundChecks.end()) return;
   target_.boundChecks.erase(bound);
   delete row;
@@ -247,14 +247,14 @@ void TargetConfigDialog::DeleteEvent() {
 void TargetConfigDialog::OnOk() {
   const std::string name = TextOf(*name_, 127);
   if (name.empty()) return;
-  target_.name = monitor::MakeField<128>(name);
+  target_.name = ha::MakeField<128>(name);
   const int procedure = procedure_->currentIndex();
   if (procedure < 0) return;
   target_.procedure = static_cast<uint32_t>(procedure);
-  if (procedure == monitor::FAILOVER_DNS) {
+  if (procedure == ha::FAILOVER_DNS) {
     if (account_->currentIndex() < 0) return;
-    target_.dnsAccount = monitor::MakeField<128>(account_->currentText().toStdString());
-  } else if (procedure == monitor::FAILOVER_ADD_IP) {
+    target_.dnsAccount = ha::MakeField<128>(account_->currentText().toStdString());
+  } else if (procedure == ha::FAILOVER_ADD_IP) {
     // Without an address nothing happens; a half-typed address or mask is named. A blank mask
     // is 0.
     if (!AddressTypedWhole(*address_, "IP to impersonate:", this)) return;

@@ -15,7 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QTreeWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 class IpAddressEdit;
 }
 
@@ -30,22 +30,22 @@ class AddEventDialog : public QDialog {
  public:
   // `sheet` may be null, and `pageId` -1: the list then stays empty.
   AddEventDialog(ConsoleSheet* sheet, int32_t pageId, QWidget* parent = nullptr);
-  const monitor::BoundCheck& Result() const { return result_; }
+  const ha::BoundCheck& Result() const { return result_; }
 
  private:
   void OnEntry(uint32_t pageId, const PageEntry& entry);
   void OnOk();
 
   int32_t pageId_;
-  monitor::BoundCheck result_;
+  ha::BoundCheck result_;
   QTreeWidget* list_;
   QLineEdit* threshold_;
 };
 
 class TargetConfigDialog : public QDialog {
  public:
-  TargetConfigDialog(ConsoleSheet* sheet, monitor::MonitoredServer target, QWidget* parent = nullptr);
-  const monitor::MonitoredServer& Target() const { return target_; }
+  TargetConfigDialog(ConsoleSheet* sheet, ha::MonitoredServer target, QWidget* parent = nullptr);
+  const ha::MonitoredServer& Target() const { return target_; }
 
   void AddEvent();
   void DeleteEvent();
@@ -57,14 +57,14 @@ class TargetConfigDialog : public QDialog {
   void OnOk();
 
   ConsoleSheet* sheet_;
-  monitor::MonitoredServer target_;
+  ha::MonitoredServer target_;
   uint32_t pendingKey_ = 0;
   bool adding_ = false;
   QLineEdit* name_;
   QComboBox* procedure_;
   QComboBox* account_;
-  views::IpAddressEdit* address_;
-  views::IpAddressEdit* mask_;
+  view_common::IpAddressEdit* address_;
+  view_common::IpAddressEdit* mask_;
   QTreeWidget* events_;
   QComboBox* kind_;
 };

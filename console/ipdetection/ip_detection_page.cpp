@@ -15,7 +15,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 constexpr int kAddressColumn = 1;
 
@@ -48,7 +48,7 @@ void IpDetectionPage::Show(Row& row) {
   row.look.background = QColor(Qt::white);
 }
 
-void IpDetectionPage::OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void IpDetectionPage::OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   switch (message) {
     case PageMessage::kLastIp: {
       const auto notice = records::ReadLastAddressNotice(answer.Data());

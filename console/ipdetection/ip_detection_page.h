@@ -43,7 +43,7 @@ class IpDetectionPage : public RecordListPage<records::IpDetectionMethodFields> 
   void Show(Row& row) override;
   // A modify answer replaces the record; the row's texts stay.
   bool ShowsModifiedRows() const override { return false; }
-  void OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
 
  private:
   void RunDialog(records::IpDetectionMethodFields record, bool modify, uint16_t code);

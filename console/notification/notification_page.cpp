@@ -15,7 +15,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 // The event table row an event item stands for.
 constexpr int kEventIndexRole = Qt::UserRole;
@@ -72,7 +72,7 @@ void NotificationPage::Show(Row& row) {
   row.look.SetText(0, QString::fromStdString(row.record.name.CopyText().value_or("")));
 }
 
-void NotificationPage::OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void NotificationPage::OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   if (message != PageMessage::kEventMask || !answer.HasData()) return;
   // A shorter mask (the service always sends ten bytes) changes only the bytes it has.
   const auto bytes = answer.Data();

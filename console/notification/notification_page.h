@@ -35,7 +35,7 @@ class NotificationPage : public RecordListPage<records::NotificationMethodFields
   void Show(Row& row) override;
   // A modify answer replaces the record; the row's text stays.
   bool ShowsModifiedRows() const override { return false; }
-  void OnOtherAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnOtherAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
 
  private:
   void FillEventList();

@@ -9,11 +9,11 @@
 #include "console/program/standard_pages.h"
 #include "console/setup/console_settings_file.h"
 #include "console/sheet/console_sheet.h"
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 
 namespace {
 
-constexpr velmora::program::ProgramUsage kUsage{
+constexpr velmora::arguments::ProgramUsage kUsage{
     "tessaly", "[Qt options, such as -platform NAME]",
     "The Velmora console: connects to a Velmora service and shows and edits its settings, accounts,\n"
     "checks and high-availability roles."};
@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
   using namespace velmora;
   // Before the application: help needs no display.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
+  if (const auto done = arguments::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tessaly");
   // Qt has taken the options it knows; the console takes none of its own.
   const QStringList rest = QApplication::arguments().mid(1);
-  if (!rest.isEmpty()) return program::RefuseArgument(kUsage, rest.front().toStdString(), std::cerr);
+  if (!rest.isEmpty()) return arguments::RefuseArgument(kUsage, rest.front().toStdString(), std::cerr);
   int result = 0;
   {
     tessaly::ConsoleSheet sheet;

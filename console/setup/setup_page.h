@@ -26,7 +26,7 @@ class SetupPage : public QWidget, public PageReceiver {
   SetupPage(ConsoleSheet& sheet, std::string settingsPath);
   ~SetupPage() override;
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
   void OnPagesReady() override;
 

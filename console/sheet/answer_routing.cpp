@@ -8,7 +8,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 AnswerRoute One(uint16_t code, PageMessage message, uint32_t page) {
   return {code, message, {page, 0, 0, 0}, 1};

@@ -8,7 +8,7 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
+using namespace wire;
 
 struct AwaitedAnswer {
   uint16_t kind;

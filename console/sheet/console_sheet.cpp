@@ -22,9 +22,9 @@ namespace velmora::tessaly {
 
 namespace {
 
-using namespace link;
-using views::BoxButtons;
-using views::BoxIcon;
+using namespace wire;
+using view_common::BoxButtons;
+using view_common::BoxIcon;
 
 constexpr std::array<uint16_t, 25> kPostLoginCodes = {
     MSG_GET_OS_VERSION,    MSG_IPDET_LIST,       MSG_DDNS_LIST,
@@ -40,7 +40,7 @@ constexpr std::array<uint16_t, 25> kPostLoginCodes = {
 constexpr const char* kNotConnectedText = "Not connected to the service.";
 
 void Inform(QWidget* owner, const QString& text) {
-  views::ShowMessageBox({owner, text, "Information", BoxIcon::kExclamation, BoxButtons::kOk});
+  view_common::ShowMessageBox({owner, text, "Information", BoxIcon::kExclamation, BoxButtons::kOk});
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ QString ConsoleSheet::Target() const { return QString("%1 port %2").arg(host_).a
 
 QString ConsoleSheet::ConnectionText() const { return status_->text(); }
 
-int ConsoleSheet::SendRecord(const link::ProtocolMessage* message, bool continuation) {
+int ConsoleSheet::SendRecord(const wire::ProtocolMessage* message, bool continuation) {
   if (!connection_->IsOpen()) {
     if (!continuation) Refuse();
     return -1;
@@ -141,7 +141,7 @@ void ConsoleSheet::Refuse() {
   if (refusedThisTurn_) return;
   refusedThisTurn_ = true;
   QTimer::singleShot(0, this, [this] { refusedThisTurn_ = false; });
-  views::ShowMessageBox(
+  view_common::ShowMessageBox(
       {QApplication::activeWindow(), kPleaseConnect, "Information", BoxIcon::kInformation, BoxButtons::kOk});
 }
 
@@ -209,7 +209,7 @@ void ConsoleSheet::CloseAndClearPages(const QString& why) {
   for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnServiceDisconnected();
 }
 
-void ConsoleSheet::HandleServiceMessage(const link::ProtocolMessage& message) {
+void ConsoleSheet::HandleServiceMessage(const wire::ProtocolMessage& message) {
   // An answer the console did not ask for is not acted on.
   if (!awaited_.Take(message.Kind(), message.Code())) return;
   if (message.Kind() == MSG_KIND_ANSWER) {
@@ -225,7 +225,7 @@ void ConsoleSheet::HandleServiceMessage(const link::ProtocolMessage& message) {
   if (message.Code() == MSG_EVENT_MASK) emit ListsReceived();
 }
 
-void ConsoleSheet::HandleSessionAnswer(const link::ProtocolMessage& message) {
+void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
   switch (message.Code()) {
     case MSG_LOGIN_OK:
       loginDeadline_.stop();
@@ -233,7 +233,7 @@ void ConsoleSheet::HandleSessionAnswer(const link::ProtocolMessage& message) {
       break;
     case MSG_LOGIN_FAILED:
       CloseAndClearPages(kNotConnectedText);
-      views::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
+      view_common::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
                              "Password error", BoxIcon::kStop, BoxButtons::kOk});
       break;
     case MSG_VERSION_CURRENT:
@@ -257,7 +257,7 @@ void ConsoleSheet::HandleSessionAnswer(const link::ProtocolMessage& message) {
 
 void ConsoleSheet::PostLoginRequests() {
   for (const uint16_t code : kPostLoginCodes) {
-    const link::ProtocolMessage request(MSG_KIND_DATA, code);
+    const wire::ProtocolMessage request(MSG_KIND_DATA, code);
     SendRecord(&request, true);
   }
 }

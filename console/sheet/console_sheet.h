@@ -67,8 +67,8 @@ class ConsoleSheet : public QDialog {
   // a request from a page is then refused with "Please connect to Velmora Service!", once for
   // all the requests of one turn of the event loop (a Save that sends five shows one box); the
   // sheet's own continuation shows none. Nothing is queued without a connection.
-  int SendRecord(const link::ProtocolMessage* message, bool continuation = false);
-  int SendRecord(const link::ProtocolMessage& message) { return SendRecord(&message); }
+  int SendRecord(const wire::ProtocolMessage* message, bool continuation = false);
+  int SendRecord(const wire::ProtocolMessage& message) { return SendRecord(&message); }
   size_t QueuedCount() const { return queue_.size(); }
 
   // Starts connecting; ConnectFinished tells the outcome.
@@ -81,7 +81,7 @@ class ConsoleSheet : public QDialog {
   QString ConnectionText() const;
 
   // One answer of the service: the sheet's own (login, version check) or routed to its page.
-  void HandleServiceMessage(const link::ProtocolMessage& message);
+  void HandleServiceMessage(const wire::ProtocolMessage& message);
 
   ServiceVersionInfo& VersionInfo() { return versionInfo_; }
   void ShowVersionDialog();
@@ -104,7 +104,7 @@ class ConsoleSheet : public QDialog {
   bool SendFront();
   void Refuse();
   void PostLoginRequests();
-  void HandleSessionAnswer(const link::ProtocolMessage& message);
+  void HandleSessionAnswer(const wire::ProtocolMessage& message);
   QString Target() const;
 
   QTabWidget* tabs_;
@@ -115,7 +115,7 @@ class ConsoleSheet : public QDialog {
   ServiceVersionInfo versionInfo_;
   AwaitedAnswers awaited_;
   QTimer loginDeadline_;
-  std::deque<link::ProtocolMessage> queue_;
+  std::deque<wire::ProtocolMessage> queue_;
   QString host_;
   uint16_t port_ = 0;
   bool continuationPosted_ = false;

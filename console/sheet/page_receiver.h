@@ -14,7 +14,7 @@ namespace velmora::tessaly {
 
 class PageReceiver {
  public:
-  virtual void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) = 0;
+  virtual void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) = 0;
   // The page forgets what it shows of the service.
   virtual void OnServiceDisconnected() {}
   virtual void OnPagesReady() {}

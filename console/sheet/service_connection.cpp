@@ -77,9 +77,9 @@ bool ServiceConnection::CheckWritable() {
   return false;
 }
 
-bool ServiceConnection::Send(const link::ProtocolMessage& message) {
+bool ServiceConnection::Send(const wire::ProtocolMessage& message) {
   if (!open_) return false;
-  const std::vector<uint8_t> frame = link::EncodeFrame(message.Serialise());
+  const std::vector<uint8_t> frame = wire::EncodeFrame(message.Serialise());
   return socket_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size())) ==
          static_cast<qint64>(frame.size());
 }
@@ -140,17 +140,17 @@ void ServiceConnection::HandleNextFrames() {
   while (open_) {
     std::vector<uint8_t> payload;
     switch (frames_.Next(payload)) {
-      case link::FrameAssembler::Result::kNeedMore:
+      case wire::FrameAssembler::Result::kNeedMore:
         // Bytes are taken only when a message needs them; without any, readyRead goes on.
         if (!TakeChunk()) return;
         continue;
-      case link::FrameAssembler::Result::kBroken:
+      case wire::FrameAssembler::Result::kBroken:
         EndByService();
         return;
-      case link::FrameAssembler::Result::kFrame:
+      case wire::FrameAssembler::Result::kFrame:
         break;
     }
-    link::ProtocolMessage message;
+    wire::ProtocolMessage message;
     if (!message.Read(payload)) {
       EndByService();
       return;

@@ -54,7 +54,7 @@ class ServiceConnection : public QObject {
   // IsWritable; when it is not, Writable follows once the socket has taken enough.
   bool CheckWritable();
   // Sends one message; false when not connected.
-  bool Send(const link::ProtocolMessage& message);
+  bool Send(const wire::ProtocolMessage& message);
 
   // The service's bytes the console holds and has not handed out yet (in the socket and in the
   // frame being joined), now and at most since the connection opened.
@@ -63,7 +63,7 @@ class ServiceConnection : public QObject {
 
  signals:
   void ConnectFinished(bool connected);
-  void MessageReceived(const link::ProtocolMessage& message);
+  void MessageReceived(const wire::ProtocolMessage& message);
   // The service closed the connection, it failed, or the service sent what cannot be read.
   void Ended();
   // The socket took enough of what waited that sending may go on.
@@ -81,7 +81,7 @@ class ServiceConnection : public QObject {
 
   QTcpSocket socket_;
   QTimer deadline_;
-  link::FrameAssembler frames_;
+  wire::FrameAssembler frames_;
   QString failure_;
   size_t peakHeld_ = 0;
   bool open_ = false;

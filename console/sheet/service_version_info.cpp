@@ -4,7 +4,7 @@
 
 namespace velmora::tessaly {
 
-void ServiceVersionInfo::OnAnswer(PageMessage message, const link::ProtocolMessage& answer) {
+void ServiceVersionInfo::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
   const auto data = answer.Data();
   if (data.empty()) return;
   if (message == PageMessage::kServiceVersion) {

@@ -16,7 +16,7 @@ inline constexpr uint32_t kConsoleVersion = 0x10304;  // 4.3 build 1
 
 class ServiceVersionInfo final : public PageReceiver {
  public:
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override;
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
 
   uint32_t ServiceVersion() const { return serviceVersion_; }
   const std::array<uint8_t, osversion::kOsVersionRecordSize>& OsRecord() const { return osRecord_; }

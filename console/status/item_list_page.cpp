@@ -14,10 +14,10 @@ ItemListPage::ItemListPage(ConsoleSheet& sheet, uint32_t pageId, const char* lis
 }
 
 void ItemListPage::Send(uint16_t code, std::vector<uint8_t> bytes) {
-  sheet_.SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(bytes)));
+  sheet_.SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(bytes)));
 }
 
-void ItemListPage::SendId(uint16_t code, uint32_t id) { Send(code, link::U32Data(id)); }
+void ItemListPage::SendId(uint16_t code, uint32_t id) { Send(code, wire::U32Data(id)); }
 
 void ItemListPage::OnServiceDisconnected() { ClearRows(); }
 

@@ -61,7 +61,7 @@ class RecordListPage : public ItemListPage {
     return row >= 0 && static_cast<size_t>(row) < model_->Count() ? &model_->At(row).record : nullptr;
   }
 
-  void OnAnswer(PageMessage message, const link::ProtocolMessage& answer) override {
+  void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override {
     switch (message) {
       case PageMessage::kEntryAdded: {
         auto record = Decode(answer.Data());
@@ -82,7 +82,7 @@ class RecordListPage : public ItemListPage {
         return;
       }
       case PageMessage::kEntryDeleted:
-        if (const auto id = link::ReadIdentifier(answer)) model_->RemoveFirst(*id);
+        if (const auto id = wire::ReadIdentifier(answer)) model_->RemoveFirst(*id);
         return;
       case PageMessage::kEntryStatus:
         if (const auto notice = records::ReadStatusNotice(answer.Data())) {
@@ -124,7 +124,7 @@ class RecordListPage : public ItemListPage {
   // A status answer for the row's item.
   virtual void TakeStatus(Row& /*row*/, uint32_t /*status*/) {}
   // Answers of the page that are not about its list.
-  virtual void OnOtherAnswer(PageMessage /*message*/, const link::ProtocolMessage& /*answer*/) {}
+  virtual void OnOtherAnswer(PageMessage /*message*/, const wire::ProtocolMessage& /*answer*/) {}
 
   void ShowRow(int row) {
     Show(model_->At(row));

@@ -110,14 +110,14 @@ void RecordingRelay::OnConnection() {
   connect(console, &QTcpSocket::readyRead, service, [this, console, service] {
     const QByteArray bytes = console->readAll();
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    link::FrameAssembler frames;
+    wire::FrameAssembler frames;
     frames.Append(pending_);
     std::vector<uint8_t> payload;
     size_t used = 0;
-    while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) {
-      link::ProtocolMessage message;
+    while (frames.Next(payload) == wire::FrameAssembler::Result::kFrame) {
+      wire::ProtocolMessage message;
       if (message.Read(payload)) codes_.push_back(message.Code());
-      used += link::kFrameHeaderSize + payload.size();
+      used += wire::kFrameHeaderSize + payload.size();
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(used));
     if (service->state() != QAbstractSocket::ConnectedState) service->waitForConnected(5000);

@@ -40,8 +40,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using views::BoxAnswer;
-using views::BoxIcon;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
 using namespace std::chrono_literals;
 using velmora::testing::TempMachineRoot;
 using velmora::testing::VelmoraUnderTest;
@@ -110,7 +110,7 @@ void AddAccount(ConsoleSheet& sheet, const std::string& name) {
   account.name = records::ByteString::FromText(name);
   persist::LeWriter w;
   records::WriteFields(w, account);
-  sheet.SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_ADD, w.Take()));
+  sheet.SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_ADD, w.Take()));
 }
 
 // Adds a paused ICMP check of 127.0.0.1 marked for fail-over use through the ICMP Ping page's
@@ -154,7 +154,7 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   auto* standbyPage = standby.Sheet().findChild<StandbyPage*>("StandbyPage");
   ASSERT_TRUE(standbyPage);
   ASSERT_TRUE(PumpUntil([&] { return standbyPage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
-  standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
+  standby.Control<view_common::IpAddressEdit>("StandbyPage", "1030")->setText("127.0.0.1");
   standby.Control<QLineEdit>("StandbyPage", "1002")->setText(linkPortText);
   // The target: taken over through the account the DDNS Accounts page lists.
   {
@@ -183,7 +183,7 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
   auto* activePage = active.Sheet().findChild<ActivePage*>("ActivePage");
   ASSERT_TRUE(activePage);
   ASSERT_TRUE(PumpUntil([&] { return activePage->findChild<QLabel*>("ServiceNote")->isHidden(); }));
-  active.Control<views::IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
+  active.Control<view_common::IpAddressEdit>("ActivePage", "1030")->setText("127.0.0.1");
   active.Control<QLineEdit>("ActivePage", "1002")->setText(linkPortText);
   active.Control<QCheckBox>("ActivePage", "1021")->setChecked(false);
   active.Control<QLineEdit>("ActivePage", "1010")->setText(kTarget);
@@ -229,18 +229,18 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
     return activePage->Record().standbyPort == linkPort && standbyPage->Record().port == linkPort &&
            TargetRow(*standbyPage) == "web-1|Connected";
   })) << TargetRow(*standbyPage).toStdString();
-  EXPECT_EQ(active.Control<views::IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(active.Control<view_common::IpAddressEdit>("ActivePage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1002")->text(), linkPortText);
   EXPECT_EQ(active.Control<QLineEdit>("ActivePage", "1010")->text(), kTarget);
   EXPECT_FALSE(active.Control<QCheckBox>("ActivePage", "1021")->isChecked());
-  EXPECT_EQ(standby.Control<views::IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
+  EXPECT_EQ(standby.Control<view_common::IpAddressEdit>("StandbyPage", "1030")->text(), "127.0.0.1");
   EXPECT_EQ(standby.Control<QLineEdit>("StandbyPage", "1002")->text(), linkPortText);
   ASSERT_EQ(standbyPage->Record().servers.size(), 1u);
-  EXPECT_EQ(monitor::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
+  EXPECT_EQ(ha::FieldText(standbyPage->Record().servers[0].dnsAccount), kAccount);
   // Nobody chose a production interface on the fresh pages: the services stored none, whatever
   // interfaces the machine offered.
-  EXPECT_EQ(monitor::FieldText(activePage->Record().interfaceMac), "");
-  EXPECT_EQ(monitor::FieldText(standbyPage->Record().interfaceMac), "");
+  EXPECT_EQ(ha::FieldText(activePage->Record().interfaceMac), "");
+  EXPECT_EQ(ha::FieldText(standbyPage->Record().interfaceMac), "");
   EXPECT_EQ(active.Control<QComboBox>("ActivePage", "1000")->currentIndex(), -1);
   EXPECT_EQ(standby.Control<QComboBox>("StandbyPage", "1000")->currentIndex(), -1);
   EXPECT_TRUE(PumpUntil([&] { return connect->text() == "Disconnect" && listen->text() == "Stop"; }));
@@ -281,7 +281,7 @@ TEST(ConsoleHaPair, SettingsAreKeptTheLinkIsShownAndAFailoverMovesTheModeOnBothC
 // The service dies under the console: the sheet says the connection ended and every page that
 // showed the service's items or settings says it is not connected.
 TEST(ConsoleServiceDies, ThePagesSayTheyAreNotConnected) {
-  Node node(monitor::HA_MODE_STANDALONE);
+  Node node(ha::HA_MODE_STANDALONE);
   ASSERT_TRUE(node.Sheet().IsConnected());
   const uint16_t port = node.Service().Port();
   ASSERT_TRUE(node.Service().Kill());

@@ -30,8 +30,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using views::BoxAnswer;
-using views::BoxIcon;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
 
 class ConsoleService : public ::testing::Test {
  protected:
@@ -52,9 +52,9 @@ TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
   // After the batch, the Active and Standby pages ask for their interface lists once their
   // settings have come.
   ASSERT_TRUE(PumpUntil([&] { return relay.Codes().size() >= 28; }));
-  std::vector<uint16_t> expected{link::MSG_LOGIN};
+  std::vector<uint16_t> expected{wire::MSG_LOGIN};
   expected.insert(expected.end(), PostLoginCodes().begin(), PostLoginCodes().end());
-  expected.insert(expected.end(), {link::MSG_GET_IFLIST_ACTIVE, link::MSG_GET_IFLIST_STANDBY});
+  expected.insert(expected.end(), {wire::MSG_GET_IFLIST_ACTIVE, wire::MSG_GET_IFLIST_STANDBY});
   EXPECT_EQ(relay.Codes(), expected);
   EXPECT_TRUE(boxes.seen.empty());
 

@@ -13,13 +13,13 @@
 namespace velmora::tessaly {
 namespace {
 
-using link::MSG_KIND_ANSWER;
-using link::MSG_KIND_DATA;
-using link::ProtocolMessage;
+using wire::MSG_KIND_ANSWER;
+using wire::MSG_KIND_DATA;
+using wire::ProtocolMessage;
 using PM = PageMessage;
-using views::BoxAnswer;
-using views::BoxIcon;
-using views::BoxRequest;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
+using view_common::BoxRequest;
 
 struct Delivery {
   uint32_t page;
@@ -45,12 +45,12 @@ class RecordingPage final : public PageReceiver {
 class BoxRecorder {
  public:
   BoxRecorder() {
-    views::SetMessageBoxHandler([this](const BoxRequest& request) {
+    view_common::SetMessageBoxHandler([this](const BoxRequest& request) {
       boxes.push_back(request);
       return BoxAnswer::kOk;
     });
   }
-  ~BoxRecorder() { views::SetMessageBoxHandler({}); }
+  ~BoxRecorder() { view_common::SetMessageBoxHandler({}); }
   std::vector<BoxRequest> boxes;
 };
 
@@ -124,15 +124,15 @@ TEST_F(SheetWithPages, RoutesEveryAnswerCodeToItsPagesInOrder) {
 
 TEST_F(SheetWithPages, TheSheetKeepsTheServiceVersionValues) {
   EXPECT_EQ(sheet.VersionInfo().ServiceVersion(), 0u);
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, link::MSG_VERSION, {0x04, 0x03, 0x01, 0x00}));
+  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, wire::MSG_VERSION, {0x04, 0x03, 0x01, 0x00}));
   EXPECT_EQ(sheet.VersionInfo().ServiceVersion(), 0x10304u);
   std::vector<uint8_t> os(148, 0);
   os[0] = 148;
   os[16] = 0x4C;
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, link::MSG_OS_VERSION, os));
+  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, wire::MSG_OS_VERSION, os));
   EXPECT_EQ(sheet.VersionInfo().OsRecord()[16], 0x4C);
   // A message without data changes nothing.
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, link::MSG_VERSION));
+  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, wire::MSG_VERSION));
   EXPECT_EQ(sheet.VersionInfo().ServiceVersion(), 0x10304u);
   EXPECT_TRUE(log.empty());
 }
@@ -141,9 +141,9 @@ TEST_F(SheetWithPages, DropsUnknownCodesOtherKindsAndKindOneAnswersWithoutABox) 
   BoxRecorder boxes;
   sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, 6));
   sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, 999));
-  sheet.HandleServiceMessage(ProtocolMessage(0, link::MSG_LAST_IP));
-  sheet.HandleServiceMessage(ProtocolMessage(3, link::MSG_LAST_IP));
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, link::MSG_LOG_UNAVAILABLE));
+  sheet.HandleServiceMessage(ProtocolMessage(0, wire::MSG_LAST_IP));
+  sheet.HandleServiceMessage(ProtocolMessage(3, wire::MSG_LAST_IP));
+  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_LOG_UNAVAILABLE));
   sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, 308));
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(boxes.boxes.empty());
@@ -153,8 +153,8 @@ TEST_F(SheetWithPages, DropsUnknownCodesOtherKindsAndKindOneAnswersWithoutABox) 
 // no box, no disconnection, no requests after a login.
 TEST_F(SheetWithPages, SessionAnswersNobodyAskedForDoNothing) {
   BoxRecorder boxes;
-  for (const uint16_t code : {link::MSG_VERSION_CURRENT, link::MSG_VERSION_NEWER, link::MSG_VERSION_NOT_CONFIGURED,
-                              link::MSG_VERSION_CHECK_FAILED, link::MSG_LOGIN_FAILED, link::MSG_LOGIN_OK}) {
+  for (const uint16_t code : {wire::MSG_VERSION_CURRENT, wire::MSG_VERSION_NEWER, wire::MSG_VERSION_NOT_CONFIGURED,
+                              wire::MSG_VERSION_CHECK_FAILED, wire::MSG_LOGIN_FAILED, wire::MSG_LOGIN_OK}) {
     for (int i = 0; i < 3000; ++i) sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_ANSWER, code));
   }
   EXPECT_TRUE(boxes.boxes.empty());
@@ -167,7 +167,7 @@ TEST_F(SheetWithPages, OnlyTheFirstPageOfAnIdReceivesAndANullPageIsIgnored) {
   std::vector<Delivery> second;
   RecordingPage duplicate(kConfigurationPage, second);
   sheet.RegisterPage(kConfigurationPage, &duplicate);
-  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, link::MSG_PROXY));
+  sheet.HandleServiceMessage(ProtocolMessage(MSG_KIND_DATA, wire::MSG_PROXY));
   EXPECT_EQ(log.size(), 1u);
   EXPECT_TRUE(second.empty());
 }
@@ -175,7 +175,7 @@ TEST_F(SheetWithPages, OnlyTheFirstPageOfAnIdReceivesAndANullPageIsIgnored) {
 TEST(ConsoleSheet, RequestsWithoutAConnectionAreRefusedWithOneBoxForEachTurn) {
   BoxRecorder boxes;
   ConsoleSheet sheet;
-  const ProtocolMessage request(MSG_KIND_DATA, link::MSG_GET_PROXY);
+  const ProtocolMessage request(MSG_KIND_DATA, wire::MSG_GET_PROXY);
   // The five requests of one Save: one box.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet.SendRecord(request), -1);
   EXPECT_EQ(sheet.SendRecord(&request, true), -1);  // the sheet's own continuation: no box

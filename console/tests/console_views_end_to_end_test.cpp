@@ -36,8 +36,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using views::BoxAnswer;
-using views::BoxIcon;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
 using velmora::testing::ProviderServer;
 using velmora::testing::ReceivedRequest;
 using velmora::testing::SaveScreenshot;
@@ -55,8 +55,8 @@ class ViewsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(WaitLoggedIn(*sheet));
     detection = sheet->findChild<IpDetectionPage*>("IpDetectionPage");
     ASSERT_TRUE(detection);
-    sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY,
-                                            link::TextData(provider.ProxySetting())));
+    sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_SET_PROXY,
+                                            wire::TextData(provider.ProxySetting())));
   }
   void TearDown() override {
     if (!sheet) return;
@@ -65,7 +65,7 @@ class ViewsEndToEnd : public ::testing::Test {
       detection->Delete();
       EXPECT_TRUE(PumpUntil([&] { return RowCount(detection->List()) == 0; }));
     }
-    sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY));
+    sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_SET_PROXY));
   }
 
   // A web-page detection method, added as the detection page's dialog would.
@@ -77,7 +77,7 @@ class ViewsEndToEnd : public ::testing::Test {
     method.name = records::ByteString::FromText(kRemoteView);
     persist::LeWriter writer;
     records::WriteFields(writer, method);
-    sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_IPDET_ADD, writer.Take()));
+    sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD, writer.Take()));
     int row = -1;
     EXPECT_TRUE(PumpUntil([&] { return (row = RowNamed(detection->List(), kRemoteView)) >= 0; }));
     return row;

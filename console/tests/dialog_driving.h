@@ -23,15 +23,15 @@ T* Find(QWidget& parent, const char* page, const char* id) {
 // Observes and answers every message box while it lives.
 class Boxes {
  public:
-  explicit Boxes(views::BoxAnswer initial = views::BoxAnswer::kOk) : answer(initial) {
-    views::SetMessageBoxHandler([this](const views::BoxRequest& request) {
+  explicit Boxes(view_common::BoxAnswer initial = view_common::BoxAnswer::kOk) : answer(initial) {
+    view_common::SetMessageBoxHandler([this](const view_common::BoxRequest& request) {
       seen.push_back(request);
       return this->answer;
     });
   }
-  ~Boxes() { views::SetMessageBoxHandler({}); }
-  views::BoxAnswer answer;  // what every box answers
-  std::vector<views::BoxRequest> seen;
+  ~Boxes() { view_common::SetMessageBoxHandler({}); }
+  view_common::BoxAnswer answer;  // what every box answers
+  std::vector<view_common::BoxRequest> seen;
 };
 
 // Works the modal dialogs that open while it lives.

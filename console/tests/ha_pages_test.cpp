@@ -25,15 +25,15 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using link::ProtocolMessage;
-using link::U32Data;
-using monitor::MakeField;
+using wire::ProtocolMessage;
+using wire::U32Data;
+using ha::MakeField;
 using velmora::testing::Ipv4;
-using views::BoxAnswer;
-using views::BoxButtons;
-using views::BoxIcon;
-using views::BoxRequest;
-using views::IpAddressEdit;
+using view_common::BoxAnswer;
+using view_common::BoxButtons;
+using view_common::BoxIcon;
+using view_common::BoxRequest;
+using view_common::IpAddressEdit;
 
 constexpr const char* kInterfaces = "[ETHERNET] eth0\t5254000A0B0C\n[LOOPBACK] lo\t00\n\n[ETHERNET] Eth1\t0011AABBCCDD";
 
@@ -46,15 +46,15 @@ class EntriesPage : public PageReceiver {
   std::vector<PageEntry> entries;
 };
 
-Bytes ActiveBytes(const monitor::ActiveFields& fields) {
+Bytes ActiveBytes(const ha::ActiveFields& fields) {
   persist::LeWriter w;
-  monitor::WriteActive(w, fields);
+  ha::WriteActive(w, fields);
   return w.Take();
 }
 
-Bytes StandbyBytes(const monitor::StandbyFields& fields) {
+Bytes StandbyBytes(const ha::StandbyFields& fields) {
   persist::LeWriter w;
-  monitor::WriteStandby(w, fields);
+  ha::WriteStandby(w, fields);
   return w.Take();
 }
 
@@ -66,8 +66,8 @@ Bytes TargetState(uint8_t connected, const std::string& name) {
   return w.Take();
 }
 
-monitor::MonitoredServer Target(const std::string& name, uint32_t procedure = monitor::FAILOVER_DNS) {
-  monitor::MonitoredServer target;
+ha::MonitoredServer Target(const std::string& name, uint32_t procedure = ha::FAILOVER_DNS) {
+  ha::MonitoredServer target;
   target.name = MakeField<128>(name);
   target.procedure = procedure;
   return target;
@@ -112,7 +112,7 @@ class HaPages : public PagesOnAPeer {
   // was not sent shows as the sentinel.
   ProtocolMessage NextAfter(const std::function<void()>& action) {
     action();
-    sheet.SendRecord(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_GET_VERSION));
+    sheet.SendRecord(ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_GET_VERSION));
     const auto got = Requests(1);
     return got.empty() ? ProtocolMessage() : got.front();
   }
@@ -130,7 +130,7 @@ class HaPages : public PagesOnAPeer {
 };
 
 TEST_F(HaPages, ActiveSettingsAreShownAndTheSavedInterfaceSelectedFromTheEthernetLines) {
-  monitor::ActiveFields fields;
+  ha::ActiveFields fields;
   fields.standbyAddress = Ipv4("10.0.0.2");
   fields.standbyPort = 43001;
   fields.shutdownAtFailover = 1;
@@ -139,8 +139,8 @@ TEST_F(HaPages, ActiveSettingsAreShownAndTheSavedInterfaceSelectedFromTheEtherne
   auto* waiting = On<QLabel>(active, "ServiceNote");
   EXPECT_FALSE(waiting->isHidden());
   EXPECT_EQ(waiting->text(), "Waiting for the service's settings...");
-  const auto request = NextAfter([&] { Answer(link::MSG_ACTIVE_SETTINGS, ActiveBytes(fields)); });
-  EXPECT_EQ(request.Code(), link::MSG_GET_IFLIST_ACTIVE);
+  const auto request = NextAfter([&] { Answer(wire::MSG_ACTIVE_SETTINGS, ActiveBytes(fields)); });
+  EXPECT_EQ(request.Code(), wire::MSG_GET_IFLIST_ACTIVE);
   EXPECT_TRUE(waiting->isHidden());
   EXPECT_EQ(On<IpAddressEdit>(active, "1030")->text(), "10.0.0.2");
   EXPECT_EQ(On<QLineEdit>(active, "1002")->text(), "43001");
@@ -148,20 +148,20 @@ TEST_F(HaPages, ActiveSettingsAreShownAndTheSavedInterfaceSelectedFromTheEtherne
   EXPECT_FALSE(On<QCheckBox>(active, "1006")->isChecked());
   EXPECT_EQ(On<QLineEdit>(active, "1010")->text(), "web-1");
 
-  Answer(link::MSG_IFLIST_ACTIVE, Text(kInterfaces));
+  Answer(wire::MSG_IFLIST_ACTIVE, Text(kInterfaces));
   auto* combo = On<QComboBox>(active, "1000");
   EXPECT_EQ(ComboItems(*combo), (QStringList{"[ETHERNET] eth0|5254000A0B0C", "[ETHERNET] Eth1|0011AABBCCDD"}));
   EXPECT_EQ(combo->currentText(), "[ETHERNET] Eth1");
 
   // Settings without data keep the record and still ask for the interfaces.
-  EXPECT_EQ(NextAfter([&] { Answer(link::MSG_ACTIVE_SETTINGS); }).Code(), link::MSG_GET_IFLIST_ACTIVE);
+  EXPECT_EQ(NextAfter([&] { Answer(wire::MSG_ACTIVE_SETTINGS); }).Code(), wire::MSG_GET_IFLIST_ACTIVE);
   EXPECT_EQ(active->Record(), fields);
   // Without Ethernet lines the combo stays empty and Save keeps the record's interface.
-  Answer(link::MSG_IFLIST_ACTIVE, Text("[LOOPBACK] lo\t00"));
+  Answer(wire::MSG_IFLIST_ACTIVE, Text("[LOOPBACK] lo\t00"));
   EXPECT_EQ(combo->count(), 0);
   const auto saved = NextAfter([&] { On<QPushButton>(active, "1001")->click(); });
-  ASSERT_EQ(saved.Code(), link::MSG_SET_ACTIVE);
-  EXPECT_EQ(monitor::ReadActive(saved.Data()).interfaceMac, fields.interfaceMac);
+  ASSERT_EQ(saved.Code(), wire::MSG_SET_ACTIVE);
+  EXPECT_EQ(ha::ReadActive(saved.Data()).interfaceMac, fields.interfaceMac);
 }
 
 TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
@@ -170,15 +170,15 @@ TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
   auto* useName = On<QCheckBox>(active, "1021");
   auto* id = On<QLineEdit>(active, "1010");
   auto* save = On<QPushButton>(active, "1001");
-  Answer(link::MSG_IFLIST_ACTIVE, Text(kInterfaces));
+  Answer(wire::MSG_IFLIST_ACTIVE, Text(kInterfaces));
 
   // Without an address, or with port 0 or none, nothing leaves.
   address->clear();
-  EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), link::MSG_GET_VERSION);
+  EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), wire::MSG_GET_VERSION);
   address->setText("192.168.1.20");
   for (const char* text : {"0", ""}) {
     port->setText(text);
-    EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), link::MSG_GET_VERSION) << text;
+    EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), wire::MSG_GET_VERSION) << text;
   }
 
   port->setText("42600");
@@ -186,8 +186,8 @@ TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
   id->setText("ignored");
   useName->setChecked(true);
   const auto byName = NextAfter([&] { save->click(); });
-  ASSERT_EQ(byName.Code(), link::MSG_SET_ACTIVE);
-  monitor::ActiveFields expected;
+  ASSERT_EQ(byName.Code(), wire::MSG_SET_ACTIVE);
+  ha::ActiveFields expected;
   expected.standbyAddress = Ipv4("192.168.1.20");
   expected.standbyPort = 42600;
   expected.connectAtStartup = 1;
@@ -208,7 +208,7 @@ TEST_F(HaPages, ActiveSaveSendsTheRecordOrNothing) {
   Boxes boxes;
   for (const char* text : {"192.168.1", "192.168.1.300"}) {
     address->setText(text);
-    EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), link::MSG_GET_VERSION) << text;
+    EXPECT_EQ(NextAfter([&] { save->click(); }).Code(), wire::MSG_GET_VERSION) << text;
   }
   ASSERT_EQ(boxes.seen.size(), 2u);
   EXPECT_EQ(boxes.seen[0].text, "\"192.168.1\" in \"Connect to:\" is not a complete address: type four numbers "
@@ -245,10 +245,10 @@ TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMo
   EXPECT_FALSE(failback->isEnabled());
 
   const auto connectRequest = NextAfter([&] { button->click(); });
-  EXPECT_EQ(connectRequest.Code(), link::MSG_ACTIVE_LINK);
-  EXPECT_EQ(link::ReadU32Data(connectRequest), 1u);
+  EXPECT_EQ(connectRequest.Code(), wire::MSG_ACTIVE_LINK);
+  EXPECT_EQ(wire::ReadU32Data(connectRequest), 1u);
   EXPECT_EQ(button->text(), "Disconect");
-  Answer(link::MSG_ACTIVE_LINK_STATE, U32Data(1));
+  Answer(wire::MSG_ACTIVE_LINK_STATE, U32Data(1));
   EXPECT_EQ(button->text(), "Disconnect");
   EXPECT_TRUE(button->isChecked());
   EXPECT_FALSE(save->isEnabled());
@@ -259,22 +259,22 @@ TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMo
     bool enabled;
   } kCases[] = {{1, 3, true}, {1, 2, false}, {0, 3, false}, {1, 0x103, true}, {1, 1, false}};
   for (const auto& c : kCases) {
-    Answer(link::MSG_HA_MODE, U32Data(c.mode));
-    Answer(link::MSG_ACTIVE_LINK_STATE, U32Data(c.link));
+    Answer(wire::MSG_HA_MODE, U32Data(c.mode));
+    Answer(wire::MSG_ACTIVE_LINK_STATE, U32Data(c.link));
     EXPECT_EQ(failback->isEnabled(), c.enabled) << c.link << " " << c.mode;
   }
   EXPECT_EQ(button->text(), "Disconnect");
-  Answer(link::MSG_ACTIVE_LINK_STATE, U32Data(7));  // changes the stored state only
+  Answer(wire::MSG_ACTIVE_LINK_STATE, U32Data(7));  // changes the stored state only
   EXPECT_EQ(button->text(), "Disconnect");
   EXPECT_EQ(active->LinkState(), 7);
-  Answer(link::MSG_HA_MODE, U32Data(3));
-  Answer(link::MSG_ACTIVE_LINK_STATE, U32Data(1));
-  EXPECT_EQ(NextAfter([&] { failback->click(); }).Code(), link::MSG_FAILBACK);
+  Answer(wire::MSG_HA_MODE, U32Data(3));
+  Answer(wire::MSG_ACTIVE_LINK_STATE, U32Data(1));
+  EXPECT_EQ(NextAfter([&] { failback->click(); }).Code(), wire::MSG_FAILBACK);
 
   // A failed connect: the service reports 0 and the button returns to "Connect".
   const auto goodbye = NextAfter([&] { button->click(); });
-  EXPECT_EQ(link::ReadU32Data(goodbye), 0u);
-  Answer(link::MSG_ACTIVE_LINK_STATE, U32Data(0));
+  EXPECT_EQ(wire::ReadU32Data(goodbye), 0u);
+  Answer(wire::MSG_ACTIVE_LINK_STATE, U32Data(0));
   EXPECT_EQ(button->text(), "Connect");
   EXPECT_FALSE(button->isChecked());
   EXPECT_TRUE(save->isEnabled());
@@ -282,43 +282,43 @@ TEST_F(HaPages, ActiveConnectFollowsTheLinkStateAndFailbackNeedsLinkAndOfflineMo
 }
 
 TEST_F(HaPages, StandbyTargetsAskTheirStatesAndFollowTheAnswers) {
-  monitor::StandbyFields fields;
+  ha::StandbyFields fields;
   fields.port = 43002;
   fields.listenAddress = Ipv4("127.0.0.1");
   fields.updateAllDns = 1;
   fields.servers = {Target("web-1"), Target("web-2"), Target("web-1")};
-  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
   const auto requests = Requests(4);
   ASSERT_GE(requests.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i].Code(), link::MSG_GET_TARGET_STATE);
-  EXPECT_EQ(link::DataText(requests[1]), std::string("web-2", 6));
-  EXPECT_EQ(requests[3].Code(), link::MSG_GET_IFLIST_STANDBY);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i].Code(), wire::MSG_GET_TARGET_STATE);
+  EXPECT_EQ(wire::DataText(requests[1]), std::string("web-2", 6));
+  EXPECT_EQ(requests[3].Code(), wire::MSG_GET_IFLIST_STANDBY);
   auto& list = standby->Targets();
   EXPECT_EQ(Rows(list), (QStringList{"web-1|Unknown", "web-2|Unknown", "web-1|Unknown"}));
   EXPECT_EQ(On<IpAddressEdit>(standby, "1030")->text(), "127.0.0.1");
   EXPECT_TRUE(On<QCheckBox>(standby, "1003")->isChecked());
 
-  Answer(link::MSG_TARGET_STATE, TargetState(1, "web-1"));
-  Answer(link::MSG_TARGET_STATE, TargetState(0, "web-2"));
-  Answer(link::MSG_TARGET_STATE, TargetState(1, "WEB-2"));  // names are compared exactly
-  Answer(link::MSG_TARGET_STATE, TargetState(1, "nobody"));
+  Answer(wire::MSG_TARGET_STATE, TargetState(1, "web-1"));
+  Answer(wire::MSG_TARGET_STATE, TargetState(0, "web-2"));
+  Answer(wire::MSG_TARGET_STATE, TargetState(1, "WEB-2"));  // names are compared exactly
+  Answer(wire::MSG_TARGET_STATE, TargetState(1, "nobody"));
   Bytes damaged = TargetState(1, "web-2");
   damaged.resize(damaged.size() - 1);  // the name is shorter than its length says
-  Answer(link::MSG_TARGET_STATE, damaged);
-  Answer(link::MSG_TARGET_STATE, {1});
+  Answer(wire::MSG_TARGET_STATE, damaged);
+  Answer(wire::MSG_TARGET_STATE, {1});
   EXPECT_EQ(Rows(list), (QStringList{"web-1|Connected", "web-2|Disconnected", "web-1|Unknown"}));
 
   auto* start = On<QPushButton>(standby, "1021");
   const auto listen = NextAfter([&] { start->click(); });
-  EXPECT_EQ(listen.Code(), link::MSG_STANDBY_LISTEN);
-  EXPECT_EQ(link::ReadU32Data(listen), 1u);
-  Answer(link::MSG_STANDBY_LISTEN_STATE, U32Data(1));
+  EXPECT_EQ(listen.Code(), wire::MSG_STANDBY_LISTEN);
+  EXPECT_EQ(wire::ReadU32Data(listen), 1u);
+  Answer(wire::MSG_STANDBY_LISTEN_STATE, U32Data(1));
   EXPECT_EQ(start->text(), "Stop");
   EXPECT_EQ(On<QPushButton>(standby, "1013")->text(), "View");
   for (const char* id : {"1001", "1009", "1012"}) EXPECT_FALSE(On<QPushButton>(standby, id)->isEnabled()) << id;
-  Answer(link::MSG_STANDBY_LISTEN_STATE, U32Data(2));  // nothing
+  Answer(wire::MSG_STANDBY_LISTEN_STATE, U32Data(2));  // nothing
   EXPECT_EQ(start->text(), "Stop");
-  Answer(link::MSG_STANDBY_LISTEN_STATE, U32Data(0));
+  Answer(wire::MSG_STANDBY_LISTEN_STATE, U32Data(0));
   EXPECT_EQ(start->text(), "Start");
   EXPECT_FALSE(start->isChecked());
   EXPECT_EQ(On<QPushButton>(standby, "1013")->text(), "Modify");
@@ -327,7 +327,7 @@ TEST_F(HaPages, StandbyTargetsAskTheirStatesAndFollowTheAnswers) {
   // A disconnection empties the page and shows it waits again.
   sheet.DisconnectService();
   EXPECT_EQ(list.topLevelItemCount(), 0);
-  EXPECT_EQ(standby->Record(), monitor::StandbyFields{});
+  EXPECT_EQ(standby->Record(), ha::StandbyFields{});
   EXPECT_EQ(On<QLineEdit>(standby, "1002")->text(), "42556");
   EXPECT_FALSE(On<QLabel>(standby, "ServiceNote")->isHidden());
   EXPECT_EQ(On<QLabel>(standby, "ServiceNote")->text(), "Not connected to the service.");
@@ -335,47 +335,47 @@ TEST_F(HaPages, StandbyTargetsAskTheirStatesAndFollowTheAnswers) {
 }
 
 TEST_F(HaPages, FailoverAsksForTheStandbyModeAndAConfirmationForADisconnectedTarget) {
-  monitor::StandbyFields fields;
+  ha::StandbyFields fields;
   fields.servers = {Target("web-1"), Target("web-2")};
-  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
   Requests(3);
-  Answer(link::MSG_TARGET_STATE, TargetState(1, "web-1"));
+  Answer(wire::MSG_TARGET_STATE, TargetState(1, "web-1"));
   auto& list = standby->Targets();
   auto* failover = On<QPushButton>(standby, "1014");
   Boxes boxes(BoxAnswer::kNo);
 
-  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), link::MSG_GET_VERSION);  // no selection
+  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), wire::MSG_GET_VERSION);  // no selection
   Select(list, 0);
-  Answer(link::MSG_HA_MODE, U32Data(4));
-  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), link::MSG_GET_VERSION);
+  Answer(wire::MSG_HA_MODE, U32Data(4));
+  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), wire::MSG_GET_VERSION);
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "Please, select Standby (Reserve) status, first!");
   EXPECT_EQ(boxes.seen[0].caption, "Velmora");
 
-  Answer(link::MSG_HA_MODE, U32Data(2));
+  Answer(wire::MSG_HA_MODE, U32Data(2));
   const auto connected = NextAfter([&] { failover->click(); });
-  EXPECT_EQ(connected.Code(), link::MSG_FAILOVER);
-  EXPECT_EQ(link::DataText(connected), std::string("web-1", 6));
+  EXPECT_EQ(connected.Code(), wire::MSG_FAILOVER);
+  EXPECT_EQ(wire::DataText(connected), std::string("web-1", 6));
   EXPECT_EQ(boxes.seen.size(), 1u);
 
   Select(list, 1);
-  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), link::MSG_GET_VERSION);
+  EXPECT_EQ(NextAfter([&] { failover->click(); }).Code(), wire::MSG_GET_VERSION);
   ASSERT_EQ(boxes.seen.size(), 2u);
   EXPECT_EQ(boxes.seen[1].text, "Selected client is not connected! Continue?");
   EXPECT_EQ(boxes.seen[1].buttons, BoxButtons::kYesNo);
   EXPECT_EQ(boxes.seen[1].icon, BoxIcon::kExclamation);
   EXPECT_TRUE(boxes.seen[1].defaultNo);
   boxes.answer = BoxAnswer::kYes;
-  EXPECT_EQ(link::DataText(NextAfter([&] { failover->click(); })), std::string("web-2", 6));
+  EXPECT_EQ(wire::DataText(NextAfter([&] { failover->click(); })), std::string("web-2", 6));
 }
 
 // Add through the dialog with an account and a bound FTP check, a refused second binding of the
 // same check, an unconfirmable threshold, then Save with the whole record.
 TEST_F(HaPages, ATargetAddedThroughTheDialogsReachesTheServiceOnlyWithSave) {
-  monitor::StandbyFields fields;
+  ha::StandbyFields fields;
   fields.servers = {Target("old")};
-  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
-  Answer(link::MSG_IFLIST_STANDBY, Text(kInterfaces));
+  Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  Answer(wire::MSG_IFLIST_STANDBY, Text(kInterfaces));
   Requests(2);
   Boxes boxes;
   int bindings = 0;
@@ -433,24 +433,24 @@ TEST_F(HaPages, ATargetAddedThroughTheDialogsReachesTheServiceOnlyWithSave) {
   On<IpAddressEdit>(standby, "1030")->clear();  // every address
   On<QLineEdit>(standby, "1002")->setText("43003");
   const auto saved = NextAfter([&] { On<QPushButton>(standby, "1001")->click(); });
-  ASSERT_EQ(saved.Code(), link::MSG_SET_STANDBY);
-  monitor::StandbyFields expected;
+  ASSERT_EQ(saved.Code(), wire::MSG_SET_STANDBY);
+  ha::StandbyFields expected;
   expected.port = 43003;  // no interface chosen: none stored
-  monitor::MonitoredServer added = Target("web-9");
+  ha::MonitoredServer added = Target("web-9");
   added.dnsAccount = MakeField<128>("office");
   added.boundChecks = {{0, 0x1111, 3, kCheckFtpPage}};
   expected.servers = {Target("old"), added};
-  EXPECT_EQ(monitor::ReadStandby(saved.Data()), expected);
+  EXPECT_EQ(ha::ReadStandby(saved.Data()), expected);
   On<QLineEdit>(standby, "1002")->setText("0");
-  EXPECT_EQ(NextAfter([&] { On<QPushButton>(standby, "1001")->click(); }).Code(), link::MSG_GET_VERSION);
+  EXPECT_EQ(NextAfter([&] { On<QPushButton>(standby, "1001")->click(); }).Code(), wire::MSG_GET_VERSION);
 }
 
 TEST_F(HaPages, ModifyAndDeleteActOnTheFirstTargetOfTheName) {
-  monitor::StandbyFields fields;
-  monitor::MonitoredServer bound = Target("web-1");
+  ha::StandbyFields fields;
+  ha::MonitoredServer bound = Target("web-1");
   bound.boundChecks = {{0, 0x2222, 4, kCheckFtpPage}, {0, 0x9999, 1, kCheckFtpPage}};
-  fields.servers = {bound, Target("web-1", monitor::FAILOVER_QUERY_IP)};
-  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  fields.servers = {bound, Target("web-1", ha::FAILOVER_QUERY_IP)};
+  Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
   Requests(3);
   Select(standby->Targets(), 1);
   Boxes boxes(BoxAnswer::kYes);
@@ -468,7 +468,7 @@ TEST_F(HaPages, ModifyAndDeleteActOnTheFirstTargetOfTheName) {
   On<QPushButton>(standby, "1013")->click();
   ASSERT_EQ(standby->Record().servers.size(), 2u);
   EXPECT_EQ(standby->Record().servers[0].Name(), "web-1b");
-  EXPECT_EQ(standby->Record().servers[0].boundChecks, (std::vector<monitor::BoundCheck>{{0, 0x9999, 1, kCheckFtpPage}}));
+  EXPECT_EQ(standby->Record().servers[0].boundChecks, (std::vector<ha::BoundCheck>{{0, 0x9999, 1, kCheckFtpPage}}));
   EXPECT_EQ(Rows(standby->Targets()), (QStringList{"web-1|Unknown", "web-1b|Unknown"}));
 
   // Delete takes the first target of the row's name, which is the other one now.
@@ -481,14 +481,14 @@ TEST_F(HaPages, ModifyAndDeleteActOnTheFirstTargetOfTheName) {
 
 // The service's settings may arrive while a dialog or box is open and rebuild the list under it.
 TEST_F(HaPages, SettingsArrivingDuringADialogLeaveNoStaleRow) {
-  monitor::StandbyFields fields;
+  ha::StandbyFields fields;
   fields.servers = {Target("web-1"), Target("web-2")};
-  Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
   Requests(3);
   Select(standby->Targets(), 1);
   {
     Dialogs dialogs([&](QDialog& dialog) {
-      Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+      Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
       ASSERT_TRUE(PumpUntil([&] { return dialog.findChild<QComboBox*>("1000")->count() == 2; }));
       SetEdit(dialog, "1002", "web-2b");
       ClickOk(dialog);
@@ -498,8 +498,8 @@ TEST_F(HaPages, SettingsArrivingDuringADialogLeaveNoStaleRow) {
   EXPECT_EQ(Rows(standby->Targets()), (QStringList{"web-1|Unknown", "web-2b|Unknown"}));
   Select(standby->Targets(), 0);
   Boxes boxes(BoxAnswer::kYes);
-  views::SetMessageBoxHandler([&](const BoxRequest&) {
-    Answer(link::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
+  view_common::SetMessageBoxHandler([&](const BoxRequest&) {
+    Answer(wire::MSG_STANDBY_SETTINGS, StandbyBytes(fields));
     return BoxAnswer::kYes;
   });
   On<QPushButton>(standby, "1012")->click();
@@ -508,7 +508,7 @@ TEST_F(HaPages, SettingsArrivingDuringADialogLeaveNoStaleRow) {
 }
 
 TEST(TargetConfigDialog, AddressesFollowTheProcedure) {
-  monitor::MonitoredServer target = Target("web-1", monitor::FAILOVER_ADD_IP);
+  ha::MonitoredServer target = Target("web-1", ha::FAILOVER_ADD_IP);
   target.address = Ipv4("10.1.2.3");
   target.mask = Ipv4("255.255.0.0");
   {
@@ -524,7 +524,7 @@ TEST(TargetConfigDialog, AddressesFollowTheProcedure) {
     }
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Target().procedure, monitor::FAILOVER_QUERY_IP);
+    EXPECT_EQ(dialog.Target().procedure, ha::FAILOVER_QUERY_IP);
     EXPECT_EQ(dialog.Target().address, target.address);
     EXPECT_EQ(dialog.Target().mask, target.mask);
   }

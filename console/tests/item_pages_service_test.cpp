@@ -34,8 +34,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using views::BoxAnswer;
-using views::BoxIcon;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
 using velmora::testing::SaveScreenshot;
 
 constexpr const char* kRemoteView = "Remote IP Detection";
@@ -88,8 +88,8 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
   ASSERT_TRUE(PumpUntil([&] { return !accounts->WaitingForList(); }));
   EXPECT_EQ(accounts->HaMode(), 0);  // a standalone service
   const QString proxy = QString::fromStdString(provider.ProxySetting());
-  sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY,
-                                          link::TextData(proxy.toStdString())));
+  sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_SET_PROXY,
+                                          wire::TextData(proxy.toStdString())));
 
   // A web-page detection method with an address.
   {
@@ -100,7 +100,7 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
     method.name = records::ByteString::FromText(kRemoteView);
     persist::LeWriter writer;
     records::WriteFields(writer, method);
-    sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_IPDET_ADD, writer.Take()));
+    sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD, writer.Take()));
   }
   int methodRow = -1;
   ASSERT_TRUE(PumpUntil([&] { return (methodRow = RowNamed(detection->List(), kRemoteView)) >= 0; }));
@@ -183,7 +183,7 @@ TEST_F(ItemPagesService, AnAccountIsAddedThroughTheDialogAndItsUpdateStatusArriv
   SelectRow(detection->List(), RowNamed(detection->List(), kRemoteView));
   detection->Delete();
   ASSERT_TRUE(PumpUntil([&] { return RowCount(detection->List()) == 0; }));
-  sheet->SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_SET_PROXY));
+  sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_SET_PROXY));
   EXPECT_EQ(boxes.seen.size(), 2u);
 }
 

@@ -23,8 +23,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using views::BoxAnswer;
-using views::BoxIcon;
+using view_common::BoxAnswer;
+using view_common::BoxIcon;
 
 class ItemPages : public PagesOnAPeer {
  protected:
@@ -39,11 +39,11 @@ class ItemPages : public PagesOnAPeer {
 
   // The requests up to the marker that the test sends last: what the pages sent before it.
   std::vector<ProtocolMessage> RequestsBeforeMarker() {
-    sheet.SendRecord(ProtocolMessage(MSG_KIND_DATA, link::MSG_GET_LOG_LIMIT));
+    sheet.SendRecord(ProtocolMessage(MSG_KIND_DATA, wire::MSG_GET_LOG_LIMIT));
     std::vector<ProtocolMessage> all;
     PumpUntil([&] {
       for (auto& message : Requests(1)) all.push_back(std::move(message));
-      return !all.empty() && all.back().Code() == link::MSG_GET_LOG_LIMIT;
+      return !all.empty() && all.back().Code() == wire::MSG_GET_LOG_LIMIT;
     });
     EXPECT_FALSE(all.empty());
     if (!all.empty()) all.pop_back();
@@ -71,44 +71,44 @@ Bytes Account(uint32_t id, const std::string& name, uint32_t status = 1, uint8_t
 
 TEST_F(ItemPages, AccountRowsFollowTheAnswersWithTheirStatus) {
   QTreeView& list = accounts->List();
-  Answer(link::MSG_DDNS_ADD, Account(4, "home"));
-  Answer(link::MSG_DDNS_ADD, Account(4, "home again"));  // the same id twice: two rows
-  Answer(link::MSG_DDNS_ADD, Account(5, ""));            // no name: no row
+  Answer(wire::MSG_DDNS_ADD, Account(4, "home"));
+  Answer(wire::MSG_DDNS_ADD, Account(4, "home again"));  // the same id twice: two rows
+  Answer(wire::MSG_DDNS_ADD, Account(5, ""));            // no name: no row
   ASSERT_EQ(RowCount(list), 2);
   EXPECT_EQ(Cell(list, 0, 1), "DynDNS Custom");
   EXPECT_EQ(Cell(list, 0, 2), "Unknown!");
 
   // A status answer reaches both rows of the id, with its word and colour.
-  Answer(link::MSG_DDNS_STATUS, U32s({4, 3}));
+  Answer(wire::MSG_DDNS_STATUS, U32s({4, 3}));
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Cell(list, i, 2), "Error!");
     EXPECT_EQ(Background(list, i, 0), QColor(255, 0, 175));
   }
   // 5 is no account status: the text stays.
-  Answer(link::MSG_DDNS_STATUS, U32s({4, 5}));
+  Answer(wire::MSG_DDNS_STATUS, U32s({4, 5}));
   EXPECT_EQ(Cell(list, 0, 2), "Error!");
 
   // A modify echo replaces name, type, status and flag of the first row of the id.
-  Answer(link::MSG_DDNS_MODIFY, Account(4, "renamed", 2, 0));
+  Answer(wire::MSG_DDNS_MODIFY, Account(4, "renamed", 2, 0));
   EXPECT_EQ(Cell(list, 0, 0), "renamed");
   EXPECT_EQ(Cell(list, 0, 2), "OK!");
   EXPECT_EQ(accounts->RecordAt(0)->updateEnabled, 0);
   EXPECT_EQ(Cell(list, 1, 0), "home again");
 
   // Damaged and unknown answers change nothing.
-  Answer(link::MSG_DDNS_ADD, {1, 2});
-  Answer(link::MSG_DDNS_STATUS, {4, 0, 0});
-  Answer(link::MSG_DDNS_DELETE);
-  Answer(link::MSG_DDNS_DELETE, U32s({99}));
-  Answer(link::MSG_DDNS_MODIFY, Account(99, "nobody"));
+  Answer(wire::MSG_DDNS_ADD, {1, 2});
+  Answer(wire::MSG_DDNS_STATUS, {4, 0, 0});
+  Answer(wire::MSG_DDNS_DELETE);
+  Answer(wire::MSG_DDNS_DELETE, U32s({99}));
+  Answer(wire::MSG_DDNS_MODIFY, Account(99, "nobody"));
   ASSERT_EQ(RowCount(list), 2);
 
-  Answer(link::MSG_DDNS_DELETE, U32s({4}));
+  Answer(wire::MSG_DDNS_DELETE, U32s({4}));
   ASSERT_EQ(RowCount(list), 1);
   EXPECT_EQ(Cell(list, 0, 0), "home again");
   EXPECT_EQ(accounts->Entries().size(), 1u);
   // The row left keeps answering to its id.
-  Answer(link::MSG_DDNS_STATUS, U32s({4, 4}));
+  Answer(wire::MSG_DDNS_STATUS, U32s({4, 4}));
   EXPECT_EQ(Cell(list, 0, 2), "Critical!");
 
   sheet.DisconnectService();
@@ -119,11 +119,11 @@ TEST_F(ItemPages, AccountRowsFollowTheAnswersWithTheirStatus) {
 TEST_F(ItemPages, HaModeDecidesTheUpdateFlagAndWhetherForceUpdateIsAllowed) {
   Boxes boxes;
   QTreeView& list = accounts->List();
-  Answer(link::MSG_DDNS_ADD, Account(0, "one", 2, 1));
+  Answer(wire::MSG_DDNS_ADD, Account(0, "one", 2, 1));
   SelectRow(list, 0);
 
   // Standby: every listed flag is cleared and Force Update is refused with the box.
-  Answer(link::MSG_HA_MODE, U32s({2}));
+  Answer(wire::MSG_HA_MODE, U32s({2}));
   EXPECT_EQ(accounts->RecordAt(0)->updateEnabled, 0);
   accounts->ForceUpdate();
   ASSERT_EQ(boxes.seen.size(), 1u);
@@ -134,12 +134,12 @@ TEST_F(ItemPages, HaModeDecidesTheUpdateFlagAndWhetherForceUpdateIsAllowed) {
   EXPECT_TRUE(RequestsBeforeMarker().empty());
 
   // Active taken over again: allowed; the row shows Unknown at once and code 21 goes out.
-  Answer(link::MSG_HA_MODE, U32s({4}));
+  Answer(wire::MSG_HA_MODE, U32s({4}));
   accounts->ForceUpdate();
   EXPECT_EQ(Cell(list, 0, 2), "Unknown!");
   const auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Code(), link::MSG_DDNS_RUN);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_DDNS_RUN);
   EXPECT_EQ(DataOf(requests[0]), U32s({0}));
   EXPECT_EQ(boxes.seen.size(), 1u);
 }
@@ -221,9 +221,9 @@ Bytes Icmp(uint32_t id, const std::string& host, uint32_t status = 1, uint8_t pa
 TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
   CheckPage& page = Checks("IcmpPingPage");
   QTreeView& list = page.List();
-  Answer(link::MSG_ICMP_ADD, Icmp(0, "192.0.2.1", 4));
-  Answer(link::MSG_ICMP_ADD, Icmp(1, "192.0.2.2", 2, 1));
-  Answer(link::MSG_ICMP_ADD, Icmp(2, ""));
+  Answer(wire::MSG_ICMP_ADD, Icmp(0, "192.0.2.1", 4));
+  Answer(wire::MSG_ICMP_ADD, Icmp(1, "192.0.2.2", 2, 1));
+  Answer(wire::MSG_ICMP_ADD, Icmp(2, ""));
   ASSERT_EQ(RowCount(list), 2);
   EXPECT_EQ(Cell(list, 0, 1), "Critical!");
   EXPECT_EQ(Background(list, 0, 1), QColor(255, 0, 0));
@@ -238,9 +238,9 @@ TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
   EXPECT_TRUE(RequestsBeforeMarker().empty());
 
   // A modify answer un-pausing it shows its status; a later status answer shows that status.
-  Answer(link::MSG_ICMP_MODIFY, Icmp(1, "192.0.2.2", 2, 0, 1));
+  Answer(wire::MSG_ICMP_MODIFY, Icmp(1, "192.0.2.2", 2, 0, 1));
   EXPECT_EQ(Cell(list, 1, 1), "OK!");
-  Answer(link::MSG_ICMP_STATUS, U32s({1, 4}));
+  Answer(wire::MSG_ICMP_STATUS, U32s({1, 4}));
   EXPECT_EQ(Cell(list, 1, 1), "Critical!");
   ASSERT_EQ(page.FailoverChecks().size(), 1u);
   EXPECT_EQ(HeaderOf(page.FailoverChecks()[0]).id, 1u);
@@ -249,11 +249,11 @@ TEST_F(ItemPages, CheckRowsShowStatusAndPausedAndRunOnlyActiveChecks) {
   EXPECT_EQ(Cell(list, 1, 1), "Unknown!");
   auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Code(), link::MSG_ICMP_RUN);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_ICMP_RUN);
   EXPECT_EQ(DataOf(requests[0]), U32s({1}));
 
-  Answer(link::MSG_ICMP_STATUS, {1, 0});
-  Answer(link::MSG_ICMP_DELETE, U32s({0}));
+  Answer(wire::MSG_ICMP_STATUS, {1, 0});
+  Answer(wire::MSG_ICMP_DELETE, U32s({0}));
   ASSERT_EQ(RowCount(list), 1);
   EXPECT_EQ(Cell(list, 0, 0), "192.0.2.2");
 }
@@ -265,7 +265,7 @@ TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
   fields.host = records::ByteString::FromText("ftp.example");
   persist::LeWriter w;
   records::WriteFields(w, fields);
-  Answer(link::MSG_FTP_ADD, w.Take());
+  Answer(wire::MSG_FTP_ADD, w.Take());
   SelectRow(page.List(), 0);
   page.Run();
   const auto requests = RequestsBeforeMarker();
@@ -289,7 +289,7 @@ TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
     return requests.empty() ? ProtocolMessage() : requests[0];
   };
   const auto read = [](const ProtocolMessage& message, auto fields) {
-    persist::LeReader reader = link::DataReader(message);
+    persist::LeReader reader = wire::DataReader(message);
     records::ReadFields(reader, fields);
     return fields;
   };
@@ -301,7 +301,7 @@ TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1016")->text(), "5");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1011")->text(), "");
   });
-  EXPECT_EQ(message.Code(), link::MSG_ICMP_ADD);
+  EXPECT_EQ(message.Code(), wire::MSG_ICMP_ADD);
   auto icmp = read(message, records::IcmpCheckFields{});
   EXPECT_EQ(icmp.ttl, 255);
   EXPECT_EQ(icmp.timeout, 5);
@@ -330,10 +330,10 @@ TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "21");
     SetEdit(dialog, "1002", "192.0.2.9");
   });
-  EXPECT_EQ(message.Code(), link::MSG_FTP_ADD);
+  EXPECT_EQ(message.Code(), wire::MSG_FTP_ADD);
   EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 21);
   message = addThrough("CheckSmtpPage", [](QDialog& dialog) { SetEdit(dialog, "1010", "65561"); });
-  EXPECT_EQ(message.Code(), link::MSG_SMTP_ADD);
+  EXPECT_EQ(message.Code(), wire::MSG_SMTP_ADD);
   EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 25);
 
   // URL without a chosen authorization: mode 0; user and password stored whatever the mode.
@@ -373,7 +373,7 @@ TEST_F(ItemPages, ListsSayTheyWaitUntilTheServiceSentThemAndThatTheyAreNotConnec
   sheet.show();
   sheet.Tabs().setCurrentWidget(accounts);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "DDNSAccountsWaiting").empty());
-  Answer(link::MSG_EVENT_MASK, Bytes(10, 0));
+  Answer(wire::MSG_EVENT_MASK, Bytes(10, 0));
   EXPECT_FALSE(accounts->WaitingForList());
   EXPECT_FALSE(smtp.WaitingForList());
   EXPECT_FALSE(notification->WaitingForList());
@@ -413,7 +413,7 @@ TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) 
   // Byte 1 bit 0: only "New IP detected"; bit 2 (IP detection OK) is not listed.
   Bytes mask(10, 0);
   mask[1] = 0x05;
-  Answer(link::MSG_EVENT_MASK, mask);
+  Answer(wire::MSG_EVENT_MASK, mask);
   EXPECT_EQ(CheckedEvents(events), QStringList{"New IP detected"});
 
   events.findItems("DDNS update failed", Qt::MatchExactly)[0]->setCheckState(0, Qt::Checked);
@@ -421,19 +421,19 @@ TEST_F(ItemPages, TheEventListShowsTheOfferedEventsAndSaveChangesOnlyTheirBits) 
   notification->Save();
   const auto requests = RequestsBeforeMarker();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Code(), link::MSG_SET_EVENT_MASK);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_SET_EVENT_MASK);
   Bytes expected(10, 0);
   expected[1] = 0x24;  // bit 5 set, bit 2 kept, bit 0 cleared
   EXPECT_EQ(DataOf(requests[0]), expected);
 
   // A mask shorter than ten bytes changes only the bytes it has; one without data nothing.
-  Answer(link::MSG_EVENT_MASK, {0, 0x01});
-  Answer(link::MSG_EVENT_MASK);
+  Answer(wire::MSG_EVENT_MASK, {0, 0x01});
+  Answer(wire::MSG_EVENT_MASK);
   EXPECT_EQ(CheckedEvents(events), QStringList{"New IP detected"});
   EXPECT_EQ(notification->Mask()[1], 0x01);
 
   // Disconnected: nothing checked, no methods; Save is refused by the sheet.
-  Answer(link::MSG_NOTIF_ADD, [] {
+  Answer(wire::MSG_NOTIF_ADD, [] {
     records::NotificationMethodFields fields;
     fields.pluginId = 1;
     fields.name = records::ByteString::FromText("E-mail");

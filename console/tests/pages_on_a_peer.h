@@ -23,8 +23,8 @@
 namespace velmora::tessaly::testing {
 
 using Bytes = std::vector<uint8_t>;
-using link::MSG_KIND_DATA;
-using link::ProtocolMessage;
+using wire::MSG_KIND_DATA;
+using wire::ProtocolMessage;
 
 inline Bytes U32s(std::initializer_list<uint32_t> values) {
   persist::LeWriter w;
@@ -63,7 +63,7 @@ class PagesOnAPeer : public ::testing::Test {
       const QByteArray bytes = peer->readAll();
       frames.Append(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())));
       std::vector<uint8_t> payload;
-      while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) {
+      while (frames.Next(payload) == wire::FrameAssembler::Result::kFrame) {
         ProtocolMessage message;
         EXPECT_TRUE(message.Read(payload));
         out.push_back(message);
@@ -79,7 +79,7 @@ class PagesOnAPeer : public ::testing::Test {
   ConsoleSheet sheet;
   QTcpServer server;
   QTcpSocket* peer = nullptr;
-  link::FrameAssembler frames;
+  wire::FrameAssembler frames;
   ConfigurationPage* config = nullptr;
   IpDetectionPage* detection = nullptr;
 };

@@ -28,8 +28,8 @@
 namespace velmora::tessaly {
 namespace {
 
-using link::MSG_KIND_DATA;
-using link::ProtocolMessage;
+using wire::MSG_KIND_DATA;
+using wire::ProtocolMessage;
 using namespace testing;
 
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
@@ -44,7 +44,7 @@ TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   const auto requests = Requests(10);
   ASSERT_EQ(requests.size(), 10u);
   const std::vector<std::pair<uint16_t, Bytes>> expected = {
-      {27, U32s({5})},  {15, U32s({0})}, {23, link::TextData("proxy.example:3128")},
+      {27, U32s({5})},  {15, U32s({0})}, {23, wire::TextData("proxy.example:3128")},
       {42, U32s({12})}, {45, U32s({0xFFFFFFFF})}};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(requests[i].Kind(), MSG_KIND_DATA);
@@ -52,7 +52,7 @@ TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
     EXPECT_EQ(Bytes(requests[i].Data().begin(), requests[i].Data().end()), expected[i].second) << i;
   }
   // An empty proxy travels without data.
-  EXPECT_EQ(requests[7].Code(), link::MSG_SET_PROXY);
+  EXPECT_EQ(requests[7].Code(), wire::MSG_SET_PROXY);
   EXPECT_FALSE(requests[7].HasData());
 }
 
@@ -64,26 +64,26 @@ TEST_F(PagesOnAPeer, TheRoleIsSetOrForcedOnlyWithASelection) {
   config->SetRole(kForceComputerStatus);
   const auto requests = Requests(1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Code(), link::MSG_SET_HA_MODE);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_SET_HA_MODE);
   EXPECT_EQ(Bytes(requests[0].Data().begin(), requests[0].Data().end()), (Bytes{2, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(PagesOnAPeer, ModeAnswersShowTheStatusAndRole) {
   auto* status = config->findChild<QLabel*>("1034");
   auto* role = config->findChild<QComboBox*>("1000");
-  Answer(link::MSG_HA_MODE, U32s({3}));
+  Answer(wire::MSG_HA_MODE, U32s({3}));
   EXPECT_EQ(status->text(), "Switched to offline");
   EXPECT_EQ(role->currentIndex(), 1);
-  Answer(link::MSG_HA_MODE, U32s({4}));
+  Answer(wire::MSG_HA_MODE, U32s({4}));
   EXPECT_EQ(status->text(), "Switched to active");
   EXPECT_EQ(role->currentIndex(), 2);
-  Answer(link::MSG_HA_MODE, U32s({7}));
-  Answer(link::MSG_HA_MODE);
+  Answer(wire::MSG_HA_MODE, U32s({7}));
+  Answer(wire::MSG_HA_MODE);
   EXPECT_EQ(status->text(), "Switched to active");
   // Numbers shorter than their four bytes show 0.
-  Answer(link::MSG_RETRY_LIMIT, {9, 0});
+  Answer(wire::MSG_RETRY_LIMIT, {9, 0});
   EXPECT_EQ(config->findChild<QLineEdit*>("1017")->text(), "0");
-  Answer(link::MSG_LOG_LIMIT, U32s({10240}));
+  Answer(wire::MSG_LOG_LIMIT, U32s({10240}));
   EXPECT_EQ(config->findChild<QLineEdit*>("1010")->text(), "10240");
 }
 
@@ -107,37 +107,37 @@ Bytes LastIp(uint32_t id, const std::string& text) {
 
 TEST_F(PagesOnAPeer, DetectionRowsFollowTheAnswers) {
   QTreeView& list = detection->List();
-  Answer(link::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
-  Answer(link::MSG_IPDET_ADD, Method(2, ""));  // no name: no row
-  Answer(link::MSG_IPDET_ADD, Method(3, "SNMP IP Detection"));
+  Answer(wire::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
+  Answer(wire::MSG_IPDET_ADD, Method(2, ""));  // no name: no row
+  Answer(wire::MSG_IPDET_ADD, Method(3, "SNMP IP Detection"));
   ASSERT_EQ(RowCount(list), 2);
   EXPECT_EQ(Cell(list, 0, 1), "0.0.0.0");
   EXPECT_EQ(detection->MethodListText(), std::string("Remote IP Detection\t1\nSNMP IP Detection\t3\n") + '\0');
   EXPECT_EQ(sheet.MethodListText(), detection->MethodListText());
 
-  Answer(link::MSG_LAST_IP, LastIp(3, "198.51.100.20"));
-  Answer(link::MSG_LAST_IP, LastIp(9, "10.0.0.1"));  // unknown id
-  Answer(link::MSG_LAST_IP, LastIp(1, std::string(40, '7')));
+  Answer(wire::MSG_LAST_IP, LastIp(3, "198.51.100.20"));
+  Answer(wire::MSG_LAST_IP, LastIp(9, "10.0.0.1"));  // unknown id
+  Answer(wire::MSG_LAST_IP, LastIp(1, std::string(40, '7')));
   EXPECT_EQ(Cell(list, 1, 1), "198.51.100.20");
   EXPECT_EQ(Cell(list, 0, 1), QString(19, '7'));
 
-  Answer(link::MSG_IPDET_MODIFY, Method(3, "SNMP IP Detection", 1800));
+  Answer(wire::MSG_IPDET_MODIFY, Method(3, "SNMP IP Detection", 1800));
   EXPECT_EQ(detection->RecordAt(1)->interval, 1800);
-  Answer(link::MSG_IPDET_DELETE, U32s({1}));
+  Answer(wire::MSG_IPDET_DELETE, U32s({1}));
   ASSERT_EQ(RowCount(list), 1);
   EXPECT_EQ(Cell(list, 0, 0), "SNMP IP Detection");
   // The remaining row is still found by its id.
-  Answer(link::MSG_LAST_IP, LastIp(3, "198.51.100.21"));
+  Answer(wire::MSG_LAST_IP, LastIp(3, "198.51.100.21"));
   EXPECT_EQ(Cell(list, 0, 1), "198.51.100.21");
 
   // Damaged answers change nothing and harm nothing.
-  Answer(link::MSG_IPDET_ADD, {1, 2, 3});
-  Answer(link::MSG_IPDET_DELETE);
-  Answer(link::MSG_LAST_IP, {3, 0});
-  Answer(link::MSG_IPDET_MODIFY, {0xFF});
+  Answer(wire::MSG_IPDET_ADD, {1, 2, 3});
+  Answer(wire::MSG_IPDET_DELETE);
+  Answer(wire::MSG_LAST_IP, {3, 0});
+  Answer(wire::MSG_IPDET_MODIFY, {0xFF});
   EXPECT_EQ(RowCount(list), 1);
 
-  Answer(link::MSG_IFLIST, {'l', 'o', '\t', '0', '0'});
+  Answer(wire::MSG_IFLIST, {'l', 'o', '\t', '0', '0'});
   ASSERT_TRUE(detection->InterfaceList());
   sheet.DisconnectService();
   EXPECT_EQ(RowCount(list), 0);
@@ -146,15 +146,15 @@ TEST_F(PagesOnAPeer, DetectionRowsFollowTheAnswers) {
 }
 
 TEST_F(PagesOnAPeer, CheckIpShowsTheEmptyAddressAndAsksTheService) {
-  Answer(link::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
-  Answer(link::MSG_LAST_IP, LastIp(1, "203.0.113.5"));
+  Answer(wire::MSG_IPDET_ADD, Method(1, "Remote IP Detection"));
+  Answer(wire::MSG_LAST_IP, LastIp(1, "203.0.113.5"));
   QTreeView& list = detection->List();
   SelectRow(list, 0);
   detection->CheckIp();
   EXPECT_EQ(Cell(list, 0, 1), "0.0.0.0");
   const auto requests = Requests(1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Code(), link::MSG_IPDET_RUN);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_IPDET_RUN);
   EXPECT_EQ(Bytes(requests[0].Data().begin(), requests[0].Data().end()), U32s({1}));
 }
 
@@ -178,9 +178,9 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
   Boxes boxes;
   ::unlink(LogFilePath().toLocal8Bit().constData());
   for (int i = 0; i < 3000; ++i) {
-    Answer(link::MSG_LOG_TEXT, Bytes{'x', '\n'});
-    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_VERSION_CURRENT));
-    Answer(link::MSG_PASSWORD_CHANGED);
+    Answer(wire::MSG_LOG_TEXT, Bytes{'x', '\n'});
+    sheet.HandleServiceMessage(ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_VERSION_CURRENT));
+    Answer(wire::MSG_PASSWORD_CHANGED);
   }
   EXPECT_TRUE(opened.Urls().empty());
   EXPECT_TRUE(boxes.seen.empty());
@@ -188,9 +188,9 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
 
   // "Open log file": the text that answers it is written with CR LF and opened.
   config->findChild<QPushButton*>("1009")->click();
-  ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_GET_LOG);
-  Answer(link::MSG_LOG_TEXT, Bytes{'o', 'n', 'e', '\n', 't', 'w', 'o'});
-  Answer(link::MSG_LOG_TEXT, Bytes{'l', 'a', 't', 'e', 'r'});  // no second request: dropped
+  ASSERT_EQ(Requests(1).at(0).Code(), wire::MSG_GET_LOG);
+  Answer(wire::MSG_LOG_TEXT, Bytes{'o', 'n', 'e', '\n', 't', 'w', 'o'});
+  Answer(wire::MSG_LOG_TEXT, Bytes{'l', 'a', 't', 'e', 'r'});  // no second request: dropped
   ASSERT_EQ(opened.Urls().size(), 1u);
   EXPECT_EQ(opened.Urls()[0].toLocalFile(), LogFilePath());
   EXPECT_EQ(persist::ReadTextFile(LogFilePath().toStdString()), "one\r\ntwo");
@@ -200,23 +200,23 @@ TEST_F(PagesOnAPeer, AnswersActOnlyWhenTheConsoleAskedForThem) {
     uint16_t code;
     const char* text;
   } versions[] = {
-      {link::MSG_VERSION_CURRENT, "There is not any new version available for download."},
-      {link::MSG_VERSION_NEWER, "There is a new version available for download at https://www.orrwick.example/"},
-      {link::MSG_VERSION_NOT_CONFIGURED,
+      {wire::MSG_VERSION_CURRENT, "There is not any new version available for download."},
+      {wire::MSG_VERSION_NEWER, "There is a new version available for download at https://www.orrwick.example/"},
+      {wire::MSG_VERSION_NOT_CONFIGURED,
        "No version server is configured: the service cannot check for a new version."},
-      {link::MSG_VERSION_CHECK_FAILED,
+      {wire::MSG_VERSION_CHECK_FAILED,
        "The check for a new version failed: the version server did not tell the current version."},
   };
   for (const auto& v : versions) {
     boxes.seen.clear();
     config->findChild<QPushButton*>("1004")->click();
-    ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_CHECK_VERSION);
-    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, v.code));
-    sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, v.code));
+    ASSERT_EQ(Requests(1).at(0).Code(), wire::MSG_CHECK_VERSION);
+    sheet.HandleServiceMessage(ProtocolMessage(wire::MSG_KIND_ANSWER, v.code));
+    sheet.HandleServiceMessage(ProtocolMessage(wire::MSG_KIND_ANSWER, v.code));
     ASSERT_EQ(boxes.seen.size(), 1u) << v.text;
     EXPECT_EQ(boxes.seen[0].text, v.text);
     EXPECT_EQ(boxes.seen[0].caption, "Information");
-    EXPECT_EQ(boxes.seen[0].icon, views::BoxIcon::kExclamation);
+    EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kExclamation);
   }
 }
 
@@ -225,7 +225,7 @@ TEST_F(PagesOnAPeer, ALogThatNoProgramOpensIsNamedInABox) {
   Boxes boxes;
   config->findChild<QPushButton*>("1009")->click();
   Requests(1);
-  Answer(link::MSG_LOG_TEXT, Bytes{'l', 'o', 'g'});
+  Answer(wire::MSG_LOG_TEXT, Bytes{'l', 'o', 'g'});
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text,
             QString("No program is set up to open text files. The log was saved as %1.").arg(LogFilePath()));
@@ -243,12 +243,12 @@ TEST_F(PagesOnAPeer, ARefusedPasswordChangeEndsTheConnectionWithTheBox) {
     ClickOk(dialog);
   });
   sheet.findChild<QWidget*>("SetupPage")->findChild<QPushButton*>("1004")->click();
-  ASSERT_EQ(Requests(1).at(0).Code(), link::MSG_CHANGE_PASSWORD);
-  sheet.HandleServiceMessage(ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_LOGIN_FAILED));
+  ASSERT_EQ(Requests(1).at(0).Code(), wire::MSG_CHANGE_PASSWORD);
+  sheet.HandleServiceMessage(ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED));
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
   EXPECT_EQ(boxes.seen[0].caption, "Password error");
-  EXPECT_EQ(boxes.seen[0].icon, views::BoxIcon::kStop);
+  EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kStop);
   EXPECT_FALSE(sheet.IsConnected());
 }
 

@@ -44,9 +44,9 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace testing;
-using link::MSG_KIND_ANSWER;
-using link::MSG_KIND_DATA;
-using link::ProtocolMessage;
+using wire::MSG_KIND_ANSWER;
+using wire::MSG_KIND_DATA;
+using wire::ProtocolMessage;
 using velmora::testing::ScriptedConsoleService;
 using velmora::testing::ServiceReplies;
 
@@ -77,7 +77,7 @@ class ConsoleOnScriptedService : public ::testing::Test {
     sheet = std::make_unique<ConsoleSheet>();
     AddStandardPages(*sheet, root.path() + "/tessaly.reg");
     sheet->show();
-    ASSERT_TRUE(PumpUntil([&] { return sheet->IsConnected() && Asked(link::MSG_GET_IFLIST) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return sheet->IsConnected() && Asked(wire::MSG_GET_IFLIST) > 0; }));
   }
   void TearDown() override { sheet.reset(); }
 
@@ -111,23 +111,23 @@ ProtocolMessage AccountAdded(uint64_t i) {
   account.accountType = records::ByteString::FromText("DynDns Custom");
   persist::LeWriter data;
   records::WriteFields(data, account);
-  return ProtocolMessage(MSG_KIND_DATA, link::MSG_DDNS_ADD, data.Take());
+  return ProtocolMessage(MSG_KIND_DATA, wire::MSG_DDNS_ADD, data.Take());
 }
 
 // The statuses cycle through 1 to 4 over the accounts; the last message names mode 1, which marks
 // the end of the flood on the accounts page.
 void ServeAccountsAndFlood(const ProtocolMessage& request, ServiceReplies& replies) {
-  if (request.Code() == link::MSG_EVENT_MASK)
-    replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_EVENT_MASK, std::vector<uint8_t>(10, 0)));
-  if (request.Code() != link::MSG_DDNS_LIST) return;
+  if (request.Code() == wire::MSG_EVENT_MASK)
+    replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_EVENT_MASK, std::vector<uint8_t>(10, 0)));
+  if (request.Code() != wire::MSG_DDNS_LIST) return;
   replies.Stream(kAccounts, AccountAdded);
   replies.Stream(kFlood, [](uint64_t i) {
     persist::LeWriter data;
     data.WriteU32(static_cast<uint32_t>(i % kAccounts));
     data.WriteU32(static_cast<uint32_t>(1 + i % 4));
-    return ProtocolMessage(MSG_KIND_DATA, link::MSG_DDNS_STATUS, data.Take());
+    return ProtocolMessage(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, data.Take());
   });
-  replies.Stream(1, [](uint64_t) { return ProtocolMessage(MSG_KIND_DATA, link::MSG_HA_MODE, link::U32Data(1)); });
+  replies.Stream(1, [](uint64_t) { return ProtocolMessage(MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1)); });
 }
 
 TEST_F(ConsoleOnScriptedService, AFloodOfStatusMessagesIsTakenInBoundedBitesAndTheWindowKeepsWorking) {
@@ -160,7 +160,7 @@ TEST_F(ConsoleOnScriptedService, AFloodOfStatusMessagesIsTakenInBoundedBitesAndT
 
   uint64_t runAfter = 0;
   for (const auto& request : service->Requests()) {
-    if (request.message.Code() == link::MSG_DDNS_RUN) runAfter = request.streamedBefore;
+    if (request.message.Code() == wire::MSG_DDNS_RUN) runAfter = request.streamedBefore;
   }
   EXPECT_GT(runAfter, 0u);
   EXPECT_LT(runAfter, static_cast<uint64_t>(kAccounts + kFlood)) << "Force Update waited for the flood";
@@ -190,30 +190,30 @@ void ServeLongInterfaceLists(const ProtocolMessage& request, ServiceReplies& rep
   static const std::vector<uint8_t> interfaces = InterfaceList();
   persist::LeWriter record;
   switch (request.Code()) {
-    case link::MSG_GET_ACTIVE:
-      monitor::WriteActive(record, {});
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS, record.Take()));
+    case wire::MSG_GET_ACTIVE:
+      ha::WriteActive(record, {});
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS, record.Take()));
       return;
-    case link::MSG_GET_STANDBY:
-      monitor::WriteStandby(record, {});
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS, record.Take()));
+    case wire::MSG_GET_STANDBY:
+      ha::WriteStandby(record, {});
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS, record.Take()));
       return;
-    case link::MSG_SET_ACTIVE:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS,
+    case wire::MSG_SET_ACTIVE:
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS,
                                    std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
       return;
-    case link::MSG_SET_STANDBY:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS,
+    case wire::MSG_SET_STANDBY:
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS,
                                    std::vector<uint8_t>(request.Data().begin(), request.Data().end())));
       return;
-    case link::MSG_GET_IFLIST_ACTIVE:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_IFLIST_ACTIVE, interfaces));
+    case wire::MSG_GET_IFLIST_ACTIVE:
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_IFLIST_ACTIVE, interfaces));
       return;
-    case link::MSG_GET_IFLIST_STANDBY:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_IFLIST_STANDBY, interfaces));
+    case wire::MSG_GET_IFLIST_STANDBY:
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_IFLIST_STANDBY, interfaces));
       return;
-    case link::MSG_GET_IFLIST:
-      replies.Send(ProtocolMessage(MSG_KIND_DATA, link::MSG_IFLIST, interfaces));
+    case wire::MSG_GET_IFLIST:
+      replies.Send(ProtocolMessage(MSG_KIND_DATA, wire::MSG_IFLIST, interfaces));
       return;
     default:
       return;
@@ -250,20 +250,20 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
   EXPECT_FALSE(velmora::testing::SaveScreenshot(sheet.get(), "ActivePageLongInterfaceList").empty());
 
   // Fresh pages saved without a choice: the records sent name no interface.
-  active->findChild<views::IpAddressEdit*>("1030")->setText("127.0.0.1");
+  active->findChild<view_common::IpAddressEdit*>("1030")->setText("127.0.0.1");
   active->findChild<QPushButton*>("1001")->click();
   standby->findChild<QPushButton*>("1001")->click();
-  ASSERT_TRUE(PumpUntil([&] { return Asked(link::MSG_SET_ACTIVE) == 1 && Asked(link::MSG_SET_STANDBY) == 1; }));
-  const auto activeSaved = LastSaved<monitor::ActiveFields, monitor::ReadActive>(*service, link::MSG_SET_ACTIVE);
-  const auto standbySaved = LastSaved<monitor::StandbyFields, monitor::ReadStandby>(*service, link::MSG_SET_STANDBY);
+  ASSERT_TRUE(PumpUntil([&] { return Asked(wire::MSG_SET_ACTIVE) == 1 && Asked(wire::MSG_SET_STANDBY) == 1; }));
+  const auto activeSaved = LastSaved<ha::ActiveFields, ha::ReadActive>(*service, wire::MSG_SET_ACTIVE);
+  const auto standbySaved = LastSaved<ha::StandbyFields, ha::ReadStandby>(*service, wire::MSG_SET_STANDBY);
   ASSERT_TRUE(activeSaved && standbySaved);
-  EXPECT_EQ(monitor::FieldText(activeSaved->interfaceMac), "");
-  EXPECT_EQ(monitor::FieldText(standbySaved->interfaceMac), "");
+  EXPECT_EQ(ha::FieldText(activeSaved->interfaceMac), "");
+  EXPECT_EQ(ha::FieldText(standbySaved->interfaceMac), "");
   // The saved settings come back and the lists with them, a second time: the console holds the
   // lists it shows, not every list it was sent.
   ASSERT_TRUE(PumpUntil(
       [&] {
-        return Asked(link::MSG_GET_IFLIST_ACTIVE) == 2 && Asked(link::MSG_GET_IFLIST_STANDBY) == 2 &&
+        return Asked(wire::MSG_GET_IFLIST_ACTIVE) == 2 && Asked(wire::MSG_GET_IFLIST_STANDBY) == 2 &&
                activeInterfaces->count() == kInterfaceLines && standbyInterfaces->count() == kInterfaceLines;
       },
       std::chrono::seconds(30)));
@@ -275,18 +275,18 @@ TEST_F(ConsoleOnScriptedService, FortyThousandInterfacesFillThePagesAtOnceAndNon
 // version and password answers, logins. The console writes no file, opens no box, and does not
 // log in again.
 void ServeUnaskedAnswers(const ProtocolMessage& request, ServiceReplies& replies) {
-  if (request.Code() != link::MSG_GET_VERSION) return;
+  if (request.Code() != wire::MSG_GET_VERSION) return;
   const ProtocolMessage unasked[] = {
-      ProtocolMessage(MSG_KIND_DATA, link::MSG_LOG_TEXT, {'l', 'o', 'g', '\n'}),
-      ProtocolMessage(MSG_KIND_ANSWER, link::MSG_VERSION_NEWER),
-      ProtocolMessage(MSG_KIND_ANSWER, link::MSG_VERSION_CURRENT),
-      ProtocolMessage(MSG_KIND_ANSWER, link::MSG_VERSION_NOT_CONFIGURED),
-      ProtocolMessage(MSG_KIND_DATA, link::MSG_PASSWORD_CHANGED),
-      ProtocolMessage(MSG_KIND_ANSWER, link::MSG_LOGIN_OK),
-      ProtocolMessage(MSG_KIND_ANSWER, link::MSG_LOGIN_FAILED),
+      ProtocolMessage(MSG_KIND_DATA, wire::MSG_LOG_TEXT, {'l', 'o', 'g', '\n'}),
+      ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_VERSION_NEWER),
+      ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_VERSION_CURRENT),
+      ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_VERSION_NOT_CONFIGURED),
+      ProtocolMessage(MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED),
+      ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_LOGIN_OK),
+      ProtocolMessage(MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED),
   };
   replies.Stream(3000 * std::size(unasked), [unasked](uint64_t i) { return unasked[i % std::size(unasked)]; });
-  replies.Stream(1, [](uint64_t) { return ProtocolMessage(MSG_KIND_DATA, link::MSG_HA_MODE, link::U32Data(1)); });
+  replies.Stream(1, [](uint64_t) { return ProtocolMessage(MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1)); });
 }
 
 TEST_F(ConsoleOnScriptedService, UnaskedLogVersionAndLoginAnswersOpenNeitherFilesNorBoxes) {
@@ -299,8 +299,8 @@ TEST_F(ConsoleOnScriptedService, UnaskedLogVersionAndLoginAnswersOpenNeitherFile
   EXPECT_TRUE(boxes.seen.empty());
   EXPECT_FALSE(persist::ReadTextFile(root.path() + "/VelmoraLog.txt"));
   EXPECT_TRUE(sheet->IsConnected());
-  EXPECT_EQ(Asked(link::MSG_LOGIN), 1u);
-  EXPECT_EQ(Asked(link::MSG_GET_OS_VERSION), 1u);  // one batch after the one login
+  EXPECT_EQ(Asked(wire::MSG_LOGIN), 1u);
+  EXPECT_EQ(Asked(wire::MSG_GET_OS_VERSION), 1u);  // one batch after the one login
 }
 
 // The service goes away: the sheet says the connection ended, every page that showed the

@@ -16,11 +16,11 @@
 namespace velmora::tessaly {
 namespace {
 
-using link::ProtocolMessage;
+using wire::ProtocolMessage;
 using testing::PumpUntil;
 
 QByteArray Frame(const ProtocolMessage& message) {
-  const auto bytes = link::EncodeFrame(message.Serialise());
+  const auto bytes = wire::EncodeFrame(message.Serialise());
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -52,7 +52,7 @@ class ScriptedService : public ::testing::Test {
 TEST_F(ScriptedService, JoinsAFrameSentInPiecesAndHandsOutABurstOneByOne) {
   QTcpSocket* peer = Connect();
   ASSERT_TRUE(peer);
-  const ProtocolMessage first(link::MSG_KIND_DATA, link::MSG_LOG_LIMIT, {1, 2, 3, 4});
+  const ProtocolMessage first(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT, {1, 2, 3, 4});
   const QByteArray frame = Frame(first);
   peer->write(frame.left(3));
   peer->flush();
@@ -63,7 +63,7 @@ TEST_F(ScriptedService, JoinsAFrameSentInPiecesAndHandsOutABurstOneByOne) {
   EXPECT_EQ(received[0], first);
 
   QByteArray burst;
-  for (uint16_t code = 1; code <= 50; ++code) burst += Frame(ProtocolMessage(link::MSG_KIND_DATA, code));
+  for (uint16_t code = 1; code <= 50; ++code) burst += Frame(ProtocolMessage(wire::MSG_KIND_DATA, code));
   peer->write(burst);
   ASSERT_TRUE(PumpUntil([&] { return received.size() == 51; }));
   EXPECT_EQ(received.back().Code(), 50);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptedService, AServiceClosingMidFrameEndsTheConnection) {
   QTcpSocket* peer = Connect();
   ASSERT_TRUE(peer);
-  peer->write(Frame(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_LOG_LIMIT, {1, 2, 3, 4})).left(12));
+  peer->write(Frame(ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT, {1, 2, 3, 4})).left(12));
   peer->flush();
   peer->close();
   ASSERT_TRUE(PumpUntil([&] { return ended == 1; }));
@@ -133,12 +133,12 @@ TEST_F(ScriptedService, ARefusedConnectIsReportedAndClosingSendsNoSignal) {
   connection.Close();
   testing::Pump(std::chrono::milliseconds(50));
   EXPECT_EQ(ended, 0);
-  EXPECT_FALSE(connection.Send(ProtocolMessage(link::MSG_KIND_DATA, 1)));
+  EXPECT_FALSE(connection.Send(ProtocolMessage(wire::MSG_KIND_DATA, 1)));
 }
 
 TEST(ServiceConnectionDeadline, AConnectThatHangsEndsAtTheDeadline) {
   // A listener whose queue of unaccepted connections is full lets further connects hang.
-  link::FramedSocket listener;
+  wire::FramedSocket listener;
   ASSERT_TRUE(listener.Listen(0, "127.0.0.1", 0));
   std::vector<std::unique_ptr<QTcpSocket>> fillers;
   for (int i = 0; i < 4; ++i) {
@@ -179,15 +179,15 @@ TEST(ConsoleSheetConnection, AServiceThatGoesAwayClearsThePagesAndTheQueue) {
   QTcpSocket* peer = server.nextPendingConnection();
 
   // More than one turn's worth of requests: the rest follows on later turns.
-  for (int i = 0; i < 25; ++i) sheet.SendRecord(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_GET_PROXY));
+  for (int i = 0; i < 25; ++i) sheet.SendRecord(ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_GET_PROXY));
   EXPECT_LE(sheet.QueuedCount(), 25u - kSendsPerTurn);
-  link::FrameAssembler frames;
+  wire::FrameAssembler frames;
   int got = 0;
   ASSERT_TRUE(PumpUntil([&] {
     const QByteArray bytes = peer->readAll();
     frames.Append(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())));
     std::vector<uint8_t> payload;
-    while (frames.Next(payload) == link::FrameAssembler::Result::kFrame) ++got;
+    while (frames.Next(payload) == wire::FrameAssembler::Result::kFrame) ++got;
     return got == 25;
   }));
   EXPECT_EQ(sheet.QueuedCount(), 0u);
@@ -224,7 +224,7 @@ TEST(ConsoleSheetConnection, AFailedConnectAndALoginWithoutAnswerAreToldInTheShe
   ASSERT_TRUE(PumpUntil([&] { return sheet.IsConnected(); }));
   EXPECT_EQ(sheet.ConnectionText(), QString("Connected to 127.0.0.1 port %1.").arg(server.serverPort()));
   const int before = page.disconnects;
-  sheet.SendRecord(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_LOGIN, {'p', 'w'}));
+  sheet.SendRecord(ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, {'p', 'w'}));
   ASSERT_TRUE(PumpUntil([&] { return !sheet.IsConnected(); }, std::chrono::seconds(5)));
   EXPECT_EQ(page.disconnects, before + 1);
   EXPECT_EQ(sheet.ConnectionText(),
@@ -240,7 +240,7 @@ TEST_F(ScriptedService, WhatTheConsoleHoldsOfAFloodIsBounded) {
   QByteArray flood;
   for (int i = 0; i < kMessages; ++i) {
     const auto id = static_cast<uint32_t>(i);
-    flood += Frame(ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS,
+    flood += Frame(ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS,
                                    {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                                     static_cast<uint8_t>(id >> 16), 0, 2, 0, 0, 0}));
   }

@@ -106,7 +106,7 @@ struct AccountsConsole {
     return list && testing::PumpUntil([&] { return connected; });
   }
   void Login() {
-    sheet.SendRecord(link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_LOGIN, link::TextData(kPassword)));
+    sheet.SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, wire::TextData(kPassword)));
   }
   int Rows() const { return list->model()->rowCount(); }
 };
@@ -148,22 +148,22 @@ void BM_AccountsPageFromService(benchmark::State& state) {
 BENCHMARK(BM_AccountsPageFromService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The accounts, then a flood of `flood` status messages, and a mode answer that marks its end.
-void ServeAccountsAndFlood(const link::ProtocolMessage& request, velmora::testing::ServiceReplies& replies,
+void ServeAccountsAndFlood(const wire::ProtocolMessage& request, velmora::testing::ServiceReplies& replies,
                            uint64_t flood) {
-  if (request.Code() != link::MSG_DDNS_LIST) return;
+  if (request.Code() != wire::MSG_DDNS_LIST) return;
   replies.Stream(kAccounts, [](uint64_t i) {
     persist::LeWriter data;
     records::WriteFields(data, Account(static_cast<int>(i)));
-    return link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_ADD, data.Take());
+    return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_ADD, data.Take());
   });
   replies.Stream(flood, [](uint64_t i) {
     persist::LeWriter data;
     data.WriteU32(static_cast<uint32_t>(i % kAccounts));
     data.WriteU32(static_cast<uint32_t>(1 + i % 4));
-    return link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, data.Take());
+    return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, data.Take());
   });
   replies.Stream(1, [](uint64_t) {
-    return link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_HA_MODE, link::U32Data(1));
+    return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1));
   });
 }
 
@@ -171,7 +171,7 @@ void BM_StatusFlood(benchmark::State& state) {
   for (auto _ : state) {
     const auto flood = static_cast<uint64_t>(state.range(0));
     velmora::testing::ScriptedConsoleService service(
-        [flood](const link::ProtocolMessage& request, velmora::testing::ServiceReplies& replies) {
+        [flood](const wire::ProtocolMessage& request, velmora::testing::ServiceReplies& replies) {
           ServeAccountsAndFlood(request, replies, flood);
         });
     AccountsConsole console;

@@ -35,13 +35,13 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
   connect(ok, &QPushButton::clicked, this, &MethodConfigDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  view_ = views::CreateView(progId);
+  view_ = view_common::CreateView(progId);
   if (!view_) return;
   int32_t width = kDefaultViewWidth;
   int32_t height = kDefaultViewHeight;
   QSize area(width, height);
   if (com::SUCCEEDED(view_->GetOrgSize(&width, &height)) && width > 0 && height > 0) area = QSize(width, height);
-  face_ = views::ViewFace(view_.Get());
+  face_ = view_common::ViewFace(view_.Get());
   if (face_) {
     // The view area is never smaller than the face can be: a face squeezed below its minimum
     // reaches outside the area and loses the edges of its controls.
@@ -51,15 +51,15 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
     hostLayout->addWidget(face_);
   }
   host->setFixedSize(area);
-  views::AttachHost(view_.Get(), this);
+  view_common::AttachHost(view_.Get(), this);
   if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
 }
 
 MethodConfigDialog::~MethodConfigDialog() {
-  if (view_) views::AttachHost(view_.Get(), nullptr);
+  if (view_) view_common::AttachHost(view_.Get(), nullptr);
 }
 
-void MethodConfigDialog::RequestInterfaceList(views::IViewWindow* view) {
+void MethodConfigDialog::RequestInterfaceList(view_common::IViewWindow* view) {
   if (!view || !interfaces_) return;
   const auto list = interfaces_();
   if (!list) return;

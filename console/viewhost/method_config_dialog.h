@@ -28,7 +28,7 @@ using InterfaceListSource = std::function<std::optional<std::vector<uint8_t>>()>
 inline constexpr int kDefaultViewWidth = 300;
 inline constexpr int kDefaultViewHeight = 250;
 
-class MethodConfigDialog : public QDialog, public views::IViewHost {
+class MethodConfigDialog : public QDialog, public view_common::IViewHost {
  public:
   // `startBytes`: handed to the view when not empty.
   MethodConfigDialog(const std::string& progId, std::optional<std::vector<uint8_t>> startBytes,
@@ -40,7 +40,7 @@ class MethodConfigDialog : public QDialog, public views::IViewHost {
   plugins::IGView* View() const { return view_.Get(); }
   QWidget* Face() const { return face_; }
 
-  void RequestInterfaceList(views::IViewWindow* view) override;
+  void RequestInterfaceList(view_common::IViewWindow* view) override;
 
  private:
   void OnOk();

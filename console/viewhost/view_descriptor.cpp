@@ -21,8 +21,8 @@ const char* KindKey(ViewKind kind) {
 
 std::vector<ViewDescriptor> ReadViewDescriptors(ViewKind kind) {
   std::vector<ViewDescriptor> descriptors;
-  for (const std::string& progId : views::ListedViewProgIds(KindKey(kind))) {
-    const com::ComPtr<plugins::IGView> view = views::CreateView(progId);
+  for (const std::string& progId : view_common::ListedViewProgIds(KindKey(kind))) {
+    const com::ComPtr<plugins::IGView> view = view_common::CreateView(progId);
     if (!view) continue;
     ViewDescriptor descriptor;
     descriptor.progId = progId;

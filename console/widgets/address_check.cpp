@@ -5,13 +5,13 @@
 
 namespace velmora::tessaly {
 
-bool AddressTypedWhole(views::IpAddressEdit& field, const QString& label, QWidget* owner) {
-  if (field.State() != views::AddressState::kIncomplete) return true;
-  views::ShowMessageBox({owner,
+bool AddressTypedWhole(view_common::IpAddressEdit& field, const QString& label, QWidget* owner) {
+  if (field.State() != view_common::AddressState::kIncomplete) return true;
+  view_common::ShowMessageBox({owner,
                          QString("\"%1\" in \"%2\" is not a complete address: type four numbers from 0 to 255, "
                                  "separated by dots.")
                              .arg(field.text(), label),
-                         "Velmora", views::BoxIcon::kExclamation, views::BoxButtons::kOk});
+                         "Velmora", view_common::BoxIcon::kExclamation, view_common::BoxButtons::kOk});
   field.setFocus();
   return false;
 }

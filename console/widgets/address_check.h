@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 class IpAddressEdit;
 }
 
@@ -14,6 +14,6 @@ namespace velmora::tessaly {
 
 // False, after a box owned by `owner` that names the field by its `label` and the field got the
 // focus, when the field holds a half-typed address; true when it is empty or complete.
-bool AddressTypedWhole(views::IpAddressEdit& field, const QString& label, QWidget* owner);
+bool AddressTypedWhole(view_common::IpAddressEdit& field, const QString& label, QWidget* owner);
 
 }  // namespace velmora::tessaly

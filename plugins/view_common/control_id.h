@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 template <typename Control>
 Control* WithId(Control* control, const char* id) {
@@ -12,4 +12,4 @@ Control* WithId(Control* control, const char* id) {
   return control;
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

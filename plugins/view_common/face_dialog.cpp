@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 void OpenFaceDialog(QDialog* dialog, std::function<void()> accepted) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -10,4 +10,4 @@ void OpenFaceDialog(QDialog* dialog, std::function<void()> accepted) {
   dialog->open();
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

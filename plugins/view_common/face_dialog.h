@@ -8,8 +8,8 @@
 
 class QDialog;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 void OpenFaceDialog(QDialog* dialog, std::function<void()> accepted);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

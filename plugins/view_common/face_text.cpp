@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QString>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 std::string RecordText(const QString& text, size_t maxBytes) {
   std::string bytes = text.toStdString();
@@ -29,4 +29,4 @@ int32_t EditNumber(const QLineEdit* edit) {
   return ok ? static_cast<int32_t>(static_cast<uint32_t>(value)) : 0;
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

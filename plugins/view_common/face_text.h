@@ -11,7 +11,7 @@
 class QLineEdit;
 class QString;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 inline constexpr size_t kMaxRecordText = 255;
 
@@ -27,4 +27,4 @@ void SetEditText(QLineEdit* edit, std::string_view text);
 // 0, a number is cut to the 32 bits it is stored in.
 int32_t EditNumber(const QLineEdit* edit);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

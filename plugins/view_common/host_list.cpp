@@ -9,7 +9,7 @@
 
 #include "plugins/view_common/face_text.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 int CaselessInsertRow(int count, const std::function<QString(int)>& textAt, const QString& text) {
   int row = count;
@@ -86,4 +86,4 @@ bool HostList::Read(plugins::SettingsReader& record, plugins::TextForm form) {
   return true;
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -18,7 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 enum class ListOrder { AsAdded, Caseless };
 
@@ -60,4 +60,4 @@ class HostList {
   ListOrder order_;
 };
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

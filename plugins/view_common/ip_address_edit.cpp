@@ -6,7 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
   // Up to four octets of 0 to 255; any of them may still be blank while it is typed.
@@ -70,4 +70,4 @@ void IpAddressEdit::SetAddressOrBlank(uint32_t address) {
   SetNetworkOrderAddress(address);
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

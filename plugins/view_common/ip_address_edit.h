@@ -14,7 +14,7 @@
 
 #include <QLineEdit>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 enum class AddressState {
   kEmpty,       // nothing typed
@@ -41,4 +41,4 @@ class IpAddressEdit : public QLineEdit {
   void SetAddressOrBlank(uint32_t address);
 };
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <vector>
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 namespace {
 
@@ -59,4 +59,4 @@ BoxAnswer ShowMessageBox(const BoxRequest& request) {
 
 void SetMessageBoxHandler(BoxHandler handler) { Handler() = std::move(handler); }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 enum class BoxIcon { kNone, kInformation, kExclamation, kStop };
 enum class BoxButtons { kOk, kYesNo };
@@ -35,4 +35,4 @@ using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
 // user.
 void SetMessageBoxHandler(BoxHandler handler);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

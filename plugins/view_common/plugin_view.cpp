@@ -1,6 +1,6 @@
 #include "plugins/view_common/plugin_view.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 PluginView::PluginView(const ViewDescription& description) : description_(description) {}
 
@@ -107,4 +107,4 @@ QWidget* PluginView::Face() {
   return face_.data();
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -6,18 +6,18 @@
 //
 // How a host uses a view:
 //
-//   com::ComPtr<plugins::IGView> view = views::CreateView("Source.Local");   // view_activation.h
+//   com::ComPtr<plugins::IGView> view = view_common::CreateView("Source.Local");   // view_activation.h
 //   int32_t width = 0, height = 0;
 //   view->GetOrgSize(&width, &height);             // the face's natural size in pixels
-//   QWidget* face = views::ViewFace(view.Get());   // the face; lay it into the dialog
+//   QWidget* face = view_common::ViewFace(view.Get());   // the face; lay it into the dialog
 //   dialogLayout->addWidget(face);
-//   views::AttachHost(view.Get(), &myHost);        // only where the host can answer requests
+//   view_common::AttachHost(view.Get(), &myHost);        // only where the host can answer requests
 //   view->SetData(plugins::SettingsToVariant(storedBytes));   // when the item holds settings
 //   ... the administrator edits the face ...
 //   plugins::Variant data;                         // on OK:
 //   if (FAILED(view->GetData(&data))) ... end as if cancelled ...
 //   if (auto bytes = plugins::StoredSettingsBytes(data)) storedBytes = *bytes;
-//   views::AttachHost(view.Get(), nullptr);        // before the host goes away
+//   view_common::AttachHost(view.Get(), nullptr);        // before the host goes away
 //   view.Reset();                                  // releasing the view deletes its face
 //
 // The face belongs to the view: releasing the last reference deletes it, also when the host has
@@ -41,7 +41,7 @@
 #include "plugins/common/plugin_interfaces.h"
 #include "plugins/common/settings_record.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 using com::HRESULT;
 
@@ -136,4 +136,4 @@ class PluginView : public com::ComObject<plugins::IGView, IViewWindow> {
   IViewHost* host_ = nullptr;
 };
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -4,7 +4,7 @@
 
 #include "plugins/view_common/message_box.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 namespace {
 
@@ -43,4 +43,4 @@ QString ChooseFileToSave(QWidget* parent, const FileChoice& choice) {
   return RunFileDialog(parent, choice, QFileDialog::AcceptSave);
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

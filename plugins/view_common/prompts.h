@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 // An open or save file dialog: its name filters ("Text (*.txt)"), the extension added to a name
 // typed without one, and the name it offers first.
@@ -49,4 +49,4 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& caption = 
 QString ChooseFileToOpen(QWidget* parent, const FileChoice& choice);
 QString ChooseFileToSave(QWidget* parent, const FileChoice& choice);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -12,7 +12,7 @@
 
 #include "plugins/view_common/control_id.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 namespace {
 
@@ -126,4 +126,4 @@ void FaceBuilder::Row(QWidget* label, QWidget* control) {
 
 void FaceBuilder::Finish() { grid_->setRowStretch(row_, 1); }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -14,7 +14,7 @@ class QLineEdit;
 class QRadioButton;
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 enum class EditKind {
   Plain,
@@ -64,4 +64,4 @@ class FaceBuilder {
   QWidget* pendingLabel_ = nullptr;
 };
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

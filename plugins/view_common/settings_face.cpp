@@ -9,7 +9,7 @@
 
 #include "plugins/view_common/control_id.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 namespace {
 
@@ -86,4 +86,4 @@ void ChooseRowBeginningWith(QComboBox* combo, const QString& text) {
   }
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

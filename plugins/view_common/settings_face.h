@@ -16,7 +16,7 @@ class QLineEdit;
 class QString;
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 enum class ControlKind {
   Text,             // an edit
@@ -91,4 +91,4 @@ void SetTemplateSize(QWidget* face);
 // changes nothing.
 void ChooseRowBeginningWith(QComboBox* combo, const QString& text);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -5,12 +5,12 @@
 // plugins/common/settings_fields.h). SetData shows a record through those bindings, GetData
 // builds the record from the face:
 //
-//   const views::ViewFacts<FooSettings> kFoo{
+//   const view_common::ViewFacts<FooSettings> kFoo{
 //       {"Foo", plugins::kFoo, 1, 0, kIFooIid, 1024},
-//       {views::HostsField(kFooListIds, "Hostname:", &FooSettings::hosts),
-//        views::TextField("202", "Username:", &FooSettings::user),
-//        views::TextField("203", "Password:", &FooSettings::password, views::Echo::Hidden)}};
-//   com::HRESULT CreateFooView(const com::Guid& iid, void** out) { return views::CreateSettingsView(kFoo, iid, out); }
+//       {view_common::HostsField(kFooListIds, "Hostname:", &FooSettings::hosts),
+//        view_common::TextField("202", "Username:", &FooSettings::user),
+//        view_common::TextField("203", "Password:", &FooSettings::password, view_common::Echo::Hidden)}};
+//   com::HRESULT CreateFooView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kFoo, iid, out); }
 //
 // GetData starts from the settings' defaults: a text is at most 255 bytes, a check box is 1 or 0,
 // radio buttons give the value of the checked one (the default when none is), a list its items in
@@ -35,7 +35,7 @@
 #include "plugins/view_common/plugin_view.h"
 #include "plugins/view_common/settings_face.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 // A drop-down row: its text, and the option bit it stands for (option lists only).
 struct DropDownRow {
@@ -261,4 +261,4 @@ com::HRESULT CreateSettingsView(const com::Guid& iid, void** out) {
   return CreateSettingsView(Facts, iid, out);
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -4,7 +4,7 @@
 #include "platform/product/product_info.h"
 #include "plugins/common/component_list.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 std::string ConsoleViewListKey(std::string_view kind) {
   return std::string(product::kConsoleRegistryKey) + "\\" + std::string(kind);
@@ -43,4 +43,4 @@ HRESULT AttachHost(plugins::IGView* view, IViewHost* host) {
   return window ? window->SetHost(host) : com::E_NOINTERFACE;
 }
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

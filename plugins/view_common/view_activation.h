@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace velmora::views {
+namespace velmora::view_common {
 
 // The console's registry key and its sub-keys of view lists.
 std::string ConsoleViewListKey(std::string_view kind);  // kind: "Source", "Update" or "Notification"
@@ -30,4 +30,4 @@ QWidget* ViewFace(plugins::IGView* view);
 // Attaches (or with null detaches) the host that the view may ask for things.
 HRESULT AttachHost(plugins::IGView* view, IViewHost* host);
 
-}  // namespace velmora::views
+}  // namespace velmora::view_common

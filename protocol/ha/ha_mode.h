@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velmora::monitor {
+namespace velmora::ha {
 
 enum HaModeValue : uint32_t {
   HA_MODE_STANDALONE = 0,
@@ -39,4 +39,4 @@ constexpr std::optional<bool> AccountsUpdatedIn(uint32_t mode) {
   }
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

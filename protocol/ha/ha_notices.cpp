@@ -2,7 +2,7 @@
 
 #include "platform/persist/le_reader.h"
 
-namespace velmora::monitor {
+namespace velmora::ha {
 
 std::optional<int32_t> ReadHaModeNotice(std::span<const uint8_t> data) {
   persist::LeReader reader(data);
@@ -22,4 +22,4 @@ std::optional<TargetStateNotice> ReadTargetStateNotice(std::span<const uint8_t> 
   return notice;
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace velmora::monitor {
+namespace velmora::ha {
 
 // MSG_ACTIVE_LINK_STATE, and what MSG_ACTIVE_LINK asks for: the active's link to its standby.
 enum HaLinkState : uint32_t { HA_LINK_DOWN = 0, HA_LINK_UP = 1 };
@@ -30,4 +30,4 @@ struct TargetStateNotice {
 // Nothing when the data is shorter than its length field says.
 std::optional<TargetStateNotice> ReadTargetStateNotice(std::span<const uint8_t> data);
 
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

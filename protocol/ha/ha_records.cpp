@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace velmora::monitor {
+namespace velmora::ha {
 
 namespace {
 
@@ -159,4 +159,4 @@ StandbyFields ReadStandby(std::span<const uint8_t> bytes) {
   return f;
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

@@ -17,7 +17,7 @@
 
 #include "platform/persist/le_writer.h"
 
-namespace velmora::monitor {
+namespace velmora::ha {
 
 // How a standby takes a monitored server over.
 enum FailoverProcedure : uint32_t {
@@ -117,4 +117,4 @@ ActiveFields ReadActive(std::span<const uint8_t> bytes);
 void WriteStandby(persist::LeWriter& w, const StandbyFields& fields);
 StandbyFields ReadStandby(std::span<const uint8_t> bytes);
 
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

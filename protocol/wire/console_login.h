@@ -8,10 +8,10 @@
 
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 inline constexpr size_t kMaxConsolePasswordSize = 1024;
 // The largest frame payload read before a login: the message header and the longest password.
 inline constexpr size_t kMaxLoginPayload = kMessageHeaderSize + kMaxConsolePasswordSize;
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <string>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 namespace {
 
@@ -271,4 +271,4 @@ bool FramedSocket::SendFrame(std::span<const uint8_t> payload, std::chrono::mill
   }
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

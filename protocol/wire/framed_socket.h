@@ -19,7 +19,7 @@
 
 #include "protocol/wire/link_frame.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
@@ -122,4 +122,4 @@ class FramedSocket {
   int lastError_ = 0;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

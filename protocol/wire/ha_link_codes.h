@@ -18,7 +18,7 @@ enum HaMessageCode : uint16_t {
   HA_HELLO = 210,             // A to S: the computer ID
   HA_GOODBYE = 212,           // A to S before an orderly disconnect
   HA_INIT = 213,              // S to A: procedure, address, mask
-  HA_READY = 214,             // A to S; for FAILOVER_QUERY_IP the address and mask
+  HA_READY = 214,             // A to S; for ha::FAILOVER_QUERY_IP the address and mask
   HA_FAILOVER_REQUEST = 215,  // S to A
   HA_FAILOVER_DONE = 216,     // A to S
   HA_FAILOVER_FAILED = 217,   // A to S
@@ -42,6 +42,6 @@ inline constexpr size_t kChallengeSize = 32;
 inline constexpr size_t kLinkProofSize = 32;
 // The largest frame payload the standby reads before the active has proven the key: a challenge
 // or a proof with its message header.
-inline constexpr size_t kMaxProofPayload = link::kMessageHeaderSize + std::max(kChallengeSize, kLinkProofSize);
+inline constexpr size_t kMaxProofPayload = wire::kMessageHeaderSize + std::max(kChallengeSize, kLinkProofSize);
 
 }  // namespace velmora::monitor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 namespace {
 
@@ -125,4 +125,4 @@ void FrameAssembler::Reset() {
   broken_ = false;
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 inline constexpr uint32_t FRAME_MAGIC = 0xF40E9D0A;
 inline constexpr size_t kFrameHeaderSize = 8;
@@ -76,4 +76,4 @@ class FrameAssembler {
   bool broken_ = false;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -4,7 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 namespace {
 
@@ -22,4 +22,4 @@ bool WatchLinkLiveness(int handle) {
          SetInt(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(kLinkDeadAfter.count()));
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 // Silence on the connection before the first probe.
 inline constexpr std::chrono::seconds kLinkIdleBeforeProbe{1};
@@ -23,4 +23,4 @@ static_assert(kLinkDeadAfter <= std::chrono::seconds(5), "a dead peer is found w
 // when the system refused one of them.
 bool WatchLinkLiveness(int handle);
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

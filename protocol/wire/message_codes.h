@@ -9,7 +9,7 @@
 
 #include "protocol/records/list_type.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 // The kind of a message.
 enum MessageKind : uint16_t {
@@ -171,4 +171,4 @@ inline constexpr uint16_t MSG_POP3_STATUS = 336;
 inline constexpr uint16_t MSG_IMAP_STATUS = 337;
 inline constexpr uint16_t MSG_SMTP_STATUS = 338;
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -4,7 +4,7 @@
 
 #include "platform/persist/le_writer.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 persist::LeReader DataReader(const ProtocolMessage& message) {
   return persist::LeReader(message.Data());
@@ -52,4 +52,4 @@ std::vector<uint8_t> TextData(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

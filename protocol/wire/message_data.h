@@ -11,7 +11,7 @@
 #include "platform/persist/le_reader.h"
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 // A reader over the message's data (empty when it has none).
 persist::LeReader DataReader(const ProtocolMessage& message);
@@ -35,4 +35,4 @@ ProtocolMessage OverwriteDataFromStart(ProtocolMessage message, std::span<const 
 std::vector<uint8_t> U32Data(uint32_t value);
 std::vector<uint8_t> TextData(const std::string& text);
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -2,7 +2,7 @@
 
 #include "protocol/wire/link_frame.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 
 namespace {
 
@@ -99,4 +99,4 @@ bool ProtocolMessage::Read(std::span<const uint8_t> payload) {
   return true;
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

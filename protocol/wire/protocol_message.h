@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace velmora::link {
+namespace velmora::wire {
 
 inline constexpr uint16_t kProtocolVersion = 1;
 inline constexpr size_t kMessageHeaderSize = 10;
@@ -65,4 +65,4 @@ class ProtocolMessage {
   std::vector<uint8_t> data_;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 #include "platform/service/service_host.h"
 #include "service/program/velmora_service.h"
 
 namespace {
 
-constexpr velmora::program::ProgramUsage kUsage{
+constexpr velmora::arguments::ProgramUsage kUsage{
     "velmora", "",
     "Runs the Velmora service in the foreground until it is asked to stop (SIGTERM or SIGINT). The\n"
     "machine root is VELMORA_ROOT (default /)."};
@@ -24,16 +24,16 @@ int main(int argc, char** argv) {
   using namespace velmora;
   // Before anything else: a request for help never starts the service.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
-  if (!args.empty()) return program::RefuseArgument(kUsage, args.front(), std::cerr);
+  if (const auto done = arguments::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
+  if (!args.empty()) return arguments::RefuseArgument(kUsage, args.front(), std::cerr);
   // One malloc arena for every thread: the workers sleep most of the time, and an arena per
   // thread would keep each thread's freed memory resident apart from the others'.
   ::mallopt(M_ARENA_MAX, kMallocArenas);
   // Before any thread starts, so that only the service thread receives the stop request.
   service::ServiceHost::BlockControlSignals();
-  engine::VelmoraService velmora;
+  program::VelmoraService velmora;
   service::EventLoop loop;
-  service::ServiceHost host(engine::kServiceName);
+  service::ServiceHost host(program::kServiceName);
   return host.Run(loop, {[&](service::EventLoop& l) { return velmora.Start(l); },
                          [&] { velmora.Shutdown(); }});
 }

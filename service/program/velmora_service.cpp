@@ -16,7 +16,7 @@
 #include "service/monitor/checks/check_workers.h"
 #include "service/monitor/ha/ha_link_worker.h"
 
-namespace velmora::engine {
+namespace velmora::program {
 
 namespace {
 
@@ -24,25 +24,25 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-VelmoraService::VelmoraService(NowFn now)
+VelmoraService::VelmoraService(engine::NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
-      engine_(EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
+      engine_(engine::EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
       icmpPool_(checks::IcmpCheckWorkers(engine_)),
       httpPool_(checks::HttpCheckWorkers(engine_)),
-      ftpPool_(checks::GreetingCheckWorkers(engine_, ListType::kFtp)),
-      pop3Pool_(checks::GreetingCheckWorkers(engine_, ListType::kPop3)),
-      imapPool_(checks::GreetingCheckWorkers(engine_, ListType::kImap)),
-      smtpPool_(checks::GreetingCheckWorkers(engine_, ListType::kSmtp)),
-      detectionPool_([this] { return std::make_unique<IpDetectWorker>(engine_); },
+      ftpPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kFtp)),
+      pop3Pool_(checks::GreetingCheckWorkers(engine_, records::ListType::kPop3)),
+      imapPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kImap)),
+      smtpPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kSmtp)),
+      detectionPool_([this] { return std::make_unique<engine::IpDetectWorker>(engine_); },
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
-      ddnsPool_([this] { return std::make_unique<DdnsUpdateWorker>(engine_, accountLocks_); },
+      ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
-      taskPool_([this] { return std::make_unique<ServiceTaskWorker>(engine_, &osKind_, NetworkPageFetcher()); },
+      taskPool_([this] { return std::make_unique<engine::ServiceTaskWorker>(engine_, &osKind_, engine::NetworkPageFetcher()); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
       haPool_([this] { return std::make_unique<monitor::HaLinkWorker>(engine_, standbyServer_, haPool_.Queue()); },
               [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
-      notificationPool_([this] { return std::make_unique<NotificationDispatcher>(engine_); },
+      notificationPool_([this] { return std::make_unique<engine::NotificationDispatcher>(engine_); },
                         [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
 
 VelmoraService::~VelmoraService() {
@@ -77,17 +77,17 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
     log_.Write("Removed " + name + ", left by an interrupted save");
   listsChanged_.Clear();
 
-  engine_.RegisterQueue(kPoolIcmp, &icmpPool_.Queue());
-  engine_.RegisterQueue(kPoolHttp, &httpPool_.Queue());
-  engine_.RegisterQueue(kPoolFtp, &ftpPool_.Queue());
-  engine_.RegisterQueue(kPoolPop3, &pop3Pool_.Queue());
-  engine_.RegisterQueue(kPoolImap, &imapPool_.Queue());
-  engine_.RegisterQueue(kPoolSmtp, &smtpPool_.Queue());
-  engine_.RegisterQueue(kPoolIpDetection, &detectionPool_.Queue());
-  engine_.RegisterQueue(kPoolDdns, &ddnsPool_.Queue());
-  engine_.RegisterQueue(kPoolNotification, &notificationPool_.Queue());
-  engine_.RegisterQueue(kPoolHaLink, &haPool_.Queue());
-  engine_.RegisterQueue(kPoolServiceTasks, &taskPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolIcmp, &icmpPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolHttp, &httpPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolFtp, &ftpPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolPop3, &pop3Pool_.Queue());
+  engine_.RegisterQueue(engine::kPoolImap, &imapPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolSmtp, &smtpPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolIpDetection, &detectionPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolDdns, &ddnsPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolNotification, &notificationPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolHaLink, &haPool_.Queue());
+  engine_.RegisterQueue(engine::kPoolServiceTasks, &taskPool_.Queue());
 
   // Set before any worker runs; no console is connected until the console server starts.
   engine_.SetConsoleOutlet(&consoleServer_);
@@ -205,4 +205,4 @@ void VelmoraService::Shutdown() {
   log_.Write("Velmora has shutdown!");
 }
 
-}  // namespace velmora::engine
+}  // namespace velmora::program

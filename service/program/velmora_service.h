@@ -14,7 +14,7 @@
 #include "service/link/console/console_server.h"
 #include "service/monitor/ha/standby_server.h"
 
-namespace velmora::engine {
+namespace velmora::program {
 
 inline constexpr const char* kServiceName = "Velmora";
 
@@ -35,7 +35,7 @@ inline constexpr std::array<uint32_t, kTimerCount> kTimerPeriodsMs = {30000, 120
 
 class VelmoraService {
  public:
-  explicit VelmoraService(NowFn now = SystemNow);
+  explicit VelmoraService(engine::NowFn now = engine::SystemNow);
   ~VelmoraService();
   VelmoraService(const VelmoraService&) = delete;
   VelmoraService& operator=(const VelmoraService&) = delete;
@@ -53,9 +53,9 @@ class VelmoraService {
   void ArmPendingFailoverTimer();
   void DisarmPendingFailoverTimer();
 
-  ServiceSettings& Settings() { return settings_; }
-  ServiceLog& Log() { return log_; }
-  MonitorEngine& Engine() { return engine_; }
+  engine::ServiceSettings& Settings() { return settings_; }
+  engine::ServiceLog& Log() { return log_; }
+  engine::MonitorEngine& Engine() { return engine_; }
 
  private:
   void DispatchTimer(size_t index);
@@ -68,25 +68,25 @@ class VelmoraService {
   void ForEachStoppingPool(Fn&& fn);
 
   // The global objects, in their order of construction.
-  ServiceSettings settings_;
-  OsKind osKind_;
-  GuardedFlag listsChanged_;
-  GuardedFlag ddnsRetry_;
-  ServiceLog log_;
-  IpCache ipCache_;
-  MonitorEngine engine_;
-  AccountUpdateLocks accountLocks_;
-  WorkerPool<IcmpJob> icmpPool_;
-  WorkerPool<HttpJob> httpPool_;
-  WorkerPool<GreetingJob> ftpPool_;
-  WorkerPool<GreetingJob> pop3Pool_;
-  WorkerPool<GreetingJob> imapPool_;
-  WorkerPool<GreetingJob> smtpPool_;
-  WorkerPool<DetectionJob> detectionPool_;
-  WorkerPool<UpdateJob> ddnsPool_;
-  WorkerPool<ServiceTask> taskPool_;
-  WorkerPool<HaCommand> haPool_;
-  WorkerPool<NotificationJob> notificationPool_;
+  engine::ServiceSettings settings_;
+  engine::OsKind osKind_;
+  engine::GuardedFlag listsChanged_;
+  engine::GuardedFlag ddnsRetry_;
+  engine::ServiceLog log_;
+  engine::IpCache ipCache_;
+  engine::MonitorEngine engine_;
+  engine::AccountUpdateLocks accountLocks_;
+  engine::WorkerPool<engine::IcmpJob> icmpPool_;
+  engine::WorkerPool<engine::HttpJob> httpPool_;
+  engine::WorkerPool<engine::GreetingJob> ftpPool_;
+  engine::WorkerPool<engine::GreetingJob> pop3Pool_;
+  engine::WorkerPool<engine::GreetingJob> imapPool_;
+  engine::WorkerPool<engine::GreetingJob> smtpPool_;
+  engine::WorkerPool<engine::DetectionJob> detectionPool_;
+  engine::WorkerPool<engine::UpdateJob> ddnsPool_;
+  engine::WorkerPool<engine::ServiceTask> taskPool_;
+  engine::WorkerPool<engine::HaCommand> haPool_;
+  engine::WorkerPool<engine::NotificationJob> notificationPool_;
   link::ConsoleServer consoleServer_{engine_};
   monitor::StandbyServer standbyServer_{engine_};
 
@@ -94,4 +94,4 @@ class VelmoraService {
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};
 };
 
-}  // namespace velmora::engine
+}  // namespace velmora::program

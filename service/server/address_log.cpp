@@ -1,6 +1,6 @@
 #include "service/server/address_log.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 uint64_t AddressLog::Count(const std::string& address, Clock::time_point now) {
   auto found = entries_.find(address);
@@ -12,4 +12,4 @@ uint64_t AddressLog::Count(const std::string& address, Clock::time_point now) {
   return found->second.throttle.Count(now);
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

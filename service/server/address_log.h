@@ -12,7 +12,7 @@
 
 #include "service/server/log_throttle.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 // More source addresses than this are not remembered: the ones quiet longest are forgotten first.
 inline constexpr size_t kMaxRememberedAddresses = 4096;
@@ -44,4 +44,4 @@ class AddressLog {
   std::unordered_map<std::string, Entry> entries_;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

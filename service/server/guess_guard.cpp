@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::link {
+namespace velmora::server {
 
 std::chrono::milliseconds GuessGuard::DelayAfter(uint32_t refusals) {
   if (refusals == 0) return std::chrono::milliseconds(0);
@@ -48,4 +48,4 @@ void GuessGuard::Accepted(const std::string& address) {
   sources_.erase(address);
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -17,7 +17,7 @@
 #include "service/server/address_log.h"
 #include "service/server/log_throttle.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{250};
 inline constexpr std::chrono::milliseconds kMaxRetryDelay{4000};
@@ -52,4 +52,4 @@ class GuessGuard {
   AddressLog log_;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

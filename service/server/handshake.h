@@ -9,7 +9,7 @@
 
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 class Handshake {
  public:
@@ -29,7 +29,7 @@ class Handshake {
 
   virtual ~Handshake() = default;
   // One message that arrived; answers to send at once go into `replies`.
-  virtual Step Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) = 0;
+  virtual Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) = 0;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velmora::link {
+namespace velmora::server {
 
 class LogThrottle {
  public:
@@ -33,4 +33,4 @@ class LogThrottle {
   uint64_t pending_ = 0;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

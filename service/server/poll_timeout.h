@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace velmora::link {
+namespace velmora::server {
 
 inline int PollTimeoutUntil(std::chrono::steady_clock::time_point when) {
   const auto left =
@@ -12,4 +12,4 @@ inline int PollTimeoutUntil(std::chrono::steady_clock::time_point when) {
   return left < 0 ? 0 : static_cast<int>(left) + 1;
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -9,7 +9,7 @@
 
 #include "protocol/wire/link_frame.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 class ServerSession {
  public:
@@ -36,7 +36,7 @@ class ServerSession {
  protected:
   // Notes a buffer of `bytes` that the session holds; any thread.
   void NoteBuffer(size_t bytes) {
-    if (bytes > kKeptBufferCapacity) largeBuffers_ = true;
+    if (bytes > wire::kKeptBufferCapacity) largeBuffers_ = true;
   }
 
  private:
@@ -45,4 +45,4 @@ class ServerSession {
   std::atomic<bool> largeBuffers_{false};
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

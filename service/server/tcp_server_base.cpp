@@ -14,7 +14,7 @@
 #include "service/server/poll_timeout.h"
 #include "service/server/waiting_pool.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 namespace {
 
@@ -48,9 +48,9 @@ struct TcpServerBase::Waiting {
   uint64_t order = 0;
   std::string address;
   Clock::time_point deadline;
-  std::unique_ptr<FramedSocket> socket;
+  std::unique_ptr<wire::FramedSocket> socket;
   std::unique_ptr<Handshake> handshake;
-  std::optional<ProtocolMessage> parked;  // offered again at retryAt
+  std::optional<wire::ProtocolMessage> parked;  // offered again at retryAt
   Clock::time_point retryAt{};
   bool done = false;  // opened or closed; removed at the end of the listener's turn
 };
@@ -112,7 +112,7 @@ void TcpServerBase::Serve() {
         Drop(w, "no " + handshake_ + " within " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count()) + " s");
       } else if (w.parked && now >= w.retryAt) {
-        const ProtocolMessage message = std::move(*w.parked);
+        const wire::ProtocolMessage message = std::move(*w.parked);
         w.parked.reset();
         Offer(w, message);
         if (!w.done && !w.parked) ReadWaiting(w);  // what arrived behind it
@@ -178,7 +178,7 @@ void TcpServerBase::AcceptSome() {
     w->order = ++accepted_;
     w->address = address;
     w->deadline = Clock::now() + limits_.deadline;
-    w->socket = std::make_unique<FramedSocket>();
+    w->socket = std::make_unique<wire::FramedSocket>();
     w->socket->Attach(handle);
     w->socket->SetMaxPayload(limits_.maxHandshakeFrame);
     w->handshake = NewHandshake(address);
@@ -208,7 +208,7 @@ void TcpServerBase::ServeWaiting(Waiting& w, short revents) {
 void TcpServerBase::ReadWaiting(Waiting& w) {
   std::vector<uint8_t> payload;
   while (!w.done && !w.parked && w.socket->ReceiveFrame(payload)) {
-    ProtocolMessage message;
+    wire::ProtocolMessage message;
     if (!message.Read(payload)) {
       Drop(w, "a frame that cannot be part of the " + handshake_);
       return;
@@ -216,15 +216,15 @@ void TcpServerBase::ReadWaiting(Waiting& w) {
     Offer(w, message);
   }
   if (w.done || !w.socket->IsClosed()) return;
-  if (w.socket->LastEnding() == FramedSocket::Ending::kBrokenFrame) {
+  if (w.socket->LastEnding() == wire::FramedSocket::Ending::kBrokenFrame) {
     Drop(w, "a frame that cannot be part of the " + handshake_);
   } else {
     Forget(w);  // the peer went away
   }
 }
 
-void TcpServerBase::Offer(Waiting& w, const ProtocolMessage& message) {
-  std::vector<ProtocolMessage> replies;
+void TcpServerBase::Offer(Waiting& w, const wire::ProtocolMessage& message) {
+  std::vector<wire::ProtocolMessage> replies;
   Handshake::Step step = w.handshake->Offer(message, replies);
   for (const auto& reply : replies) w.socket->QueueFrame(reply.Serialise());
   if (!replies.empty() && !w.socket->Flush()) {
@@ -248,7 +248,7 @@ void TcpServerBase::Offer(Waiting& w, const ProtocolMessage& message) {
   }
 }
 
-void TcpServerBase::OpenSession(Waiting& w, ProtocolMessage opening) {
+void TcpServerBase::OpenSession(Waiting& w, wire::ProtocolMessage opening) {
   w.done = true;
   if (AtSessionCap()) {
     Report(w.address, SessionCapCause());
@@ -319,8 +319,8 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
   }
 }
 
-void TcpServerBase::StartSession(std::unique_ptr<FramedSocket> socket, const std::string& peer,
-                                 ProtocolMessage opening) {
+void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer,
+                                 wire::ProtocolMessage opening) {
   std::lock_guard<std::mutex> lock(threadsMutex_);
   do {
     ++lastId_;
@@ -379,4 +379,4 @@ void TcpServerBase::JoinFinishedThreads() {
   for (auto& t : done) t.join();
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -31,7 +31,7 @@
 #include "service/server/server_session.h"
 #include "service/server/wake_event.h"
 
-namespace velmora::link {
+namespace velmora::server {
 
 struct ServerLimits {
   size_t poolSize = 0;                   // connections waiting at most
@@ -81,8 +81,8 @@ class TcpServerBase {
   virtual std::unique_ptr<Handshake> NewHandshake(const std::string& peer) = 0;
   // The session for a connection whose handshake is done; `opening` is the message that
   // finished it. Null refuses the connection.
-  virtual std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket,
-                                                    const std::string& peer, ProtocolMessage opening) = 0;
+  virtual std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                                    const std::string& peer, wire::ProtocolMessage opening) = 0;
   // Called on the session's thread after its Run, once it is off the session list.
   virtual void SessionEnded(ServerSession& session) { (void)session; }
   virtual void WriteLog(const std::string& line) = 0;
@@ -102,8 +102,8 @@ class TcpServerBase {
   void AcceptSome();
   void ReadWaiting(Waiting& w);
   void ServeWaiting(Waiting& w, short revents);
-  void Offer(Waiting& w, const ProtocolMessage& message);
-  void OpenSession(Waiting& w, ProtocolMessage opening);
+  void Offer(Waiting& w, const wire::ProtocolMessage& message);
+  void OpenSession(Waiting& w, wire::ProtocolMessage opening);
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
@@ -114,7 +114,7 @@ class TcpServerBase {
   size_t Occupancy();
   bool CanAccept();
 
-  void StartSession(std::unique_ptr<FramedSocket> socket, const std::string& peer, ProtocolMessage opening);
+  void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
   void SessionThread(std::shared_ptr<ServerSession> session);
   void JoinFinishedThreads();
 
@@ -128,7 +128,7 @@ class TcpServerBase {
   WakeEvent wakeEvent_;  // the listener's
 
   // Used by the listener thread only.
-  FramedSocket listener_;
+  wire::FramedSocket listener_;
   std::vector<std::unique_ptr<Waiting>> waiting_;
   uint64_t accepted_ = 0;
   AddressLog drops_;
@@ -144,4 +144,4 @@ class TcpServerBase {
   std::vector<uint32_t> finished_;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

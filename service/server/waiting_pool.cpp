@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-namespace velmora::link {
+namespace velmora::server {
 
 std::optional<size_t> PickPoolVictim(std::span<const PoolMember> members) {
   std::unordered_map<std::string_view, size_t> held;
@@ -23,4 +23,4 @@ std::optional<size_t> PickPoolVictim(std::span<const PoolMember> members) {
   return victim;
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace velmora::link {
+namespace velmora::server {
 
 struct PoolMember {
   std::string_view address;
@@ -22,4 +22,4 @@ struct PoolMember {
 // The index of the member to drop; nullopt when none may be dropped.
 std::optional<size_t> PickPoolVictim(std::span<const PoolMember> members);
 
-}  // namespace velmora::link
+}  // namespace velmora::server

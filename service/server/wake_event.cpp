@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace velmora::link {
+namespace velmora::server {
 
 WakeEvent::WakeEvent() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
@@ -25,4 +25,4 @@ void WakeEvent::Drain() {
   [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
 }
 
-}  // namespace velmora::link
+}  // namespace velmora::server

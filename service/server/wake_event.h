@@ -2,7 +2,7 @@
 // An event that wakes a thread sleeping in poll(): any thread signals it, the sleeper polls its
 // handle for reading and drains it once awake.
 
-namespace velmora::link {
+namespace velmora::server {
 
 class WakeEvent {
  public:
@@ -23,4 +23,4 @@ class WakeEvent {
   int fd_ = -1;
 };
 
-}  // namespace velmora::link
+}  // namespace velmora::server

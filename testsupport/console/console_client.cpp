@@ -7,7 +7,7 @@ namespace velmora::testing {
 using Clock = std::chrono::steady_clock;
 
 uint16_t FreeTcpPort() {
-  link::FramedSocket probe;
+  wire::FramedSocket probe;
   if (!probe.Listen(0, "127.0.0.1", 1)) return 0;
   return probe.LocalPort();
 }
@@ -16,18 +16,18 @@ bool ConsoleClient::Connect(uint16_t port, const std::string& host, const std::s
   return from.empty() ? socket_.Connect(port, host) : socket_.ConnectFrom(from, port, host);
 }
 
-bool ConsoleClient::Send(const link::ProtocolMessage& message) {
+bool ConsoleClient::Send(const wire::ProtocolMessage& message) {
   return socket_.SendFrame(message.Serialise());
 }
 
 bool ConsoleClient::Send(uint16_t code, std::vector<uint8_t> data) {
-  return Send(link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)));
+  return Send(wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data)));
 }
 
-std::optional<link::ProtocolMessage> ConsoleClient::Receive(std::chrono::milliseconds timeout) {
+std::optional<wire::ProtocolMessage> ConsoleClient::Receive(std::chrono::milliseconds timeout) {
   std::vector<uint8_t> payload;
   if (!socket_.ReceiveFrame(payload, timeout)) return std::nullopt;
-  link::ProtocolMessage message;
+  wire::ProtocolMessage message;
   if (!message.Read(payload)) {
     socket_.Close();
     return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<link::ProtocolMessage> ConsoleClient::Receive(std::chrono::millise
   return message;
 }
 
-std::optional<link::ProtocolMessage> ConsoleClient::Expect(uint16_t kind, uint16_t code,
+std::optional<wire::ProtocolMessage> ConsoleClient::Expect(uint16_t kind, uint16_t code,
                                                            std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
@@ -60,9 +60,9 @@ bool ConsoleClient::WaitClosed(std::chrono::milliseconds timeout) {
 }
 
 bool ConsoleClient::Login(const std::string& password, std::chrono::milliseconds timeout) {
-  if (!Send(link::MSG_LOGIN, std::vector<uint8_t>(password.begin(), password.end()))) return false;
+  if (!Send(wire::MSG_LOGIN, std::vector<uint8_t>(password.begin(), password.end()))) return false;
   const auto answer = Receive(timeout);
-  return answer && answer->Kind() == link::MSG_KIND_ANSWER && answer->Code() == link::MSG_LOGIN_OK;
+  return answer && answer->Kind() == wire::MSG_KIND_ANSWER && answer->Code() == wire::MSG_LOGIN_OK;
 }
 
 }  // namespace velmora::testing

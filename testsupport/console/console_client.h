@@ -23,15 +23,15 @@ class ConsoleClient {
   void Close() { socket_.Close(); }
   bool IsClosed() const { return socket_.IsClosed(); }
 
-  bool Send(const link::ProtocolMessage& message);
+  bool Send(const wire::ProtocolMessage& message);
   // A request (kind 2) with optional data.
   bool Send(uint16_t code, std::vector<uint8_t> data = {});
 
   // The next message, or nullopt when none arrived in time or the connection ended.
-  std::optional<link::ProtocolMessage> Receive(
+  std::optional<wire::ProtocolMessage> Receive(
       std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The next message of this kind and code; messages of others are skipped.
-  std::optional<link::ProtocolMessage> Expect(
+  std::optional<wire::ProtocolMessage> Expect(
       uint16_t kind, uint16_t code, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // True when nothing arrives for `quiet` and the connection stays open.
   bool ReceivesNothing(std::chrono::milliseconds quiet);
@@ -43,7 +43,7 @@ class ConsoleClient {
   bool Login(const std::string& password, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
  private:
-  link::FramedSocket socket_;
+  wire::FramedSocket socket_;
 };
 
 }  // namespace velmora::testing

@@ -40,14 +40,14 @@ void ScriptedConsoleService::Run() {
     if (::poll(&waiting, 1, kPollMs) <= 0) continue;
     const int handle = listener_.Accept(nullptr);
     if (handle < 0) continue;
-    link::FramedSocket connection;
+    wire::FramedSocket connection;
     connection.Attach(handle);
     drop_ = false;
     Serve(connection);
   }
 }
 
-void ScriptedConsoleService::Serve(link::FramedSocket& connection) {
+void ScriptedConsoleService::Serve(wire::FramedSocket& connection) {
   while (!stop_ && !drop_ && !connection.IsClosed()) {
     if (!FillOutput(connection)) return;
     const short events = static_cast<short>(POLLIN | (connection.PendingOutput() > 0 ? POLLOUT : 0));
@@ -55,7 +55,7 @@ void ScriptedConsoleService::Serve(link::FramedSocket& connection) {
     if (::poll(&ready, 1, kPollMs) < 0) return;
     std::vector<uint8_t> payload;
     while (connection.ReceiveFrame(payload)) {
-      link::ProtocolMessage request;
+      wire::ProtocolMessage request;
       if (!request.Read(payload)) return;
       HandleRequest(request, connection);
     }
@@ -63,18 +63,18 @@ void ScriptedConsoleService::Serve(link::FramedSocket& connection) {
   connection.Close();
 }
 
-void ScriptedConsoleService::HandleRequest(const link::ProtocolMessage& request, link::FramedSocket& connection) {
+void ScriptedConsoleService::HandleRequest(const wire::ProtocolMessage& request, wire::FramedSocket& connection) {
   {
     const std::lock_guard lock(mutex_);
     requests_.push_back({request, streamed_.load()});
   }
   ServiceReplies replies;
-  if (request.Code() == link::MSG_LOGIN) {
-    replies.Send(link::ProtocolMessage(link::MSG_KIND_ANSWER, link::MSG_LOGIN_OK));
+  if (request.Code() == wire::MSG_LOGIN) {
+    replies.Send(wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   } else if (handler_) {
     handler_(request, replies);
   }
-  for (const link::ProtocolMessage& message : replies.queued_) connection.QueueFrame(message.Serialise());
+  for (const wire::ProtocolMessage& message : replies.queued_) connection.QueueFrame(message.Serialise());
   for (auto& stream : replies.streams_) {
     if (stream.count > 0) streams_.push_back(std::move(stream));
   }
@@ -82,7 +82,7 @@ void ScriptedConsoleService::HandleRequest(const link::ProtocolMessage& request,
 }
 
 // Tops up what waits for the socket from the streams, then hands the socket what it takes.
-bool ScriptedConsoleService::FillOutput(link::FramedSocket& connection) {
+bool ScriptedConsoleService::FillOutput(wire::FramedSocket& connection) {
   while (!streams_.empty() && connection.PendingOutput() < kStreamQueueBytes) {
     ServiceReplies::StreamSpec& stream = streams_.front();
     connection.QueueFrame(stream.make(streamPosition_).Serialise());

@@ -23,9 +23,9 @@ namespace velmora::testing {
 // What a handler may do with a request.
 class ServiceReplies {
  public:
-  void Send(link::ProtocolMessage message) { queued_.push_back(std::move(message)); }
+  void Send(wire::ProtocolMessage message) { queued_.push_back(std::move(message)); }
   // Sends `count` messages made by `make` (called with 0, 1, ...) after what was sent before.
-  void Stream(uint64_t count, std::function<link::ProtocolMessage(uint64_t)> make) {
+  void Stream(uint64_t count, std::function<wire::ProtocolMessage(uint64_t)> make) {
     streams_.push_back({count, std::move(make)});
   }
 
@@ -33,20 +33,20 @@ class ServiceReplies {
   friend class ScriptedConsoleService;
   struct StreamSpec {
     uint64_t count;
-    std::function<link::ProtocolMessage(uint64_t)> make;
+    std::function<wire::ProtocolMessage(uint64_t)> make;
   };
-  std::vector<link::ProtocolMessage> queued_;
+  std::vector<wire::ProtocolMessage> queued_;
   std::vector<StreamSpec> streams_;
 };
 
 struct ReceivedRequest {
-  link::ProtocolMessage message;
+  wire::ProtocolMessage message;
   uint64_t streamedBefore;  // stream messages queued for the socket before this request arrived
 };
 
 class ScriptedConsoleService {
  public:
-  using Handler = std::function<void(const link::ProtocolMessage& request, ServiceReplies& replies)>;
+  using Handler = std::function<void(const wire::ProtocolMessage& request, ServiceReplies& replies)>;
 
   // Logins are answered MSG_LOGIN_OK whatever their password; every other request goes to
   // `handler` (on the service's own thread).
@@ -67,12 +67,12 @@ class ScriptedConsoleService {
 
  private:
   void Run();
-  void Serve(link::FramedSocket& connection);
-  void HandleRequest(const link::ProtocolMessage& request, link::FramedSocket& connection);
-  bool FillOutput(link::FramedSocket& connection);
+  void Serve(wire::FramedSocket& connection);
+  void HandleRequest(const wire::ProtocolMessage& request, wire::FramedSocket& connection);
+  bool FillOutput(wire::FramedSocket& connection);
 
   Handler handler_;
-  link::FramedSocket listener_;
+  wire::FramedSocket listener_;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> drop_{false};

@@ -28,7 +28,7 @@ constexpr char kPage[] = "http://checkip.dyndns.org/";
 
 template <typename Record, typename Fields>
 void WriteList(const std::string& path, const std::vector<Fields>& items) {
-  records::ListEncoder file;
+  engine::ListEncoder file;
   for (const Fields& fields : items) file.Append(Record(fields));
   ASSERT_TRUE(persist::WriteFileAtomic(path, std::move(file).Finish()));
 }
@@ -112,8 +112,8 @@ void UpdateProcessTest::Start(const LoopbackInternet& internet, const std::vecto
   method.interval = 86400;
   method.settings = records::ByteString::FromBytes(std::vector<uint8_t>{0, 0});  // row 0
   method.name = records::ByteString::FromText(kMethodName);
-  ASSERT_NO_FATAL_FAILURE(WriteList<records::IpDetectionMethod>(data_ + "ipdet.dat", std::vector{method}));
-  ASSERT_NO_FATAL_FAILURE(WriteList<records::DdnsAccount>(data_ + "ddns.dat", accounts));
+  ASSERT_NO_FATAL_FAILURE(WriteList<engine::IpDetectionMethod>(data_ + "ipdet.dat", std::vector{method}));
+  ASSERT_NO_FATAL_FAILURE(WriteList<engine::DdnsAccount>(data_ + "ddns.dat", accounts));
   engine::ConfData conf;
   conf.proxy = internet.server.ProxySetting();
   ASSERT_TRUE(persist::WriteFileAtomic(data_ + "Conf.dat", engine::EncodeConf(conf)));
@@ -123,12 +123,12 @@ void UpdateProcessTest::Start(const LoopbackInternet& internet, const std::vecto
   ASSERT_TRUE(console_.Login(kPassword));
 }
 
-void UpdateProcessTest::RunDetection() { ASSERT_TRUE(console_.Send(link::MSG_IPDET_RUN, U32Data(kWebPageMethod))); }
+void UpdateProcessTest::RunDetection() { ASSERT_TRUE(console_.Send(wire::MSG_IPDET_RUN, U32Data(kWebPageMethod))); }
 
 std::vector<std::pair<uint32_t, uint32_t>> UpdateProcessTest::ReceiveStatuses(size_t count) {
   std::vector<std::pair<uint32_t, uint32_t>> statuses;
   while (statuses.size() < count) {
-    const auto message = console_.Expect(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, 15s);
+    const auto message = console_.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 15s);
     if (!message) break;
     persist::LeReader data(message->Data());
     uint32_t id = 0;
@@ -142,7 +142,7 @@ std::vector<std::pair<uint32_t, uint32_t>> UpdateProcessTest::ReceiveStatuses(si
 
 std::vector<uint32_t> UpdateProcessTest::StopAndReadStatuses() {
   EXPECT_EQ(velmora_.Stop(), 0);
-  const auto accounts = records::DecodeList<records::DdnsAccount>(
+  const auto accounts = engine::DecodeList<engine::DdnsAccount>(
       persist::ReadFile(data_ + "ddns.dat").value_or(std::vector<uint8_t>{}), records::ListType::kDdns);
   std::vector<uint32_t> statuses;
   for (const auto& account : accounts) statuses.push_back(account->GetStatus());

@@ -39,13 +39,13 @@ namespace velmora::testing {
 // A control of the view's face by its id.
 template <typename T>
 T* FaceControl(plugins::IGView* view, const char* id) {
-  T* control = views::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
+  T* control = view_common::ViewFace(view)->findChild<T*>(QString::fromLatin1(id));
   EXPECT_NE(control, nullptr) << id;
   return control;
 }
 
 inline com::ComPtr<plugins::IGView> CreateViewByProgId(std::string_view progId) {
-  auto view = views::CreateView(progId);
+  auto view = view_common::CreateView(progId);
   EXPECT_TRUE(view) << progId;
   return view;
 }
@@ -99,11 +99,11 @@ inline void ExpectViewClass(const ViewClassFacts& facts) {
   EXPECT_EQ(interval, facts.timeInterval);
 
   // The class's own default interface reaches the face, as IViewWindow does.
-  com::ComPtr<views::IViewWindow> window;
+  com::ComPtr<view_common::IViewWindow> window;
   ASSERT_EQ(view->QueryInterface(facts.defaultIid, window.PutVoid()), com::S_OK);
   QWidget* face = nullptr;
   ASSERT_EQ(window->get_HWND(&face), com::S_OK);
-  EXPECT_EQ(face, views::ViewFace(view.Get()));
+  EXPECT_EQ(face, view_common::ViewFace(view.Get()));
   ASSERT_EQ(view->GetOrgSize(&width, &height), com::S_OK);
   EXPECT_GE(width, face->minimumSizeHint().width());
   EXPECT_GE(height, face->minimumSizeHint().height());
@@ -118,12 +118,12 @@ inline std::vector<std::string> SetupListedViews(const std::string& componentDir
                                componentDir});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(module + ": ok"), std::string::npos) << run.out;
-  const std::vector<std::string> listed = views::ListedViewProgIds(kind);
+  const std::vector<std::string> listed = view_common::ListedViewProgIds(kind);
   for (const std::string& progId : listed) {
-    auto view = views::CreateView(progId);
+    auto view = view_common::CreateView(progId);
     EXPECT_TRUE(view) << progId;
     if (view) {
-      EXPECT_NE(views::ViewFace(view.Get()), nullptr) << progId;
+      EXPECT_NE(view_common::ViewFace(view.Get()), nullptr) << progId;
     }
   }
   return listed;
@@ -160,7 +160,7 @@ inline FaceStep ComboTypeStep(const char* id, std::string text) {
 }
 
 inline void RunStep(plugins::IGView* view, const FaceStep& step) {
-  QWidget* face = views::ViewFace(view);
+  QWidget* face = view_common::ViewFace(view);
   switch (step.kind) {
     case FaceStep::Type: {
       auto* edit = FaceControl<QLineEdit>(view, step.id);
@@ -239,7 +239,7 @@ class ViewModuleTest : public ::testing::Test {
 
   // Shows the view's face at that size, as a dialog hosting it shows it.
   static QWidget* ShowFace(plugins::IGView* view, QSize size) {
-    QWidget* face = views::ViewFace(view);
+    QWidget* face = view_common::ViewFace(view);
     face->resize(size);
     face->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(face));
@@ -253,7 +253,7 @@ class ViewModuleTest : public ::testing::Test {
     SCOPED_TRACE(d.view.progId);
     auto view = Create(d.view.progId);
     ASSERT_TRUE(view);
-    for (auto* edit : views::ViewFace(view.Get())->findChildren<QLineEdit*>()) {
+    for (auto* edit : view_common::ViewFace(view.Get())->findChildren<QLineEdit*>()) {
       const bool password = d.passwordId && edit->objectName() == d.passwordId;
       EXPECT_EQ(edit->echoMode(), password ? QLineEdit::Password : QLineEdit::Normal)
           << edit->objectName().toStdString();
@@ -304,7 +304,7 @@ class ViewModuleTest : public ::testing::Test {
       auto view = Create(c.progId);
       if (!view) continue;
       Give(view.Get(), c.record);
-      EXPECT_FALSE(SaveScreenshot(views::ViewFace(view.Get()), c.progId).empty()) << c.progId;
+      EXPECT_FALSE(SaveScreenshot(view_common::ViewFace(view.Get()), c.progId).empty()) << c.progId;
     }
     return pictured.size();
   }
@@ -326,15 +326,15 @@ inline void ExpectSetupListsTheViews(const std::string& componentDir, const std:
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(moduleFile + ": ok"), std::string::npos) << run.out;
 
-  ASSERT_EQ(views::ListedViewProgIds(kind), progIds);
+  ASSERT_EQ(view_common::ListedViewProgIds(kind), progIds);
   int32_t expectedId = 1;
   for (const std::string& progId : progIds) {
-    auto view = views::CreateView(progId);
+    auto view = view_common::CreateView(progId);
     ASSERT_TRUE(view) << progId;
     int32_t id = 0;
     ASSERT_EQ(view->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expectedId++) << progId;
-    EXPECT_NE(views::ViewFace(view.Get()), nullptr) << progId;
+    EXPECT_NE(view_common::ViewFace(view.Get()), nullptr) << progId;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 
 namespace velmora::hollisk {
 
@@ -15,7 +15,7 @@ using service::ServiceManager;
 using service::ServiceState;
 using service::ServiceStatus;
 
-constexpr program::ProgramUsage kUsage{
+constexpr arguments::ProgramUsage kUsage{
     "hollisk", "<service name> [-cstop] [-cstart] [-cautomatic] [-cdelete] [-uuninstall] ...",
     "Stops, starts, sets to automatic start or deletes the named service, and runs the uninstaller\n"
     "registered for it, step by step from left to right."};
@@ -156,13 +156,13 @@ std::string UninstallCommand(const std::string& uninstallString) {
 int Run(const std::vector<std::string>& args, System& system, std::ostream& out, std::ostream& err) {
   const std::span<const std::string> given =
       args.empty() ? std::span<const std::string>() : std::span<const std::string>(args).subspan(1);
-  if (const auto done = program::AnswerHelpOrVersion(kUsage, given, out)) return *done;
+  if (const auto done = arguments::AnswerHelpOrVersion(kUsage, given, out)) return *done;
   // Steps are written with one dash; a word with two is an option, and only those above exist.
   for (const std::string& arg : given) {
-    if (arg.starts_with("--")) return program::RefuseArgument(kUsage, arg, err);
+    if (arg.starts_with("--")) return arguments::RefuseArgument(kUsage, arg, err);
   }
   if (args.size() < 2) {
-    err << program::UsageLine(kUsage) << "\n";
+    err << arguments::UsageLine(kUsage) << "\n";
     return -1;
   }
   // The name becomes part of registry paths and file names.

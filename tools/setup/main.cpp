@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
 #include "plugins/common/component_list.h"
@@ -72,7 +72,7 @@ bool RegisterService(const std::string& prefix, std::string& error) {
   return status.ok();
 }
 
-constexpr program::ProgramUsage kUsage{
+constexpr arguments::ProgramUsage kUsage{
     "velmora-setup", "[--modules DIR] [--components DIR] [--unregister]",
     "Registers the plug-in modules found in DIR (default <prefix>/lib/velmora), writes the plug-in\n"
     "lists of the service and the console from the component lists (default\n"
@@ -84,7 +84,7 @@ constexpr program::ProgramUsage kUsage{
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto done = program::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
+  if (const auto done = arguments::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
   const std::string prefix = PrefixOfThisProgram();
   std::string modules = prefix + "/lib/velmora";
   std::string components = prefix + "/share/velmora/components";
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--unregister") {
       unregister = true;
     } else {
-      return program::RefuseArgument(kUsage, arg, std::cerr);
+      return arguments::RefuseArgument(kUsage, arg, std::cerr);
     }
   }
 

@@ -20,11 +20,11 @@ namespace velmora::brantix {
 
 namespace {
 
-const views::ViewDescription kDescription{"Generic GnuDIP2", plugins::kGenGnuDIP, 1, 0, kIGenGnuDIPViewIid, 1024};
+const view_common::ViewDescription kDescription{"Generic GnuDIP2", plugins::kGenGnuDIP, 1, 0, kIGenGnuDIPViewIid, 1024};
 
 QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, const char* id, QWidget* face) {
   auto* caption = new QLabel(QString::fromLatin1(label), face);
-  auto* edit = views::WithId(new QLineEdit(face), id);
+  auto* edit = view_common::WithId(new QLineEdit(face), id);
   caption->setBuddy(edit);
   grid->addWidget(caption, row, 0);
   grid->addWidget(edit, row, 1, 1, 2);
@@ -32,7 +32,7 @@ QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, const cha
 }
 
 QRadioButton* Radio(QButtonGroup* group, int value, const QString& text, const char* id, QWidget* face) {
-  auto* radio = views::WithId(new QRadioButton(text, face), id);
+  auto* radio = view_common::WithId(new QRadioButton(text, face), id);
   group->addButton(radio, value);
   return radio;
 }
@@ -63,18 +63,18 @@ QWidget* GenGnuDipView::CreateFace() {
   connection_ = new QButtonGroup(face);
   grid->addWidget(Radio(connection_, kGnuDipOverTcp, QStringLiteral("Connect through TCP/IP:"), "211", face), 4, 0,
                   1, 2);
-  auto* server = views::WithId(new QPushButton(QStringLiteral("Configure..."), face), "204");
+  auto* server = view_common::WithId(new QPushButton(QStringLiteral("Configure..."), face), "204");
   grid->addWidget(server, 4, 2);
-  serverLine_ = views::WithId(new QLabel(face), "217");
+  serverLine_ = view_common::WithId(new QLabel(face), "217");
   grid->addWidget(serverLine_, 5, 0, 1, 3);
   grid->addWidget(Radio(connection_, kGnuDipOverHttp, QStringLiteral("Connect through HTTP:"), "212", face), 6, 0,
                   1, 2);
-  auto* url = views::WithId(new QPushButton(QStringLiteral("Configure..."), face), "205");
+  auto* url = view_common::WithId(new QPushButton(QStringLiteral("Configure..."), face), "205");
   grid->addWidget(url, 6, 2);
-  urlLine_ = views::WithId(new QLabel(face), "218");
+  urlLine_ = view_common::WithId(new QLabel(face), "218");
   grid->addWidget(urlLine_, 7, 0, 1, 3);
   grid->setRowStretch(8, 1);
-  views::SetTemplateSize(face);
+  view_common::SetTemplateSize(face);
 
   QObject::connect(server, &QPushButton::clicked, face, [this] { ConfigureServer(); });
   QObject::connect(url, &QPushButton::clicked, face, [this] { ConfigureUrl(); });
@@ -97,16 +97,16 @@ void GenGnuDipView::ConfigureUrl() {
 }
 
 void GenGnuDipView::ShowServerAndUrl() {
-  serverLine_->setText(QStringLiteral("Server: %1 Port: %2").arg(views::FaceText(server_)).arg(port_));
-  urlLine_->setText(QStringLiteral("Update URL: %1").arg(views::FaceText(url_)));
+  serverLine_->setText(QStringLiteral("Server: %1 Port: %2").arg(view_common::FaceText(server_)).arg(port_));
+  urlLine_->setText(QStringLiteral("Update URL: %1").arg(view_common::FaceText(url_)));
 }
 
 bool GenGnuDipView::DataFromFace(plugins::Variant& out) {
   Face();
   GenGnuDipSettings s;
-  s.user = views::EditText(user_);
-  s.domain = views::EditText(domain_);
-  s.password = views::EditText(password_);
+  s.user = view_common::EditText(user_);
+  s.domain = view_common::EditText(domain_);
+  s.password = view_common::EditText(password_);
   // No radio checked: mode 0 and TCP.
   s.mode = mode_->checkedId() >= 0 ? static_cast<uint32_t>(mode_->checkedId()) : 0;
   s.connection = connection_->checkedId() >= 0 ? static_cast<uint32_t>(connection_->checkedId()) : kGnuDipOverTcp;
@@ -121,9 +121,9 @@ void GenGnuDipView::DataToFace(std::span<const uint8_t> record) {
   Face();
   const auto s = plugins::ReadSettingsRecord<GenGnuDipSettings>(record);
   if (!s) return;
-  views::SetEditText(user_, s->user);
-  views::SetEditText(domain_, s->domain);
-  views::SetEditText(password_, s->password);
+  view_common::SetEditText(user_, s->user);
+  view_common::SetEditText(domain_, s->domain);
+  view_common::SetEditText(password_, s->password);
   if (QAbstractButton* mode = mode_->button(static_cast<int>(s->mode))) mode->setChecked(true);
   if (QAbstractButton* way = connection_->button(static_cast<int>(s->connection))) way->setChecked(true);
   // An empty server or URL in the record keeps what the view holds.

@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace velmora::brantix {
 
-class GenGnuDipView final : public views::PluginView {
+class GenGnuDipView final : public view_common::PluginView {
  public:
   GenGnuDipView();
 

@@ -10,16 +10,16 @@ namespace velmora::brantix {
 
 namespace {
 
-const views::ViewFacts<GnuDip2Settings> kGnuDip2{
+const view_common::ViewFacts<GnuDip2Settings> kGnuDip2{
     {"LinuxRC Network", plugins::kGnuDIP2, 1, 0, kIGnuDIP2ViewIid, 1024},
-    {views::TextField("201", "Username\\Hostname:", &GnuDip2Settings::user),
-     views::EditableComboField("214", "Domain name:", &GnuDip2Settings::domain),
-     views::TextField("202", "Password:", &GnuDip2Settings::password, views::Echo::Hidden)}};
+    {view_common::TextField("201", "Username\\Hostname:", &GnuDip2Settings::user),
+     view_common::EditableComboField("214", "Domain name:", &GnuDip2Settings::domain),
+     view_common::TextField("202", "Password:", &GnuDip2Settings::password, view_common::Echo::Hidden)}};
 
 }  // namespace
 
 com::HRESULT CreateGnuDIP2View(const com::Guid& iid, void** out) {
-  return views::CreateSettingsView(kGnuDip2, iid, out);
+  return view_common::CreateSettingsView(kGnuDip2, iid, out);
 }
 
 }  // namespace velmora::brantix

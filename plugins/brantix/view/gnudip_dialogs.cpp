@@ -19,8 +19,8 @@ constexpr size_t kWholeText = std::string::npos;
 // "OK" (1) and "Cancel" (2) below the rows.
 void AddButtons(QDialog* dialog, QVBoxLayout* column) {
   auto* buttons = new QDialogButtonBox(dialog);
-  views::WithId(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "1")->setDefault(true);
-  views::WithId(buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), "2");
+  view_common::WithId(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "1")->setDefault(true);
+  view_common::WithId(buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), "2");
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   column->addWidget(buttons);
@@ -34,8 +34,8 @@ GnuDipServerDialog::GnuDipServerDialog(const std::string& server, int32_t port, 
   setModal(true);
   auto* column = new QVBoxLayout(this);
   auto* rows = new QFormLayout;
-  serverEdit_ = views::WithId(new QLineEdit(views::FaceText(server), this), "201");
-  portEdit_ = views::WithId(new QLineEdit(QString::number(static_cast<uint32_t>(port)), this), "202");
+  serverEdit_ = view_common::WithId(new QLineEdit(view_common::FaceText(server), this), "201");
+  portEdit_ = view_common::WithId(new QLineEdit(QString::number(static_cast<uint32_t>(port)), this), "202");
   rows->addRow(QStringLiteral("Server update address:"), serverEdit_);
   rows->addRow(QStringLiteral("Server update port:"), portEdit_);
   column->addLayout(rows);
@@ -44,8 +44,8 @@ GnuDipServerDialog::GnuDipServerDialog(const std::string& server, int32_t port, 
 }
 
 void GnuDipServerDialog::accept() {
-  server_ = views::RecordText(serverEdit_->text(), kWholeText);
-  port_ = views::EditNumber(portEdit_);
+  server_ = view_common::RecordText(serverEdit_->text(), kWholeText);
+  port_ = view_common::EditNumber(portEdit_);
   QDialog::accept();
 }
 
@@ -54,7 +54,7 @@ GnuDipUrlDialog::GnuDipUrlDialog(const std::string& url, QWidget* parent) : QDia
   setModal(true);
   auto* column = new QVBoxLayout(this);
   auto* rows = new QFormLayout;
-  urlEdit_ = views::WithId(new QLineEdit(views::FaceText(url), this), "201");
+  urlEdit_ = view_common::WithId(new QLineEdit(view_common::FaceText(url), this), "201");
   rows->addRow(QStringLiteral("Update URL:"), urlEdit_);
   column->addLayout(rows);
   AddButtons(this, column);
@@ -62,7 +62,7 @@ GnuDipUrlDialog::GnuDipUrlDialog(const std::string& url, QWidget* parent) : QDia
 }
 
 void GnuDipUrlDialog::accept() {
-  url_ = views::RecordText(urlEdit_->text(), kWholeText);
+  url_ = view_common::RecordText(urlEdit_->text(), kWholeText);
   QDialog::accept();
 }
 

@@ -13,26 +13,26 @@ namespace {
 
 using S = Win2000Settings;
 
-const views::ViewFacts<S> kWin2000{
+const view_common::ViewFacts<S> kWin2000{
     {"Windows 2000 DNS Server", plugins::kWin2000, 1, 0, kIWin2000Iid, 1024},
-    {views::TextField("201", "DNS Server Address:", &S::server),
-     views::TextField("202", "Domain name of the record:", &S::recordName),
-     views::NumberField("221", "Time to live [sec]:", &S::ttl),
-     views::TextField("203", "Username:", &S::user, views::Echo::Shown,
+    {view_common::TextField("201", "DNS Server Address:", &S::server),
+     view_common::TextField("202", "Domain name of the record:", &S::recordName),
+     view_common::NumberField("221", "Time to live [sec]:", &S::ttl),
+     view_common::TextField("203", "Username:", &S::user, view_common::Echo::Shown,
                       "The name of the TSIG key that signs the update"),
-     views::TextField("220", "Password:", &S::password, views::Echo::Hidden,
+     view_common::TextField("220", "Password:", &S::password, view_common::Echo::Hidden,
                       "The TSIG key's secret, in base64"),
-     views::TextField("216", "User domain:", &S::userDomain, views::Echo::Shown,
+     view_common::TextField("216", "User domain:", &S::userDomain, view_common::Echo::Shown,
                       "The TSIG key's algorithm, such as hmac-sha256 (empty: hmac-sha256)"),
-     views::DropDownOptionsField("214", nullptr, &S::options,
+     view_common::DropDownOptionsField("214", nullptr, &S::options,
                                  {{"Does not attempt secure dynamic updates.", kWin2000SecurityOff},
                                   {"Attempts secure dynamic updates only.", kWin2000SecureOnly}})},
-    views::FaceStyle::Framed};
+    view_common::FaceStyle::Framed};
 
 }  // namespace
 
 com::HRESULT CreateWin2000View(const com::Guid& iid, void** out) {
-  return views::CreateSettingsView(kWin2000, iid, out);
+  return view_common::CreateSettingsView(kWin2000, iid, out);
 }
 
 }  // namespace velmora::brantix

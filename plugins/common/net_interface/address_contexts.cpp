@@ -1,6 +1,6 @@
 #include "plugins/common/net_interface/address_contexts.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 AddressContexts& AddressContexts::Instance() {
   static AddressContexts contexts;
@@ -29,4 +29,4 @@ void AddressContexts::Forget(uint32_t context) {
   entries_.erase(context);
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 struct AddedAddress {
   uint32_t index = 0;    // the interface's index
@@ -29,4 +29,4 @@ class AddressContexts {
   uint32_t last_ = 0;
 };
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

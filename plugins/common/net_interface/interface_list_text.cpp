@@ -2,7 +2,7 @@
 
 #include "plugins/common/net_interface/physical_address.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 const char* InterfaceTypePrefix(uint32_t type) {
   switch (type) {
@@ -43,4 +43,4 @@ std::string InterfaceListText(const std::vector<netif::Interface>& rows) {
   return text;
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

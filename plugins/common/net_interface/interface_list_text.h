@@ -9,11 +9,11 @@
 
 #include "platform/netif/netif.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 std::string InterfaceListText(const std::vector<netif::Interface>& rows);
 
 // The prefix for an interface type, such as "[ETHERNET] "; empty for a type without one.
 const char* InterfaceTypePrefix(uint32_t type);
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

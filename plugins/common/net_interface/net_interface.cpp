@@ -11,7 +11,7 @@
 #include "plugins/common/net_interface/interface_list_text.h"
 #include "plugins/common/net_interface/physical_address.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 namespace {
 
@@ -161,4 +161,4 @@ bool NetInterface::ListInterfaces(std::string& text) {
   return true;
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

@@ -14,7 +14,7 @@
 
 #include "platform/netif/netif.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 class NetInterface {
  public:
@@ -85,4 +85,4 @@ class NetInterface {
   uint32_t context_ = 0;
 };
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

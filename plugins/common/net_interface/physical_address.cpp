@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::vector<uint8_t> PhysicalAddressOf(const netif::Interface& row) {
   return std::vector<uint8_t>(address.begin(), address.begin() + static_cast<long>(length));
 }
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

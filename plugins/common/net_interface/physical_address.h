@@ -10,7 +10,7 @@
 
 #include "platform/netif/netif.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 
 // The most bytes a MAC text may decode to.
 inline constexpr size_t kMaxMacTextBytes = 63;
@@ -30,4 +30,4 @@ bool DecodeMacText(std::string_view text, std::vector<uint8_t>& out);
 // the loopback interface six of them).
 std::vector<uint8_t> PhysicalAddressOf(const netif::Interface& row);
 
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

@@ -18,7 +18,7 @@ namespace velmora::notification {
 namespace {
 
 // Entries have no count limit; a record past this size is refused rather than handed out.
-const views::ViewDescription kDescription{
+const view_common::ViewDescription kDescription{
     "Run external application", plugins::kNotifierCommand, 1, 0, kICmdViewIid, 1 << 20};
 
 RunAsAccount AccountOf(const CmdEntry& entry) { return {entry.user, entry.domain, entry.password}; }
@@ -33,15 +33,15 @@ QWidget* CmdView::CreateFace() {
       face, std::vector<EventBindings::Column>{{QStringLiteral("Event"), Qt::AlignLeft, 3, -25},
                                                {QStringLiteral("Application"), Qt::AlignHCenter, 3, 10},
                                                {QStringLiteral("Cmd. line"), Qt::AlignHCenter, 3, 15}});
-  application_ = views::WithId(new QComboBox(face), "212");
+  application_ = view_common::WithId(new QComboBox(face), "212");
   application_->setEditable(true);
   application_->setInsertPolicy(QComboBox::NoInsert);
   for (const char* program : kOfferedApplications) application_->addItem(QString::fromLatin1(program));
   application_->setCurrentIndex(-1);
-  commandLine_ = views::WithId(new QLineEdit(face), "201");
-  runUnder_ = views::WithId(new QLineEdit(face), "202");
+  commandLine_ = view_common::WithId(new QLineEdit(face), "201");
+  runUnder_ = view_common::WithId(new QLineEdit(face), "202");
   runUnder_->setReadOnly(true);
-  auto* run = views::WithId(new QPushButton(QStringLiteral("Run..."), face), "213");
+  auto* run = view_common::WithId(new QPushButton(QStringLiteral("Run..."), face), "213");
 
   auto* grid = new QGridLayout(face);
   int row = 0;
@@ -78,15 +78,15 @@ QWidget* CmdView::CreateFace() {
 }
 
 void CmdView::Append(CmdEntry entry) {
-  bindings_->AppendRow(entry.event, {views::FaceText(entry.application), views::FaceText(entry.commandLine)});
+  bindings_->AppendRow(entry.event, {view_common::FaceText(entry.application), view_common::FaceText(entry.commandLine)});
   entries_.push_back(std::move(entry));
 }
 
 void CmdView::Add(int32_t event) {
   CmdEntry entry;
   entry.event = event;
-  entry.application = views::RecordText(application_->currentText());
-  entry.commandLine = views::EditText(commandLine_);
+  entry.application = view_common::RecordText(application_->currentText());
+  entry.commandLine = view_common::EditText(commandLine_);
   entry.user = account_.user;
   entry.domain = account_.domain;
   entry.password = account_.password;
@@ -95,7 +95,7 @@ void CmdView::Add(int32_t event) {
 
 void CmdView::RowClicked(int row) {
   const CmdEntry& entry = entries_[static_cast<size_t>(row)];
-  const QString application = views::FaceText(entry.application);
+  const QString application = view_common::FaceText(entry.application);
   if (application.isEmpty()) {
     application_->setCurrentIndex(-1);
     application_->setEditText(application);
@@ -103,7 +103,7 @@ void CmdView::RowClicked(int row) {
     if (application_->findText(application, Qt::MatchExactly) < 0) application_->addItem(application);
     application_->setCurrentIndex(application_->findText(application, Qt::MatchExactly));
   }
-  views::SetEditText(commandLine_, entry.commandLine);
+  view_common::SetEditText(commandLine_, entry.commandLine);
   SetAccount(AccountOf(entry));
 }
 
@@ -115,7 +115,7 @@ void CmdView::SetAccount(RunAsAccount account) {
 
 void CmdView::ChooseAccount() {
   auto* dialog = new ImpersonateUserDialog(account_, Face());
-  views::OpenFaceDialog(dialog, [this, dialog] { SetAccount(dialog->Account()); });
+  view_common::OpenFaceDialog(dialog, [this, dialog] { SetAccount(dialog->Account()); });
 }
 
 bool CmdView::DataFromFace(plugins::Variant& out) {

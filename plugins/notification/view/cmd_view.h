@@ -19,7 +19,7 @@ namespace velmora::notification {
 // The programs the application combo offers besides those of the entries.
 inline constexpr const char* kOfferedApplications[] = {"/bin/sh", "/usr/bin/editor"};
 
-class CmdView final : public views::PluginView {
+class CmdView final : public view_common::PluginView {
  public:
   CmdView();
 

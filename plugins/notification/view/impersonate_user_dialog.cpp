@@ -22,19 +22,19 @@ constexpr std::string_view kLocalDomain = ".";
 
 QString RunUnderText(const RunAsAccount& account) {
   if (account.user.empty()) return QStringLiteral("Local System Account");
-  return views::FaceText(account.domain.empty() ? kLocalDomain : std::string_view(account.domain)) + QLatin1Char('/') +
-         views::FaceText(account.user);
+  return view_common::FaceText(account.domain.empty() ? kLocalDomain : std::string_view(account.domain)) + QLatin1Char('/') +
+         view_common::FaceText(account.user);
 }
 
 ImpersonateUserDialog::ImpersonateUserDialog(const RunAsAccount& account, QWidget* parent)
     : QDialog(parent), account_(account) {
-  views::WithId(this, "114");
+  view_common::WithId(this, "114");
   setWindowTitle(QStringLiteral("Impersonate user"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
   const auto addEdit = [&](const char* label, const char* id) {
-    auto* edit = views::WithId(new QLineEdit(this), id);
+    auto* edit = view_common::WithId(new QLineEdit(this), id);
     form->addRow(QString::fromLatin1(label), edit);
     return edit;
   };
@@ -49,21 +49,21 @@ ImpersonateUserDialog::ImpersonateUserDialog(const RunAsAccount& account, QWidge
   connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, [this] { OkClicked(); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  if (!account.user.empty()) views::SetEditText(user_, account.user);
-  if (!account.domain.empty()) views::SetEditText(domain_, account.domain);
+  if (!account.user.empty()) view_common::SetEditText(user_, account.user);
+  if (!account.domain.empty()) view_common::SetEditText(domain_, account.domain);
   if (!account.password.empty()) {
-    views::SetEditText(password_, account.password);
-    views::SetEditText(confirm_, account.password);
+    view_common::SetEditText(password_, account.password);
+    view_common::SetEditText(confirm_, account.password);
   }
 }
 
 void ImpersonateUserDialog::OkClicked() {
   RunAsAccount taken;
-  taken.user = views::EditText(user_);
-  taken.password = views::EditText(password_);
-  if (!taken.user.empty() && taken.password != views::EditText(confirm_)) return;  // stays open
+  taken.user = view_common::EditText(user_);
+  taken.password = view_common::EditText(password_);
+  if (!taken.user.empty() && taken.password != view_common::EditText(confirm_)) return;  // stays open
   if (!taken.user.empty()) {
-    taken.domain = views::EditText(domain_);
+    taken.domain = view_common::EditText(domain_);
     if (taken.domain.empty()) taken.domain = std::string(kLocalDomain);
   } else {
     taken.password.clear();  // no account: no domain, no password

@@ -12,8 +12,8 @@
 namespace velmora::notification {
 
 ScriptEditorDialog::ScriptEditorDialog(const std::string& script, QWidget* parent)
-    : QDialog(parent), original_(script), edit_(views::WithId(new QPlainTextEdit(this), "201")) {
-  views::WithId(this, "115");
+    : QDialog(parent), original_(script), edit_(view_common::WithId(new QPlainTextEdit(this), "201")) {
+  view_common::WithId(this, "115");
   setWindowTitle(QStringLiteral("VBScript editor"));
   edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -24,7 +24,7 @@ ScriptEditorDialog::ScriptEditorDialog(const std::string& script, QWidget* paren
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  if (!script.empty()) edit_->setPlainText(views::FaceText(script));
+  if (!script.empty()) edit_->setPlainText(view_common::FaceText(script));
   edit_->document()->setModified(false);
   resize(edit_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 80, edit_->fontMetrics().lineSpacing() * 25);
 }

@@ -17,7 +17,7 @@ namespace velmora::notification {
 
 namespace {
 
-const views::ViewDescription kDescription{
+const view_common::ViewDescription kDescription{
     "E-mail notification (SMTP)", plugins::kNotifierSmtp, 1, 0, kISmtpViewIid, kSmtpMaxRecord};
 
 }  // namespace
@@ -31,7 +31,7 @@ QWidget* SmtpView::CreateFace() {
   int row = 0;
   const auto addEdit = [&](const char* label, const char* id) {
     auto* text = new QLabel(QString::fromLatin1(label), face);
-    auto* edit = views::WithId(new QLineEdit(face), id);
+    auto* edit = view_common::WithId(new QLineEdit(face), id);
     text->setBuddy(edit);
     grid->addWidget(text, row, 0);
     grid->addWidget(edit, row++, 1, 1, 2);
@@ -44,11 +44,11 @@ QWidget* SmtpView::CreateFace() {
   sender_ = addEdit("From:", "204");
   recipient_ = addEdit("To:", "205");
 
-  trace_ = views::WithId(new QCheckBox(QStringLiteral("Error: trace SMTP command - response."), face), "216");
-  port_ = views::WithId(new QLineEdit(face), "217");
+  trace_ = view_common::WithId(new QCheckBox(QStringLiteral("Error: trace SMTP command - response."), face), "216");
+  port_ = view_common::WithId(new QLineEdit(face), "217");
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port_));
   port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-  customPort_ = views::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
+  customPort_ = view_common::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
   grid->setRowMinimumHeight(row++, 6);
   grid->addWidget(trace_, row++, 0, 1, 3);
   auto* portRow = new QHBoxLayout;
@@ -68,13 +68,13 @@ QWidget* SmtpView::CreateFace() {
 
 SmtpSettings SmtpView::FaceSettings() const {
   SmtpSettings s;
-  s.server = views::EditText(server_);
-  s.user = views::EditText(user_);
-  s.password = views::EditText(password_);
-  s.sender = views::EditText(sender_);
-  s.recipient = views::EditText(recipient_);
+  s.server = view_common::EditText(server_);
+  s.user = view_common::EditText(user_);
+  s.password = view_common::EditText(password_);
+  s.sender = view_common::EditText(sender_);
+  s.recipient = view_common::EditText(recipient_);
   s.trace = trace_->isChecked();
-  s.port = views::EditNumber(port_);
+  s.port = view_common::EditNumber(port_);
   s.customPort = customPort_->isChecked();
   return s;
 }
@@ -90,11 +90,11 @@ void SmtpView::DataToFace(std::span<const uint8_t> record) {
   // A record cut short leaves the later fields as the face shows them.
   SmtpSettings s = FaceSettings();
   ReadSmtpSettings(record, s);
-  views::SetEditText(server_, s.server);
-  views::SetEditText(user_, s.user);
-  views::SetEditText(password_, s.password);
-  views::SetEditText(sender_, s.sender);
-  views::SetEditText(recipient_, s.recipient);
+  view_common::SetEditText(server_, s.server);
+  view_common::SetEditText(user_, s.user);
+  view_common::SetEditText(password_, s.password);
+  view_common::SetEditText(sender_, s.sender);
+  view_common::SetEditText(recipient_, s.recipient);
   trace_->setChecked(s.trace);
   port_->setText(QString::number(static_cast<uint32_t>(s.port)));  // shown unsigned, read back signed
   customPort_->setChecked(s.customPort);

@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace velmora::notification {
 
-class SmtpView final : public views::PluginView {
+class SmtpView final : public view_common::PluginView {
  public:
   SmtpView();
 

@@ -16,7 +16,7 @@ class QLineEdit;
 
 namespace velmora::notification {
 
-class VbsView final : public views::PluginView {
+class VbsView final : public view_common::PluginView {
  public:
   VbsView();
 

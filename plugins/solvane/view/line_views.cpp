@@ -10,23 +10,23 @@ namespace velmora::solvane {
 
 namespace {
 
-using views::Echo;
+using view_common::Echo;
 
-const views::ViewFacts<DomainSettings> kDomain{
+const view_common::ViewFacts<DomainSettings> kDomain{
     {"3domain", plugins::kDomain, 1, 0, kIdomainViewIid, 1024},
-    {views::TextField<DomainSettings>("201", "Username:", &DomainSettings::user),
-     views::TextField<DomainSettings>("202", "Password:", &DomainSettings::password, Echo::Hidden),
-     views::TextField<DomainSettings>("203", "Hostname:", &DomainSettings::host)}};
+    {view_common::TextField<DomainSettings>("201", "Username:", &DomainSettings::user),
+     view_common::TextField<DomainSettings>("202", "Password:", &DomainSettings::password, Echo::Hidden),
+     view_common::TextField<DomainSettings>("203", "Hostname:", &DomainSettings::host)}};
 
-const views::ViewFacts<OdsSettings> kOds{
+const view_common::ViewFacts<OdsSettings> kOds{
     {"Open Domain Server (ODS)", plugins::kOds, 1, 0, kIOdsViewIid, 1024},
-    {views::TextField<OdsSettings>("201", "Hostname:", &OdsSettings::host),
-     views::TextField<OdsSettings>("202", "Username:", &OdsSettings::user),
-     views::TextField<OdsSettings>("203", "Password:", &OdsSettings::password, Echo::Hidden)}};
+    {view_common::TextField<OdsSettings>("201", "Hostname:", &OdsSettings::host),
+     view_common::TextField<OdsSettings>("202", "Username:", &OdsSettings::user),
+     view_common::TextField<OdsSettings>("203", "Password:", &OdsSettings::password, Echo::Hidden)}};
 
 }  // namespace
 
-com::HRESULT CreateDomainView(const com::Guid& iid, void** out) { return views::CreateSettingsView(kDomain, iid, out); }
-com::HRESULT CreateOdsView(const com::Guid& iid, void** out) { return views::CreateSettingsView(kOds, iid, out); }
+com::HRESULT CreateDomainView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDomain, iid, out); }
+com::HRESULT CreateOdsView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kOds, iid, out); }
 
 }  // namespace velmora::solvane

@@ -21,18 +21,18 @@ namespace velmora::solvane {
 namespace {
 
 // Two lists of up to 255-byte entries need the larger record.
-const views::ViewDescription kDescription{"NO-IP", plugins::kNoIP, 1, 0, kINoIPIid, 2048};
+const view_common::ViewDescription kDescription{"NO-IP", plugins::kNoIP, 1, 0, kINoIPIid, 2048};
 
 constexpr int kListRowsShown = 5;
 
 std::vector<std::string> Entries(const QListWidget* list) {
   std::vector<std::string> entries;
-  for (int i = 0; i < list->count(); ++i) entries.push_back(views::RecordText(list->item(i)->text()));
+  for (int i = 0; i < list->count(); ++i) entries.push_back(view_common::RecordText(list->item(i)->text()));
   return entries;
 }
 
 QListWidget* EntryList(const char* id, QWidget* face) {
-  auto* list = views::WithId(new QListWidget(face), id);
+  auto* list = view_common::WithId(new QListWidget(face), id);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setMinimumHeight(list->fontMetrics().height() * kListRowsShown + 2 * list->frameWidth());
   return list;
@@ -47,8 +47,8 @@ QWidget* NoIpView::CreateFace() {
   auto* grid = new QGridLayout(face);
   grid->setColumnStretch(1, 1);
 
-  hostChoice_ = views::WithId(new QRadioButton(QStringLiteral("Hostname;"), face), "207");
-  groupChoice_ = views::WithId(new QRadioButton(QStringLiteral("Group;"), face), "208");
+  hostChoice_ = view_common::WithId(new QRadioButton(QStringLiteral("Hostname;"), face), "207");
+  groupChoice_ = view_common::WithId(new QRadioButton(QStringLiteral("Group;"), face), "208");
   auto* choice = new QButtonGroup(face);
   choice->addButton(hostChoice_);
   choice->addButton(groupChoice_);
@@ -59,9 +59,9 @@ QWidget* NoIpView::CreateFace() {
   choices->addStretch(1);
   grid->addLayout(choices, 0, 0, 1, 3);
 
-  entry_ = views::WithId(new QLineEdit(face), "201");
-  auto* add = views::WithId(new QPushButton(QStringLiteral("Add"), face), "211");
-  auto* remove = views::WithId(new QPushButton(QStringLiteral("Delete"), face), "212");
+  entry_ = view_common::WithId(new QLineEdit(face), "201");
+  auto* add = view_common::WithId(new QPushButton(QStringLiteral("Add"), face), "211");
+  auto* remove = view_common::WithId(new QPushButton(QStringLiteral("Delete"), face), "212");
   grid->addWidget(entry_, 1, 0, 1, 2);
   grid->addWidget(add, 1, 2);
   hosts_ = EntryList("209", face);
@@ -73,10 +73,10 @@ QWidget* NoIpView::CreateFace() {
   grid->addWidget(remove, 2, 2, Qt::AlignTop);
 
   auto* userLabel = new QLabel(QStringLiteral("Username:"), face);
-  user_ = views::WithId(new QLineEdit(face), "202");
+  user_ = view_common::WithId(new QLineEdit(face), "202");
   userLabel->setBuddy(user_);
   auto* passwordLabel = new QLabel(QStringLiteral("Password:"), face);
-  password_ = views::WithId(new QLineEdit(face), "203");
+  password_ = view_common::WithId(new QLineEdit(face), "203");
   password_->setEchoMode(QLineEdit::Password);
   passwordLabel->setBuddy(password_);
   grid->addWidget(userLabel, 3, 0);
@@ -84,7 +84,7 @@ QWidget* NoIpView::CreateFace() {
   grid->addWidget(passwordLabel, 4, 0);
   grid->addWidget(password_, 4, 1, 1, 2);
   grid->setRowStretch(5, 1);
-  views::SetTemplateSize(face);
+  view_common::SetTemplateSize(face);
 
   QObject::connect(hosts_, &QListWidget::currentRowChanged, face, [this](int row) {
     if (row < 0) return;
@@ -108,7 +108,7 @@ QListWidget* NoIpView::ChosenList() const {
 }
 
 void NoIpView::Add() {
-  const QString text = views::FaceText(views::EditText(entry_));
+  const QString text = view_common::FaceText(view_common::EditText(entry_));
   if (text.isEmpty()) return;
   if (QListWidget* list = ChosenList()) list->addItem(text);
   entry_->clear();
@@ -126,8 +126,8 @@ bool NoIpView::DataFromFace(plugins::Variant& out) {
   NoIpSettings s;
   s.hosts = Entries(hosts_);
   s.groups = Entries(groups_);
-  s.user = views::EditText(user_);
-  s.password = views::EditText(password_);
+  s.user = view_common::EditText(user_);
+  s.password = view_common::EditText(password_);
   out = plugins::SettingsToVariant(plugins::WriteSettingsRecord(std::move(s)));
   return true;
 }
@@ -136,10 +136,10 @@ void NoIpView::DataToFace(std::span<const uint8_t> record) {
   Face();
   const auto s = plugins::ReadSettingsRecord<NoIpSettings>(record);
   if (!s) return;
-  for (const std::string& host : s->hosts) hosts_->addItem(views::FaceText(host));
-  for (const std::string& group : s->groups) groups_->addItem(views::FaceText(group));
-  views::SetEditText(user_, s->user);
-  views::SetEditText(password_, s->password);
+  for (const std::string& host : s->hosts) hosts_->addItem(view_common::FaceText(host));
+  for (const std::string& group : s->groups) groups_->addItem(view_common::FaceText(group));
+  view_common::SetEditText(user_, s->user);
+  view_common::SetEditText(password_, s->password);
 }
 
 com::HRESULT CreateNoIPView(const com::Guid& iid, void** out) { return com::CreateComObject<NoIpView>(iid, out); }

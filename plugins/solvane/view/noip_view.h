@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace velmora::solvane {
 
-class NoIpView final : public views::PluginView {
+class NoIpView final : public view_common::PluginView {
  public:
   NoIpView();
 

@@ -19,7 +19,7 @@ namespace velmora::source {
 
 namespace {
 
-const views::ViewDescription kDescription{
+const view_common::ViewDescription kDescription{
     "Local IP Detection", plugins::kSourceLocal, 1, 60, kILocalIid, 1024};
 
 // The MAC text of an interface without a physical address.
@@ -31,7 +31,7 @@ QString SelectedMac(const QComboBox* list) {
 }
 
 void SelectMac(QComboBox* list, const std::string& mac) {
-  list->setCurrentIndex(list->findData(views::FaceText(mac)));
+  list->setCurrentIndex(list->findData(view_common::FaceText(mac)));
 }
 
 }  // namespace
@@ -43,30 +43,30 @@ QWidget* LocalView::CreateFace() {
   auto* grid = new QGridLayout(face);
 
   auto* primaryLabel = new QLabel(QStringLiteral("Select primary interface:"), face);
-  primary_ = views::WithId(new QComboBox(face), "217");
+  primary_ = view_common::WithId(new QComboBox(face), "217");
   primaryLabel->setBuddy(primary_);
-  useSecondary_ = views::WithId(
+  useSecondary_ = view_common::WithId(
       new QCheckBox(QStringLiteral("Use secondary interface (if primary is deactivated):"), face), "220");
-  secondary_ = views::WithId(new QComboBox(face), "221");
+  secondary_ = view_common::WithId(new QComboBox(face), "221");
   for (QComboBox* list : {primary_, secondary_})
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-  auto* first = views::WithId(new QRadioButton(QStringLiteral("Retrive first IP address;"), face), "203");
-  auto* filtered = views::WithId(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
-  auto* fixed = views::WithId(new QRadioButton(QStringLiteral("User specify IP and mask address:"), face), "206");
+  auto* first = view_common::WithId(new QRadioButton(QStringLiteral("Retrive first IP address;"), face), "203");
+  auto* filtered = view_common::WithId(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
+  auto* fixed = view_common::WithId(new QRadioButton(QStringLiteral("User specify IP and mask address:"), face), "206");
   mode_ = new QButtonGroup(face);
   mode_->addButton(first, kLocalFirstAddress);
   mode_->addButton(filtered, kLocalFilteredAddress);
   mode_->addButton(fixed, kLocalFixedAddress);
 
   auto* addressLabel = new QLabel(QStringLiteral("IP:"), face);
-  address_ = views::WithId(new views::IpAddressEdit(face), "218");
+  address_ = view_common::WithId(new view_common::IpAddressEdit(face), "218");
   addressLabel->setBuddy(address_);
   auto* maskLabel = new QLabel(QStringLiteral("Mask:"), face);
-  mask_ = views::WithId(new views::IpAddressEdit(face), "219");
+  mask_ = view_common::WithId(new view_common::IpAddressEdit(face), "219");
   maskLabel->setBuddy(mask_);
-  addIfMissing_ = views::WithId(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
-  filter_ = views::WithId(new QLineEdit(face), "205");
+  addIfMissing_ = view_common::WithId(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
+  filter_ = view_common::WithId(new QLineEdit(face), "205");
 
   int row = 0;
   grid->addWidget(primaryLabel, row++, 0, 1, 4);
@@ -127,15 +127,15 @@ void LocalView::UpdateAddIfMissing() {
 bool LocalView::DataFromFace(plugins::Variant& out) {
   Face();
   // An interface list without a selection keeps the interface the settings name.
-  if (primary_->currentIndex() >= 0) settings_.primaryMac = views::RecordText(SelectedMac(primary_), kLocalMaxMacText);
+  if (primary_->currentIndex() >= 0) settings_.primaryMac = view_common::RecordText(SelectedMac(primary_), kLocalMaxMacText);
   if (secondary_->currentIndex() >= 0)
-    settings_.secondaryMac = views::RecordText(SelectedMac(secondary_), kLocalMaxMacText);
+    settings_.secondaryMac = view_common::RecordText(SelectedMac(secondary_), kLocalMaxMacText);
   if (mode_->checkedId() >= 0) settings_.mode = static_cast<uint16_t>(mode_->checkedId());
   settings_.addIfMissing = addIfMissing_->isChecked();
   settings_.useSecondary = useSecondary_->isChecked();
   settings_.fixedAddress = address_->NetworkOrderAddress();
   settings_.fixedMask = mask_->NetworkOrderAddress();
-  settings_.filter = views::EditText(filter_, kLocalMaxFilterText);
+  settings_.filter = view_common::EditText(filter_, kLocalMaxFilterText);
   out = plugins::SettingsToVariant(WriteLocalSettings(settings_));
   return true;
 }
@@ -145,7 +145,7 @@ void LocalView::DataToFace(std::span<const uint8_t> record) {
   auto read = ReadLocalSettings(record);
   if (!read) return;  // a record cut short changes nothing
   // A record without a filter leaves the one the face shows.
-  if (!read->filter.empty()) views::SetEditText(filter_, read->filter);
+  if (!read->filter.empty()) view_common::SetEditText(filter_, read->filter);
   settings_ = std::move(*read);
   ApplySettings();
 }
@@ -157,7 +157,7 @@ void LocalView::HostAttached() {
 
 void LocalView::InterfaceListArrived(std::string_view text) {
   Face();
-  std::vector<views::ComboItem> interfaces;
+  std::vector<view_common::ComboItem> interfaces;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -167,13 +167,13 @@ void LocalView::InterfaceListArrived(std::string_view text) {
     if (line.empty()) continue;
     // "description<TAB>MAC"; a line without a tab names the interface and its MAC alike.
     const size_t tab = line.find('\t');
-    const QString name = views::FaceText(line.substr(0, tab));
-    const QString mac = views::FaceText(tab == std::string_view::npos ? line : line.substr(tab + 1));
+    const QString name = view_common::FaceText(line.substr(0, tab));
+    const QString mac = view_common::FaceText(tab == std::string_view::npos ? line : line.substr(tab + 1));
     interfaces.push_back({name, mac});
   }
   // Lists start without a choice; the kept interfaces are chosen again.
-  views::SetComboItems(primary_, interfaces, views::ListOrder::AsAdded);
-  views::SetComboItems(secondary_, std::move(interfaces), views::ListOrder::Caseless);
+  view_common::SetComboItems(primary_, interfaces, view_common::ListOrder::AsAdded);
+  view_common::SetComboItems(secondary_, std::move(interfaces), view_common::ListOrder::Caseless);
   if (!settings_.primaryMac.empty() || !settings_.secondaryMac.empty()) SelectKeptInterfaces();
 }
 

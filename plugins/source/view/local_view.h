@@ -15,13 +15,13 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-namespace velmora::views {
+namespace velmora::view_common {
 class IpAddressEdit;
 }
 
 namespace velmora::source {
 
-class LocalView final : public views::PluginView {
+class LocalView final : public view_common::PluginView {
  public:
   LocalView();
 
@@ -45,8 +45,8 @@ class LocalView final : public views::PluginView {
   QCheckBox* useSecondary_ = nullptr;
   QComboBox* secondary_ = nullptr;
   QButtonGroup* mode_ = nullptr;
-  views::IpAddressEdit* address_ = nullptr;
-  views::IpAddressEdit* mask_ = nullptr;
+  view_common::IpAddressEdit* address_ = nullptr;
+  view_common::IpAddressEdit* mask_ = nullptr;
   QCheckBox* addIfMissing_ = nullptr;
   QLineEdit* filter_ = nullptr;
 };

@@ -14,7 +14,7 @@ namespace velmora::source {
 
 namespace {
 
-const views::ViewDescription kDescription{
+const view_common::ViewDescription kDescription{
     "Remote IP Detection", plugins::kSourceRemote, 1, 600, kIRemoteIid, 1024};
 
 }  // namespace
@@ -25,11 +25,11 @@ QWidget* RemoteView::CreateFace() {
   auto* face = new QWidget;
   auto* layout = new QVBoxLayout(face);
   auto* prompt = new QLabel(QStringLiteral("Select your remote IP detection service:"), face);
-  pages_ = views::WithId(new QListWidget(face), "201");
+  pages_ = view_common::WithId(new QListWidget(face), "201");
   pages_->setSelectionMode(QAbstractItemView::SingleSelection);
   prompt->setBuddy(pages_);
   auto* chosenLabel = new QLabel(QStringLiteral("Selected service:"), face);
-  chosen_ = views::WithId(new QLabel(QStringLiteral("[Unselected service]"), face), "202");
+  chosen_ = view_common::WithId(new QLabel(QStringLiteral("[Unselected service]"), face), "202");
   layout->addWidget(prompt);
   layout->addWidget(pages_, 1);
   layout->addWidget(chosenLabel);
@@ -37,7 +37,7 @@ QWidget* RemoteView::CreateFace() {
 
   // List position = row id.
   rowId_ = kRemoteNoPage;
-  for (std::string_view url : kRemotePageUrls) pages_->addItem(views::FaceText(url));
+  for (std::string_view url : kRemotePageUrls) pages_->addItem(view_common::FaceText(url));
   // Every page shows whole, without scrolling.
   const int frame = 2 * pages_->frameWidth();
   pages_->setMinimumSize(pages_->sizeHintForColumn(0) + frame + 8,

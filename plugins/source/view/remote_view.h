@@ -10,7 +10,7 @@ class QListWidget;
 
 namespace velmora::source {
 
-class RemoteView final : public views::PluginView {
+class RemoteView final : public view_common::PluginView {
  public:
   RemoteView();
 

@@ -20,10 +20,10 @@ namespace velmora::source {
 namespace {
 
 // The record holds five texts of up to 259 bytes and four integers.
-const views::ViewDescription kDescription{
+const view_common::ViewDescription kDescription{
     "SNMP IP Detection", plugins::kSourceSnmp, 1, 60, kISnmpViewIid, 2048};
 
-std::string Text(const QLineEdit* edit) { return views::EditText(edit, kSnmpMaxText); }
+std::string Text(const QLineEdit* edit) { return view_common::EditText(edit, kSnmpMaxText); }
 
 void Check(QButtonGroup* group, uint32_t id) {
   if (QAbstractButton* button = group->button(static_cast<int>(id))) button->setChecked(true);
@@ -41,10 +41,10 @@ QWidget* SnmpView::CreateFace() {
   auto* agentFrame = new QGroupBox(face);
   auto* agentGrid = new QGridLayout(agentFrame);
   auto* agentLabel = new QLabel(QStringLiteral("SNMP agent address:"), agentFrame);
-  agent_ = views::WithId(new QLineEdit(agentFrame), "205");
+  agent_ = view_common::WithId(new QLineEdit(agentFrame), "205");
   agentLabel->setBuddy(agent_);
   auto* communityLabel = new QLabel(QStringLiteral("SNMP agent community string:"), agentFrame);
-  community_ = views::WithId(new QLineEdit(agentFrame), "208");
+  community_ = view_common::WithId(new QLineEdit(agentFrame), "208");
   communityLabel->setBuddy(community_);
   agentGrid->addWidget(agentLabel, 0, 0);
   agentGrid->addWidget(agent_, 0, 1);
@@ -54,11 +54,11 @@ QWidget* SnmpView::CreateFace() {
   // One object by its OID.
   auto* oidFrame = new QGroupBox(face);
   auto* oidGrid = new QGridLayout(oidFrame);
-  auto* byOid = views::WithId(
+  auto* byOid = view_common::WithId(
       new QRadioButton(QStringLiteral("String representation of the object identifier (OID):"), oidFrame), "203");
-  oid_ = views::WithId(new QLineEdit(oidFrame), "209");
-  auto* get = views::WithId(new QRadioButton(QStringLiteral("GET;"), oidFrame), "206");
-  auto* getNext = views::WithId(new QRadioButton(QStringLiteral("GET_NEXT."), oidFrame), "207");
+  oid_ = view_common::WithId(new QLineEdit(oidFrame), "209");
+  auto* get = view_common::WithId(new QRadioButton(QStringLiteral("GET;"), oidFrame), "206");
+  auto* getNext = view_common::WithId(new QRadioButton(QStringLiteral("GET_NEXT."), oidFrame), "207");
   oidGrid->addWidget(byOid, 0, 0, 1, 3);
   oidGrid->addWidget(oid_, 1, 0, 1, 3);
   oidGrid->addWidget(get, 2, 0);
@@ -68,15 +68,15 @@ QWidget* SnmpView::CreateFace() {
   // A router interface through the MIB-II tables.
   auto* mibFrame = new QGroupBox(face);
   auto* mibGrid = new QGridLayout(mibFrame);
-  auto* byMib = views::WithId(new QRadioButton(QStringLiteral("Use MIB-II:"), mibFrame), "204");
-  auto* byEntry = views::WithId(new QRadioButton(QStringLiteral("Interface index:"), mibFrame), "212");
-  entryNumber_ = views::WithId(new QLineEdit(mibFrame), "210");
+  auto* byMib = view_common::WithId(new QRadioButton(QStringLiteral("Use MIB-II:"), mibFrame), "204");
+  auto* byEntry = view_common::WithId(new QRadioButton(QStringLiteral("Interface index:"), mibFrame), "212");
+  entryNumber_ = view_common::WithId(new QLineEdit(mibFrame), "210");
   entryNumber_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), entryNumber_));
-  auto* byMac = views::WithId(new QRadioButton(QStringLiteral("Interface MAC address:"), mibFrame), "213");
-  mac_ = views::WithId(new QLineEdit(mibFrame), "214");
-  auto* byDescription = views::WithId(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
-  description_ = views::WithId(new QLineEdit(mibFrame), "216");
+  auto* byMac = view_common::WithId(new QRadioButton(QStringLiteral("Interface MAC address:"), mibFrame), "213");
+  mac_ = view_common::WithId(new QLineEdit(mibFrame), "214");
+  auto* byDescription = view_common::WithId(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
+  description_ = view_common::WithId(new QLineEdit(mibFrame), "216");
   // The selectors stand indented under the method they belong to.
   mibGrid->addWidget(byMib, 0, 0, 1, 3);
   mibGrid->addWidget(byEntry, 1, 1);
@@ -126,7 +126,7 @@ bool SnmpView::DataFromFace(plugins::Variant& out) {
     switch (selector_->checkedId()) {
       case kSnmpByEntryNumber:
         s.selector = kSnmpByEntryNumber;
-        s.entryNumber = views::EditNumber(entryNumber_);
+        s.entryNumber = view_common::EditNumber(entryNumber_);
         break;
       case kSnmpByMac:
         s.selector = kSnmpByMac;
@@ -148,11 +148,11 @@ void SnmpView::DataToFace(std::span<const uint8_t> record) {
   Face();
   const auto s = ReadSnmpSettings(record);
   if (!s) return;  // a record cut short changes nothing
-  views::SetEditText(agent_, s->agent);
-  views::SetEditText(community_, s->community);
-  views::SetEditText(oid_, s->oid);
-  views::SetEditText(mac_, s->mac);
-  views::SetEditText(description_, s->description);
+  view_common::SetEditText(agent_, s->agent);
+  view_common::SetEditText(community_, s->community);
+  view_common::SetEditText(oid_, s->oid);
+  view_common::SetEditText(mac_, s->mac);
+  view_common::SetEditText(description_, s->description);
   Check(mode_, s->mode);
   Check(request_, s->request);
   Check(selector_, s->selector);

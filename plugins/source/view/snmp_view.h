@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace velmora::source {
 
-class SnmpView final : public views::PluginView {
+class SnmpView final : public view_common::PluginView {
  public:
   SnmpView();
 

@@ -22,7 +22,7 @@ HRESULT LocalObj::SetData(const com::Variant& varValue) {
 HRESULT LocalObj::DoEntryPoint(BSTR* bstrIPAdress) {
   if (bstrIPAdress == nullptr) return com::E_POINTER;
   return com::ComTry([&] {
-    monitor::NetInterface chosen(*system_);
+    net_interface::NetInterface chosen(*system_);
     uint32_t address = 0;
     if (!SelectInterface(chosen) || !Detect(chosen, address)) return com::E_FAIL;
     return ReportAddress(address, bstrIPAdress);
@@ -35,14 +35,14 @@ HRESULT LocalObj::InitData() {
   return com::S_OK;
 }
 
-bool LocalObj::SelectInterface(monitor::NetInterface& chosen) const {
+bool LocalObj::SelectInterface(net_interface::NetInterface& chosen) const {
   // An empty MAC text would name the first interface without a physical address, as a rule the
   // loopback interface: here it means that no interface was chosen.
   const auto select = [&](const std::string& mac) { return !mac.empty() && chosen.SelectByMac(mac, true); };
   return select(settings_.primaryMac) || (settings_.useSecondary && select(settings_.secondaryMac));
 }
 
-bool LocalObj::Detect(monitor::NetInterface& bound, uint32_t& address) const {
+bool LocalObj::Detect(net_interface::NetInterface& bound, uint32_t& address) const {
   uint32_t mask = 0;
   switch (settings_.mode) {
     case kLocalFirstAddress:

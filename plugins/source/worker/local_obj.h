@@ -28,9 +28,9 @@ class LocalObj final : public SourceWorker<ILocalObj, plugins::kSourceLocal> {
  private:
   // Binds to the primary interface, or to the secondary one when so set; false when neither is
   // given or operational.
-  bool SelectInterface(monitor::NetInterface& chosen) const;
+  bool SelectInterface(net_interface::NetInterface& chosen) const;
   // The address the settings' mode finds on the bound interface; false when it finds none.
-  bool Detect(monitor::NetInterface& bound, uint32_t& address) const;
+  bool Detect(net_interface::NetInterface& bound, uint32_t& address) const;
 
   netif::Netif* system_;
   LocalSettings settings_;  // the filter text is applied to filter_ and not kept

@@ -115,7 +115,7 @@ bool InterfaceRowMatches(const SnmpSettings& settings, size_t attempt, const snm
       return attempt == static_cast<size_t>(settings.entryNumber);
     case kSnmpByMac:
       return physicalAddress.bytes.size() <= kMaxComparedPhysicalAddress &&
-             monitor::MacText(physicalAddress.bytes) == settings.mac;
+             net_interface::MacText(physicalAddress.bytes) == settings.mac;
     default:
       return std::string(description.bytes.begin(), description.bytes.end()) == settings.description;
   }

@@ -11,15 +11,15 @@ namespace velmora::update {
 
 namespace {
 
-using views::CheckField;
-using views::ControlKind;
-using views::DigitsField;
-using views::TextField;
+using view_common::CheckField;
+using view_common::ControlKind;
+using view_common::DigitsField;
+using view_common::TextField;
 
 }  // namespace
 
 // The host text goes to the edit beside the chosen radio button.
-const views::ViewFacts<ChangeIPSettings> kChangeIPFacts{
+const view_common::ViewFacts<ChangeIPSettings> kChangeIPFacts{
     {"ChangeIP", plugins::kChangeIP, 1, 0, kIChangeIPIid, 1024},
     {{.kind = ControlKind::ChoiceLabel, .id = "211", .label = "Hostname:", .number = &ChangeIPSettings::hostMode,
       .value = kChangeIPHostName, .initiallyChecked = true},
@@ -35,7 +35,7 @@ const views::ViewFacts<ChangeIPSettings> kChangeIPFacts{
     kUpdateFaceStyle,
     {ReadChangeIPSettings, WriteChangeIPSettings}};
 
-const views::ViewFacts<EasyDnsSettings> kEasyDnsFacts{
+const view_common::ViewFacts<EasyDnsSettings> kEasyDnsFacts{
     {"EasyDNS", plugins::kEasyDns, 1, 0, kIEasyDnsIid, 1024},
     {TextField("201", "Hostname:", &EasyDnsSettings::host),
      DigitsField("208", "Root domain:", &EasyDnsSettings::rootDomain),
@@ -48,13 +48,13 @@ const views::ViewFacts<EasyDnsSettings> kEasyDnsFacts{
     kUpdateFaceStyle,
     {ReadEasyDnsSettings, WriteEasyDnsSettings}};
 
-const views::ViewFacts<ConstanttimeSettings> kConstanttimeFacts{
+const view_common::ViewFacts<ConstanttimeSettings> kConstanttimeFacts{
     {"ConstantTime", plugins::kConstanttime, 1, 0, kIConstanttimeIid, 1024},
     {UserField(&ConstanttimeSettings::user), PasswordField(&ConstanttimeSettings::password)},
     kUpdateFaceStyle,
     {ReadConstanttimeSettings, WriteConstanttimeSettings}};
 
-const views::ViewFacts<DnsParkSettings> kDnsParkFacts{
+const view_common::ViewFacts<DnsParkSettings> kDnsParkFacts{
     {"DnsPark", plugins::kDnsPark, 1, 0, kIDnsParkIid, 2048},
     {HostsField(&DnsParkSettings::hosts), CheckField("204", "Set as MX;", &DnsParkSettings::mx),
      DigitsField("208", "Mail Exchanger Priority:", &DnsParkSettings::mxPriority),
@@ -62,7 +62,7 @@ const views::ViewFacts<DnsParkSettings> kDnsParkFacts{
     kUpdateFaceStyle,
     {ReadDnsParkSettings, WriteDnsParkSettings}};
 
-const views::ViewFacts<ZoneEditSettings> kZoneEditFacts{
+const view_common::ViewFacts<ZoneEditSettings> kZoneEditFacts{
     {"ZoneEdit", plugins::kZoneEdit, 1, 0, kIZoneEditIid, 1024},
     {HostsField(&ZoneEditSettings::hosts), UserField(&ZoneEditSettings::user),
      PasswordField(&ZoneEditSettings::password),

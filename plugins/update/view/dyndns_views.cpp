@@ -11,8 +11,8 @@ namespace velmora::update {
 namespace {
 
 using S = DynDnsSettings;
-using views::CheckField;
-using views::TextField;
+using view_common::CheckField;
+using view_common::TextField;
 
 template <DynDnsSystem System>
 bool Read(plugins::SettingsReader& record, S& settings) {
@@ -25,7 +25,7 @@ void Write(plugins::SettingsWriter& record, const S& settings) {
 
 }  // namespace
 
-const views::ViewFacts<S> kDynDnsCustomFacts{
+const view_common::ViewFacts<S> kDynDnsCustomFacts{
     {"DynDns (Custom)", plugins::kDynDnsCustom, 1, 0, kIDynDnsCustomIid, 4096},
     {HostsField(&S::hosts), UserField(&S::user), PasswordField(&S::password),
      CheckField("204", "Set the hostname as \"offline\".", &S::offline),
@@ -33,7 +33,7 @@ const views::ViewFacts<S> kDynDnsCustomFacts{
     kUpdateFaceStyle,
     {Read<DynDnsSystem::Custom>, Write<DynDnsSystem::Custom>}};
 
-const views::ViewFacts<S> kDynDnsStaticFacts{
+const view_common::ViewFacts<S> kDynDnsStaticFacts{
     {"DynDns (Static)", plugins::kDynDnsStatic, 1, 0, kIDynDnsStaticIid, 4096},
     {HostsField(&S::hosts), TextField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),
@@ -41,7 +41,7 @@ const views::ViewFacts<S> kDynDnsStaticFacts{
     kUpdateFaceStyle,
     {Read<DynDnsSystem::Static>, Write<DynDnsSystem::Static>}};
 
-const views::ViewFacts<S> kDynDnsDynamicFacts{
+const view_common::ViewFacts<S> kDynDnsDynamicFacts{
     {"DynDns (Dynamic)", plugins::kDynDnsDynamic, 1, 0, kIDynDnsDynamicIid, 4096},
     {HostsField(&S::hosts), TextField("208", "Mail Exchanger:", &S::mailExchanger), UserField(&S::user),
      PasswordField(&S::password), CheckField("204", "Back MX;", &S::backMx),

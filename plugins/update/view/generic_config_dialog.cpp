@@ -29,7 +29,7 @@ const QString kHttps = QStringLiteral("https://");
 
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-views::FileChoice PcfChoice() {
+view_common::FileChoice PcfChoice() {
   return {{QStringLiteral("Parsing Configuration Files (*.pcf)"), QStringLiteral("All Files (*)")},
           QStringLiteral("pcf"),
           QStringLiteral("*.pcf")};
@@ -52,7 +52,7 @@ bool SplitPair(const QString& item, QString& before, QString& after) {
 }
 
 QListWidget* List(QWidget* parent, const char* id) {
-  auto* list = views::WithId(new QListWidget(parent), id);
+  auto* list = view_common::WithId(new QListWidget(parent), id);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;
 }
@@ -77,19 +77,19 @@ void GenericConfigDialog::Build() {
   auto* urlGroup = new QGroupBox(QStringLiteral("URL"), this);
   auto* urlGrid = new QGridLayout(urlGroup);
   scheme_ = new QLabel(kHttp, urlGroup);
-  hostAndPath_ = views::WithId(new QLineEdit(urlGroup), "201");
-  basicCheck_ = views::WithId(new QCheckBox(QStringLiteral("Use Basic Authorization."), urlGroup), "204");
+  hostAndPath_ = view_common::WithId(new QLineEdit(urlGroup), "201");
+  basicCheck_ = view_common::WithId(new QCheckBox(QStringLiteral("Use Basic Authorization."), urlGroup), "204");
   auto* keyLabel = new QLabel(QStringLiteral("Key:"), urlGroup);
-  key_ = views::WithId(new QLineEdit(urlGroup), "202");
+  key_ = view_common::WithId(new QLineEdit(urlGroup), "202");
   keyLabel->setBuddy(key_);
   auto* valueLabel = new QLabel(QStringLiteral("Value:"), urlGroup);
-  value_ = views::WithId(new QComboBox(urlGroup), "216");
+  value_ = view_common::WithId(new QComboBox(urlGroup), "216");
   value_->setEditable(true);
   value_->setInsertPolicy(QComboBox::NoInsert);
   valueLabel->setBuddy(value_);
   queryItems_ = List(urlGroup, "207");
-  auto* addItem = views::WithId(new QPushButton(QStringLiteral("Add"), urlGroup), "205");
-  auto* deleteItem = views::WithId(new QPushButton(QStringLiteral("Delete"), urlGroup), "206");
+  auto* addItem = view_common::WithId(new QPushButton(QStringLiteral("Add"), urlGroup), "205");
+  auto* deleteItem = view_common::WithId(new QPushButton(QStringLiteral("Delete"), urlGroup), "206");
   urlGrid->addWidget(scheme_, 0, 0);
   urlGrid->addWidget(hostAndPath_, 0, 1, 1, 4);
   urlGrid->addWidget(basicCheck_, 1, 0, 1, 5);
@@ -106,16 +106,16 @@ void GenericConfigDialog::Build() {
   auto* replyGroup = new QGroupBox(QStringLiteral("Response parsing"), this);
   auto* replyGrid = new QGridLayout(replyGroup);
   auto* patternLabel = new QLabel(QStringLiteral("Returned string:"), replyGroup);
-  pattern_ = views::WithId(new QLineEdit(replyGroup), "203");
+  pattern_ = view_common::WithId(new QLineEdit(replyGroup), "203");
   patternLabel->setBuddy(pattern_);
   auto* statusLabel = new QLabel(QStringLiteral("Status:"), replyGroup);
-  status_ = views::WithId(new QComboBox(replyGroup), "217");
+  status_ = view_common::WithId(new QComboBox(replyGroup), "217");
   statusLabel->setBuddy(status_);
   rulesList_ = List(replyGroup, "218");
-  auto* addRule = views::WithId(new QPushButton(QStringLiteral("Add"), replyGroup), "220");
-  auto* deleteRule = views::WithId(new QPushButton(QStringLiteral("Delete"), replyGroup), "221");
+  auto* addRule = view_common::WithId(new QPushButton(QStringLiteral("Add"), replyGroup), "220");
+  auto* deleteRule = view_common::WithId(new QPushButton(QStringLiteral("Delete"), replyGroup), "221");
   auto* tokenLabel = new QLabel(QStringLiteral("Line token:"), replyGroup);
-  tokenEdit_ = views::WithId(new QLineEdit(replyGroup), "208");
+  tokenEdit_ = view_common::WithId(new QLineEdit(replyGroup), "208");
   tokenLabel->setBuddy(tokenEdit_);
   replyGrid->addWidget(patternLabel, 0, 0);
   replyGrid->addWidget(pattern_, 0, 1);
@@ -129,10 +129,10 @@ void GenericConfigDialog::Build() {
   replyGrid->setColumnStretch(1, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* load = views::WithId(new QPushButton(QStringLiteral("Load..."), this), "215");
-  auto* save = views::WithId(new QPushButton(QStringLiteral("Save..."), this), "219");
-  auto* ok = views::WithId(new QPushButton(QStringLiteral("OK"), this), "1");
-  auto* cancel = views::WithId(new QPushButton(QStringLiteral("Cancel"), this), "2");
+  auto* load = view_common::WithId(new QPushButton(QStringLiteral("Load..."), this), "215");
+  auto* save = view_common::WithId(new QPushButton(QStringLiteral("Save..."), this), "219");
+  auto* ok = view_common::WithId(new QPushButton(QStringLiteral("OK"), this), "1");
+  auto* cancel = view_common::WithId(new QPushButton(QStringLiteral("Cancel"), this), "2");
   ok->setDefault(true);
   buttons->addWidget(load);
   buttons->addWidget(save);
@@ -174,10 +174,10 @@ void GenericConfigDialog::Refresh() {
   queryItems_->clear();
   rulesList_->clear();
   basicCheck_->setChecked(basic_);
-  views::SetEditText(tokenEdit_, token_);
-  for (const std::string& rule : rules_) rulesList_->addItem(views::FaceText(rule));
+  view_common::SetEditText(tokenEdit_, token_);
+  for (const std::string& rule : rules_) rulesList_->addItem(view_common::FaceText(rule));
   if (url_.empty()) return;
-  const std::optional<GenericUrlParts> parts = SplitGenericUrl(views::FaceText(url_));
+  const std::optional<GenericUrlParts> parts = SplitGenericUrl(view_common::FaceText(url_));
   if (!parts) return;
   scheme_->setText(parts->scheme + QStringLiteral("://"));
   hostAndPath_->setText(parts->hostAndPath);
@@ -186,9 +186,9 @@ void GenericConfigDialog::Refresh() {
 
 bool GenericConfigDialog::Commit() {
   basic_ = basicCheck_->isChecked();
-  token_ = views::EditText(tokenEdit_);
+  token_ = view_common::EditText(tokenEdit_);
   rules_.clear();
-  for (const QString& rule : NonEmptyItems(rulesList_)) rules_.push_back(views::RecordText(rule));
+  for (const QString& rule : NonEmptyItems(rulesList_)) rules_.push_back(view_common::RecordText(rule));
 
   // A scheme typed into the host box chooses it; otherwise the one shown before the box stays.
   QString hostAndPath = hostAndPath_->text();
@@ -204,7 +204,7 @@ bool GenericConfigDialog::Commit() {
   if (!items.isEmpty()) url += QLatin1Char('?') + items.join(QLatin1Char('&'));
   // The record keeps at most 255 bytes of a text: a longer URL would be cut, so it is refused.
   const std::string bytes = url.toStdString();
-  if (bytes.size() > views::kMaxRecordText || !SplitGenericUrl(url)) return false;
+  if (bytes.size() > view_common::kMaxRecordText || !SplitGenericUrl(url)) return false;
   url_ = bytes;
   scheme_->setText(scheme);
   hostAndPath_->setText(hostAndPath);
@@ -216,17 +216,17 @@ void GenericConfigDialog::Accept() {
     accept();
     return;
   }
-  views::ShowMessage(this, QString::fromLatin1(kUrlError));
+  view_common::ShowMessage(this, QString::fromLatin1(kUrlError));
 }
 
 PcfSettings GenericConfigDialog::Settings() const { return PcfSettings{url_, basic_, token_, rules_}; }
 
 void GenericConfigDialog::Load() {
-  const QString path = views::ChooseFileToOpen(this, PcfChoice());
+  const QString path = view_common::ChooseFileToOpen(this, PcfChoice());
   if (path.isEmpty()) return;
   const std::optional<PcfSettings> loaded = LoadPcfFile(path.toStdString());
   if (!loaded) {
-    views::ShowMessage(this, QString::fromLatin1(kLoadError));
+    view_common::ShowMessage(this, QString::fromLatin1(kLoadError));
     return;
   }
   url_ = loaded->url;
@@ -239,9 +239,9 @@ void GenericConfigDialog::Load() {
 }
 
 void GenericConfigDialog::Save() {
-  const QString path = views::ChooseFileToSave(this, PcfChoice());
+  const QString path = view_common::ChooseFileToSave(this, PcfChoice());
   if (path.isEmpty() || !Commit()) return;
-  if (!SavePcfFile(path.toStdString(), Settings())) views::ShowMessage(this, QString::fromLatin1(kSaveError));
+  if (!SavePcfFile(path.toStdString(), Settings())) view_common::ShowMessage(this, QString::fromLatin1(kSaveError));
 }
 
 void GenericConfigDialog::QueryItemChosen(int row) {

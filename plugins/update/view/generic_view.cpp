@@ -18,7 +18,7 @@
 namespace velmora::update {
 
 namespace {
-const views::ViewDescription kDescription{"Generic component", plugins::kGeneric, 1, 0, kIGenericIid, 4096};
+const view_common::ViewDescription kDescription{"Generic component", plugins::kGeneric, 1, 0, kIGenericIid, 4096};
 }
 
 GenericView::GenericView() : PluginView(kDescription) {}
@@ -26,12 +26,12 @@ GenericView::~GenericView() = default;
 
 QWidget* GenericView::CreateFace() {
   auto* face = new QWidget;
-  views::FaceBuilder builder(face);
-  hosts_ = builder.Hosts("Hostname:", kUpdateHostList, views::ListOrder::Caseless);
+  view_common::FaceBuilder builder(face);
+  hosts_ = builder.Hosts("Hostname:", kUpdateHostList, view_common::ListOrder::Caseless);
   user_ = builder.Edit("Username:", "202");
-  password_ = builder.Edit("Password:", "203", views::EditKind::Password);
-  auto* configure = views::WithId(new QPushButton(QStringLiteral("Configure..."), face), "215");
-  url_ = views::WithId(new QLineEdit(face), "213");
+  password_ = builder.Edit("Password:", "203", view_common::EditKind::Password);
+  auto* configure = view_common::WithId(new QPushButton(QStringLiteral("Configure..."), face), "215");
+  url_ = view_common::WithId(new QLineEdit(face), "213");
   url_->setReadOnly(true);
   builder.Row(configure, url_);
   builder.Finish();
@@ -41,7 +41,7 @@ QWidget* GenericView::CreateFace() {
 
 void GenericView::Configure() {
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : Face();
-  GenericConfigDialog dialog(owner, PcfSettings{views::EditText(url_), basic_, token_, rules_});
+  GenericConfigDialog dialog(owner, PcfSettings{view_common::EditText(url_), basic_, token_, rules_});
   if (dialog.exec() != QDialog::Accepted) return;
   ShowUrl(dialog.Url());
   basic_ = dialog.Basic();
@@ -50,7 +50,7 @@ void GenericView::Configure() {
 }
 
 void GenericView::ShowUrl(const std::string& url) {
-  views::SetEditText(url_, url);
+  view_common::SetEditText(url_, url);
   url_->setCursorPosition(0);  // its beginning tells the URL best
 }
 
@@ -58,9 +58,9 @@ bool GenericView::DataFromFace(plugins::Variant& out) {
   Face();
   GenericSettings settings;
   settings.hosts = hosts_->Items();
-  settings.user = views::EditText(user_);
-  settings.password = views::EditText(password_);
-  settings.url = views::EditText(url_);
+  settings.user = view_common::EditText(user_);
+  settings.password = view_common::EditText(password_);
+  settings.url = view_common::EditText(url_);
   settings.basic = basic_;
   settings.token = token_;
   settings.rules = rules_;
@@ -76,8 +76,8 @@ void GenericView::DataToFace(std::span<const uint8_t> bytes) {
   plugins::SettingsReader record(bytes);
   if (!ReadGenericSettings(record, settings)) return;  // a record cut short changes nothing
   for (const std::string& host : settings.hosts) hosts_->AddItem(host);
-  views::SetEditText(user_, settings.user);
-  views::SetEditText(password_, settings.password);
+  view_common::SetEditText(user_, settings.user);
+  view_common::SetEditText(password_, settings.password);
   ShowUrl(settings.url);
   basic_ = settings.basic;
   token_ = std::move(settings.token);

@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace velmora::update {
 
-class GenericView final : public views::PluginView {
+class GenericView final : public view_common::PluginView {
  public:
   GenericView();
   ~GenericView() override;
@@ -28,7 +28,7 @@ class GenericView final : public views::PluginView {
   void Configure();
   void ShowUrl(const std::string& url);
 
-  std::unique_ptr<views::HostList> hosts_;
+  std::unique_ptr<view_common::HostList> hosts_;
   QLineEdit* user_ = nullptr;
   QLineEdit* password_ = nullptr;
   QLineEdit* url_ = nullptr;

@@ -6,23 +6,23 @@
 
 namespace velmora::update {
 
-inline constexpr views::HostListIds kUpdateHostList{"201", "205", "206", "207"};
+inline constexpr view_common::HostListIds kUpdateHostList{"201", "205", "206", "207"};
 
 // The Update library's faces: check boxes with their text right of the box, host lists across
 // the label and edit columns.
-inline constexpr views::FaceStyle kUpdateFaceStyle = views::FaceStyle::Plain;
+inline constexpr view_common::FaceStyle kUpdateFaceStyle = view_common::FaceStyle::Plain;
 
 template <typename Settings>
-views::Field<Settings> HostsField(std::vector<std::string> Settings::*list, const char* label = "Hostname:") {
-  return views::HostsField(kUpdateHostList, label, list);
+view_common::Field<Settings> HostsField(std::vector<std::string> Settings::*list, const char* label = "Hostname:") {
+  return view_common::HostsField(kUpdateHostList, label, list);
 }
 template <typename Settings>
-views::Field<Settings> UserField(std::string Settings::*text) {
-  return views::TextField("202", "Username:", text);
+view_common::Field<Settings> UserField(std::string Settings::*text) {
+  return view_common::TextField("202", "Username:", text);
 }
 template <typename Settings>
-views::Field<Settings> PasswordField(std::string Settings::*text) {
-  return views::TextField("203", "Password:", text, views::Echo::Hidden);
+view_common::Field<Settings> PasswordField(std::string Settings::*text) {
+  return view_common::TextField("203", "Password:", text, view_common::Echo::Hidden);
 }
 
 }  // namespace velmora::update

@@ -1,6 +1,6 @@
 #pragma once
 // The views of the Update library's providers: the facts of each provider's face (a
-// views::SettingsView each), and the Generic view, which has a configuration dialog of its own.
+// view_common::SettingsView each), and the Generic view, which has a configuration dialog of its own.
 
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
@@ -11,18 +11,18 @@
 
 namespace velmora::update {
 
-extern const views::ViewFacts<DynDnsSettings> kDynDnsCustomFacts;
-extern const views::ViewFacts<DynDnsSettings> kDynDnsStaticFacts;
-extern const views::ViewFacts<DynDnsSettings> kDynDnsDynamicFacts;
-extern const views::ViewFacts<ChangeIPSettings> kChangeIPFacts;
-extern const views::ViewFacts<EasyDnsSettings> kEasyDnsFacts;
-extern const views::ViewFacts<ConstanttimeSettings> kConstanttimeFacts;
-extern const views::ViewFacts<DnsParkSettings> kDnsParkFacts;
-extern const views::ViewFacts<ZoneEditSettings> kZoneEditFacts;
-extern const views::ViewFacts<RegFishSettings> kRegFishFacts;
-extern const views::ViewFacts<IdListSettings> kSitelutionsFacts;
-extern const views::ViewFacts<IdListSettings> kDnsWidgeXFacts;
-extern const views::ViewFacts<DnsMadeEasySettings> kDnsMadeEasyFacts;
+extern const view_common::ViewFacts<DynDnsSettings> kDynDnsCustomFacts;
+extern const view_common::ViewFacts<DynDnsSettings> kDynDnsStaticFacts;
+extern const view_common::ViewFacts<DynDnsSettings> kDynDnsDynamicFacts;
+extern const view_common::ViewFacts<ChangeIPSettings> kChangeIPFacts;
+extern const view_common::ViewFacts<EasyDnsSettings> kEasyDnsFacts;
+extern const view_common::ViewFacts<ConstanttimeSettings> kConstanttimeFacts;
+extern const view_common::ViewFacts<DnsParkSettings> kDnsParkFacts;
+extern const view_common::ViewFacts<ZoneEditSettings> kZoneEditFacts;
+extern const view_common::ViewFacts<RegFishSettings> kRegFishFacts;
+extern const view_common::ViewFacts<IdListSettings> kSitelutionsFacts;
+extern const view_common::ViewFacts<IdListSettings> kDnsWidgeXFacts;
+extern const view_common::ViewFacts<DnsMadeEasySettings> kDnsMadeEasyFacts;
 
 com::HRESULT CreateGenericView(const com::Guid& iid, void** out);
 

@@ -11,18 +11,18 @@ namespace velmora::update {
 
 namespace {
 
-using views::CheckField;
-using views::ControlKind;
-using views::DigitsField;
-using views::Echo;
-using views::TextField;
+using view_common::CheckField;
+using view_common::ControlKind;
+using view_common::DigitsField;
+using view_common::Echo;
+using view_common::TextField;
 
 using R = RegFishSettings;
 
 }  // namespace
 
 // The user and password, or the token, by the chosen way of authentication.
-const views::ViewFacts<R> kRegFishFacts{
+const view_common::ViewFacts<R> kRegFishFacts{
     {"RegFish", plugins::kRegFish, 1, 0, kIRegFishIid, 1024},
     {TextField("201", "Hostname:", &R::host),
      {.kind = ControlKind::Choice, .id = "211", .label = "Use authentication: \"standard\"",
@@ -49,7 +49,7 @@ void WriteIdList(plugins::SettingsWriter& record, const IdListSettings& settings
   WriteIdListSettings(record, HasTtl, settings);
 }
 
-const views::ViewFacts<IdListSettings> kSitelutionsFacts{
+const view_common::ViewFacts<IdListSettings> kSitelutionsFacts{
     {"Sitelutions", plugins::kSitelutions, 1, 0, kISitelutionsIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
      PasswordField(&IdListSettings::password), DigitsField("208", "TTL:", &IdListSettings::ttl),
@@ -57,7 +57,7 @@ const views::ViewFacts<IdListSettings> kSitelutionsFacts{
     kUpdateFaceStyle,
     {ReadIdList<true>, WriteIdList<true>}};
 
-const views::ViewFacts<IdListSettings> kDnsWidgeXFacts{
+const view_common::ViewFacts<IdListSettings> kDnsWidgeXFacts{
     {"DnsWidge", plugins::kDnsWidge, 1, 0, kIDnsWidgeXIid, 1024},
     {HostsField(&IdListSettings::ids, "Id(s):"), UserField(&IdListSettings::user),
      PasswordField(&IdListSettings::password),
@@ -65,7 +65,7 @@ const views::ViewFacts<IdListSettings> kDnsWidgeXFacts{
     kUpdateFaceStyle,
     {ReadIdList<false>, WriteIdList<false>}};
 
-const views::ViewFacts<DnsMadeEasySettings> kDnsMadeEasyFacts{
+const view_common::ViewFacts<DnsMadeEasySettings> kDnsMadeEasyFacts{
     {"DnsMadeEasy", plugins::kDnsMadeEasy, 1, 0, kIDnsMadeEasyIid, 2048},
     {HostsField(&DnsMadeEasySettings::ids, "Record id:"), UserField(&DnsMadeEasySettings::user),
      PasswordField(&DnsMadeEasySettings::password)},

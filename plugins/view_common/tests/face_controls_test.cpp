@@ -10,7 +10,7 @@
 #include "plugins/view_common/ip_address_edit.h"
 #include "testsupport/qt/qt_application.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 namespace {
 
 TEST(FaceText, RecordTextsAreCutAtTheLimitWithoutSplittingACharacter) {
@@ -109,4 +109,4 @@ TEST(ComboItems, ItemsStandInCaselessOrderAfterEqualOnesOrAsGivenAndNoneIsChosen
 }
 
 }  // namespace
-}  // namespace velmora::views
+}  // namespace velmora::view_common

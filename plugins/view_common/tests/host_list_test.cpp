@@ -10,7 +10,7 @@
 #include "plugins/view_common/host_list.h"
 #include "testsupport/qt/qt_application.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 namespace {
 
 struct HostListFace {
@@ -90,4 +90,4 @@ TEST(HostList, RecordFieldListsItemsInOrderAndReadingAddsToWhatIsListed) {
 }
 
 }  // namespace
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -11,7 +11,7 @@
 #include "plugins/view_common/plugin_view.h"
 #include "testsupport/qt/qt_application.h"
 
-namespace velmora::views {
+namespace velmora::view_common {
 namespace {
 
 constexpr com::Guid kITestViewIid = com::Guid::Literal("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
@@ -174,4 +174,4 @@ TEST(PluginView, AFaceDeletedWithItsDialogLeavesTheViewSound) {
 }
 
 }  // namespace
-}  // namespace velmora::views
+}  // namespace velmora::view_common

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace velmora::monitor {
+namespace velmora::ha {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -34,4 +34,4 @@ TEST(HaNotices, TargetStatesNeedTheWholeNameTheirLengthPromises) {
 }
 
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmora::monitor {
+namespace velmora::ha {
 namespace {
 
 // Expected bytes put together by offset, independently of the writer.
@@ -211,4 +211,4 @@ TEST(HaRecordLayout, ServerWithTwoBoundChecksTakes301BytesAndComesBackWithoutCou
 }
 
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::ha

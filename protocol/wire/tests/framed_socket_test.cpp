@@ -13,7 +13,7 @@
 #include "protocol/wire/link_liveness.h"
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 namespace {
 
 using namespace std::chrono_literals;
@@ -405,4 +405,4 @@ TEST(LinkLiveness, SetsKeepaliveAndTheUserTimeOutOnBothEnds) {
   EXPECT_FALSE(WatchLinkLiveness(p.peer));
 }
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::wire

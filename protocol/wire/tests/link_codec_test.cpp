@@ -9,7 +9,7 @@
 #include "protocol/wire/link_frame.h"
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -264,4 +264,4 @@ TEST(ProtocolMessage, FrameIsTheSerialisedFormInsideAFrame) {
 }
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::wire

@@ -10,7 +10,7 @@
 #include "protocol/wire/protocol_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velmora::link;
+  using namespace velmora::wire;
   if (size < 1) return 0;
   const size_t piece = 1 + data[0] % 64;
   // A small cap keeps the fuzzer's inputs able to reach and pass it.

@@ -7,7 +7,7 @@
 #include "protocol/wire/framed_socket.h"
 #include "protocol/wire/protocol_message.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 namespace {
 
 using namespace std::chrono_literals;
@@ -103,6 +103,6 @@ void BM_LoopbackFrames(benchmark::State& state) {
 BENCHMARK(BM_LoopbackFrames)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536)->UseRealTime();
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::wire
 
 BENCHMARK_MAIN();

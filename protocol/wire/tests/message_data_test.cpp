@@ -3,7 +3,7 @@
 
 #include "protocol/wire/message_data.h"
 
-namespace velmora::link {
+namespace velmora::wire {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -45,4 +45,4 @@ TEST(MessageData, BuildsLittleEndianFields) {
 }
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::wire

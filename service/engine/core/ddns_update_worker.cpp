@@ -16,7 +16,7 @@ using plugins::kStatusError;
 using plugins::kStatusOk;
 using plugins::kStatusUnknown;
 
-AccountUpdateLocks::Held AccountUpdateLocks::Acquire(const std::shared_ptr<records::DdnsAccount>& account) {
+AccountUpdateLocks::Held AccountUpdateLocks::Acquire(const std::shared_ptr<DdnsAccount>& account) {
   Slots::iterator slot;
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -107,7 +107,7 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
     persist::LeWriter statusMessage;
     statusMessage.WriteU32(job.id);
     statusMessage.WriteU32(static_cast<uint32_t>(newStatus));
-    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, statusMessage.Take());
+    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, statusMessage.Take());
   }
 }
 

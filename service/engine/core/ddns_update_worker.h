@@ -24,7 +24,7 @@ class AccountUpdateLocks {
     std::mutex mutex;
     size_t users = 0;  // holders and waiters; guarded by the map's mutex
   };
-  using Slots = std::map<const records::DdnsAccount*, Slot>;
+  using Slots = std::map<const DdnsAccount*, Slot>;
 
  public:
   // The account's lock, held for the guard's life.
@@ -47,7 +47,7 @@ class AccountUpdateLocks {
 
   // Waits while another thread updates the account. The caller keeps the account alive while
   // it holds the guard (a job holds its record).
-  Held Acquire(const std::shared_ptr<records::DdnsAccount>& account);
+  Held Acquire(const std::shared_ptr<DdnsAccount>& account);
 
   // Accounts that have a lock now (being updated or waited for).
   size_t Tracked();

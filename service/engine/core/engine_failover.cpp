@@ -43,7 +43,7 @@ std::string FailureCountText(const monitor::StandbyData& standby, const std::str
   const auto server = standby.FindServer(name);
   if (!server) return {};
   const auto check = std::find_if(server->boundChecks.begin(), server->boundChecks.end(),
-                                  [key](const monitor::BoundCheck& c) { return c.key == key; });
+                                  [key](const ha::BoundCheck& c) { return c.key == key; });
   if (check == server->boundChecks.end()) return {};
   return std::to_string(check->failureCount) + " times, more than its threshold " + std::to_string(check->threshold);
 }
@@ -52,42 +52,42 @@ std::string FailureCountText(const monitor::StandbyData& standby, const std::str
 // or the step failed.
 bool ReleaseAddress(monitor::ActiveData& active, netif::Netif& interfaces) {
   switch (active.ReleaseAction()) {
-    case monitor::FAILOVER_DNS: return true;
-    case monitor::FAILOVER_ADD_IP: {
-      monitor::NetInterface nic = monitor::NetInterface::FromContext(active.TakeoverContext(), interfaces);
+    case ha::FAILOVER_DNS: return true;
+    case ha::FAILOVER_ADD_IP: {
+      net_interface::NetInterface nic = net_interface::NetInterface::FromContext(active.TakeoverContext(), interfaces);
       if (!nic.DeleteAddedAddress()) return false;
       active.SetTakeoverContext(0);
       return true;
     }
-    case monitor::FAILOVER_QUERY_IP:
-      return monitor::NetInterface(interfaces).SetInterfaceUp(active.TakeoverContext(), false);
+    case ha::FAILOVER_QUERY_IP:
+      return net_interface::NetInterface(interfaces).SetInterfaceUp(active.TakeoverContext(), false);
     default: return false;
   }
 }
 
 }  // namespace
 
-void MonitorEngine::AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address) {
+void MonitorEngine::AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address) {
   if (!nic.AnnounceAddress(address)) ctx_.log.Write("The moved address could not be announced on its interface");
 }
 
 // --- active side ---
 
-std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link::ProtocolMessage& message,
+std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const wire::ProtocolMessage& message,
                                                                      bool failback) {
-  auto reader = link::DataReader(message);
+  auto reader = wire::DataReader(message);
   uint32_t procedure = 0;
   uint32_t address = 0;
   uint32_t mask = 0;
   if (!reader.ReadU32(procedure) || !reader.ReadU32(address) || !reader.ReadU32(mask)) return std::nullopt;
   std::vector<uint8_t> ready;
-  if (procedure == monitor::FAILOVER_ADD_IP || procedure == monitor::FAILOVER_QUERY_IP) {
+  if (procedure == ha::FAILOVER_ADD_IP || procedure == ha::FAILOVER_QUERY_IP) {
     std::string mac;
-    monitor::NetInterface nic(Interfaces());
+    net_interface::NetInterface nic(Interfaces());
     if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false)) return std::nullopt;
-    if (procedure == monitor::FAILOVER_ADD_IP) {
+    if (procedure == ha::FAILOVER_ADD_IP) {
       // A link made again after a broken frame finds the address still added: it stays.
-      const auto held = monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
+      const auto held = net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
       if (!held.ContextNames(address, mask) || !nic.HasAddress(address, mask)) {
         // The Windows 2000 test of the original platform always holds here.
         if (!nic.AddAddress(address, mask)) return std::nullopt;
@@ -107,14 +107,14 @@ std::optional<std::vector<uint8_t>> MonitorEngine::PrepareActiveRole(const link:
       if (failback) AnnounceMovedAddress(nic, own);  // the standby held it until now
       ready = Pair(own, ownMask);
     }
-  } else if (procedure != monitor::FAILOVER_DNS) {
+  } else if (procedure != ha::FAILOVER_DNS) {
     return std::nullopt;
   }
   active_.SetReleaseAction(static_cast<int32_t>(procedure));
   return ready;
 }
 
-void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
+void MonitorEngine::OnStandbyMessage(const wire::ProtocolMessage& message) {
   auto& log = ctx_.log;
   switch (message.Code()) {
     case HA_INIT: {
@@ -187,7 +187,7 @@ void MonitorEngine::OnStandbyMessage(const link::ProtocolMessage& message) {
   }
 }
 
-void MonitorEngine::HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message) {
+void MonitorEngine::HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message) {
   ScopedLock lock(lock_);
   switch (event) {
     case HA_EVT_MESSAGE: OnStandbyMessage(message); break;
@@ -198,9 +198,9 @@ void MonitorEngine::HandlePeerMessage(uint32_t event, const link::ProtocolMessag
 }
 
 void MonitorEngine::DropAddedAddress() {
-  if (active_.ReleaseAction() != monitor::FAILOVER_ADD_IP) return;
+  if (active_.ReleaseAction() != ha::FAILOVER_ADD_IP) return;
   if (active_.TakeoverContext() != 0) {
-    monitor::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
+    net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
   }
   active_.SetTakeoverContext(0);
   active_.SetReleaseAction(monitor::kNoReleaseAction);
@@ -215,9 +215,9 @@ void MonitorEngine::ClearPendingRecord() {
 
 bool MonitorEngine::StandbyHasActiveNodes() const {
   if (!standbyServerRunning_) return false;
-  const monitor::StandbyFields standby = standby_.Fields();
+  const ha::StandbyFields standby = standby_.Fields();
   return std::any_of(standby.servers.begin(), standby.servers.end(),
-                     [](const monitor::MonitoredServer& s) { return s.sessionId != 0; });
+                     [](const ha::MonitoredServer& s) { return s.sessionId != 0; });
 }
 
 void MonitorEngine::RequestFailover(uint32_t checkKey, bool trigger, const std::string& target) {
@@ -290,11 +290,11 @@ void MonitorEngine::ExecuteFailover(const std::string& name) {
   auto server = standby_.FindServer(name);
   if (server && !server->takenOver) {
     bool ok = false;
-    if (server->procedure == monitor::FAILOVER_DNS) {
-      ok = FailoverAccounts(monitor::FieldText(server->dnsAccount), true);
-    } else if (server->procedure == monitor::FAILOVER_ADD_IP || server->procedure == monitor::FAILOVER_QUERY_IP) {
+    if (server->procedure == ha::FAILOVER_DNS) {
+      ok = FailoverAccounts(ha::FieldText(server->dnsAccount), true);
+    } else if (server->procedure == ha::FAILOVER_ADD_IP || server->procedure == ha::FAILOVER_QUERY_IP) {
       std::string mac;
-      monitor::NetInterface nic(Interfaces());
+      net_interface::NetInterface nic(Interfaces());
       if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) {
         if (nic.HasAddress(server->address, server->mask)) {
           ok = true;
@@ -336,16 +336,16 @@ std::optional<std::vector<uint8_t>> MonitorEngine::HandleFailbackRequest(const s
   return answer;
 }
 
-bool MonitorEngine::ReleaseTakenOverServer(monitor::MonitoredServer& server, bool forced) {
+bool MonitorEngine::ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced) {
   ScopedLock lock(lock_);
   bool released = false;
-  if (server.procedure == monitor::FAILOVER_ADD_IP || server.procedure == monitor::FAILOVER_QUERY_IP) {
-    if (monitor::NetInterface::FromContext(server.takeoverContext, Interfaces()).DeleteAddedAddress()) {
+  if (server.procedure == ha::FAILOVER_ADD_IP || server.procedure == ha::FAILOVER_QUERY_IP) {
+    if (net_interface::NetInterface::FromContext(server.takeoverContext, Interfaces()).DeleteAddedAddress()) {
       server.takeoverContext = 0;
       released = true;
     }
-  } else if (server.procedure == monitor::FAILOVER_DNS) {
-    released = FailoverAccounts(monitor::FieldText(server.dnsAccount), false);
+  } else if (server.procedure == ha::FAILOVER_DNS) {
+    released = FailoverAccounts(ha::FieldText(server.dnsAccount), false);
   }
   const std::string name = server.Name();
   if (released || forced) {

@@ -29,16 +29,16 @@ int64_t SteadyNowMs() {
       .count();
 }
 
-void MonitorEngine::PushHa(uint32_t command, uint32_t session, link::ProtocolMessage message) {
+void MonitorEngine::PushHa(uint32_t command, uint32_t session, wire::ProtocolMessage message) {
   if (haQueue_) haQueue_->Push(HaCommand{command, session, std::move(message)});
 }
 
 void MonitorEngine::SendToStandby(uint16_t code, std::vector<uint8_t> data) {
-  PushHa(HA_CMD_SEND_LINK, 0, link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)));
+  PushHa(HA_CMD_SEND_LINK, 0, wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data)));
 }
 
 void MonitorEngine::SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data) {
-  PushHa(HA_CMD_SEND_SESSIONS, session, link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)));
+  PushHa(HA_CMD_SEND_SESSIONS, session, wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data)));
 }
 
 void MonitorEngine::SetMode(uint32_t mode) { ctx_.settings.SetHaMode(mode); }
@@ -104,13 +104,13 @@ std::optional<std::vector<uint8_t>> MonitorEngine::SetActiveData(std::span<const
 
 std::vector<uint8_t> MonitorEngine::GetStandbyText() {
   persist::LeWriter w;
-  monitor::WriteStandby(w, standby_.Fields());
+  ha::WriteStandby(w, standby_.Fields());
   return w.Take();
 }
 
 std::vector<uint8_t> MonitorEngine::GetActiveText() {
   persist::LeWriter w;
-  monitor::WriteActive(w, active_.Fields());
+  ha::WriteActive(w, active_.Fields());
   return w.Take();
 }
 
@@ -119,13 +119,13 @@ std::vector<uint8_t> MonitorEngine::GetActiveText() {
 void MonitorEngine::ApplyHaMode(bool startup) {
   ScopedLock lock(lock_);
   const uint32_t mode = ctx_.settings.GetHaMode();
-  const std::optional<bool> accountsUpdated = monitor::AccountsUpdatedIn(mode);
+  const std::optional<bool> accountsUpdated = ha::AccountsUpdatedIn(mode);
   if (!accountsUpdated) return;
-  if (monitor::IsActiveSide(mode)) {
+  if (ha::IsActiveSide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
-    const monitor::ActiveFields active = active_.Fields();
+    const ha::ActiveFields active = active_.Fields();
     if (startup && active.standbyAddress != 0) PushHa(active.connectAtStartup ? HA_CMD_CONNECT : HA_CMD_DISCONNECT);
-  } else if (monitor::IsStandbySide(mode)) {
+  } else if (ha::IsStandbySide(mode)) {
     PushHa(HA_CMD_DISCONNECT);
     if (startup) PushHa(standby_.Fields().listenAtStartup ? HA_CMD_START_LISTEN : HA_CMD_STOP_LISTEN);
   } else {
@@ -133,7 +133,7 @@ void MonitorEngine::ApplyHaMode(bool startup) {
     PushHa(HA_CMD_STOP_LISTEN);
   }
   // The fail-over that left the node in a failed-over mode switched the accounts itself.
-  if (!monitor::IsFailedOver(mode)) SetAccountsUpdated(kAllAccounts, *accountsUpdated);
+  if (!ha::IsFailedOver(mode)) SetAccountsUpdated(kAllAccounts, *accountsUpdated);
 }
 
 void MonitorEngine::ForceHaMode(uint32_t mode) {
@@ -141,8 +141,8 @@ void MonitorEngine::ForceHaMode(uint32_t mode) {
   const uint32_t current = ctx_.settings.GetHaMode();
   if (current == HA_MODE_OFFLINE) {
     std::string mac;
-    if (active_.ReleaseAction() == monitor::FAILOVER_QUERY_IP && active_.GetInterfaceMac(mac)) {
-      monitor::NetInterface nic(Interfaces());
+    if (active_.ReleaseAction() == ha::FAILOVER_QUERY_IP && active_.GetInterfaceMac(mac)) {
+      net_interface::NetInterface nic(Interfaces());
       if (nic.SelectByMac(mac, false)) nic.SetInterfaceUp(nic.index(), true);
     }
     active_.SetReleaseAction(monitor::kNoReleaseAction);
@@ -158,11 +158,11 @@ void MonitorEngine::ForceHaMode(uint32_t mode) {
 
 uint32_t MonitorEngine::ChangeHaMode(uint32_t mode, uint32_t force) {
   ScopedLock lock(lock_);
-  if (force == link::kForceMode) {
+  if (force == wire::kForceMode) {
     ForceHaMode(mode);
     ReapplyHaMode();
-  } else if (force == link::kSetModeUnlessFailedOver) {
-    if (!monitor::IsFailedOver(ctx_.settings.GetHaMode())) {
+  } else if (force == wire::kSetModeUnlessFailedOver) {
+    if (!ha::IsFailedOver(ctx_.settings.GetHaMode())) {
       SetMode(mode);
       ReapplyHaMode();
     }
@@ -187,7 +187,7 @@ void MonitorEngine::ActiveLinkCommand(LinkCommand command) {
       PushHa(HA_CMD_REPORT_LINK);  // also when it was down already
       break;
     case LinkCommand::kConnect:
-      PushHa(monitor::IsActiveSide(ctx_.settings.GetHaMode()) ? HA_CMD_CONNECT : HA_CMD_REPORT_LINK);
+      PushHa(ha::IsActiveSide(ctx_.settings.GetHaMode()) ? HA_CMD_CONNECT : HA_CMD_REPORT_LINK);
       break;
     case LinkCommand::kReport: PushHa(HA_CMD_REPORT_LINK); break;
     case LinkCommand::kAskFailback: PushHa(HA_CMD_FAILBACK); break;
@@ -202,7 +202,7 @@ void MonitorEngine::StandbyListenCommand(ListenCommand command) {
       PushHa(HA_CMD_REPORT_LISTEN);  // also when it did not run
       break;
     case ListenCommand::kStart:
-      PushHa(monitor::IsStandbySide(ctx_.settings.GetHaMode()) ? HA_CMD_START_LISTEN : HA_CMD_REPORT_LISTEN);
+      PushHa(ha::IsStandbySide(ctx_.settings.GetHaMode()) ? HA_CMD_START_LISTEN : HA_CMD_REPORT_LISTEN);
       break;
     case ListenCommand::kReport: PushHa(HA_CMD_REPORT_LISTEN); break;
   }
@@ -212,10 +212,10 @@ void MonitorEngine::ReportServerState(const std::string& name) {
   ScopedLock lock(lock_);
   const auto server = standby_.FindServer(name);
   persist::LeWriter w;
-  w.WriteU8(server && server->sessionId != 0 ? monitor::kTargetConnected : uint8_t{0});
+  w.WriteU8(server && server->sessionId != 0 ? ha::kTargetConnected : uint8_t{0});
   w.WriteU32(static_cast<uint32_t>(name.size()));
   w.WriteRaw(name.data(), name.size());
-  PushHa(HA_CMD_TO_CONSOLES, 0, link::ProtocolMessage(link::MSG_KIND_DATA, link::MSG_TARGET_STATE, w.Take()));
+  PushHa(HA_CMD_TO_CONSOLES, 0, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, w.Take()));
 }
 
 void MonitorEngine::SetServerConnection(const std::string& name, uint32_t session, bool connected,

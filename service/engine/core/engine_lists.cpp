@@ -15,11 +15,11 @@ std::string MonitorEngine::ListPath(ListType list) {
 
 template <typename Record>
 void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
-  if constexpr (std::is_same_v<Record, records::IcmpCheck>) {
+  if constexpr (std::is_same_v<Record, IcmpCheck>) {
     if (icmpQueue_) icmpQueue_->Push(entry);
-  } else if constexpr (std::is_same_v<Record, records::HttpCheck>) {
+  } else if constexpr (std::is_same_v<Record, HttpCheck>) {
     if (httpQueue_) httpQueue_->Push(entry);
-  } else if constexpr (std::is_same_v<Record, records::GreetingCheck>) {
+  } else if constexpr (std::is_same_v<Record, GreetingCheck>) {
     auto* queue = greetingQueues_[PoolOf(list) - kPoolFtp];
     if (queue) queue->Push(entry);
   }
@@ -70,7 +70,7 @@ bool MonitorEngine::PurgeDeletedItems(ListType list, int64_t now) {
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     removed = items.Purge(now, [&](const auto& entry) {
-      if constexpr (std::is_same_v<Record, records::NotificationMethod>) {
+      if constexpr (std::is_same_v<Record, NotificationMethod>) {
         NotificationJob reset;
         reset.method = entry;
         reset.method.jobKind = JOB_RESET;
@@ -122,7 +122,7 @@ std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, st
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     persist::LeReader reader(data);
-    auto& entry = items.Append(records::ReadRecord<Record>(reader, list));
+    auto& entry = items.Append(ReadRecord<Record>(reader, list));
     if constexpr (kIsCheck<Record>) {
       entry.record->ComputeFailoverKey();
     } else {
@@ -148,7 +148,7 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     persist::LeReader reader(data);
-    auto fields = records::ParseRecord<Record>(reader, list);
+    auto fields = ParseRecord<Record>(reader, list);
     auto* entry = items.FindLive(ConsoleIdentifier<Record>(fields));
     if (!entry) return;
     bool runNow = false;
@@ -159,7 +159,7 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     }
     // Workers read the live record without the engine lock, so the list file is written with
     // the record as it will be before the live record changes.
-    const auto changed = records::MakeRecord<Record>(list, fields);
+    const auto changed = MakeRecord<Record>(list, fields);
     if constexpr (kIsCheck<Record>) changed->ComputeFailoverKey();
     if (!SaveChange(records::ListFileName(list), items.Encode(entry, changed.get()))) return;
     // The whole record is replaced in one step by the parsed fields, so it is never seen half

@@ -39,7 +39,7 @@ void MonitorEngine::LoadTakenOverFile() {
   takenOverAddresses_.clear();
   for (const auto& entry : stored) {
     auto server = standby_.FindServer(entry.server);
-    monitor::NetInterface nic(Interfaces());
+    net_interface::NetInterface nic(Interfaces());
     if (!server || !server->takenOver || server->takeoverContext != 0 ||
         !nic.AdoptAddress(entry.index, entry.address, entry.mask)) {
       continue;

@@ -52,7 +52,7 @@ void IpDetectWorker::Run(DetectionJob& job) {
     message.WriteU32(methodId);
     message.WriteRaw(shown.data(), shown.size());
     message.WriteU8(0);
-    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_LAST_IP, message.Take());
+    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, message.Take());
   }
 }
 

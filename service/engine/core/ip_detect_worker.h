@@ -22,7 +22,7 @@ class IpDetectWorker : public JobWorker<DetectionJob> {
  private:
   void Run(DetectionJob& job);
   MonitorEngine& engine_;
-  ConfiguredPlugins<plugins::IIPSource, records::IpDetectionMethod> plugins_;
+  ConfiguredPlugins<plugins::IIPSource, IpDetectionMethod> plugins_;
 };
 
 }  // namespace velmora::engine

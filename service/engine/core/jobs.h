@@ -19,12 +19,12 @@
 
 namespace velmora::engine {
 
-using IcmpJob = ItemEntry<records::IcmpCheck>;
-using HttpJob = ItemEntry<records::HttpCheck>;
-using GreetingJob = ItemEntry<records::GreetingCheck>;
-using DetectionJob = ItemEntry<records::IpDetectionMethod>;
-using UpdateJob = ItemEntry<records::DdnsAccount>;
-using NotifierEntry = ItemEntry<records::NotificationMethod>;
+using IcmpJob = ItemEntry<IcmpCheck>;
+using HttpJob = ItemEntry<HttpCheck>;
+using GreetingJob = ItemEntry<GreetingCheck>;
+using DetectionJob = ItemEntry<IpDetectionMethod>;
+using UpdateJob = ItemEntry<DdnsAccount>;
+using NotifierEntry = ItemEntry<NotificationMethod>;
 
 // The two texts that travel with an event: the item's name and the event's datum (for example
 // the new address). Either may be empty.
@@ -76,7 +76,7 @@ enum HaCommandCode : uint32_t {
 struct HaCommand {
   uint32_t command = 0;
   uint32_t session = 0;
-  link::ProtocolMessage message;
+  wire::ProtocolMessage message;
 };
 
 // The standby link's message codes, by their plain names in the engine too.
@@ -89,11 +89,11 @@ enum HaLinkEvent : uint32_t {
   HA_EVT_DISCONNECTED = 1002,
 };
 
-using monitor::HA_MODE_ACTIVE;
-using monitor::HA_MODE_OFFLINE;
-using monitor::HA_MODE_STANDALONE;
-using monitor::HA_MODE_STANDBY;
-using monitor::HA_MODE_TAKEN_OVER;
-using monitor::HaModeValue;
+using ha::HA_MODE_ACTIVE;
+using ha::HA_MODE_OFFLINE;
+using ha::HA_MODE_STANDALONE;
+using ha::HA_MODE_STANDBY;
+using ha::HA_MODE_TAKEN_OVER;
+using ha::HaModeValue;
 
 }  // namespace velmora::engine

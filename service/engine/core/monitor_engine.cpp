@@ -26,7 +26,7 @@ MonitorEngine::MonitorEngine(EngineContext context) : ctx_(std::move(context)) {
   if (!ctx_.findClass) ctx_.findClass = FindPluginClass;
 }
 
-ItemList<records::GreetingCheck>& MonitorEngine::GreetingChecks(ListType list) {
+ItemList<GreetingCheck>& MonitorEngine::GreetingChecks(ListType list) {
   switch (list) {
     case ListType::kPop3: return pop3_;
     case ListType::kImap: return imap_;
@@ -94,10 +94,10 @@ void MonitorEngine::LoadAll() {
 void MonitorEngine::SaveAll() {
   ScopedLock lock(lock_);
   const uint32_t mode = ctx_.settings.GetHaMode();
-  if (monitor::IsActiveSide(mode)) {
+  if (ha::IsActiveSide(mode)) {
     PushHa(HA_CMD_DISCONNECT);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } else if (monitor::IsStandbySide(mode)) {
+  } else if (ha::IsStandbySide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

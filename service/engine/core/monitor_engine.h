@@ -30,7 +30,7 @@
 namespace velmora::netif {
 class Netif;
 }
-namespace velmora::monitor {
+namespace velmora::net_interface {
 class NetInterface;
 }
 
@@ -170,7 +170,7 @@ class MonitorEngine {
 
   // Active side: what the link hands over (HA_EVT_MESSAGE with the standby's message,
   // HA_EVT_RECONNECT, HA_EVT_DISCONNECTED).
-  void HandlePeerMessage(uint32_t event, const link::ProtocolMessage& message);
+  void HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message);
 
   // Standby side. The one place that decides what a failed service check means for a fail-over.
   // A check with its fail-over trigger set, failing on a standby (mode 2) whose standby server
@@ -189,7 +189,7 @@ class MonitorEngine {
   std::optional<std::vector<uint8_t>> HandleFailbackRequest(const std::string& name);
   void OnPendingFailoverTimer();
   void ExecuteFailover(const std::string& name);
-  bool ReleaseTakenOverServer(monitor::MonitoredServer& server, bool forced);
+  bool ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced);
 
   // --- list operations (each under the engine lock) ---
   void LoadList(ListType list);
@@ -233,12 +233,12 @@ class MonitorEngine {
   void PostEvent(uint32_t group, uint16_t code, const std::optional<NotifyDetail>& detail);
 
   // Lists, for the console protocol and tests (use under the engine lock).
-  ItemList<records::IcmpCheck>& IcmpChecks() { return icmp_; }
-  ItemList<records::HttpCheck>& HttpChecks() { return http_; }
-  ItemList<records::GreetingCheck>& GreetingChecks(ListType list);
-  ItemList<records::IpDetectionMethod>& Methods() { return methods_; }
-  ItemList<records::DdnsAccount>& Accounts() { return accounts_; }
-  ItemList<records::NotificationMethod>& Notifiers() { return notifiers_; }
+  ItemList<IcmpCheck>& IcmpChecks() { return icmp_; }
+  ItemList<HttpCheck>& HttpChecks() { return http_; }
+  ItemList<GreetingCheck>& GreetingChecks(ListType list);
+  ItemList<IpDetectionMethod>& Methods() { return methods_; }
+  ItemList<DdnsAccount>& Accounts() { return accounts_; }
+  ItemList<NotificationMethod>& Notifiers() { return notifiers_; }
 
   // Calls `fn` with the list of `type` (lists 1 to 9).
   template <typename Fn>
@@ -258,7 +258,7 @@ class MonitorEngine {
 
  private:
   void PushTask(uint32_t type, uint32_t requester = 0);
-  void PushHa(uint32_t command, uint32_t session = 0, link::ProtocolMessage message = {});
+  void PushHa(uint32_t command, uint32_t session = 0, wire::ProtocolMessage message = {});
   void SendToStandby(uint16_t code, std::vector<uint8_t> data = {});
   void SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data = {});
   void SetMode(uint32_t mode);
@@ -266,15 +266,15 @@ class MonitorEngine {
   bool Shutdown();
   // Active side: prepares the role the standby's HA_INIT or HA_FAILBACK_OK gives (procedure,
   // address, mask); the HA_READY data on success.
-  std::optional<std::vector<uint8_t>> PrepareActiveRole(const link::ProtocolMessage& message, bool failback);
-  void OnStandbyMessage(const link::ProtocolMessage& message);
-  // Active side: deletes the extra production address added for FAILOVER_ADD_IP, if any, and
+  std::optional<std::vector<uint8_t>> PrepareActiveRole(const wire::ProtocolMessage& message, bool failback);
+  void OnStandbyMessage(const wire::ProtocolMessage& message);
+  // Active side: deletes the extra production address added for ha::FAILOVER_ADD_IP, if any, and
   // ends that release action.
   void DropAddedAddress();
   void ClearPendingRecord();
   bool StandbyHasActiveNodes() const;
   // Announces an address that moved to this machine; a failure is logged, the move stands.
-  void AnnounceMovedAddress(monitor::NetInterface& nic, uint32_t address);
+  void AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address);
   // The state file of the addresses this standby added at take-overs (engine_taken_over.cpp).
   void RememberTakenOverAddress(const monitor::TakenOverAddress& entry);
   void ForgetTakenOverAddress(const std::string& server);
@@ -299,15 +299,15 @@ class MonitorEngine {
   std::mutex timerSwitchMutex_;
   TimerSwitch pendingFailoverTimer_;
 
-  ItemList<records::DdnsAccount> accounts_{ListType::kDdns};
-  ItemList<records::IpDetectionMethod> methods_{ListType::kIpDetection};
-  ItemList<records::NotificationMethod> notifiers_{ListType::kNotification};
-  ItemList<records::IcmpCheck> icmp_{ListType::kIcmp};
-  ItemList<records::HttpCheck> http_{ListType::kHttp};
-  ItemList<records::GreetingCheck> ftp_{ListType::kFtp};
-  ItemList<records::GreetingCheck> pop3_{ListType::kPop3};
-  ItemList<records::GreetingCheck> imap_{ListType::kImap};
-  ItemList<records::GreetingCheck> smtp_{ListType::kSmtp};
+  ItemList<DdnsAccount> accounts_{ListType::kDdns};
+  ItemList<IpDetectionMethod> methods_{ListType::kIpDetection};
+  ItemList<NotificationMethod> notifiers_{ListType::kNotification};
+  ItemList<IcmpCheck> icmp_{ListType::kIcmp};
+  ItemList<HttpCheck> http_{ListType::kHttp};
+  ItemList<GreetingCheck> ftp_{ListType::kFtp};
+  ItemList<GreetingCheck> pop3_{ListType::kPop3};
+  ItemList<GreetingCheck> imap_{ListType::kImap};
+  ItemList<GreetingCheck> smtp_{ListType::kSmtp};
 
   RecordQueue<IcmpJob>* icmpQueue_ = nullptr;
   RecordQueue<HttpJob>* httpQueue_ = nullptr;

@@ -17,7 +17,7 @@ class NotificationDispatcher : public JobWorker<NotificationJob> {
 
  private:
   MonitorEngine& engine_;
-  ConfiguredPlugins<plugins::INotif, records::NotificationMethod> plugins_;
+  ConfiguredPlugins<plugins::INotif, NotificationMethod> plugins_;
 };
 
 }  // namespace velmora::engine

@@ -36,9 +36,9 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
   ConsoleOutlet* outlet = engine_.Outlet();
   if (!outlet) return;
   if (task.requester) {
-    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_LOG_SIZE, size.Take());
+    outlet->SendTo(task.requester, wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, size.Take());
   } else {
-    outlet->SendToAll(link::MSG_KIND_DATA, link::MSG_LOG_SIZE, size.Take());
+    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, size.Take());
   }
 }
 
@@ -48,20 +48,20 @@ void ServiceTaskWorker::LogUpkeep(const ServiceTask& task) {
 void ServiceTaskWorker::CheckVersion(const ServiceTask& task) {
   ConsoleOutlet* outlet = engine_.Outlet();
   const auto answer = [&](uint16_t code) {
-    if (outlet && task.requester) outlet->SendTo(task.requester, link::MSG_KIND_ANSWER, code, {});
+    if (outlet && task.requester) outlet->SendTo(task.requester, wire::MSG_KIND_ANSWER, code, {});
   };
   const std::string host = VersionCheck::ConfiguredHost();
   if (host.empty()) {
-    answer(link::MSG_VERSION_NOT_CONFIGURED);
+    answer(wire::MSG_VERSION_NOT_CONFIGURED);
     return;
   }
   const auto published = VersionCheck::Run(host, engine_.Context().settings.GetProxy(), fetch_);
   if (!published) {
-    answer(link::MSG_VERSION_CHECK_FAILED);
+    answer(wire::MSG_VERSION_CHECK_FAILED);
     return;
   }
   const bool newer = VersionCheck::IsNewer(*published);
-  answer(newer ? link::MSG_VERSION_NEWER : link::MSG_VERSION_CURRENT);
+  answer(newer ? wire::MSG_VERSION_NEWER : wire::MSG_VERSION_CURRENT);
   if (newer) engine_.PostEvent(plugins::EVG_VERSION, plugins::EVT_NEW_VERSION_AVAILABLE, std::nullopt);
 }
 
@@ -71,7 +71,7 @@ void ServiceTaskWorker::ReportOsVersion(const ServiceTask& task) {
   if (osKind_) osKind_->AddBits(kOsRemovesAddressByContext);
   ConsoleOutlet* outlet = engine_.Outlet();
   if (outlet && task.requester) {
-    outlet->SendTo(task.requester, link::MSG_KIND_DATA, link::MSG_OS_VERSION, osversion::PackOsVersion(*os));
+    outlet->SendTo(task.requester, wire::MSG_KIND_DATA, wire::MSG_OS_VERSION, osversion::PackOsVersion(*os));
   }
 }
 

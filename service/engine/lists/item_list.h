@@ -58,7 +58,7 @@ class ItemList {
   // `replaced`, `replacement` stands in that entry's place, or nothing when it is null: the file
   // as it will be once a change is made, written before the change is made.
   std::vector<uint8_t> Encode(const Entry* replaced = nullptr, const Record* replacement = nullptr) const {
-    return records::EncodeList(entries_, [&](const Entry& entry) -> const Record* {
+    return EncodeList(entries_, [&](const Entry& entry) -> const Record* {
       if (entry.deleted) return nullptr;
       return &entry == replaced ? replacement : entry.record.get();
     });
@@ -68,7 +68,7 @@ class ItemList {
   // what was wrong with the file (empty when it was read whole); its whole records are loaded.
   std::string Decode(std::span<const uint8_t> bytes) {
     std::string damage;
-    for (auto& record : records::DecodeList<Record>(bytes, type_, &damage)) Append(std::move(record));
+    for (auto& record : DecodeList<Record>(bytes, type_, &damage)) Append(std::move(record));
     return damage;
   }
 

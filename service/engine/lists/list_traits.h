@@ -17,16 +17,16 @@
 namespace velmora::engine {
 
 template <typename Record>
-inline constexpr bool kIsCheck = std::is_same_v<Record, records::IcmpCheck> ||
-                                 std::is_same_v<Record, records::HttpCheck> ||
-                                 std::is_same_v<Record, records::GreetingCheck>;
+inline constexpr bool kIsCheck = std::is_same_v<Record, IcmpCheck> ||
+                                 std::is_same_v<Record, HttpCheck> ||
+                                 std::is_same_v<Record, GreetingCheck>;
 
 template <typename Record>
-inline constexpr bool kIsMethod = std::is_same_v<Record, records::IpDetectionMethod> ||
-                                  std::is_same_v<Record, records::NotificationMethod>;
+inline constexpr bool kIsMethod = std::is_same_v<Record, IpDetectionMethod> ||
+                                  std::is_same_v<Record, NotificationMethod>;
 
 template <typename Record>
-inline constexpr bool kIsAccount = std::is_same_v<Record, records::DdnsAccount>;
+inline constexpr bool kIsAccount = std::is_same_v<Record, DdnsAccount>;
 
 // Seconds between scheduled runs: checks their minutes x 60, detection methods their seconds,
 // accounts and notification methods never.
@@ -34,7 +34,7 @@ template <typename Record>
 double EntryInterval(const Record& record) {
   if constexpr (kIsCheck<Record>) {
     return record.GetInterval() * 60.0;
-  } else if constexpr (std::is_same_v<Record, records::IpDetectionMethod>) {
+  } else if constexpr (std::is_same_v<Record, IpDetectionMethod>) {
     return static_cast<double>(record.GetInterval());
   } else {
     return 0.0;

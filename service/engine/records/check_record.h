@@ -10,7 +10,7 @@
 #include "protocol/records/check_header.h"
 #include "service/engine/records/item_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 // Base of IcmpCheck, HttpCheck and GreetingCheck. `Fields` has a `check` header and a `Target()`
 // (the host, or the URL of an HTTP check).
@@ -20,32 +20,32 @@ class CheckRecord : public ItemRecord<FieldsT> {
   using Fields = FieldsT;
 
   // The list the check belongs to; it selects the fail-over key's addend.
-  ListType List() const { return list_; }
+  records::ListType List() const { return list_; }
 
   uint32_t GetId() const {
-    return Header([](const CheckHeader& h) { return h.id; });
+    return Header([](const records::CheckHeader& h) { return h.id; });
   }
   void SetId(uint32_t id) {
-    Update([&](CheckHeader& h) { h.id = id; });
+    Update([&](records::CheckHeader& h) { h.id = id; });
   }
   // Minutes.
   int32_t GetInterval() const {
-    return Header([](const CheckHeader& h) { return h.interval; });
+    return Header([](const records::CheckHeader& h) { return h.interval; });
   }
   uint32_t GetStatus() const {
-    return Header([](const CheckHeader& h) { return h.status; });
+    return Header([](const records::CheckHeader& h) { return h.status; });
   }
   void SetStatus(uint32_t status) {
-    Update([&](CheckHeader& h) { h.status = status; });
+    Update([&](records::CheckHeader& h) { h.status = status; });
   }
   bool IsPaused() const {
-    return Header([](const CheckHeader& h) { return h.paused != 0; });
+    return Header([](const records::CheckHeader& h) { return h.paused != 0; });
   }
   bool GetFailoverTrigger() const {
-    return Header([](const CheckHeader& h) { return h.failoverTrigger != 0; });
+    return Header([](const records::CheckHeader& h) { return h.failoverTrigger != 0; });
   }
   uint32_t GetFailoverKey() const {
-    return Header([](const CheckHeader& h) { return h.failoverKey; });
+    return Header([](const records::CheckHeader& h) { return h.failoverKey; });
   }
 
   // Stores the key computed from the target, replacing whatever key the record held, and
@@ -63,7 +63,7 @@ class CheckRecord : public ItemRecord<FieldsT> {
   }
 
  protected:
-  CheckRecord(ListType list, Fields fields) : ItemRecord<FieldsT>(std::move(fields)), list_(list) {}
+  CheckRecord(records::ListType list, Fields fields) : ItemRecord<FieldsT>(std::move(fields)), list_(list) {}
   ~CheckRecord() = default;
 
  private:
@@ -76,7 +76,7 @@ class CheckRecord : public ItemRecord<FieldsT> {
     this->WithFields([&](Fields& fields) { fn(fields.check); });
   }
 
-  const ListType list_;
+  const records::ListType list_;
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

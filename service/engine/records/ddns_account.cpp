@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::records {
+namespace velmora::engine {
 
 uint32_t DdnsAccount::GetId() const {
   return WithFields([](const Fields& fields) { return fields.id; });
@@ -54,4 +54,4 @@ bool DdnsAccount::NameEquals(std::string_view text) const {
   });
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

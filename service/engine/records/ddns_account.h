@@ -7,9 +7,9 @@
 #include "protocol/records/ddns_account_fields.h"
 #include "service/engine/records/plugin_item_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-class DdnsAccount : public PluginItemRecord<DdnsAccountFields> {
+class DdnsAccount : public PluginItemRecord<records::DdnsAccountFields> {
  public:
   explicit DdnsAccount(Fields fields = {}) : PluginItemRecord(std::move(fields)) {}
 
@@ -34,4 +34,4 @@ class DdnsAccount : public PluginItemRecord<DdnsAccountFields> {
   uint32_t retryCount_ = 0;  // guarded by the record's lock
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -1,6 +1,6 @@
 #include "service/engine/records/greeting_check.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 uint16_t GreetingCheck::GetPort() const {
   return WithFields([](const Fields& fields) { return fields.port; });
@@ -10,4 +10,4 @@ uint32_t GreetingCheck::GetTimeout() const {
   return WithFields([](const Fields& fields) { return fields.timeout; });
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

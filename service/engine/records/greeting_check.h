@@ -9,17 +9,17 @@
 #include "protocol/records/greeting_check_fields.h"
 #include "service/engine/records/check_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-class GreetingCheck : public CheckRecord<GreetingCheckFields> {
+class GreetingCheck : public CheckRecord<records::GreetingCheckFields> {
  public:
   // A new check of `list`, or one with the given fields.
-  explicit GreetingCheck(ListType list) : GreetingCheck(list, NewGreetingCheckFields(list)) {}
-  GreetingCheck(ListType list, Fields fields) : CheckRecord(list, std::move(fields)) {}
+  explicit GreetingCheck(records::ListType list) : GreetingCheck(list, NewGreetingCheckFields(list)) {}
+  GreetingCheck(records::ListType list, Fields fields) : CheckRecord(list, std::move(fields)) {}
 
   uint16_t GetPort() const;
   uint32_t GetTimeout() const;
   std::optional<std::string> CopyHost() const { return CopyTarget(); }
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -11,7 +11,7 @@ void ActiveData::Reset() {
 
 bool ActiveData::GetComputerId(std::string& withZero) const {
   Lock lock(mutex_);
-  const std::string id = FieldText(fields_.computerId);
+  const std::string id = ha::FieldText(fields_.computerId);
   if (id.empty()) return false;
   withZero = id;
   withZero.push_back('\0');
@@ -54,16 +54,16 @@ void StandbyData::SetPending(bool pending) {
   pending_ = pending;
 }
 
-MonitoredServer* StandbyData::Find(const std::string& name) {
-  for (MonitoredServer& s : fields_.servers) {
+ha::MonitoredServer* StandbyData::Find(const std::string& name) {
+  for (ha::MonitoredServer& s : fields_.servers) {
     if (s.NameIs(name)) return &s;
   }
   return nullptr;
 }
 
-std::optional<MonitoredServer> StandbyData::FindServer(const std::string& name) const {
+std::optional<ha::MonitoredServer> StandbyData::FindServer(const std::string& name) const {
   Lock lock(mutex_);
-  for (const MonitoredServer& s : fields_.servers) {
+  for (const ha::MonitoredServer& s : fields_.servers) {
     if (s.NameIs(name)) return s;
   }
   return std::nullopt;
@@ -77,10 +77,10 @@ uint32_t StandbyData::GetServerSession(const std::string& name) const {
 bool StandbyData::SetServerConnection(const std::string& name, uint32_t session, bool connected,
                                       uint32_t address, uint32_t mask) {
   Lock lock(mutex_);
-  MonitoredServer* s = Find(name);
+  ha::MonitoredServer* s = Find(name);
   if (!s) return false;
   s->sessionId = session;
-  if (connected && s->procedure == FAILOVER_QUERY_IP) {
+  if (connected && s->procedure == ha::FAILOVER_QUERY_IP) {
     s->address = address;
     s->mask = mask;
   }
@@ -88,9 +88,9 @@ bool StandbyData::SetServerConnection(const std::string& name, uint32_t session,
   return true;
 }
 
-bool StandbyData::UpdateServer(const MonitoredServer& server) {
+bool StandbyData::UpdateServer(const ha::MonitoredServer& server) {
   Lock lock(mutex_);
-  MonitoredServer* s = Find(server.Name());
+  ha::MonitoredServer* s = Find(server.Name());
   if (!s) return false;
   *s = server;
   dirty_ = true;
@@ -99,15 +99,15 @@ bool StandbyData::UpdateServer(const MonitoredServer& server) {
 
 std::optional<FailoverTarget> StandbyData::FindServerForCheck(uint32_t key) {
   Lock lock(mutex_);
-  for (MonitoredServer& s : fields_.servers) {
+  for (ha::MonitoredServer& s : fields_.servers) {
     if (s.CheckFailed(key)) return FailoverTarget{s.sessionId, s.Name()};
   }
   return std::nullopt;
 }
 
-std::optional<MonitoredServer> StandbyData::FindTakenOverServer() const {
+std::optional<ha::MonitoredServer> StandbyData::FindTakenOverServer() const {
   Lock lock(mutex_);
-  for (const MonitoredServer& s : fields_.servers) {
+  for (const ha::MonitoredServer& s : fields_.servers) {
     if (s.takenOver) return s;
   }
   return std::nullopt;

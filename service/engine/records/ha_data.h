@@ -18,7 +18,7 @@ namespace velmora::monitor {
 inline constexpr int32_t kNoReleaseAction = -1;
 
 // The active role's record and the release action in force.
-class ActiveData : public HaRecord<ActiveFields, ReadActive, WriteActive> {
+class ActiveData : public HaRecord<ha::ActiveFields, ha::ReadActive, ha::WriteActive> {
  public:
   // Every field to its default; the release action -1 and the takeover context 0.
   void Reset();
@@ -43,7 +43,7 @@ struct FailoverTarget {
 };
 
 // The standby role's record with its monitored servers, and whether a fail-over is pending.
-class StandbyData : public HaRecord<StandbyFields, ReadStandby, WriteStandby> {
+class StandbyData : public HaRecord<ha::StandbyFields, ha::ReadStandby, ha::WriteStandby> {
  public:
   void Reset();
 
@@ -51,23 +51,23 @@ class StandbyData : public HaRecord<StandbyFields, ReadStandby, WriteStandby> {
   void SetPending(bool pending);
 
   // A copy of the server with that name.
-  std::optional<MonitoredServer> FindServer(const std::string& name) const;
+  std::optional<ha::MonitoredServer> FindServer(const std::string& name) const;
   // The session of the named server; 0 when it has none or there is no such server.
   uint32_t GetServerSession(const std::string& name) const;
-  // The named server gets the session; when connected and its procedure is FAILOVER_QUERY_IP,
+  // The named server gets the session; when connected and its procedure is ha::FAILOVER_QUERY_IP,
   // also the address and mask. False when no server has that name.
   bool SetServerConnection(const std::string& name, uint32_t session, bool connected, uint32_t address,
                            uint32_t mask);
   // Replaces the server of the same name by `server`; false when there is none.
-  bool UpdateServer(const MonitoredServer& server);
+  bool UpdateServer(const ha::MonitoredServer& server);
   // Counts a failure of the check with `key` on the servers in list order, up to the first one
   // whose bound check now exceeds its threshold, which is the answer.
   std::optional<FailoverTarget> FindServerForCheck(uint32_t key);
   // A copy of the first server that is taken over.
-  std::optional<MonitoredServer> FindTakenOverServer() const;
+  std::optional<ha::MonitoredServer> FindTakenOverServer() const;
 
  private:
-  MonitoredServer* Find(const std::string& name);
+  ha::MonitoredServer* Find(const std::string& name);
   bool pending_ = false;
 };
 

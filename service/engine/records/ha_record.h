@@ -64,7 +64,7 @@ class HaRecord {
   // The interface MAC text; false when it is empty.
   bool GetInterfaceMac(std::string& mac) const {
     Lock lock(mutex_);
-    const std::string text = FieldText(fields_.interfaceMac);
+    const std::string text = ha::FieldText(fields_.interfaceMac);
     if (text.empty()) return false;
     mac = text;
     return true;

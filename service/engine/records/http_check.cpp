@@ -1,6 +1,6 @@
 #include "service/engine/records/http_check.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 uint32_t HttpCheck::GetAuthMode() const {
   return WithFields([](const Fields& fields) { return fields.authMode; });
@@ -14,4 +14,4 @@ std::optional<std::string> HttpCheck::CopyPassword() const {
   return WithFields([](const Fields& fields) { return fields.password.CopyText(); });
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

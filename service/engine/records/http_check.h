@@ -8,11 +8,11 @@
 #include "protocol/records/http_check_fields.h"
 #include "service/engine/records/check_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-class HttpCheck : public CheckRecord<HttpCheckFields> {
+class HttpCheck : public CheckRecord<records::HttpCheckFields> {
  public:
-  explicit HttpCheck(Fields fields = {}) : CheckRecord(ListType::kHttp, std::move(fields)) {}
+  explicit HttpCheck(Fields fields = {}) : CheckRecord(records::ListType::kHttp, std::move(fields)) {}
 
   uint32_t GetAuthMode() const;
   std::optional<std::string> CopyUrl() const { return CopyTarget(); }
@@ -20,4 +20,4 @@ class HttpCheck : public CheckRecord<HttpCheckFields> {
   std::optional<std::string> CopyPassword() const;
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -1,6 +1,6 @@
 #include "service/engine/records/icmp_check.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 uint8_t IcmpCheck::GetTtl() const {
   return WithFields([](const Fields& fields) { return fields.ttl; });
@@ -10,4 +10,4 @@ uint8_t IcmpCheck::GetTimeout() const {
   return WithFields([](const Fields& fields) { return fields.timeout; });
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

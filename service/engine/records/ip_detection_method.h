@@ -7,9 +7,9 @@
 #include "protocol/records/ip_detection_method_fields.h"
 #include "service/engine/records/plugin_item_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-class IpDetectionMethod : public MethodRecord<IpDetectionMethodFields> {
+class IpDetectionMethod : public MethodRecord<records::IpDetectionMethodFields> {
  public:
   explicit IpDetectionMethod(Fields fields = {}) : MethodRecord(std::move(fields)) {}
 
@@ -17,4 +17,4 @@ class IpDetectionMethod : public MethodRecord<IpDetectionMethodFields> {
   int32_t GetInterval() const;
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

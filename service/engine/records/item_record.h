@@ -11,10 +11,10 @@
 #include "platform/persist/le_writer.h"
 #include "service/engine/sync/sync_mutex.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 namespace detail {
-// The fields' own EncodedSize, found next to their type.
+// The fields' own records::EncodedSize, found next to their type.
 template <typename Fields>
 size_t EncodedSizeOf(const Fields& fields) {
   return EncodedSize(fields);
@@ -71,4 +71,4 @@ class ItemRecord {
   Fields fields_;
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

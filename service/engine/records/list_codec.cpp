@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::records {
+namespace velmora::engine {
 
 ListEncoder::ListEncoder(size_t recordBytes) {
   file_.Reserve(sizeof(uint32_t) + recordBytes);
@@ -18,4 +18,4 @@ std::vector<uint8_t> ListEncoder::Finish() && {
   return file;
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -14,14 +14,14 @@
 #include "protocol/records/list_type.h"
 #include "service/engine/records/record_factory.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 // The records of a whole list file, in file order, as far as they are whole: reading stops at
 // the first record cut short, so a damaged file never yields records the file does not hold.
 // `damage`, when given, receives what was wrong with the file (empty when it was read whole:
 // a count of 0 to 2^31 - 1 followed by exactly that many records).
 template <typename Record>
-std::vector<std::shared_ptr<Record>> DecodeList(std::span<const uint8_t> bytes, ListType list,
+std::vector<std::shared_ptr<Record>> DecodeList(std::span<const uint8_t> bytes, records::ListType list,
                                                 std::string* damage = nullptr) {
   persist::LeReader reader(bytes);
   std::vector<std::shared_ptr<Record>> records;
@@ -86,4 +86,4 @@ std::vector<uint8_t> EncodeList(const Items& items, RecordOf&& recordOf) {
   return std::move(encoder).Finish();
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

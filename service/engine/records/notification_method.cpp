@@ -1,5 +1,5 @@
 #include "service/engine/records/notification_method.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

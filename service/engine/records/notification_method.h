@@ -7,11 +7,11 @@
 #include "protocol/records/notification_method_fields.h"
 #include "service/engine/records/plugin_item_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
-class NotificationMethod : public MethodRecord<NotificationMethodFields> {
+class NotificationMethod : public MethodRecord<records::NotificationMethodFields> {
  public:
   explicit NotificationMethod(Fields fields = {}) : MethodRecord(std::move(fields)) {}
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

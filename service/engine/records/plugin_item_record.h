@@ -11,7 +11,7 @@
 
 #include "service/engine/records/item_record.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 template <typename FieldsT>
 class PluginItemRecord : public ItemRecord<FieldsT> {
@@ -85,4 +85,4 @@ class MethodRecord : public PluginItemRecord<FieldsT> {
   bool changed_ = true;  // guarded by the record's lock
 };
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -13,11 +13,11 @@
 #include "service/engine/records/greeting_check.h"
 #include "protocol/records/list_type.h"
 
-namespace velmora::records {
+namespace velmora::engine {
 
 // The fields of a new record of `list` (a greeting check gets its list's default port).
 template <typename Record>
-typename Record::Fields NewFields(ListType list) {
+typename Record::Fields NewFields(records::ListType list) {
   if constexpr (std::is_same_v<Record, GreetingCheck>) {
     return NewGreetingCheckFields(list);
   } else {
@@ -28,7 +28,7 @@ typename Record::Fields NewFields(ListType list) {
 
 // A record of `list` holding `fields`.
 template <typename Record>
-std::shared_ptr<Record> MakeRecord(ListType list, typename Record::Fields fields) {
+std::shared_ptr<Record> MakeRecord(records::ListType list, typename Record::Fields fields) {
   if constexpr (std::is_same_v<Record, GreetingCheck>) {
     return std::make_shared<GreetingCheck>(list, std::move(fields));
   } else {
@@ -39,14 +39,14 @@ std::shared_ptr<Record> MakeRecord(ListType list, typename Record::Fields fields
 
 // A new record of `list` with the defaults of its type.
 template <typename Record>
-std::shared_ptr<Record> NewRecord(ListType list) {
+std::shared_ptr<Record> NewRecord(records::ListType list) {
   return MakeRecord<Record>(list, NewFields<Record>(list));
 }
 
 // The fields of one record of `list` read from `reader`: what the data holds, defaults behind its
 // end. `complete`, when given, tells whether every field was there.
 template <typename Record>
-typename Record::Fields ParseRecord(persist::LeReader& reader, ListType list,
+typename Record::Fields ParseRecord(persist::LeReader& reader, records::ListType list,
                                     bool* complete = nullptr) {
   auto fields = NewFields<Record>(list);
   const bool whole = ReadFields(reader, fields);
@@ -56,8 +56,8 @@ typename Record::Fields ParseRecord(persist::LeReader& reader, ListType list,
 
 // A fresh record of `list` read from `reader`.
 template <typename Record>
-std::shared_ptr<Record> ReadRecord(persist::LeReader& reader, ListType list) {
+std::shared_ptr<Record> ReadRecord(persist::LeReader& reader, records::ListType list) {
   return MakeRecord<Record>(list, ParseRecord<Record>(reader, list));
 }
 
-}  // namespace velmora::records
+}  // namespace velmora::engine

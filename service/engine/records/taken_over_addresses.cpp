@@ -35,7 +35,7 @@ std::vector<TakenOverAddress> ReadTakenOverAddresses(std::span<const uint8_t> by
   if (!r.ReadU32(version) || version != kTakenOverVersion || !r.ReadCount(count, kMinEntrySize)) return entries;
   for (uint32_t i = 0; i < count; ++i) {
     TakenOverAddress entry;
-    if (!r.ReadString(entry.server, std::tuple_size_v<NameText> - 1) || !r.ReadU32(entry.index) ||
+    if (!r.ReadString(entry.server, std::tuple_size_v<ha::NameText> - 1) || !r.ReadU32(entry.index) ||
         !r.ReadU32(entry.address) || !r.ReadU32(entry.mask)) {
       break;
     }

@@ -18,7 +18,7 @@ class ConsoleConnection {
   virtual bool LoggedIn() const = 0;
   virtual void SetLoggedIn(bool loggedIn) = 0;
   // Queues one answer for this connection.
-  virtual void Reply(ProtocolMessage message) = 0;
+  virtual void Reply(wire::ProtocolMessage message) = 0;
   // Ends the connection once every answer queued so far has been sent; nothing it sends after
   // this is read.
   virtual void CloseAfterReplies() = 0;
@@ -27,6 +27,6 @@ class ConsoleConnection {
 };
 
 // What a connection does with every message it receives.
-using ConsoleMessageHandler = std::function<void(ConsoleConnection&, const ProtocolMessage&)>;
+using ConsoleMessageHandler = std::function<void(ConsoleConnection&, const wire::ProtocolMessage&)>;
 
 }  // namespace velmora::link

@@ -9,9 +9,9 @@ void ConsoleDispatcher::Register(uint16_t code, ConsoleRequestHandler handler) {
 }
 
 void ConsoleDispatcher::HandleConsoleMessage(ConsoleConnection& connection,
-                                             const ProtocolMessage& message) const {
-  if (message.Kind() != MSG_KIND_DATA) return;
-  if (!connection.LoggedIn() && message.Code() != MSG_LOGIN) return;
+                                             const wire::ProtocolMessage& message) const {
+  if (message.Kind() != wire::MSG_KIND_DATA) return;
+  if (!connection.LoggedIn() && message.Code() != wire::MSG_LOGIN) return;
   const auto found = handlers_.find(message.Code());
   if (found == handlers_.end()) return;
   ConsoleRequest request{message, connection, engine_, consoles_, logins_};

@@ -1,7 +1,7 @@
 #pragma once
 // The service side of the console protocol: every received message goes to the handler
 // registered for its code. Only requests (kind 2) are handled, and until a session has logged in
-// only MSG_LOGIN; anything else is ignored without an answer.
+// only wire::MSG_LOGIN; anything else is ignored without an answer.
 //
 // Handlers are registered per code by the request families (console_requests.h); a new family
 // adds a Register function there and one call in RegisterConsoleRequests. A handler runs on the
@@ -21,15 +21,15 @@
 namespace velmora::link {
 
 struct ConsoleRequest {
-  const ProtocolMessage& message;
+  const wire::ProtocolMessage& message;
   ConsoleConnection& connection;
   engine::MonitorEngine& engine;
   engine::ConsoleOutlet& consoles;  // every connected console
   LoginGuard& logins;               // refused logins per address
 
-  void Reply(ProtocolMessage answer) { connection.Reply(std::move(answer)); }
+  void Reply(wire::ProtocolMessage answer) { connection.Reply(std::move(answer)); }
   void Reply(uint16_t kind, uint16_t code, std::vector<uint8_t> data = {}) {
-    connection.Reply(ProtocolMessage(kind, code, std::move(data)));
+    connection.Reply(wire::ProtocolMessage(kind, code, std::move(data)));
   }
 };
 
@@ -43,7 +43,7 @@ class ConsoleDispatcher {
   // Registers the handler of one request code; a later registration replaces an earlier one.
   void Register(uint16_t code, ConsoleRequestHandler handler);
 
-  void HandleConsoleMessage(ConsoleConnection& connection, const ProtocolMessage& message) const;
+  void HandleConsoleMessage(ConsoleConnection& connection, const wire::ProtocolMessage& message) const;
 
   // The refused logins per address, which also decide when the next login may be checked.
   LoginGuard& Logins() const { return logins_; }

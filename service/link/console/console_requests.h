@@ -8,7 +8,7 @@ namespace velmora::link {
 // Every family below.
 void RegisterConsoleRequests(ConsoleDispatcher& dispatcher);
 
-// MSG_LOGIN and MSG_CHANGE_PASSWORD.
+// wire::MSG_LOGIN and wire::MSG_CHANGE_PASSWORD.
 void RegisterSessionRequests(ConsoleDispatcher& dispatcher);
 // The proxy, the log limit, the version-check and forced-update intervals, the retry limit and
 // the event mask.

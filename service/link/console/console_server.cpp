@@ -18,8 +18,8 @@ std::array<uint8_t, 4> Octets(const sockaddr_in& address) {
           static_cast<uint8_t>(a)};
 }
 
-ServerLimits ConsoleLimits() {
-  return ServerLimits{kLoginPoolSize, kLoginDeadline, kMaxLoginPayload, kMaxConsoleSessions};
+server::ServerLimits ConsoleLimits() {
+  return server::ServerLimits{kLoginPoolSize, kLoginDeadline, wire::kMaxLoginPayload, kMaxConsoleSessions};
 }
 
 constexpr const char* kConnections = "Console connections";
@@ -28,17 +28,17 @@ constexpr const char* kHandshake = "login";
 }  // namespace
 
 ConsoleServer::ConsoleServer(engine::MonitorEngine& engine)
-    : TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
+    : server::TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
       engine_(engine),
       dispatcher_(engine, *this),
-      handler_([this](ConsoleConnection& connection, const ProtocolMessage& message) {
+      handler_([this](ConsoleConnection& connection, const wire::ProtocolMessage& message) {
         dispatcher_.HandleConsoleMessage(connection, message);
       }) {
   RegisterConsoleRequests(dispatcher_);
 }
 
 ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, ConsoleMessageHandler handler)
-    : TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
+    : server::TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
       engine_(engine),
       dispatcher_(engine, *this),
       handler_(std::move(handler)) {}
@@ -63,12 +63,12 @@ bool ConsoleServer::Admits(const sockaddr_in& peer) {
   return filter_.Accepts(Octets(peer));  // a filtered client is closed silently
 }
 
-std::unique_ptr<Handshake> ConsoleServer::NewHandshake(const std::string& peer) {
+std::unique_ptr<server::Handshake> ConsoleServer::NewHandshake(const std::string& peer) {
   return std::make_unique<LoginHandshake>(dispatcher_.Logins(), peer);
 }
 
-std::shared_ptr<ServerSession> ConsoleServer::NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket,
-                                                         const std::string& peer, ProtocolMessage opening) {
+std::shared_ptr<server::ServerSession> ConsoleServer::NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                                         const std::string& peer, wire::ProtocolMessage opening) {
   return std::make_shared<ConsoleSession>(
       id, std::move(socket), peer, std::move(opening),
       ConsoleSession::Context{StopFlag(), StopEvent(), handler_, engine_.Context().log, [this] { WakeListener(); }});
@@ -78,20 +78,20 @@ void ConsoleServer::WriteLog(const std::string& line) { engine_.Context().log.Wr
 
 bool ConsoleServer::HasClients() {
   bool any = false;
-  ForEachSession([&any](ServerSession& s) { any = any || static_cast<ConsoleSession&>(s).LoggedIn(); });
+  ForEachSession([&any](server::ServerSession& s) { any = any || static_cast<ConsoleSession&>(s).LoggedIn(); });
   return any;
 }
 
 bool ConsoleServer::HasSession(uint32_t session) {
   bool found = false;
-  ForEachSession([&](ServerSession& s) { found = found || s.Id() == session; });
+  ForEachSession([&](server::ServerSession& s) { found = found || s.Id() == session; });
   return found;
 }
 
 bool ConsoleServer::SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) {
-  const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(ProtocolMessage(kind, code, std::move(data)).Frame());
+  const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(wire::ProtocolMessage(kind, code, std::move(data)).Frame());
   bool sent = false;
-  ForEachSession([&](ServerSession& s) {
+  ForEachSession([&](server::ServerSession& s) {
     if (sent || s.Id() != session) return;
     static_cast<ConsoleSession&>(s).Push(frame);
     sent = true;
@@ -100,13 +100,13 @@ bool ConsoleServer::SendTo(uint32_t session, uint16_t kind, uint16_t code, std::
 }
 
 void ConsoleServer::SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) {
-  SendToAll(ProtocolMessage(kind, code, std::move(data)));
+  SendToAll(wire::ProtocolMessage(kind, code, std::move(data)));
 }
 
-void ConsoleServer::SendToAll(const ProtocolMessage& message) {
+void ConsoleServer::SendToAll(const wire::ProtocolMessage& message) {
   // Encoded once; every session queues the same bytes.
   const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(message.Frame());
-  ForEachSession([&frame](ServerSession& s) {
+  ForEachSession([&frame](server::ServerSession& s) {
     auto& session = static_cast<ConsoleSession&>(s);
     if (session.LoggedIn()) session.Push(frame);
   });

@@ -1,7 +1,7 @@
 #pragma once
 // The service's console server: a listener on the configured address and port that filters
 // clients by their IPv4 address, reads nothing from a connection but its login (in the waiting
-// pool of TcpServerBase, no larger than a login can be), and serves each connection whose login
+// pool of server::TcpServerBase, no larger than a login can be), and serves each connection whose login
 // arrived on a thread of its own. Engine workers reach the logged-in consoles through it:
 // answers to one session by its identifier, notifications to every session, each encoded once
 // and shared by every session's queue.
@@ -31,7 +31,7 @@ inline constexpr size_t kLoginPoolSize = 16;
 // A connection whose login has not arrived within this time is closed.
 inline constexpr std::chrono::seconds kLoginDeadline{5};
 
-class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
+class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet {
  public:
   // Serves the console protocol of the engine.
   explicit ConsoleServer(engine::MonitorEngine& engine);
@@ -49,16 +49,16 @@ class ConsoleServer : public TcpServerBase, public engine::ConsoleOutlet {
   bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
   // To every session that has logged in; the message is encoded once.
   void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
-  void SendToAll(const ProtocolMessage& message);
+  void SendToAll(const wire::ProtocolMessage& message);
 
   ConsoleDispatcher& Dispatcher() { return dispatcher_; }
 
  protected:
   int Run() override;
   bool Admits(const sockaddr_in& peer) override;
-  std::unique_ptr<Handshake> NewHandshake(const std::string& peer) override;
-  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket,
-                                            const std::string& peer, ProtocolMessage opening) override;
+  std::unique_ptr<server::Handshake> NewHandshake(const std::string& peer) override;
+  std::shared_ptr<server::ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                            const std::string& peer, wire::ProtocolMessage opening) override;
   void WriteLog(const std::string& line) override;
 
  private:

@@ -25,9 +25,9 @@ constexpr size_t kBytesPerMiB = 1024 * 1024;
 
 }  // namespace
 
-ConsoleSession::ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer,
-                               ProtocolMessage login, Context context)
-    : ServerSession(id, std::move(peer)),
+ConsoleSession::ConsoleSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer,
+                               wire::ProtocolMessage login, Context context)
+    : server::ServerSession(id, std::move(peer)),
       socket_(std::move(socket)),
       login_(std::move(login)),
       context_(std::move(context)) {}
@@ -37,7 +37,7 @@ void ConsoleSession::Wake() {
   if (!wakePending_.exchange(true)) wake_.Signal();
 }
 
-void ConsoleSession::Push(const ProtocolMessage& message) {
+void ConsoleSession::Push(const wire::ProtocolMessage& message) {
   Push(std::make_shared<const std::vector<uint8_t>>(message.Frame()));
 }
 
@@ -70,7 +70,7 @@ bool ConsoleSession::Backlogged() { return socket_->PendingOutput() + Unread() >
 void ConsoleSession::SetLoggedIn(bool loggedIn) {
   loggedIn_ = loggedIn;
   // A console that has logged in may send frames of any allowed size; before, only a login.
-  socket_->SetMaxPayload(loggedIn ? kMaxFramePayload : kMaxLoginPayload);
+  socket_->SetMaxPayload(loggedIn ? wire::kMaxFramePayload : wire::kMaxLoginPayload);
 }
 
 void ConsoleSession::CloseAfterReplies() {
@@ -79,7 +79,7 @@ void ConsoleSession::CloseAfterReplies() {
   closingDeadline_ = Clock::now() + kClosingDeadline;
 }
 
-void ConsoleSession::Handle(const ProtocolMessage& message) {
+void ConsoleSession::Handle(const wire::ProtocolMessage& message) {
   try {
     context_.handler(*this, message);
   } catch (const std::exception& e) {
@@ -133,7 +133,7 @@ bool ConsoleSession::ReceiveRequests() {
   std::vector<uint8_t> payload;
   while (!closing_ && !Backlogged() && socket_->ReceiveFrame(payload)) {
     NoteBuffer(payload.size());
-    ProtocolMessage message;
+    wire::ProtocolMessage message;
     if (!message.Read(payload)) {  // the message disagrees with its frame
       socket_->Close();
       return false;
@@ -184,7 +184,7 @@ void ConsoleSession::Serve() {
     if (!closing_ && !Backlogged()) events |= POLLIN;
     if (sending) events |= POLLOUT;
     pollfd fds[3] = {{socket_->Handle(), events, 0}, {wake_.Handle(), POLLIN, 0}, {context_.stopEvent, POLLIN, 0}};
-    if (::poll(fds, 3, closing_ ? PollTimeoutUntil(closingDeadline_) : -1) < 0 && errno != EINTR) return;
+    if (::poll(fds, 3, closing_ ? server::PollTimeoutUntil(closingDeadline_) : -1) < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
       // The event is emptied first and the flag cleared after, both before the queue is looked
       // at again: a push before the clear is sent in the coming turn, one after it signals anew.

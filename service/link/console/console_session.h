@@ -42,7 +42,7 @@ inline constexpr size_t kReadPauseBytes = 256 * 1024;
 // An encoded frame, shared by every session it goes to.
 using SharedFrame = std::shared_ptr<const std::vector<uint8_t>>;
 
-class ConsoleSession : public ServerSession, public ConsoleConnection {
+class ConsoleSession : public server::ServerSession, public ConsoleConnection {
  public:
   struct Context {
     const std::atomic<bool>& stopFlag;  // the server's
@@ -53,14 +53,14 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   };
 
   // Adopts the connection; `login` is the message that opened it.
-  ConsoleSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer, ProtocolMessage login,
+  ConsoleSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer, wire::ProtocolMessage login,
                  Context context);
 
   void Run() override;
   bool InHandshake() const override { return !loginDone_.load(); }
 
   // Queues a message from any thread and wakes the session.
-  void Push(const ProtocolMessage& message);
+  void Push(const wire::ProtocolMessage& message);
   void Push(SharedFrame frame);
 
   // ConsoleConnection
@@ -68,14 +68,14 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   // Read by other threads: notifications go only to sessions that have logged in.
   bool LoggedIn() const override { return loggedIn_.load(); }
   void SetLoggedIn(bool loggedIn) override;
-  void Reply(ProtocolMessage message) override { Push(message); }
+  void Reply(wire::ProtocolMessage message) override { Push(message); }
   void CloseAfterReplies() override;
   std::string PeerAddress() const override { return Peer(); }
 
  private:
   // The session loop; Run closes the connection when it returns.
   void Serve();
-  void Handle(const ProtocolMessage& message);
+  void Handle(const wire::ProtocolMessage& message);
   // Reads and handles requests while the output is not backed up; false when the connection
   // ended.
   bool ReceiveRequests();
@@ -85,11 +85,11 @@ class ConsoleSession : public ServerSession, public ConsoleConnection {
   bool Backlogged();
   void Wake();
 
-  std::unique_ptr<FramedSocket> socket_;
-  std::optional<ProtocolMessage> login_;
+  std::unique_ptr<wire::FramedSocket> socket_;
+  std::optional<wire::ProtocolMessage> login_;
   Context context_;
   // Made with the session, before it is listed, so that other threads can wake it at once.
-  WakeEvent wake_;
+  server::WakeEvent wake_;
   std::atomic<bool> wakePending_{false};
 
   // Pushed by any thread; taken from the front by the session's thread only, so the frames it

@@ -14,14 +14,14 @@ namespace {
 // u32 mode, u32 force; the answer is the request itself with the mode now in force, also when
 // the payload is short.
 void SetHaMode(ConsoleRequest& r) {
-  auto reader = DataReader(r.message);
+  auto reader = wire::DataReader(r.message);
   uint32_t mode = 0;
   uint32_t force = 0;
   uint32_t inForce = r.engine.Context().settings.GetHaMode();
   if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.engine.ChangeHaMode(mode, force);
-  ProtocolMessage answer = r.message;
-  answer.SetCode(MSG_HA_MODE);
-  answer.SetData(U32Data(inForce));
+  wire::ProtocolMessage answer = r.message;
+  answer.SetCode(wire::MSG_HA_MODE);
+  answer.SetData(wire::U32Data(inForce));
   r.Reply(std::move(answer));
 }
 
@@ -32,7 +32,7 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   const auto stored =
       standby ? r.engine.SetStandbyData(r.message.Data()) : r.engine.SetActiveData(r.message.Data());
   if (!stored) return;
-  ProtocolMessage answer = OverwriteDataFromStart(r.message, *stored);
+  wire::ProtocolMessage answer = wire::OverwriteDataFromStart(r.message, *stored);
   answer.SetCode(answerCode);
   r.Reply(std::move(answer));
 }
@@ -40,7 +40,7 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
 // The u32 of a request that switches something on or off: true for `on`, false for `off`;
 // nothing without a u32 or with another value.
 std::optional<bool> SwitchOf(const ConsoleRequest& r, uint32_t on, uint32_t off) {
-  const auto value = ReadU32Data(r.message);
+  const auto value = wire::ReadU32Data(r.message);
   if (!value || (*value != on && *value != off)) return std::nullopt;
   return *value == on;
 }
@@ -51,37 +51,37 @@ using ListenCommand = engine::MonitorEngine::ListenCommand;
 }  // namespace
 
 void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
-  dispatcher.Register(MSG_GET_HA_MODE, [](ConsoleRequest& r) {
-    r.Reply(MSG_KIND_DATA, MSG_HA_MODE, U32Data(r.engine.Context().settings.GetHaMode()));
+  dispatcher.Register(wire::MSG_GET_HA_MODE, [](ConsoleRequest& r) {
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(r.engine.Context().settings.GetHaMode()));
   });
-  dispatcher.Register(MSG_SET_HA_MODE, SetHaMode);
-  dispatcher.Register(MSG_SET_STANDBY, [](ConsoleRequest& r) { SetRecord(r, MSG_STANDBY_SETTINGS, true); });
-  dispatcher.Register(MSG_SET_ACTIVE, [](ConsoleRequest& r) { SetRecord(r, MSG_ACTIVE_SETTINGS, false); });
-  dispatcher.Register(MSG_GET_STANDBY, [](ConsoleRequest& r) {
-    r.Reply(MSG_KIND_DATA, MSG_STANDBY_SETTINGS, r.engine.GetStandbyText());
+  dispatcher.Register(wire::MSG_SET_HA_MODE, SetHaMode);
+  dispatcher.Register(wire::MSG_SET_STANDBY, [](ConsoleRequest& r) { SetRecord(r, wire::MSG_STANDBY_SETTINGS, true); });
+  dispatcher.Register(wire::MSG_SET_ACTIVE, [](ConsoleRequest& r) { SetRecord(r, wire::MSG_ACTIVE_SETTINGS, false); });
+  dispatcher.Register(wire::MSG_GET_STANDBY, [](ConsoleRequest& r) {
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS, r.engine.GetStandbyText());
   });
-  dispatcher.Register(MSG_GET_ACTIVE, [](ConsoleRequest& r) {
-    r.Reply(MSG_KIND_DATA, MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
+  dispatcher.Register(wire::MSG_GET_ACTIVE, [](ConsoleRequest& r) {
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
   });
-  dispatcher.Register(MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
-    if (const auto up = SwitchOf(r, monitor::HA_LINK_UP, monitor::HA_LINK_DOWN)) {
+  dispatcher.Register(wire::MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
+    if (const auto up = SwitchOf(r, ha::HA_LINK_UP, ha::HA_LINK_DOWN)) {
       r.engine.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
     }
   });
-  dispatcher.Register(MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
-  dispatcher.Register(MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
-    if (const auto listen = SwitchOf(r, monitor::HA_LISTENING, monitor::HA_NOT_LISTENING)) {
+  dispatcher.Register(wire::MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
+  dispatcher.Register(wire::MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
+    if (const auto listen = SwitchOf(r, ha::HA_LISTENING, ha::HA_NOT_LISTENING)) {
       r.engine.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
     }
   });
-  dispatcher.Register(MSG_GET_STANDBY_LISTEN,
+  dispatcher.Register(wire::MSG_GET_STANDBY_LISTEN,
                       [](ConsoleRequest& r) { r.engine.StandbyListenCommand(ListenCommand::kReport); });
-  dispatcher.Register(MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kAskFailback); });
-  dispatcher.Register(MSG_FAILOVER, [](ConsoleRequest& r) {
-    if (r.message.HasData()) r.engine.RequestFailoverByName(ZeroTerminatedDataText(r.message));
+  dispatcher.Register(wire::MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kAskFailback); });
+  dispatcher.Register(wire::MSG_FAILOVER, [](ConsoleRequest& r) {
+    if (r.message.HasData()) r.engine.RequestFailoverByName(wire::ZeroTerminatedDataText(r.message));
   });
-  dispatcher.Register(MSG_GET_TARGET_STATE, [](ConsoleRequest& r) {
-    if (r.message.HasData()) r.engine.ReportServerState(ZeroTerminatedDataText(r.message));
+  dispatcher.Register(wire::MSG_GET_TARGET_STATE, [](ConsoleRequest& r) {
+    if (r.message.HasData()) r.engine.ReportServerState(wire::ZeroTerminatedDataText(r.message));
   });
 }
 

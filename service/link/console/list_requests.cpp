@@ -13,10 +13,10 @@ namespace {
 
 using records::ListType;
 
-// Every address text of MSG_LAST_IP fits 25 characters.
+// Every address text of wire::MSG_LAST_IP fits 25 characters.
 constexpr size_t kMaxLastIpText = 25;
 
-void Add(ConsoleRequest& r, const ListFamily& family) {
+void Add(ConsoleRequest& r, const wire::ListFamily& family) {
   if (!r.message.HasData()) return;
   const auto list = family.listType;
   const auto stored = r.engine.AddListItem(list, r.message.Data());
@@ -27,30 +27,30 @@ void Add(ConsoleRequest& r, const ListFamily& family) {
   }
   // The request's data overwritten from its first byte by the stored record, which carries the
   // new identifier; payload bytes beyond the record's length stay behind it.
-  r.Reply(OverwriteDataFromStart(r.message, *stored));
+  r.Reply(wire::OverwriteDataFromStart(r.message, *stored));
 }
 
-void Modify(ConsoleRequest& r, const ListFamily& family) {
+void Modify(ConsoleRequest& r, const wire::ListFamily& family) {
   if (!r.message.HasData()) return;
   if (r.engine.ModifyListItem(family.listType, r.message.Data())) r.Reply(r.message);
 }
 
-void Delete(ConsoleRequest& r, const ListFamily& family) {
-  const auto id = ReadIdentifier(r.message);
+void Delete(ConsoleRequest& r, const wire::ListFamily& family) {
+  const auto id = wire::ReadIdentifier(r.message);
   if (id && r.engine.DeleteListItem(family.listType, *id)) r.Reply(r.message);
 }
 
-void List(ConsoleRequest& r, const ListFamily& family) {
+void List(ConsoleRequest& r, const wire::ListFamily& family) {
   size_t cursor = 0;
   std::vector<uint8_t> record;
   while (r.engine.GetListItem(family.listType, cursor, record)) {
-    r.Reply(MSG_KIND_DATA, family.add, std::move(record));
+    r.Reply(wire::MSG_KIND_DATA, family.add, std::move(record));
     ++cursor;
   }
 }
 
-void Run(ConsoleRequest& r, const ListFamily& family) {
-  const auto id = ReadU32Data(r.message);
+void Run(ConsoleRequest& r, const wire::ListFamily& family) {
+  const auto id = wire::ReadU32Data(r.message);
   if (!id) return;
   const auto list = family.listType;
   if (list == ListType::kDdns) {
@@ -68,10 +68,10 @@ void GetLastIps(ConsoleRequest& r) {
   std::string address;
   while (r.engine.GetNextMethodAddress(cursor, methodId, address)) {
     if (address.size() > kMaxLastIpText) address.resize(kMaxLastIpText);
-    std::vector<uint8_t> data = U32Data(methodId);
+    std::vector<uint8_t> data = wire::U32Data(methodId);
     data.insert(data.end(), address.begin(), address.end());
     data.push_back(0);
-    r.Reply(MSG_KIND_DATA, MSG_LAST_IP, std::move(data));
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, std::move(data));
     ++cursor;
   }
 }
@@ -79,15 +79,15 @@ void GetLastIps(ConsoleRequest& r) {
 }  // namespace
 
 void RegisterListRequests(ConsoleDispatcher& dispatcher) {
-  for (const ListFamily& family : kListFamilies) {
+  for (const wire::ListFamily& family : wire::kListFamilies) {
     dispatcher.Register(family.add, [&family](ConsoleRequest& r) { Add(r, family); });
     dispatcher.Register(family.modify, [&family](ConsoleRequest& r) { Modify(r, family); });
     dispatcher.Register(family.remove, [&family](ConsoleRequest& r) { Delete(r, family); });
     dispatcher.Register(family.list, [&family](ConsoleRequest& r) { List(r, family); });
-    if (family.run != MSG_NO_RUN) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
+    if (family.run != wire::MSG_NO_RUN) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
   }
-  dispatcher.Register(MSG_GET_LAST_IPS, GetLastIps);
-  dispatcher.Register(MSG_DDNS_RUN_ALL, [](ConsoleRequest& r) { r.engine.RunDdnsNow(records::kNoId); });
+  dispatcher.Register(wire::MSG_GET_LAST_IPS, GetLastIps);
+  dispatcher.Register(wire::MSG_DDNS_RUN_ALL, [](ConsoleRequest& r) { r.engine.RunDdnsNow(records::kNoId); });
 }
 
 }  // namespace velmora::link

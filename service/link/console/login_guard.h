@@ -1,6 +1,6 @@
 #pragma once
 // Slows password guessing down and keeps it visible: the refusals from each address make its
-// next login wait its turn (GuessGuard), and are counted in the log at most once a minute per
+// next login wait its turn (server::GuessGuard), and are counted in the log at most once a minute per
 // address. Also says when the notice that the password is locked is due. Thread-safe: sessions
 // log in on threads of their own.
 
@@ -9,14 +9,14 @@
 
 namespace velmora::link {
 
-class LoginGuard : public GuessGuard {
+class LoginGuard : public server::GuessGuard {
  public:
   // Whether the notice that the password is locked is due (at most once a minute).
   bool LockedNoticeDue(Clock::time_point now);
 
  private:
   std::mutex mutex_;
-  LogThrottle lockedNotice_;
+  server::LogThrottle lockedNotice_;
 };
 
 }  // namespace velmora::link

@@ -4,8 +4,8 @@
 
 namespace velmora::link {
 
-Handshake::Step LoginHandshake::Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& /*replies*/) {
-  if (message.Kind() != MSG_KIND_DATA || message.Code() != MSG_LOGIN) return {};
+server::Handshake::Step LoginHandshake::Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& /*replies*/) {
+  if (message.Kind() != wire::MSG_KIND_DATA || message.Code() != wire::MSG_LOGIN) return {};
   if (const auto turn = guard_.Admit(peer_, Clock::now())) return {Next::kLater, *turn, {}};
   return {Next::kOpen, {}, {}};
 }

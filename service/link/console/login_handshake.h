@@ -11,10 +11,10 @@
 
 namespace velmora::link {
 
-class LoginHandshake : public Handshake {
+class LoginHandshake : public server::Handshake {
  public:
   LoginHandshake(LoginGuard& guard, std::string peer) : guard_(guard), peer_(std::move(peer)) {}
-  Step Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) override;
+  Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) override;
 
  private:
   LoginGuard& guard_;

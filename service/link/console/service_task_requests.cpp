@@ -17,25 +17,25 @@ struct TaskRequest {
 };
 
 constexpr TaskRequest kTaskRequests[] = {
-    {MSG_TRIM_LOG, engine::TASK_LOG_TRIM},
-    {MSG_CLEAR_LOG, engine::TASK_LOG_CLEAR},
-    {MSG_CHECK_VERSION, engine::TASK_VERSION_CHECK},
-    {MSG_GET_OS_VERSION, engine::TASK_OS_VERSION},
+    {wire::MSG_TRIM_LOG, engine::TASK_LOG_TRIM},
+    {wire::MSG_CLEAR_LOG, engine::TASK_LOG_CLEAR},
+    {wire::MSG_CHECK_VERSION, engine::TASK_VERSION_CHECK},
+    {wire::MSG_GET_OS_VERSION, engine::TASK_OS_VERSION},
 };
 
 // The whole log with single line feeds. A log that cannot be read, and one too long for a frame,
 // is answered as unavailable.
 void GetLog(ConsoleRequest& r) {
   const auto text = r.engine.Context().log.ReadAll();
-  if (!text || text->size() > kMaxFramePayload - kMessageHeaderSize) {
-    r.Reply(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE);
+  if (!text || text->size() > wire::kMaxFramePayload - wire::kMessageHeaderSize) {
+    r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOG_UNAVAILABLE);
     return;
   }
-  r.Reply(MSG_KIND_DATA, MSG_LOG_TEXT, TextData(*text));
+  r.Reply(wire::MSG_KIND_DATA, wire::MSG_LOG_TEXT, wire::TextData(*text));
 }
 
 void GetVersion(ConsoleRequest& r) {
-  r.Reply(MSG_KIND_DATA, MSG_VERSION, U32Data(engine::kServiceVersion));
+  r.Reply(wire::MSG_KIND_DATA, wire::MSG_VERSION, wire::U32Data(engine::kServiceVersion));
 }
 
 }  // namespace
@@ -46,8 +46,8 @@ void RegisterServiceTaskRequests(ConsoleDispatcher& dispatcher) {
       r.engine.OnDailyTimer(engine::ServiceTask{t.task, r.connection.SessionId()});
     });
   }
-  dispatcher.Register(MSG_GET_LOG, GetLog);
-  dispatcher.Register(MSG_GET_VERSION, GetVersion);
+  dispatcher.Register(wire::MSG_GET_LOG, GetLog);
+  dispatcher.Register(wire::MSG_GET_VERSION, GetVersion);
 }
 
 }  // namespace velmora::link

@@ -15,10 +15,10 @@ void Login(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   auto& log = r.engine.Context().log;
   const std::string address = r.connection.PeerAddress();
-  if (settings.CheckConsolePassword(DataText(r.message))) {
+  if (settings.CheckConsolePassword(wire::DataText(r.message))) {
     r.logins.Accepted(address);
     r.connection.SetLoggedIn(true);
-    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_OK);
+    r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK);
     return;
   }
   const auto now = LoginGuard::Clock::now();
@@ -30,21 +30,21 @@ void Login(ConsoleRequest& r) {
     log.Write(std::to_string(toLog) + " failed console login(s) from " + address + " since the last report");
   }
   r.connection.SetLoggedIn(false);
-  r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+  r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);
   r.connection.CloseAfterReplies();
 }
 
 // The old password, a tab and the new one (which may hold further tabs).
 void ChangePassword(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
-  const std::string text = DataText(r.message);
+  const std::string text = wire::DataText(r.message);
   const size_t tab = text.find('\t');
   // A new password holding a zero byte, or longer than a login may carry, could never be sent
   // back by a login: refused, so that the console is not locked out.
   if (tab == std::string::npos || text.find('\0', tab + 1) != std::string::npos ||
-      text.size() - tab - 1 > kMaxConsolePasswordSize ||
+      text.size() - tab - 1 > wire::kMaxConsolePasswordSize ||
       !settings.CheckConsolePassword(text.substr(0, tab))) {
-    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+    r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);
     return;
   }
   // On disk before the answer, so that a crash cannot bring the old password back; a change that
@@ -52,17 +52,17 @@ void ChangePassword(ConsoleRequest& r) {
   std::string error;
   if (!settings.StoreConsolePassword(text.substr(tab + 1), &error)) {
     r.engine.Context().log.Write("The console password was not changed: " + error);
-    r.Reply(MSG_KIND_ANSWER, MSG_LOGIN_FAILED);
+    r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);
     return;
   }
-  r.Reply(MSG_KIND_DATA, MSG_PASSWORD_CHANGED);
+  r.Reply(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED);
 }
 
 }  // namespace
 
 void RegisterSessionRequests(ConsoleDispatcher& dispatcher) {
-  dispatcher.Register(MSG_LOGIN, Login);
-  dispatcher.Register(MSG_CHANGE_PASSWORD, ChangePassword);
+  dispatcher.Register(wire::MSG_LOGIN, Login);
+  dispatcher.Register(wire::MSG_CHANGE_PASSWORD, ChangePassword);
 }
 
 }  // namespace velmora::link

@@ -22,20 +22,20 @@ struct IntSetting {
 };
 
 constexpr IntSetting kIntSettings[] = {
-    {MSG_GET_LOG_LIMIT, MSG_LOG_LIMIT, MSG_SET_LOG_LIMIT, &ServiceSettings::GetLogSizeLimit,
+    {wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT, wire::MSG_SET_LOG_LIMIT, &ServiceSettings::GetLogSizeLimit,
      &ServiceSettings::SetLogSizeLimit},
-    {MSG_GET_VERSION_CHECK_DAYS, MSG_VERSION_CHECK_DAYS, MSG_SET_VERSION_CHECK_DAYS,
+    {wire::MSG_GET_VERSION_CHECK_DAYS, wire::MSG_VERSION_CHECK_DAYS, wire::MSG_SET_VERSION_CHECK_DAYS,
      &ServiceSettings::GetVersionCheckDays, &ServiceSettings::SetVersionCheckDays},
-    {MSG_FORCED_UPDATE_DAYS, MSG_FORCED_UPDATE_DAYS, MSG_SET_FORCED_UPDATE_DAYS,
+    {wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_SET_FORCED_UPDATE_DAYS,
      &ServiceSettings::GetForcedUpdateDays, &ServiceSettings::SetForcedUpdateDays},
-    {MSG_GET_RETRY_LIMIT, MSG_RETRY_LIMIT, MSG_SET_RETRY_LIMIT, &ServiceSettings::GetRetryLimit,
+    {wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT, wire::MSG_SET_RETRY_LIMIT, &ServiceSettings::GetRetryLimit,
      &ServiceSettings::SetRetryLimit},
 };
 
-void SetProxy(ConsoleRequest& r) { r.engine.Context().settings.SetProxy(DataText(r.message)); }
+void SetProxy(ConsoleRequest& r) { r.engine.Context().settings.SetProxy(wire::DataText(r.message)); }
 
 void GetProxy(ConsoleRequest& r) {
-  r.Reply(MSG_KIND_DATA, MSG_PROXY, TextData(r.engine.Context().settings.GetProxy()));
+  r.Reply(wire::MSG_KIND_DATA, wire::MSG_PROXY, wire::TextData(r.engine.Context().settings.GetProxy()));
 }
 
 // The first ten bytes; a shorter payload changes nothing.
@@ -49,7 +49,7 @@ void SetEventMask(ConsoleRequest& r) {
 
 void GetEventMask(ConsoleRequest& r) {
   const engine::EventMask mask = r.engine.Context().settings.GetEventMask();
-  r.Reply(MSG_KIND_DATA, MSG_EVENT_MASK, std::vector<uint8_t>(mask.begin(), mask.end()));
+  r.Reply(wire::MSG_KIND_DATA, wire::MSG_EVENT_MASK, std::vector<uint8_t>(mask.begin(), mask.end()));
 }
 
 }  // namespace
@@ -58,19 +58,19 @@ void RegisterSettingsRequests(ConsoleDispatcher& dispatcher) {
   for (const IntSetting& s : kIntSettings) {
     dispatcher.Register(s.get, [s](ConsoleRequest& r) {
       const int32_t value = (r.engine.Context().settings.*s.read)();
-      r.Reply(MSG_KIND_DATA, s.answer, U32Data(static_cast<uint32_t>(value)));
+      r.Reply(wire::MSG_KIND_DATA, s.answer, wire::U32Data(static_cast<uint32_t>(value)));
     });
     // A payload shorter than four bytes changes nothing.
     dispatcher.Register(s.set, [s](ConsoleRequest& r) {
-      if (const auto value = ReadU32Data(r.message)) {
+      if (const auto value = wire::ReadU32Data(r.message)) {
         (r.engine.Context().settings.*s.write)(static_cast<int32_t>(*value));
       }
     });
   }
-  dispatcher.Register(MSG_SET_PROXY, SetProxy);
-  dispatcher.Register(MSG_GET_PROXY, GetProxy);
-  dispatcher.Register(MSG_SET_EVENT_MASK, SetEventMask);
-  dispatcher.Register(MSG_EVENT_MASK, GetEventMask);
+  dispatcher.Register(wire::MSG_SET_PROXY, SetProxy);
+  dispatcher.Register(wire::MSG_GET_PROXY, GetProxy);
+  dispatcher.Register(wire::MSG_SET_EVENT_MASK, SetEventMask);
+  dispatcher.Register(wire::MSG_EVENT_MASK, GetEventMask);
 }
 
 }  // namespace velmora::link

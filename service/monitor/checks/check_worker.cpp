@@ -36,7 +36,7 @@ void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_
   persist::LeWriter message;
   message.WriteU32(checkId);
   message.WriteU32(status);
-  outlet->SendToAll(link::MSG_KIND_DATA, kind.statusMessage, message.Take());
+  outlet->SendToAll(wire::MSG_KIND_DATA, kind.statusMessage, message.Take());
 }
 
 }  // namespace velmora::checks

@@ -32,8 +32,8 @@ typename engine::WorkerPool<engine::ItemEntry<Record>>::WorkerFactory Workers(en
 }  // namespace
 
 engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine) {
-  return Workers<records::IcmpCheck>(engine, ListType::kIcmp, [] {
-    return [pinger = std::make_shared<probes::IcmpPinger>()](const records::IcmpCheck& check,
+  return Workers<engine::IcmpCheck>(engine, ListType::kIcmp, [] {
+    return [pinger = std::make_shared<probes::IcmpPinger>()](const engine::IcmpCheck& check,
                                                              const std::string& host) {
       return pinger->Ping(host, check.GetTtl(), CappedTimeout(check.GetTimeout()));
     };
@@ -41,11 +41,11 @@ engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::Moni
 }
 
 engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine) {
-  return Workers<records::HttpCheck>(engine, ListType::kHttp, [&engine] {
+  return Workers<engine::HttpCheck>(engine, ListType::kHttp, [&engine] {
     auto client = std::make_shared<http::NetworkClient>();
     auto tester =
         std::make_shared<probes::HttpLinkTester>(*client, [&engine] { return engine.Context().settings.GetProxy(); });
-    return [client, tester](const records::HttpCheck& check, const std::string& url) {
+    return [client, tester](const engine::HttpCheck& check, const std::string& url) {
       const auto mode = static_cast<int32_t>(check.GetAuthMode());
       if (check.GetAuthMode() == records::kHttpAuthNone) return tester->Test(url, mode, {}, {});
       // An unset user or password counts as empty.
@@ -56,8 +56,8 @@ engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::Moni
 
 engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
                                                                             ListType list) {
-  return Workers<records::GreetingCheck>(engine, list, [list] {
-    return [probe = probes::GreetingProbe::ForList(list)](const records::GreetingCheck& check,
+  return Workers<engine::GreetingCheck>(engine, list, [list] {
+    return [probe = probes::GreetingProbe::ForList(list)](const engine::GreetingCheck& check,
                                                           const std::string& host) {
       return probe.Probe(host, check.GetPort(), CappedTimeout(check.GetTimeout()));
     };

@@ -17,11 +17,11 @@
 
 namespace velmora::monitor {
 
-using link::ProtocolMessage;
-using link::MSG_KIND_DATA;
-using link::MSG_ACTIVE_LINK_STATE;
-using link::MSG_HA_MODE;
-using link::MSG_STANDBY_LISTEN_STATE;
+using wire::ProtocolMessage;
+using wire::MSG_KIND_DATA;
+using wire::MSG_ACTIVE_LINK_STATE;
+using wire::MSG_HA_MODE;
+using wire::MSG_STANDBY_LISTEN_STATE;
 using namespace engine;
 
 namespace {
@@ -50,7 +50,7 @@ void HaLinkWorker::Queue(uint32_t command, ProtocolMessage message) {
   queue_.Push(HaCommand{command, 0, std::move(message)});
 }
 
-bool HaLinkWorker::ActiveRole() const { return IsActiveSide(engine_.Context().settings.GetHaMode()); }
+bool HaLinkWorker::ActiveRole() const { return ha::IsActiveSide(engine_.Context().settings.GetHaMode()); }
 
 // Queued commands come first, also once the pool is stopping: the disconnect queued at the
 // service's stop always runs, and with it the release of the production address. In between the
@@ -93,18 +93,18 @@ void HaLinkWorker::ReadLink() {
 // lost a standby that may be gone or cut off: the address is released as at a close, so that the
 // pair never holds it twice, but the request stays and the next heartbeat tick reconnects.
 void HaLinkWorker::LinkEnded(bool brokenMessage) {
-  const link::FramedSocket::Ending ending = brokenMessage ? link::FramedSocket::Ending::kBrokenFrame
+  const wire::FramedSocket::Ending ending = brokenMessage ? wire::FramedSocket::Ending::kBrokenFrame
                                                           : link_.LastEnding();
   switch (ending) {
-    case link::FramedSocket::Ending::kPeerClosed: Queue(HA_CMD_DISCONNECT); return;
-    case link::FramedSocket::Ending::kBrokenFrame:
+    case wire::FramedSocket::Ending::kPeerClosed: Queue(HA_CMD_DISCONNECT); return;
+    case wire::FramedSocket::Ending::kBrokenFrame:
       engine_.Context().log.Write("High availability link closed: the standby sent a broken frame");
       break;
-    case link::FramedSocket::Ending::kFailed:
+    case wire::FramedSocket::Ending::kFailed:
       engine_.Context().log.Write(std::string("High availability link lost: ") + std::strerror(link_.LastError()));
       if (attached_) engine_.HandlePeerMessage(HA_EVT_DISCONNECTED, ProtocolMessage());
       break;
-    case link::FramedSocket::Ending::kNone: break;
+    case wire::FramedSocket::Ending::kNone: break;
   }
   Queue(HA_CMD_REPORT_LINK);
 }
@@ -119,11 +119,11 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_ATTACH: attached_ = true; break;
     case HA_CMD_HEARTBEAT: {
       const uint32_t mode = engine_.Context().settings.GetHaMode();
-      if (IsActiveSide(mode)) {
+      if (ha::IsActiveSide(mode)) {
         if (connectRequested_ && link_.IsClosed() && attached_) {
           engine_.HandlePeerMessage(HA_EVT_RECONNECT, ProtocolMessage());
         }
-      } else if (IsStandbySide(mode)) {
+      } else if (ha::IsStandbySide(mode)) {
         if (server_.IsRunning()) server_.Send(0, ProtocolMessage(MSG_KIND_DATA, HA_HEARTBEAT));
       }
       break;
@@ -131,12 +131,12 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_CONNECT: Connect(); break;
     case HA_CMD_DISCONNECT: Disconnect(); break;
     case HA_CMD_REPORT_LINK:
-      ToConsoles(MSG_ACTIVE_LINK_STATE, link::U32Data(link_.IsClosed() ? HA_LINK_DOWN : HA_LINK_UP));
+      ToConsoles(MSG_ACTIVE_LINK_STATE, wire::U32Data(link_.IsClosed() ? ha::HA_LINK_DOWN : ha::HA_LINK_UP));
       break;
     case HA_CMD_START_LISTEN: StartListen(); break;
     case HA_CMD_STOP_LISTEN: StopListen(); break;
     case HA_CMD_REPORT_LISTEN:
-      ToConsoles(MSG_STANDBY_LISTEN_STATE, link::U32Data(server_.IsRunning() ? HA_LISTENING : HA_NOT_LISTENING));
+      ToConsoles(MSG_STANDBY_LISTEN_STATE, wire::U32Data(server_.IsRunning() ? ha::HA_LISTENING : ha::HA_NOT_LISTENING));
       break;
     case HA_CMD_TO_CONSOLES: {
       ConsoleOutlet* outlet = engine_.Outlet();
@@ -151,14 +151,14 @@ void HaLinkWorker::Handle(HaCommand& command) {
       if (server_.IsRunning()) server_.Send(command.session, command.message);
       break;
     case HA_CMD_FAILBACK: SendLink(ProtocolMessage(MSG_KIND_DATA, HA_FAILBACK_REQUEST)); break;
-    case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, link::U32Data(engine_.Context().settings.GetHaMode())); break;
+    case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, wire::U32Data(engine_.Context().settings.GetHaMode())); break;
     default: break;
   }
 }
 
 void HaLinkWorker::Connect() {
   connectRequested_ = true;
-  const ActiveFields active = engine_.Active().Fields();
+  const ha::ActiveFields active = engine_.Active().Fields();
   if (link_.IsClosed() && active.standbyAddress != 0) {
     std::string why;
     const auto key = keySource_(why);
@@ -169,7 +169,7 @@ void HaLinkWorker::Connect() {
       engine_.Context().log.Write("High availability link not started: no connection to the standby at " +
                                   Dotted(active.standbyAddress) + ":" + std::to_string(active.standbyPort));
       link_.Close();
-    } else if (!link::WatchLinkLiveness(link_.Handle())) {
+    } else if (!wire::WatchLinkLiveness(link_.Handle())) {
       engine_.Context().log.Write("High availability link not started: the connection cannot watch the standby");
       link_.Close();
     } else if (!ProveKey(*key, why)) {
@@ -212,7 +212,7 @@ bool HaLinkWorker::ProveKey(const LinkKey& key, std::string& why) {
 }
 
 bool HaLinkWorker::SendHello() {
-  const ActiveFields active = engine_.Active().Fields();
+  const ha::ActiveFields active = engine_.Active().Fields();
   std::vector<uint8_t> hello;
   if (active.useComputerName) {
     char host[128] = {};
@@ -254,7 +254,7 @@ void HaLinkWorker::SendLink(const ProtocolMessage& message) {
 // Starting and stopping the standby server happen only here; the service's pending fail-over
 // timer acts only while the server runs.
 void HaLinkWorker::StartListen() {
-  const StandbyFields standby = engine_.Standby().Fields();
+  const ha::StandbyFields standby = engine_.Standby().Fields();
   std::string why;
   const auto key = keySource_(why);
   if (!key) {

@@ -33,14 +33,14 @@ class HaLinkWorker : public engine::JobWorker<engine::HaCommand> {
                   const std::function<bool()>& stop) override;
 
  private:
-  void Queue(uint32_t command, link::ProtocolMessage message = {});
+  void Queue(uint32_t command, wire::ProtocolMessage message = {});
   bool ActiveRole() const;
   void Connect();
   // The key proof on a fresh connection; false when the standby did not prove the key.
   bool ProveKey(const LinkKey& key, std::string& why);
   bool SendHello();
   void Disconnect();
-  void SendLink(const link::ProtocolMessage& message);
+  void SendLink(const wire::ProtocolMessage& message);
   void ReadLink();
   // The link closed by itself; `brokenMessage` when a frame held no message.
   void LinkEnded(bool brokenMessage);
@@ -54,7 +54,7 @@ class HaLinkWorker : public engine::JobWorker<engine::HaCommand> {
   LinkKeySource keySource_;
   bool attached_ = false;
   bool connectRequested_ = false;
-  link::FramedSocket link_;
+  wire::FramedSocket link_;
 };
 
 }  // namespace velmora::monitor

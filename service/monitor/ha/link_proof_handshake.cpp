@@ -6,7 +6,7 @@
 
 namespace velmora::monitor {
 
-using link::ProtocolMessage;
+using wire::ProtocolMessage;
 
 namespace {
 
@@ -14,9 +14,9 @@ const char* const kNotAProof = "a message that is not part of the key proof";
 
 }  // namespace
 
-link::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) {
+server::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) {
   const auto data = message.Data();
-  if (message.Kind() == link::MSG_KIND_DATA) {
+  if (message.Kind() == wire::MSG_KIND_DATA) {
     if (!answered_ && message.Code() == HA_AUTH_CHALLENGE && data.size() == kChallengeSize) {
       return Answer(data, replies);
     }
@@ -25,7 +25,7 @@ link::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message, 
   return {Next::kRefuse, {}, kNotAProof};
 }
 
-link::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> challenge,
+server::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> challenge,
                                                  std::vector<ProtocolMessage>& replies) {
   if (const auto turn = guard_.Admit(peer_, Clock::now())) return {Next::kLater, *turn, {}};
   auto own = crypto::RandomBytes(kChallengeSize);
@@ -36,12 +36,12 @@ link::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> challe
   const auto proof = LinkProof(key_, LinkRole::kStandby, peerChallenge_, ownChallenge_);
   if (proof.empty()) return {Next::kRefuse, {}, "no proof of its own could be made"};
   answer.insert(answer.end(), proof.begin(), proof.end());
-  replies.push_back(ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_ANSWER, std::move(answer)));
+  replies.push_back(ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_ANSWER, std::move(answer)));
   answered_ = true;
   return {};
 }
 
-link::Handshake::Step LinkProofHandshake::Check(std::span<const uint8_t> proof) {
+server::Handshake::Step LinkProofHandshake::Check(std::span<const uint8_t> proof) {
   if (CheckLinkProof(key_, LinkRole::kActive, ownChallenge_, peerChallenge_, proof)) {
     guard_.Accepted(peer_);
     return {Next::kOpen, {}, {}};

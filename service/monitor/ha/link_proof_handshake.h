@@ -15,20 +15,20 @@
 
 namespace velmora::monitor {
 
-class LinkProofHandshake : public link::Handshake {
+class LinkProofHandshake : public server::Handshake {
  public:
   using LogLine = std::function<void(const std::string&)>;
 
-  LinkProofHandshake(const LinkKey& key, link::GuessGuard& guard, std::string peer, LogLine log)
+  LinkProofHandshake(const LinkKey& key, server::GuessGuard& guard, std::string peer, LogLine log)
       : key_(key), guard_(guard), peer_(std::move(peer)), log_(std::move(log)) {}
-  Step Offer(const link::ProtocolMessage& message, std::vector<link::ProtocolMessage>& replies) override;
+  Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) override;
 
  private:
-  Step Answer(std::span<const uint8_t> challenge, std::vector<link::ProtocolMessage>& replies);
+  Step Answer(std::span<const uint8_t> challenge, std::vector<wire::ProtocolMessage>& replies);
   Step Check(std::span<const uint8_t> proof);
 
   const LinkKey& key_;
-  link::GuessGuard& guard_;
+  server::GuessGuard& guard_;
   std::string peer_;
   LogLine log_;
   bool answered_ = false;

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::chrono::seconds kStartWait{5};
 
-link::ServerLimits StandbyLimits() {
-  return link::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions};
+server::ServerLimits StandbyLimits() {
+  return server::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions};
 }
 
 }  // namespace
@@ -69,18 +69,18 @@ int StandbyServer::Run() {
   return 0;
 }
 
-std::unique_ptr<link::Handshake> StandbyServer::NewHandshake(const std::string& peer) {
+std::unique_ptr<server::Handshake> StandbyServer::NewHandshake(const std::string& peer) {
   return std::make_unique<LinkProofHandshake>(key_, proofs_, peer, [this](const std::string& line) { WriteLog(line); });
 }
 
-std::shared_ptr<link::ServerSession> StandbyServer::NewSession(uint32_t id, std::unique_ptr<link::FramedSocket> socket,
-                                                               const std::string& peer, link::ProtocolMessage /*proof*/) {
+std::shared_ptr<server::ServerSession> StandbyServer::NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                                               const std::string& peer, wire::ProtocolMessage /*proof*/) {
   // A proven link is watched, so that a peer that goes silent ends its session within seconds.
-  link::WatchLinkLiveness(socket->Handle());
+  wire::WatchLinkLiveness(socket->Handle());
   return std::make_shared<StandbySession>(id, std::move(socket), peer, engine_, current_, StopFlag(), StopEvent());
 }
 
-void StandbyServer::SessionEnded(link::ServerSession& ended) {
+void StandbyServer::SessionEnded(server::ServerSession& ended) {
   auto& session = static_cast<StandbySession&>(ended);
   const std::string& name = session.Name();
   if (name.empty()) return;
@@ -105,8 +105,8 @@ void StandbyServer::SessionEnded(link::ServerSession& ended) {
 
 void StandbyServer::WriteLog(const std::string& line) { engine_.Context().log.Write(line); }
 
-void StandbyServer::Send(uint32_t session, const link::ProtocolMessage& message) {
-  ForEachSession([&](link::ServerSession& s) {
+void StandbyServer::Send(uint32_t session, const wire::ProtocolMessage& message) {
+  ForEachSession([&](server::ServerSession& s) {
     auto& standby = static_cast<StandbySession&>(s);
     // Only a session that has proven the key and been named by its hello hears from the standby.
     if (standby.Named() && (session == 0 || standby.Id() == session)) standby.Push(message);

@@ -32,7 +32,7 @@ inline constexpr int kMaxStandbySessions = 8;
 // Connections waiting for their key proof at most.
 inline constexpr size_t kProofPoolSize = 8;
 
-class StandbyServer : public link::TcpServerBase {
+class StandbyServer : public server::TcpServerBase {
  public:
   explicit StandbyServer(engine::MonitorEngine& engine);
   ~StandbyServer() override;
@@ -46,15 +46,15 @@ class StandbyServer : public link::TcpServerBase {
   bool IsRunning() const { return running_.load(); }
   bool HasClients() const { return SessionCount() > 0; }
   // Queues a message on the named session with that id, or on every named session for id 0.
-  void Send(uint32_t session, const link::ProtocolMessage& message);
+  void Send(uint32_t session, const wire::ProtocolMessage& message);
   uint16_t Port() const { return port_; }
 
  protected:
   int Run() override;
-  std::unique_ptr<link::Handshake> NewHandshake(const std::string& peer) override;
-  std::shared_ptr<link::ServerSession> NewSession(uint32_t id, std::unique_ptr<link::FramedSocket> socket,
-                                                  const std::string& peer, link::ProtocolMessage opening) override;
-  void SessionEnded(link::ServerSession& session) override;
+  std::unique_ptr<server::Handshake> NewHandshake(const std::string& peer) override;
+  std::shared_ptr<server::ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                                  const std::string& peer, wire::ProtocolMessage opening) override;
+  void SessionEnded(server::ServerSession& session) override;
   void WriteLog(const std::string& line) override;
 
  private:
@@ -62,7 +62,7 @@ class StandbyServer : public link::TcpServerBase {
   uint16_t port_ = 0;
   std::string address_;
   LinkKey key_;
-  link::GuessGuard proofs_;
+  server::GuessGuard proofs_;
   CurrentSessions current_;
 
   std::mutex stateMutex_;

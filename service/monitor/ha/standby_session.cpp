@@ -10,11 +10,11 @@
 
 namespace velmora::monitor {
 
-using link::MSG_KIND_DATA;
-using link::ProtocolMessage;
+using wire::MSG_KIND_DATA;
+using wire::ProtocolMessage;
 using namespace engine;
 
-StandbySession::StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> socket, std::string peer,
+StandbySession::StandbySession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer,
                                MonitorEngine& engine, CurrentSessions& current, const std::atomic<bool>& stopFlag,
                                int stopEvent)
     : ServerSession(id, std::move(peer)),
@@ -25,7 +25,7 @@ StandbySession::StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> 
       stopEvent_(stopEvent) {
   // The key is proven: the frames of the standby protocol may come (the handshake's cap was the
   // proof's size).
-  socket_->SetMaxPayload(link::kMaxFramePayload);
+  socket_->SetMaxPayload(wire::kMaxFramePayload);
 }
 
 void StandbySession::Push(ProtocolMessage message) {
@@ -44,7 +44,7 @@ bool StandbySession::SendQueued() {
 // first: a take-over it caused is seen here.
 bool StandbySession::Hello(const ProtocolMessage& message) {
   if (!message.HasData()) return true;
-  const std::string name = link::ZeroTerminatedDataText(message);
+  const std::string name = wire::ZeroTerminatedDataText(message);
   current_.Claim(name, Id());
   const auto handshake = engine_.GetServerHandshake(name);
   if (!handshake) {  // an unknown name ends the session; no server is touched
@@ -73,7 +73,7 @@ bool StandbySession::HandleStandbyMessage(ProtocolMessage& message) {
       goodbye_ = true;
       break;
     case HA_READY: {
-      auto reader = link::DataReader(message);
+      auto reader = wire::DataReader(message);
       uint32_t address = 0;
       uint32_t mask = 0;
       if (!reader.ReadU32(address) || !reader.ReadU32(mask)) address = mask = 0;

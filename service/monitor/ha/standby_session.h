@@ -20,7 +20,7 @@
 
 namespace velmora::monitor {
 
-class StandbySession : public link::ServerSession {
+class StandbySession : public server::ServerSession {
  public:
   enum class End {
     kStopped,  // the server is stopping
@@ -28,13 +28,13 @@ class StandbySession : public link::ServerSession {
     kRefused,  // an unknown name: the engine is not told
   };
 
-  StandbySession(uint32_t id, std::unique_ptr<link::FramedSocket> socket, std::string peer,
+  StandbySession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer,
                  engine::MonitorEngine& engine, CurrentSessions& current, const std::atomic<bool>& stopFlag,
                  int stopEvent);
 
   void Run() override;
   // Queues a message from any thread and wakes the session.
-  void Push(link::ProtocolMessage message);
+  void Push(wire::ProtocolMessage message);
 
   // Whether a hello was accepted; read by any thread (only named sessions are sent messages).
   bool Named() const { return named_.load(); }
@@ -46,18 +46,18 @@ class StandbySession : public link::ServerSession {
 
  private:
   End Serve();
-  bool HandleStandbyMessage(link::ProtocolMessage& message);
-  bool Hello(const link::ProtocolMessage& message);
+  bool HandleStandbyMessage(wire::ProtocolMessage& message);
+  bool Hello(const wire::ProtocolMessage& message);
   bool SendQueued();
 
-  std::unique_ptr<link::FramedSocket> socket_;
+  std::unique_ptr<wire::FramedSocket> socket_;
   engine::MonitorEngine& engine_;
   CurrentSessions& current_;
   const std::atomic<bool>& stopFlag_;
   int stopEvent_;
-  engine::RecordQueue<link::ProtocolMessage> queue_;
+  engine::RecordQueue<wire::ProtocolMessage> queue_;
   // Made with the session, before it is listed, so that other threads can wake it at once.
-  link::WakeEvent wake_;
+  server::WakeEvent wake_;
   std::string name_;
   std::atomic<bool> named_{false};
   End end_ = End::kStopped;

@@ -34,17 +34,17 @@ void WriteLists(const testing::TempMachineRoot& root, const std::string& link, u
   engine::ServiceSettings settings;
   settings.Load();
   settings.Save();  // makes the data folders
-  records::ListEncoder links;
-  records::ListEncoder greetings;
+  engine::ListEncoder links;
+  engine::ListEncoder greetings;
   for (int i = 0; i < kChecksOfEachKind; ++i) {
     records::HttpCheckFields http;
     http.url = records::ByteString::FromText(link);
-    links.Append(records::HttpCheck(http));
+    links.Append(engine::HttpCheck(http));
     auto ftp = records::NewGreetingCheckFields(records::ListType::kFtp);
     ftp.host = records::ByteString::FromText("127.0.0.1");
     ftp.port = silentPort;
     ftp.timeout = 300;
-    greetings.Append(records::GreetingCheck(records::ListType::kFtp, ftp));
+    greetings.Append(engine::GreetingCheck(records::ListType::kFtp, ftp));
   }
   const std::string data = root.DataFolder();
   persist::WriteFileAtomic(data + std::string(records::ListFileName(records::ListType::kHttp)),
@@ -65,8 +65,8 @@ void BM_StopWithSlowProbesUnderWay(benchmark::State& state) {
     testing::ConsoleClient console;
     const size_t before = dripping.RequestCount();
     if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw") ||
-        !console.Send(link::MSG_HTTP_RUN, link::U32Data(records::kNoId)) ||
-        !console.Send(link::MSG_FTP_RUN, link::U32Data(records::kNoId)) ||
+        !console.Send(wire::MSG_HTTP_RUN, wire::U32Data(records::kNoId)) ||
+        !console.Send(wire::MSG_FTP_RUN, wire::U32Data(records::kNoId)) ||
         !dripping.WaitForRequests(before + kChecksOfEachKind, 30s)) {
       state.SkipWithError("the checks did not start");
       return;

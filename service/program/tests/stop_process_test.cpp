@@ -28,7 +28,9 @@
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/line_server/scripted_line_server.h"
 
-namespace velmora::engine {
+namespace velmora::program {
+
+using namespace engine;
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,7 +72,7 @@ records::DdnsAccountFields DynDnsAccount() {
 // The records of a list file as the service wrote it, in file order.
 template <typename Record>
 std::vector<std::shared_ptr<Record>> ListOnDisk(const std::string& dataFolder, ListType list) {
-  return records::DecodeList<Record>(
+  return engine::DecodeList<Record>(
       persist::ReadFile(dataFolder + std::string(records::ListFileName(list))).value_or(Data{}), list);
 }
 
@@ -87,7 +89,7 @@ class StopProcess : public testing::UpdateProcessTest {
   // Sends a list request and waits for its answer: the change is acknowledged.
   void Acknowledged(uint16_t code, Data data) {
     ASSERT_TRUE(console_.Send(code, data));
-    ASSERT_TRUE(console_.Expect(link::MSG_KIND_DATA, code, 10s).has_value()) << code;
+    ASSERT_TRUE(console_.Expect(wire::MSG_KIND_DATA, code, 10s).has_value()) << code;
   }
   std::string Path(const std::string& name) const { return root_.path() + "/" + name; }
 };
@@ -110,7 +112,7 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
   // A healthy link's "HTTP check OK" runs a script that waits for a program of 300 s.
   plugins::EventMaskBytes mask{};
   plugins::EnableEvent(mask, plugins::EVT_HTTP_CHECK_OK, true);
-  ASSERT_TRUE(console_.Send(link::MSG_SET_EVENT_MASK, Data(mask.begin(), mask.end())));
+  ASSERT_TRUE(console_.Send(wire::MSG_SET_EVENT_MASK, Data(mask.begin(), mask.end())));
   const std::string programPid = Path("program-pid");
   const std::string script = "Sub OnLinkOk\r\n"
                              "  Set sh = CreateObject(\"WScript.Shell\")\r\n"
@@ -121,7 +123,7 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
   method.name = records::ByteString::FromText("Script");
   method.settings = records::ByteString::FromBytes(
       notification::WriteVbsSettings({script, {{plugins::EVT_HTTP_CHECK_OK, "OnLinkOk"}}}));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_NOTIF_ADD, Bytes(method)));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_NOTIF_ADD, Bytes(method)));
 
   testing::SilentListener silent;
   std::vector<LineStep> drips;
@@ -132,19 +134,19 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
   ScriptedLineServer drippingGreeting(drips);
 
   // Acknowledged list changes: adds, a modify and a delete.
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_FTP_ADD, GreetingCheck(ListType::kFtp, silent.port())));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_SMTP_ADD, GreetingCheck(ListType::kSmtp, drippingGreeting.port())));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_POP3_ADD, GreetingCheck(ListType::kPop3, 1, "kept.invalid")));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_POP3_ADD, GreetingCheck(ListType::kPop3, 1, "deleted.invalid")));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_FTP_ADD, GreetingCheck(ListType::kFtp, silent.port())));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_SMTP_ADD, GreetingCheck(ListType::kSmtp, drippingGreeting.port())));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_POP3_ADD, GreetingCheck(ListType::kPop3, 1, "kept.invalid")));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_POP3_ADD, GreetingCheck(ListType::kPop3, 1, "deleted.invalid")));
   auto changed = records::NewGreetingCheckFields(ListType::kPop3);
   changed.check.id = 1;
   changed.check.paused = 1;
   changed.host = records::ByteString::FromText("changed.invalid");
   changed.timeout = kLongTimeout;
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_POP3_MODIFY, Bytes(changed)));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_POP3_DELETE, link::U32Data(2)));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_HTTP_ADD, HttpCheck(kDrippingLink)));
-  ASSERT_NO_FATAL_FAILURE(Acknowledged(link::MSG_HTTP_ADD, HttpCheck(kHealthyLink)));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_POP3_MODIFY, Bytes(changed)));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_POP3_DELETE, wire::U32Data(2)));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_HTTP_ADD, HttpCheck(kDrippingLink)));
+  ASSERT_NO_FATAL_FAILURE(Acknowledged(wire::MSG_HTTP_ADD, HttpCheck(kHealthyLink)));
   ASSERT_NO_FATAL_FAILURE(RunDetection());
 
   // Everything is under way: the script waits for its program, the dripping web server and the
@@ -166,13 +168,13 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
   EXPECT_EQ(velmora_.Stop(15s), 0) << velmora_.Log();
   EXPECT_NE(velmora_.Log().find("Velmora has shutdown!"), std::string::npos) << velmora_.Log();
 
-  using records::GreetingCheck;
+  using engine::GreetingCheck;
   EXPECT_EQ(TargetsOnDisk<GreetingCheck>(data_, ListType::kFtp), std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(TargetsOnDisk<GreetingCheck>(data_, ListType::kSmtp), std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(TargetsOnDisk<GreetingCheck>(data_, ListType::kPop3), std::vector<std::string>{"changed.invalid"});
-  EXPECT_EQ(TargetsOnDisk<records::HttpCheck>(data_, ListType::kHttp),
+  EXPECT_EQ(TargetsOnDisk<engine::HttpCheck>(data_, ListType::kHttp),
             (std::vector<std::string>{kDrippingLink, kHealthyLink}));
-  EXPECT_EQ(ListOnDisk<records::NotificationMethod>(data_, ListType::kNotification).size(), 1u);
+  EXPECT_EQ(ListOnDisk<engine::NotificationMethod>(data_, ListType::kNotification).size(), 1u);
 
   // The script's program was left to run on its own.
   const int pid = std::stoi(persist::ReadTextFile(programPid).value_or("0"));
@@ -182,4 +184,4 @@ TEST_F(StopProcess, EndsWithinSecondsWhateverRunsAndKeepsEveryAcknowledgedChange
 }
 
 }  // namespace
-}  // namespace velmora::engine
+}  // namespace velmora::program

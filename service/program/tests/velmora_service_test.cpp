@@ -17,7 +17,9 @@
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/temp_root.h"
 
-namespace velmora::engine {
+namespace velmora::program {
+
+using namespace engine;
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +92,4 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
 }
 
 }  // namespace
-}  // namespace velmora::engine
+}  // namespace velmora::program

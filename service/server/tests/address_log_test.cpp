@@ -4,7 +4,7 @@
 
 #include "service/server/address_log.h"
 
-namespace velmora::link {
+namespace velmora::server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,4 +30,4 @@ TEST(AddressLog, RemembersABoundedNumberOfAddresses) {
 }
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::server

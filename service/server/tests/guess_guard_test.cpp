@@ -5,7 +5,7 @@
 
 #include "service/server/guess_guard.h"
 
-namespace velmora::link {
+namespace velmora::server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,4 +60,4 @@ TEST(GuessGuard, RefusalsAreReportedOnceAMinutePerAddress) {
 }
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::server

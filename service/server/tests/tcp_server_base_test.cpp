@@ -15,7 +15,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/free_port.h"
 
-namespace velmora::link {
+namespace velmora::server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,7 +33,7 @@ constexpr auto kHeldBack = 300ms;
 
 class TestHandshake : public Handshake {
  public:
-  Step Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& /*replies*/) override {
+  Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& /*replies*/) override {
     switch (message.Code()) {
       case kOpen:
       case kCheck: return {Next::kOpen, {}, {}};
@@ -52,7 +52,7 @@ class TestHandshake : public Handshake {
 
 class TestSession : public ServerSession {
  public:
-  TestSession(uint32_t id, std::unique_ptr<FramedSocket> socket, std::string peer, bool checking,
+  TestSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer, bool checking,
               const std::atomic<bool>& stop, int stopEvent, std::function<void()> leftHandshake)
       : ServerSession(id, std::move(peer)),
         socket_(std::move(socket)),
@@ -65,13 +65,13 @@ class TestSession : public ServerSession {
     std::vector<uint8_t> payload;
     while (!stop_ && !socket_->IsClosed()) {
       while (socket_->ReceiveFrame(payload)) {
-        ProtocolMessage m;
+        wire::ProtocolMessage m;
         m.Read(payload);
         if (m.Code() == kCheckDone) {
           checking_ = false;
           leftHandshake_();
         }
-        if (m.Code() == kPing || m.Code() == kCheckDone) socket_->SendFrame(ProtocolMessage(kKind, kPing).Serialise());
+        if (m.Code() == kPing || m.Code() == kCheckDone) socket_->SendFrame(wire::ProtocolMessage(kKind, kPing).Serialise());
       }
       if (socket_->IsClosed()) return;
       pollfd fds[2] = {{socket_->Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
@@ -80,7 +80,7 @@ class TestSession : public ServerSession {
   }
 
  private:
-  std::unique_ptr<FramedSocket> socket_;
+  std::unique_ptr<wire::FramedSocket> socket_;
   std::atomic<bool> checking_;
   const std::atomic<bool>& stop_;
   int stopEvent_;
@@ -105,8 +105,8 @@ class TestServer : public TcpServerBase {
     return 0;
   }
   std::unique_ptr<Handshake> NewHandshake(const std::string&) override { return std::make_unique<TestHandshake>(); }
-  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<FramedSocket> socket, const std::string& peer,
-                                            ProtocolMessage opening) override {
+  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, const std::string& peer,
+                                            wire::ProtocolMessage opening) override {
     auto session = std::make_shared<TestSession>(id, std::move(socket), peer, opening.Code() == kCheck, StopFlag(),
                                                  StopEvent(), [this] { WakeListener(); });
     return session;
@@ -133,23 +133,23 @@ class ServerBase : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
   }
   // A connection from 127.0.0.<n>.
-  std::unique_ptr<FramedSocket> Connect(int n) {
-    auto s = std::make_unique<FramedSocket>();
+  std::unique_ptr<wire::FramedSocket> Connect(int n) {
+    auto s = std::make_unique<wire::FramedSocket>();
     EXPECT_TRUE(s->ConnectFrom("127.0.0." + std::to_string(n), port_, "127.0.0.1"));
     return s;
   }
-  static bool Send(FramedSocket& s, uint16_t code, std::vector<uint8_t> data = {}) {
-    return s.SendFrame(ProtocolMessage(kKind, code, std::move(data)).Serialise());
+  static bool Send(wire::FramedSocket& s, uint16_t code, std::vector<uint8_t> data = {}) {
+    return s.SendFrame(wire::ProtocolMessage(kKind, code, std::move(data)).Serialise());
   }
   // True when the server closed the connection within `timeout`.
-  static bool ClosedWithin(FramedSocket& s, std::chrono::milliseconds timeout) {
+  static bool ClosedWithin(wire::FramedSocket& s, std::chrono::milliseconds timeout) {
     std::vector<uint8_t> payload;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!s.IsClosed() && std::chrono::steady_clock::now() < end) s.ReceiveFrame(payload, 50ms);
     return s.IsClosed();
   }
   // A session answers a ping.
-  static bool Answers(FramedSocket& s) {
+  static bool Answers(wire::FramedSocket& s) {
     std::vector<uint8_t> payload;
     return Send(s, kPing) && s.ReceiveFrame(payload, 5s);
   }
@@ -170,7 +170,7 @@ class ServerBase : public ::testing::Test {
 
 TEST_F(ServerBase, AFullPoolDropsItsOldestWaiterForANewcomer) {
   Start(4);
-  std::vector<std::unique_ptr<FramedSocket>> waiting;
+  std::vector<std::unique_ptr<wire::FramedSocket>> waiting;
   // Accepted in the order they connect: the kernel queues them so.
   for (int n = 2; n <= 5; ++n) waiting.push_back(Connect(n));
   auto newcomer = Connect(6);
@@ -185,7 +185,7 @@ TEST_F(ServerBase, AFullPoolDropsItsOldestWaiterForANewcomer) {
 TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
   Start(4);
   auto loner = Connect(2);
-  std::vector<std::unique_ptr<FramedSocket>> crowd;
+  std::vector<std::unique_ptr<wire::FramedSocket>> crowd;
   for (int i = 0; i < 3; ++i) crowd.push_back(Connect(3));
   auto newcomer = Connect(4);
   EXPECT_TRUE(ClosedWithin(*crowd[0], 5s));
@@ -196,7 +196,7 @@ TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
 
 TEST_F(ServerBase, APeerThatClosesLeavesThePoolAtOnce) {
   Start(4);
-  std::vector<std::unique_ptr<FramedSocket>> waiting;
+  std::vector<std::unique_ptr<wire::FramedSocket>> waiting;
   for (int n = 2; n <= 5; ++n) waiting.push_back(Connect(n));
   // The peer ends its side only (end of stream); the server closes its side in answer.
   ASSERT_EQ(::shutdown(waiting[0]->Handle(), SHUT_WR), 0);
@@ -234,7 +234,7 @@ TEST_F(ServerBase, NoFrameLargerThanTheHandshakeNeedsIsRead) {
   EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
                      "(the last: a frame that cannot be part of the hello)"));
   auto largest = Connect(3);
-  ASSERT_TRUE(Send(*largest, kIgnored, std::vector<uint8_t>(kCap - kMessageHeaderSize, 'x')));
+  ASSERT_TRUE(Send(*largest, kIgnored, std::vector<uint8_t>(kCap - wire::kMessageHeaderSize, 'x')));
   ASSERT_TRUE(Send(*largest, kOpen));
   EXPECT_TRUE(Answers(*largest));
 }
@@ -304,9 +304,9 @@ TEST_F(ServerBase, StoppingClosesWaitersAndSessions) {
   EXPECT_EQ(server_->SessionCount(), 0);
   EXPECT_TRUE(ClosedWithin(*waiter, 5s));
   EXPECT_TRUE(ClosedWithin(*session, 5s));
-  FramedSocket late;
+  wire::FramedSocket late;
   EXPECT_FALSE(late.Connect(port_, "127.0.0.1", 1s));
 }
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::server

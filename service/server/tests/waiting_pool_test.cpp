@@ -7,7 +7,7 @@
 
 #include "service/server/waiting_pool.h"
 
-namespace velmora::link {
+namespace velmora::server {
 namespace {
 
 struct VictimCase {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace velmora::link
+}  // namespace velmora::server

@@ -212,7 +212,7 @@ TEST_F(BrantixViews, Win2000ShowsTheRecordsOptionsAndStatesTheTsigMeaningOfItsTe
   EXPECT_EQ(combo->itemText(1), "Attempts secure dynamic updates only.");
   for (const char* id : {"203", "220", "216"}) {
     QLabel* label = nullptr;
-    for (auto* l : views::ViewFace(view.Get())->findChildren<QLabel*>())
+    for (auto* l : view_common::ViewFace(view.Get())->findChildren<QLabel*>())
       if (l->buddy() && l->buddy()->objectName() == id) label = l;
     ASSERT_NE(label, nullptr) << id;
     EXPECT_TRUE(label->toolTip().contains("TSIG")) << id;

@@ -60,11 +60,11 @@ class Win2000Process : public testing::UpdateProcessTest {
     method.settings =
         records::ByteString::FromBytes(source::testing::LocalRecord{.mode = 0, .primaryMac = "0200005E1001"}.Bytes());
     method.name = records::ByteString::FromText("Interface");
-    records::ListEncoder methods;
-    methods.Append(records::IpDetectionMethod(method));
+    engine::ListEncoder methods;
+    methods.Append(engine::IpDetectionMethod(method));
     ASSERT_TRUE(persist::WriteFileAtomic(data_ + "ipdet.dat", std::move(methods).Finish()));
-    records::ListEncoder list;
-    for (const auto& account : accounts) list.Append(records::DdnsAccount(account));
+    engine::ListEncoder list;
+    for (const auto& account : accounts) list.Append(engine::DdnsAccount(account));
     ASSERT_TRUE(persist::WriteFileAtomic(data_ + "ddns.dat", std::move(list).Finish()));
 
     velmora_.SetExecPrefix(ns.ExecPrefix());
@@ -78,7 +78,7 @@ class Win2000Process : public testing::UpdateProcessTest {
   void RunLocalDetection() {
     persist::LeWriter id;
     id.WriteU32(kLocalMethod);
-    ASSERT_TRUE(console_.Send(link::MSG_IPDET_RUN, id.Take()));
+    ASSERT_TRUE(console_.Send(wire::MSG_IPDET_RUN, id.Take()));
   }
 
   testing::NetworkNamespace ns;

@@ -2,7 +2,7 @@
 
 #include "plugins/common/net_interface/interface_list_text.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -41,4 +41,4 @@ TEST(InterfaceListText, EveryPrefix) {
 }
 
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

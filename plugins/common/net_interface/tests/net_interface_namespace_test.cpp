@@ -10,7 +10,7 @@
 #include "testsupport/ipv4.h"
 #include "testsupport/netns/network_namespace.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 namespace {
 
 using velmora::testing::NetworkNamespace;
@@ -152,4 +152,4 @@ TEST_F(NetInterfaceInNamespace, ListsAndCountsTheNamespacesInterfaces) {
 }
 
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

@@ -7,7 +7,7 @@
 #include "platform/netif/fake_netif.h"
 #include "testsupport/ipv4.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 namespace {
 
 using netif::OperStatus;
@@ -295,4 +295,4 @@ TEST_F(NetInterfaceTest, AdoptsAnAddressTheInterfaceHoldsAndDeletesItAgain) {
   EXPECT_FALSE(object.ContextNames(Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));  // the context is gone
 }
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

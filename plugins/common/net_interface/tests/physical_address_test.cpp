@@ -2,7 +2,7 @@
 
 #include "plugins/common/net_interface/physical_address.h"
 
-namespace velmora::monitor {
+namespace velmora::net_interface {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -50,4 +50,4 @@ TEST(PhysicalAddressOf, AllZeroIsNoneAndLongAddressesAreCut) {
 }
 
 }  // namespace
-}  // namespace velmora::monitor
+}  // namespace velmora::net_interface

@@ -23,7 +23,7 @@ class NotificationViews : public velmora::testing::ViewModuleTest {
 
 // The dialog with that id that the view's face opened, null when none is open.
 inline QDialog* OpenDialog(plugins::IGView* view, const char* id) {
-  for (QDialog* dialog : views::ViewFace(view)->findChildren<QDialog*>(QString::fromLatin1(id))) {
+  for (QDialog* dialog : view_common::ViewFace(view)->findChildren<QDialog*>(QString::fromLatin1(id))) {
     if (dialog->isVisible()) return dialog;
   }
   return nullptr;

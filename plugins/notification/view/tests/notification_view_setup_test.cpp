@@ -13,7 +13,7 @@ TEST(NotificationViewSetup, SetupListsTheViewsForTheConsoleAndTheyAreCreatedByPr
   velmora::testing::ExpectSetupListsTheViews(
       NOTIFICATION_COMPONENT_LIST_DIR, "NotificationView.so", "Notification",
       {"Notification.SMTPView", "Notification.CMDView", "Notification.VBSView"});
-  EXPECT_FALSE(views::CreateView("Notification.SMTP"));  // a worker is no view
+  EXPECT_FALSE(view_common::CreateView("Notification.SMTP"));  // a worker is no view
 }
 
 }  // namespace

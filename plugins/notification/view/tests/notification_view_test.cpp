@@ -215,7 +215,7 @@ TEST_F(NotificationViews, EachFaceIsPictured) {
     auto view = Create(c.progId);
     ASSERT_TRUE(view);
     Give(view.Get(), c.record);
-    QWidget* face = views::ViewFace(view.Get());
+    QWidget* face = view_common::ViewFace(view.Get());
     face->resize(face->sizeHint().expandedTo(QSize(520, 0)));
     EXPECT_FALSE(velmora::testing::SaveScreenshot(face, c.progId).empty()) << c.progId;
   }

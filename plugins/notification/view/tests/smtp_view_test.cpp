@@ -19,7 +19,7 @@ QString ControlText(plugins::IGView* view, const char* id) {
   QWidget* control = FaceControl<QWidget>(view, id);
   if (!control) return {};
   if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-  for (QLabel* label : views::ViewFace(view)->findChildren<QLabel*>()) {
+  for (QLabel* label : view_common::ViewFace(view)->findChildren<QLabel*>()) {
     if (label->buddy() == control) return label->text();
   }
   return {};

@@ -103,8 +103,8 @@ class NotificationProcess : public ::testing::Test {
     method.interval = 86400;
     method.settings = records::ByteString::FromBytes(Data{0, 0});  // the page of row 0
     method.name = records::ByteString::FromText(kMethodName);
-    records::ListEncoder list;
-    list.Append(records::IpDetectionMethod(method));
+    engine::ListEncoder list;
+    list.Append(engine::IpDetectionMethod(method));
     ASSERT_TRUE(persist::WriteFileAtomic(data + "ipdet.dat", std::move(list).Finish()));
     engine::ConfData conf;
     conf.proxy = internet.ProxySetting();
@@ -118,9 +118,9 @@ class NotificationProcess : public ::testing::Test {
   void TickNewAddressEvent() {
     plugins::EventMaskBytes mask{};
     plugins::EnableEvent(mask, plugins::EVT_NEW_IP_DETECTED, true);
-    ASSERT_TRUE(console.Send(link::MSG_SET_EVENT_MASK, Data(mask.begin(), mask.end())));
-    ASSERT_TRUE(console.Send(link::MSG_EVENT_MASK));
-    const auto answer = console.Expect(link::MSG_KIND_DATA, link::MSG_EVENT_MASK);
+    ASSERT_TRUE(console.Send(wire::MSG_SET_EVENT_MASK, Data(mask.begin(), mask.end())));
+    ASSERT_TRUE(console.Send(wire::MSG_EVENT_MASK));
+    const auto answer = console.Expect(wire::MSG_KIND_DATA, wire::MSG_EVENT_MASK);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(Data(answer->Data().begin(), answer->Data().end()), Data(mask.begin(), mask.end()));
   }
@@ -128,7 +128,7 @@ class NotificationProcess : public ::testing::Test {
   void SendMethod(uint16_t code, uint32_t pluginId, const std::string& name, const Data& settings) {
     const Data record = MethodRecord(pluginId, name, settings);
     ASSERT_TRUE(console.Send(code, record));
-    const auto answer = console.Expect(link::MSG_KIND_DATA, code);
+    const auto answer = console.Expect(wire::MSG_KIND_DATA, code);
     ASSERT_TRUE(answer.has_value()) << name;
     EXPECT_EQ(Data(answer->Data().begin(), answer->Data().end()), record);
   }
@@ -143,7 +143,7 @@ class NotificationProcess : public ::testing::Test {
       std::lock_guard lock(mutex);
       address = newAddress;
     }
-    ASSERT_TRUE(console.Send(link::MSG_IPDET_RUN, U32Data(plugins::kSourceRemote)));
+    ASSERT_TRUE(console.Send(wire::MSG_IPDET_RUN, U32Data(plugins::kSourceRemote)));
   }
 
   std::string Path(const std::string& name) const { return root.path() + "/" + name; }
@@ -159,7 +159,7 @@ class NotificationProcess : public ::testing::Test {
 
 TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
   ASSERT_NO_FATAL_FAILURE(TickNewAddressEvent());
-  ASSERT_NO_FATAL_FAILURE(SendMethod(link::MSG_NOTIF_ADD, plugins::kNotifierSmtp, "Mail", MailSettings(kMailPassword)));
+  ASSERT_NO_FATAL_FAILURE(SendMethod(wire::MSG_NOTIF_ADD, plugins::kNotifierSmtp, "Mail", MailSettings(kMailPassword)));
   const std::string report = Path("program-report");
   std::vector<CmdEntry> programs = {
       {plugins::EVT_NEW_IP_DETECTED, testing::IdentityProbePath(), report + " new-address", "", "", ""}};
@@ -172,7 +172,7 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
                         user.password()});
   }
   ASSERT_NO_FATAL_FAILURE(
-      SendMethod(link::MSG_NOTIF_ADD, plugins::kNotifierCommand, "Program", WriteCmdSettings(programs)));
+      SendMethod(wire::MSG_NOTIF_ADD, plugins::kNotifierCommand, "Program", WriteCmdSettings(programs)));
   const std::string written = Path("script-output.txt");
   const std::string script = "Sub OnNewAddress\r\n"
                              "  Dim fso, f\r\n"
@@ -181,7 +181,7 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
                              "  f.WriteLine \"the address changed\"\r\n"
                              "  f.Close\r\n"
                              "End Sub\r\n";
-  ASSERT_NO_FATAL_FAILURE(SendMethod(link::MSG_NOTIF_ADD, plugins::kNotifierScript, "Script",
+  ASSERT_NO_FATAL_FAILURE(SendMethod(wire::MSG_NOTIF_ADD, plugins::kNotifierScript, "Script",
                                      WriteVbsSettings({script, {{plugins::EVT_NEW_IP_DETECTED, "OnNewAddress"}}})));
 
   ASSERT_NO_FATAL_FAILURE(Detect("203.0.113.7"));
@@ -213,7 +213,7 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
   // The mail method is changed to a password the server refuses: the next event's failure is
   // logged with the server's reason, and the password appears nowhere in the log.
   ASSERT_NO_FATAL_FAILURE(
-      SendMethod(link::MSG_NOTIF_MODIFY, plugins::kNotifierSmtp, "Mail", MailSettings("refused-Pass")));
+      SendMethod(wire::MSG_NOTIF_MODIFY, plugins::kNotifierSmtp, "Mail", MailSettings("refused-Pass")));
   ASSERT_NO_FATAL_FAILURE(Detect("203.0.113.8"));
   const std::string expected = std::string("Failed to send a notification for event <New IP detected> with "
                                            "parameters: <203.0.113.8> and <") +

@@ -29,18 +29,18 @@ TEST(ProviderViewSetup, SetupListsTheBrantixAndSolvaneViewsForTheConsole) {
   EXPECT_NE(run.out.find("BrantixView.so: ok"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("SolvaneView.so: ok"), std::string::npos) << run.out;
 
-  const std::vector<std::string> listed = views::ListedViewProgIds("Update");
+  const std::vector<std::string> listed = view_common::ListedViewProgIds("Update");
   ASSERT_EQ(listed.size(), 17u);
   int32_t expectedId = 14;
   for (const std::string& progId : listed) {
     SCOPED_TRACE(progId);
     EXPECT_EQ(progId.starts_with("Solvane."), expectedId >= 23);
-    auto view = views::CreateView(progId);
+    auto view = view_common::CreateView(progId);
     ASSERT_TRUE(view);
     int32_t id = 0;
     ASSERT_EQ(view->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expectedId++);
-    EXPECT_NE(views::ViewFace(view.Get()), nullptr);
+    EXPECT_NE(view_common::ViewFace(view.Get()), nullptr);
   }
 }
 

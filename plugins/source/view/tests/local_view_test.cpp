@@ -52,7 +52,7 @@ TEST_F(SourceViews, LocalAsksItsHostForTheInterfacesAndChoosesTheKeptOnes) {
   Give(view.Get(), WriteLocalSettings(kept));
 
   InterfaceListHost host;
-  ASSERT_EQ(views::AttachHost(view.Get(), &host), com::S_OK);
+  ASSERT_EQ(view_common::AttachHost(view.Get(), &host), com::S_OK);
   EXPECT_EQ(host.requests, 1);
   auto* primary = FaceControl<QComboBox>(view.Get(), "217");
   auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
@@ -67,8 +67,8 @@ TEST_F(SourceViews, LocalAsksItsHostForTheInterfacesAndChoosesTheKeptOnes) {
   const auto stored = Stored(view.Get());
   ASSERT_TRUE(stored);
   EXPECT_EQ(ReadLocalSettings(*stored)->primaryMac, "5254000A0B0C");
-  com::ComPtr<views::IViewWindow> window;
-  ASSERT_EQ(view->QueryInterface(views::IViewWindow::kIid, window.PutVoid()), com::S_OK);
+  com::ComPtr<view_common::IViewWindow> window;
+  ASSERT_EQ(view->QueryInterface(view_common::IViewWindow::kIid, window.PutVoid()), com::S_OK);
   window->PutInterfaceList("wlan0\nnew0\tAA\n\n");
   EXPECT_EQ(Entries(primary), (QStringList{"wlan0", "new0"}));
   EXPECT_EQ(primary->currentIndex(), -1);  // the kept MAC is not listed any more
@@ -93,8 +93,8 @@ TEST_F(SourceViews, LocalTakesAListOfFortyThousandInterfacesWhole) {
     std::snprintf(line, sizeof line, "[ETHERNET] if%05d\t%012X\n", 39999 - i, 39999 - i);
     list += line;
   }
-  com::ComPtr<views::IViewWindow> window;
-  ASSERT_EQ(view->QueryInterface(views::IViewWindow::kIid, window.PutVoid()), com::S_OK);
+  com::ComPtr<view_common::IViewWindow> window;
+  ASSERT_EQ(view->QueryInterface(view_common::IViewWindow::kIid, window.PutVoid()), com::S_OK);
   window->PutInterfaceList(list);
   auto* primary = FaceControl<QComboBox>(view.Get(), "217");
   auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
@@ -112,7 +112,7 @@ TEST_F(SourceViews, LocalWithoutAnAnswerKeepsItsInterfacesAndStillGivesTheRecord
   ASSERT_TRUE(view);
   InterfaceListHost silent;
   silent.answer = false;
-  views::AttachHost(view.Get(), &silent);
+  view_common::AttachHost(view.Get(), &silent);
   LocalSettings kept;
   kept.primaryMac = "0011AABBCCDD";
   kept.filter = "*.*.*.*";
@@ -125,7 +125,7 @@ TEST_F(SourceViews, LocalChoosingAnInterfaceWithoutPhysicalAddressClearsAndDisab
   auto view = Create(kLocalProgId);
   ASSERT_TRUE(view);
   InterfaceListHost host;
-  views::AttachHost(view.Get(), &host);
+  view_common::AttachHost(view.Get(), &host);
   auto* primary = FaceControl<QComboBox>(view.Get(), "217");
   auto* secondary = FaceControl<QComboBox>(view.Get(), "221");
   auto* useSecondary = FaceControl<QCheckBox>(view.Get(), "220");

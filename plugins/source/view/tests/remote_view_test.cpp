@@ -19,14 +19,14 @@ TEST_F(SourceViews, RemoteListsThePagesInRowOrderAndGivesNothingUntilOneIsChosen
   auto* chosen = FaceControl<QLabel>(view.Get(), "202");
   ASSERT_EQ(pages->count(), static_cast<int>(kRemotePageUrls.size()));
   for (size_t row = 0; row < kRemotePageUrls.size(); ++row)
-    EXPECT_EQ(pages->item(static_cast<int>(row))->text(), views::FaceText(kRemotePageUrls[row]));
+    EXPECT_EQ(pages->item(static_cast<int>(row))->text(), view_common::FaceText(kRemotePageUrls[row]));
   EXPECT_EQ(chosen->text(), "[Unselected service]");
   plugins::Variant out = plugins::Variant::I4(9);
   EXPECT_EQ(view->GetData(&out), com::E_FAIL);  // the console then closes its dialog as cancelled
   EXPECT_EQ(out, plugins::Variant::I4(9));
 
   pages->setCurrentRow(2);
-  EXPECT_EQ(chosen->text(), views::FaceText(kRemotePageUrls[2]));
+  EXPECT_EQ(chosen->text(), view_common::FaceText(kRemotePageUrls[2]));
   ASSERT_EQ(view->GetData(&out), com::S_OK);
   EXPECT_EQ(out, plugins::Variant::I2(2));  // a plain 16-bit value, not an array
 }
@@ -36,7 +36,7 @@ TEST_F(SourceViews, RemoteShowsAStoredPageAndKeepsARowThatNamesNone) {
   ASSERT_TRUE(view);
   Give(view.Get(), WriteRemoteSettings(5));
   EXPECT_EQ(FaceControl<QListWidget>(view.Get(), "201")->currentRow(), 5);
-  EXPECT_EQ(FaceControl<QLabel>(view.Get(), "202")->text(), views::FaceText(kRemotePageUrls[5]));
+  EXPECT_EQ(FaceControl<QLabel>(view.Get(), "202")->text(), view_common::FaceText(kRemotePageUrls[5]));
 
   auto other = Create(kRemoteProgId);
   ASSERT_TRUE(other);

@@ -10,11 +10,11 @@ namespace velmora::source {
 using velmora::testing::FaceControl;
 
 // A host that answers the interface-list request with a list of its own.
-class InterfaceListHost final : public views::IViewHost {
+class InterfaceListHost final : public view_common::IViewHost {
  public:
   static constexpr const char* kList =
       "[ETHERNET] eth0\t5254000A0B0C\n[LOOPBACK] lo\t00\n[ETHERNET] Eth1\t0011AABBCCDD";
-  void RequestInterfaceList(views::IViewWindow* view) override {
+  void RequestInterfaceList(view_common::IViewWindow* view) override {
     ++requests;
     if (answer) view->PutInterfaceList(kList);
   }

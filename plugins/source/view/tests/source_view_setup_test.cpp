@@ -20,14 +20,14 @@ TEST(SourceViewSetup, SetupListsTheViewsForTheConsoleAndTheyAreCreatedByProgId) 
   ASSERT_EQ(listed, (std::vector<std::string>{"Source.Remote", "Source.Local", "Source.SNMPView"}));
   int32_t expectedId = 1;
   for (const std::string& progId : listed) {
-    auto view = views::CreateView(progId);
+    auto view = view_common::CreateView(progId);
     ASSERT_TRUE(view) << progId;
     int32_t id = 0;
     ASSERT_EQ(view->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expectedId++) << progId;
   }
-  EXPECT_TRUE(views::ListedViewProgIds("Update").empty());
-  EXPECT_FALSE(views::CreateView("Source.RemoteObj"));  // a worker is no view
+  EXPECT_TRUE(view_common::ListedViewProgIds("Update").empty());
+  EXPECT_FALSE(view_common::CreateView("Source.RemoteObj"));  // a worker is no view
 }
 
 }  // namespace

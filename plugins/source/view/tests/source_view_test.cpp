@@ -177,9 +177,9 @@ TEST_F(SourceViews, EachFaceIsPictured) {
     auto view = Create(c.progId);
     ASSERT_TRUE(view);
     InterfaceListHost host;
-    views::AttachHost(view.Get(), &host);
+    view_common::AttachHost(view.Get(), &host);
     Give(view.Get(), c.record);
-    QWidget* face = views::ViewFace(view.Get());
+    QWidget* face = view_common::ViewFace(view.Get());
     const std::string path = velmora::testing::SaveScreenshot(face, c.progId);
     EXPECT_FALSE(path.empty()) << c.progId;
   }

@@ -26,28 +26,28 @@ namespace velmora::update {
 namespace {
 
 // Answers the dialogs' questions: the file path it is given, and a record of the messages.
-class Answerer final : public views::PromptAnswerer {
+class Answerer final : public view_common::PromptAnswerer {
  public:
   Answerer() {
-    views::SetMessageBoxHandler([this](const views::BoxRequest& box) {
+    view_common::SetMessageBoxHandler([this](const view_common::BoxRequest& box) {
       messages << box.text;
       captions << box.caption;
-      return views::BoxAnswer::kOk;
+      return view_common::BoxAnswer::kOk;
     });
   }
-  ~Answerer() { views::SetMessageBoxHandler({}); }
-  QString OpenFile(QWidget*, const views::FileChoice& choice) override {
+  ~Answerer() { view_common::SetMessageBoxHandler({}); }
+  QString OpenFile(QWidget*, const view_common::FileChoice& choice) override {
     lastChoice = choice;
     return path;
   }
-  QString SaveFile(QWidget*, const views::FileChoice& choice) override {
+  QString SaveFile(QWidget*, const view_common::FileChoice& choice) override {
     lastChoice = choice;
     return path;
   }
   QString path;
   QStringList messages;
   QStringList captions;
-  views::FileChoice lastChoice;
+  view_common::FileChoice lastChoice;
 };
 
 template <typename T>
@@ -84,7 +84,7 @@ class GenericDialog : public ::testing::Test {
     return dialog;
   }
   Answerer answerer;
-  views::ScopedPromptAnswerer answering{&answerer};
+  view_common::ScopedPromptAnswerer answering{&answerer};
   velmora::testing::TempMachineRoot root;
 };
 

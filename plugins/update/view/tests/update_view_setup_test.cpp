@@ -20,13 +20,13 @@ TEST(UpdateViewSetup, SetupListsTheViewsForTheConsoleInPluginIdOrder) {
   ASSERT_EQ(listed.size(), 13u);
   int32_t expectedId = 1;
   for (const std::string& progId : listed) {
-    auto view = views::CreateView(progId);
+    auto view = view_common::CreateView(progId);
     ASSERT_TRUE(view) << progId;
     int32_t id = 0;
     ASSERT_EQ(view->GetID(&id), com::S_OK);
     EXPECT_EQ(id, expectedId++) << progId;
   }
-  EXPECT_FALSE(views::CreateView("Update.GenericObj"));  // a worker is no view
+  EXPECT_FALSE(view_common::CreateView("Update.GenericObj"));  // a worker is no view
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(UpdateViews, EachViewIsRegisteredAsAControlAndDescribesItself) {
     velmora::testing::ExpectViewClass(d);
     auto view = velmora::testing::CreateViewByProgId(d.progId);
     ASSERT_TRUE(view);
-    QWidget* face = views::ViewFace(view.Get());
+    QWidget* face = view_common::ViewFace(view.Get());
     // The user and password edits, where a face has them, hide the password only.
     if (auto* password = face->findChild<QLineEdit*>(QStringLiteral("203"))) {
       EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -273,7 +273,7 @@ TEST_F(UpdateViews, EachFaceIsPictured) {
     auto view = velmora::testing::CreateViewByProgId(c.progId);
     ASSERT_TRUE(view);
     GiveRecord(view.Get(), c.record);
-    const std::string path = velmora::testing::SaveScreenshot(views::ViewFace(view.Get()), c.progId);
+    const std::string path = velmora::testing::SaveScreenshot(view_common::ViewFace(view.Get()), c.progId);
     EXPECT_FALSE(path.empty()) << c.progId;
   }
   EXPECT_EQ(pictured.size(), std::size(kDescriptions));

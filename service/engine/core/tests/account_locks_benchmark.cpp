@@ -15,8 +15,8 @@ using namespace velmora::engine;
 
 void BM_AcquireAccountLock(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
-  std::vector<std::shared_ptr<records::DdnsAccount>> accounts;
-  for (size_t i = 0; i < count; ++i) accounts.push_back(std::make_shared<records::DdnsAccount>());
+  std::vector<std::shared_ptr<DdnsAccount>> accounts;
+  for (size_t i = 0; i < count; ++i) accounts.push_back(std::make_shared<DdnsAccount>());
   AccountUpdateLocks locks;
   for (const auto& account : accounts) auto held = locks.Acquire(account);  // every account updated once
   size_t next = 0;

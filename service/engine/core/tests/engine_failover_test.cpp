@@ -14,16 +14,16 @@
 namespace velmora::engine {
 namespace {
 
-using link::ProtocolMessage;
-using monitor::MakeField;
+using wire::ProtocolMessage;
+using ha::MakeField;
 using testing::Ipv4;
 
 const uint32_t kProduction = Ipv4("10.0.0.100");
 const uint32_t kMask = Ipv4("255.255.255.0");
 
 // A message of the standby link.
-link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
-  return link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data));
+wire::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
+  return wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data));
 }
 
 std::vector<uint8_t> Triple(uint32_t a, uint32_t b, uint32_t c) {
@@ -65,12 +65,12 @@ struct FailoverFixture : EngineFixture {
     interfaces.AddAddressRow({2, Ipv4("10.0.0.2"), 24});
   }
 
-  void Standby(uint32_t procedure, uint32_t session, std::vector<monitor::BoundCheck> checks = {},
+  void Standby(uint32_t procedure, uint32_t session, std::vector<ha::BoundCheck> checks = {},
                uint8_t updateAllDns = 0) {
-    monitor::StandbyFields f;
+    ha::StandbyFields f;
     f.interfaceMac = MakeField<64>("02000000000b");
     f.updateAllDns = updateAllDns;
-    monitor::MonitoredServer s;
+    ha::MonitoredServer s;
     s.name = MakeField<128>("web");
     s.procedure = procedure;
     s.dnsAccount = MakeField<128>("home");
@@ -84,7 +84,7 @@ struct FailoverFixture : EngineFixture {
   }
 
   void Active(uint8_t shutdownAtFailover = 0) {
-    monitor::ActiveFields f;
+    ha::ActiveFields f;
     f.interfaceMac = MakeField<64>("02000000000B");
     f.shutdownAtFailover = shutdownAtFailover;
     engine.Active().SetFields(f);
@@ -111,7 +111,7 @@ struct FailoverFixture : EngineFixture {
 
 TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
   FailoverFixture f;
-  f.Standby(monitor::FAILOVER_ADD_IP, 5, {{0, 7, 2, 135}});
+  f.Standby(ha::FAILOVER_ADD_IP, 5, {{0, 7, 2, 135}});
   f.engine.StandbyServerRunning(true);
   f.engine.RequestFailover(7, true, "192.0.2.7");
   f.engine.RequestFailover(7, true, "192.0.2.7");
@@ -156,7 +156,7 @@ TEST(EngineFailover, FailedCheckAsksForAReleaseOnlyWhereEveryConditionHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailoverFixture f;
-    f.Standby(monitor::FAILOVER_ADD_IP, c.session, {{0, 7, 0, 135}});
+    f.Standby(ha::FAILOVER_ADD_IP, c.session, {{0, 7, 0, 135}});
     f.settings.SetHaMode(c.mode);
     f.engine.StandbyServerRunning(c.serverRunning);
     f.engine.Standby().SetPending(c.pending);
@@ -175,9 +175,9 @@ TEST(EngineFailover, FailedCheckAsksForAReleaseOnlyWhereEveryConditionHolds) {
 // is), and the log says so.
 TEST(EngineFailover, ServerPastItsThresholdWithoutItsActiveIsNotAskedAndTheLogSaysWhy) {
   FailoverFixture f;
-  f.Standby(monitor::FAILOVER_ADD_IP, 0, {{0, 7, 0, 135}});
+  f.Standby(ha::FAILOVER_ADD_IP, 0, {{0, 7, 0, 135}});
   auto fields = f.engine.Standby().Fields();
-  monitor::MonitoredServer other;
+  ha::MonitoredServer other;
   other.name = MakeField<128>("mail");
   fields.servers.push_back(other);
   f.engine.Standby().SetFields(fields);
@@ -194,7 +194,7 @@ TEST(EngineFailover, ServerPastItsThresholdWithoutItsActiveIsNotAskedAndTheLogSa
 
 TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
   FailoverFixture f;
-  f.Standby(monitor::FAILOVER_ADD_IP, 5);
+  f.Standby(ha::FAILOVER_ADD_IP, 5);
   f.engine.RequestFailoverByName("web");
   ASSERT_EQ(f.Sent().size(), 1u);
   f.nowMs += 2999;
@@ -217,7 +217,7 @@ TEST(EngineFailover, UnansweredRequestIsTakenOverOnceItIsThreeSecondsOld) {
 
 TEST(EngineFailover, ConsoleRequestForAnUnconnectedServerTakesItOverAtOnceAndAddressPresentIsNoFailback) {
   FailoverFixture f;
-  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.Standby(ha::FAILOVER_ADD_IP, 0);
   f.interfaces.AddAddressRow({2, kProduction, 24});  // already there
   f.engine.RequestFailoverByName("web");
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
@@ -235,7 +235,7 @@ TEST(EngineFailover, ConsoleRequestForAnUnconnectedServerTakesItOverAtOnceAndAdd
 TEST(EngineFailover, DnsTakeoverSwitchesTheAccountOnAndFailbackOffAgain) {
   FailoverFixture f;
   f.AddAccount(false);
-  f.Standby(monitor::FAILOVER_DNS, 0);
+  f.Standby(ha::FAILOVER_DNS, 0);
   f.engine.OnActiveLost("web");
   EXPECT_TRUE(f.AccountEnabled());
   EXPECT_EQ(f.Drain(f.ddns).size(), 1u);  // its update is queued
@@ -243,7 +243,7 @@ TEST(EngineFailover, DnsTakeoverSwitchesTheAccountOnAndFailbackOffAgain) {
 
   const auto answer = f.engine.HandleFailbackRequest("web");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer, Triple(monitor::FAILOVER_DNS, kProduction, kMask));
+  EXPECT_EQ(*answer, Triple(ha::FAILOVER_DNS, kProduction, kMask));
   EXPECT_FALSE(f.AccountEnabled());
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_NE(f.LogText().find("web: Failback successfuly executed!"), std::string::npos);
@@ -254,12 +254,12 @@ TEST(EngineFailover, ActiveAddsItsAddressAtInitAndDropsItWhenAskedToRelease) {
   f.AddAccount(true);
   f.Active(1);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE,
-                             LinkMessage(HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask)));
+                             LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
   auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_READY);
-  EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::FAILOVER_ADD_IP);
+  EXPECT_EQ(f.engine.Active().ReleaseAction(), ha::FAILOVER_ADD_IP);
 
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
@@ -301,14 +301,14 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   FailoverFixture f;
   f.Active();
   // The production interface may only be switched off while another one is left.
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_QUERY_IP, 0, 0)));
   EXPECT_EQ(f.Drain(f.ha).front().command, HA_CMD_DISCONNECT);
   netif::Interface other;
   other.index = 3;
   other.name = "eth1";
   other.hardwareAddress = {2, 0, 0, 0, 0, 0x0c};
   f.interfaces.AddInterface(other);
-  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+  f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_QUERY_IP, 0, 0)));
   auto sent = f.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, HA_READY);
@@ -320,8 +320,8 @@ TEST(EngineFailover, QueryIpActiveSwitchesItsInterfaceOffAndAForcedModeChangeOnA
   EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"down 2"});
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
 
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kSetModeUnlessFailedOver), HA_MODE_OFFLINE);  // refused
-  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, link::kForceMode), HA_MODE_ACTIVE);
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, wire::kSetModeUnlessFailedOver), HA_MODE_OFFLINE);  // refused
+  EXPECT_EQ(f.engine.ChangeHaMode(HA_MODE_ACTIVE, wire::kForceMode), HA_MODE_ACTIVE);
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"down 2", "up 2"}));
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);
 }
@@ -333,7 +333,7 @@ TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
     FailoverFixture f;
     f.Active();
     f.settings.SetHaMode(HA_MODE_OFFLINE);
-    const auto back = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+    const auto back = Triple(ha::FAILOVER_ADD_IP, kProduction, kMask);
     f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, back));
     EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
     EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
@@ -342,7 +342,7 @@ TEST(EngineFailover, FailbackAnnouncesTheAddressTheActiveTakesBack) {
     FailoverFixture f;
     f.Active();
     f.settings.SetHaMode(HA_MODE_OFFLINE);
-    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(monitor::FAILOVER_QUERY_IP, 0, 0)));
+    f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_QUERY_IP, 0, 0)));
     EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"up 2", "announce 2 10.0.0.2"}));
     EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
   }
@@ -358,7 +358,7 @@ TEST(EngineFailover, TakeoverStandsWhenTheAnnouncementFails) {
   nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0b};
   nic.type = netif::iftype::kTunnel;
   f.interfaces.AddInterface(nic);
-  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.Standby(ha::FAILOVER_ADD_IP, 0);
   f.engine.OnActiveLost("web");
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
@@ -370,7 +370,7 @@ TEST(EngineFailover, TakeoverStandsWhenTheAnnouncementFails) {
 // forced mode change. A remembered address that the interface no longer holds is dropped.
 TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
   FailoverFixture f;
-  f.Standby(monitor::FAILOVER_ADD_IP, 0);
+  f.Standby(ha::FAILOVER_ADD_IP, 0);
   f.engine.OnActiveLost("web");
   ASSERT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
   f.engine.SaveStandbyFile();
@@ -387,7 +387,7 @@ TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
   ASSERT_TRUE(restarted->Standby().FindServer("web")->takenOver);
   const auto answer = restarted->HandleFailbackRequest("web");
   ASSERT_TRUE(answer) << f.LogText();
-  EXPECT_EQ(*answer, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  EXPECT_EQ(*answer, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
   EXPECT_FALSE(restarted->Standby().FindServer("web")->takenOver);
   restarted->SaveStandbyFile();
@@ -414,7 +414,7 @@ TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
 TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookOver) {
   FailoverFixture f;
   f.Active();
-  const auto init = LinkMessage(HA_INIT, Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask));
+  const auto init = LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask));
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, init);
   EXPECT_EQ(f.interfaces.Changes(),
@@ -423,7 +423,7 @@ TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookO
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].first, HA_READY);
 
-  const auto takenOver = Triple(monitor::FAILOVER_ADD_IP, kProduction, kMask);
+  const auto takenOver = Triple(ha::FAILOVER_ADD_IP, kProduction, kMask);
   f.engine.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT_TAKEN_OVER, takenOver));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
   EXPECT_EQ(f.engine.Active().ReleaseAction(), monitor::kNoReleaseAction);

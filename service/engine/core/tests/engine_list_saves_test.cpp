@@ -16,7 +16,7 @@ using records::ListType;
 
 // One kind of item per case: how the console sends it, how it is addressed, how it is named.
 struct AccountCase {
-  using Record = records::DdnsAccount;
+  using Record = DdnsAccount;
   static constexpr ListType kList = ListType::kDdns;
   // Accounts are addressed by the id the list gives them: 1, 2, ... in the order added.
   static Data Request(int n, const std::string& name, bool withId) {
@@ -29,7 +29,7 @@ struct AccountCase {
 };
 
 struct IcmpCase {
-  using Record = records::IcmpCheck;
+  using Record = IcmpCheck;
   static constexpr ListType kList = ListType::kIcmp;
   static Data Request(int n, const std::string& name, bool withId) {
     auto f = Icmp(name, 1, true);  // paused: no run is queued by an add or a modify
@@ -41,7 +41,7 @@ struct IcmpCase {
 };
 
 struct NotifierCase {
-  using Record = records::NotificationMethod;
+  using Record = NotificationMethod;
   static constexpr ListType kList = ListType::kNotification;
   // Methods are addressed by their plug-in id.
   static Data Request(int n, const std::string& name, bool) { return Bytes(Notifier(static_cast<uint32_t>(n), name)); }
@@ -59,7 +59,7 @@ class EngineListSaves : public ::testing::Test {
     std::vector<std::string> names;
     const auto bytes = persist::ReadFile(File());
     if (!bytes) return {"(no file)"};
-    for (const auto& record : records::DecodeList<typename Case::Record>(*bytes, Case::kList))
+    for (const auto& record : DecodeList<typename Case::Record>(*bytes, Case::kList))
       names.push_back(Case::Name(*record));
     return names;
   }

@@ -27,8 +27,8 @@ std::vector<std::string> AccountNames(MonitorEngine& engine) {
 // Three accounts loaded; account 2 deleted; one added before the purge; saved; loaded again.
 TEST(EngineLists, IdsThroughDeleteAddSaveAndReload) {
   EngineFixture f;
-  records::ListEncoder file;
-  for (const char* name : {"a", "b", "c"}) file.Append(records::DdnsAccount(Account(1, 1, name)));
+  ListEncoder file;
+  for (const char* name : {"a", "b", "c"}) file.Append(DdnsAccount(Account(1, 1, name)));
   ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + "ddns.dat", std::move(file).Finish()));
   f.engine.LoadList(ListType::kDdns);
   EXPECT_EQ(AccountNames(f.engine), (std::vector<std::string>{"a#1", "b#2", "c#3"}));
@@ -56,7 +56,7 @@ TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAsid
   EngineFixture f;
   persist::LeWriter file;
   file.WriteU32(2);
-  records::IcmpCheck(Icmp("host.example")).Write(file);
+  IcmpCheck(Icmp("host.example")).Write(file);
   const std::vector<uint8_t> damaged = file.Take();
   const std::string path = f.settings.GetDataFolder() + "icmp.mon";
   ASSERT_TRUE(persist::WriteFileAtomic(path, damaged));

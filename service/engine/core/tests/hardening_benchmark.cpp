@@ -27,10 +27,10 @@ constexpr int kAccounts = 10000;
 constexpr int kRoundAccounts = 1000;
 
 std::vector<uint8_t> AccountFile(int count) {
-  records::ListEncoder encoder;
+  ListEncoder encoder;
   const auto settings = testing::UpdateSettings(2, "good");
   for (int i = 0; i < count; ++i) {
-    encoder.Append(records::DdnsAccount(Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings)));
+    encoder.Append(DdnsAccount(Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings)));
   }
   return std::move(encoder).Finish();
 }
@@ -114,8 +114,8 @@ void BM_MemoryWithAStalledConsole(benchmark::State& state) {
     sender.Login("pw");
     const std::vector<uint8_t> name(1 << 20, 'n');
     for (int i = 0; i < 40; ++i) {
-      sender.Send(link::MSG_GET_TARGET_STATE, name);
-      sender.Expect(link::MSG_KIND_DATA, link::MSG_TARGET_STATE);
+      sender.Send(wire::MSG_GET_TARGET_STATE, name);
+      sender.Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE);
     }
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKb(velmora.Pid())) / 1024.0;
     velmora.Stop();

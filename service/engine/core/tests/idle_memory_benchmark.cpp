@@ -29,15 +29,15 @@ constexpr auto kSettle = std::chrono::seconds(2);
 bool StartWithAccounts(const testing::TempMachineRoot& root, testing::VelmoraUnderTest& velmora, int accounts,
                        bool method) {
   if (!velmora.Start("pw") || velmora.Stop() != 0) return false;  // makes the folders and Conf.dat
-  records::ListEncoder encoder;
+  ListEncoder encoder;
   for (int i = 0; i < accounts; ++i) {
-    encoder.Append(records::DdnsAccount(
+    encoder.Append(DdnsAccount(
         Account(1, 1, "host" + std::to_string(i) + ".dyn.example.invalid", testing::UpdateSettings(2, "good"))));
   }
   persist::WriteFileAtomic(root.DataFolder() + "ddns.dat", std::move(encoder).Finish());
   if (method) {
-    records::ListEncoder methods;
-    methods.Append(records::IpDetectionMethod(Method(1, "source", testing::SourceSettings("192.0.2.7"), 86400)));
+    ListEncoder methods;
+    methods.Append(IpDetectionMethod(Method(1, "source", testing::SourceSettings("192.0.2.7"), 86400)));
     persist::WriteFileAtomic(root.DataFolder() + "ipdet.dat", std::move(methods).Finish());
   }
   return velmora.Launch();
@@ -72,8 +72,8 @@ void BM_IdleServiceRss(benchmark::State& state) {
     // The accounts were loaded: the console is sent one record for each.
     testing::ConsoleClient console;
     int listed = 0;
-    if (console.Connect(velmora.Port()) && console.Login("pw") && console.Send(link::MSG_DDNS_LIST)) {
-      while (console.Expect(link::MSG_KIND_DATA, link::MSG_DDNS_ADD, std::chrono::seconds(1))) ++listed;
+    if (console.Connect(velmora.Port()) && console.Login("pw") && console.Send(wire::MSG_DDNS_LIST)) {
+      while (console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_ADD, std::chrono::seconds(1))) ++listed;
     }
     velmora.Stop();
     if (listed != accounts) {
@@ -101,9 +101,9 @@ void BM_RssAfterAnUpdateRound(benchmark::State& state) {
     {
       testing::ConsoleClient console;
       if (console.Connect(velmora.Port()) && console.Login("pw") &&
-          console.Send(link::MSG_IPDET_RUN, link::U32Data(1))) {
+          console.Send(wire::MSG_IPDET_RUN, wire::U32Data(1))) {
         while (statuses < accounts &&
-               console.Expect(link::MSG_KIND_DATA, link::MSG_DDNS_STATUS, std::chrono::seconds(10)))
+               console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, std::chrono::seconds(10)))
           ++statuses;
       }
     }

@@ -21,9 +21,9 @@ void Prepare(EngineFixture& f, ListType list) {
   file.WriteU32(kItems);
   for (int i = 0; i < kItems; ++i) {
     if (list == ListType::kDdns) {
-      records::DdnsAccount(Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings)).Write(file);
+      DdnsAccount(Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings)).Write(file);
     } else {
-      records::IcmpCheck(Icmp("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256))).Write(file);
+      IcmpCheck(Icmp("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256))).Write(file);
     }
   }
   persist::WriteFileAtomic(f.settings.GetDataFolder() + std::string(records::ListFileName(list)), file.Take());

@@ -25,9 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using Data = std::vector<uint8_t>;
 using records::ListType;
-using link::MSG_ICMP_ADD;
-using link::MSG_KIND_ANSWER;
-using link::MSG_KIND_DATA;
+using wire::MSG_ICMP_ADD;
+using wire::MSG_KIND_ANSWER;
+using wire::MSG_KIND_DATA;
 
 std::vector<std::string> NamesIn(const std::string& folder, const std::string& part) {
   std::vector<std::string> names;
@@ -41,8 +41,8 @@ std::vector<std::string> NamesIn(const std::string& folder, const std::string& p
 }
 
 Data IcmpList(int count) {
-  records::ListEncoder encoder;
-  for (int i = 0; i < count; ++i) encoder.Append(records::IcmpCheck(Icmp("host" + std::to_string(i), 5, true)));
+  ListEncoder encoder;
+  for (int i = 0; i < count; ++i) encoder.Append(IcmpCheck(Icmp("host" + std::to_string(i), 5, true)));
   return std::move(encoder).Finish();
 }
 
@@ -85,13 +85,13 @@ TEST(VelmoraDataFiles, DamagedListFilesAreKeptAsideAndOnlyTheirWholeRecordsLoad)
   EXPECT_NE(log.find("the count 2147483650 is out of range"), std::string::npos) << log;
 
   std::string damage;
-  const auto icmp = records::DecodeList<records::IcmpCheck>(*persist::ReadFile(Path(root, ListType::kIcmp)),
+  const auto icmp = DecodeList<IcmpCheck>(*persist::ReadFile(Path(root, ListType::kIcmp)),
                                                             ListType::kIcmp, &damage);
   EXPECT_EQ(damage, "");
   ASSERT_EQ(icmp.size(), 2u);
   EXPECT_EQ(icmp[1]->CopyTarget(), "host1");
-  EXPECT_EQ(persist::ReadFile(Path(root, ListType::kFtp)), records::ListEncoder().Finish());
-  records::DecodeList<records::HttpCheck>(*persist::ReadFile(Path(root, ListType::kHttp)), ListType::kHttp, &damage);
+  EXPECT_EQ(persist::ReadFile(Path(root, ListType::kFtp)), ListEncoder().Finish());
+  DecodeList<HttpCheck>(*persist::ReadFile(Path(root, ListType::kHttp)), ListType::kHttp, &damage);
   EXPECT_EQ(damage, "");
 }
 
@@ -130,14 +130,14 @@ TEST(VelmoraDataFiles, TemporaryFilesLeftByAKilledServiceAreRemovedAtTheNextStar
 // The names (accounts) or targets (checks) of the records the service lists for `family`, asked
 // on a logged-in console.
 template <typename Record>
-std::vector<std::string> Listed(testing::ConsoleClient& console, const link::ListFamily& family) {
+std::vector<std::string> Listed(testing::ConsoleClient& console, const wire::ListFamily& family) {
   std::vector<std::string> names;
   if (!console.Send(family.list)) return {"(not sent)"};
   while (auto m = console.Receive(500ms)) {
     if (m->Kind() != MSG_KIND_DATA || m->Code() != family.add) continue;
     persist::LeReader reader(m->Data());
-    auto fields = records::ParseRecord<Record>(reader, static_cast<ListType>(family.listType));
-    if constexpr (std::is_same_v<Record, records::DdnsAccount>) {
+    auto fields = ParseRecord<Record>(reader, static_cast<ListType>(family.listType));
+    if constexpr (std::is_same_v<Record, DdnsAccount>) {
       names.push_back(fields.name.CopyText().value_or("?"));
     } else {
       names.push_back(fields.Target().CopyText().value_or("?"));
@@ -146,8 +146,8 @@ std::vector<std::string> Listed(testing::ConsoleClient& console, const link::Lis
   return names;
 }
 
-const link::ListFamily& Family(ListType list) {
-  for (const auto& family : link::kListFamilies) {
+const wire::ListFamily& Family(ListType list) {
+  for (const auto& family : wire::kListFamilies) {
     if (family.listType == list) return family;
   }
   throw std::logic_error("no list family");
@@ -178,9 +178,9 @@ TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
     ASSERT_TRUE(console.Send(ddns.add, Bytes(Account(1, 1, name))));
     ASSERT_TRUE(console.Expect(MSG_KIND_DATA, ddns.add));
   }
-  ASSERT_TRUE(console.Send(icmp.remove, link::U32Data(2)));
+  ASSERT_TRUE(console.Send(icmp.remove, wire::U32Data(2)));
   ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.remove));
-  ASSERT_TRUE(console.Send(ddns.remove, link::U32Data(2)));
+  ASSERT_TRUE(console.Send(ddns.remove, wire::U32Data(2)));
   ASSERT_TRUE(console.Expect(MSG_KIND_DATA, ddns.remove));
   ASSERT_TRUE(velmora.Kill());
 
@@ -188,8 +188,8 @@ TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
   testing::ConsoleClient again;
   ASSERT_TRUE(again.Connect(velmora.Port()));
   ASSERT_TRUE(again.Login("pw"));
-  EXPECT_EQ(Listed<records::IcmpCheck>(again, icmp), (std::vector<std::string>{"kept.invalid"}));
-  EXPECT_EQ(Listed<records::DdnsAccount>(again, ddns), (std::vector<std::string>{"kept.dyn.invalid"}));
+  EXPECT_EQ(Listed<IcmpCheck>(again, icmp), (std::vector<std::string>{"kept.invalid"}));
+  EXPECT_EQ(Listed<DdnsAccount>(again, ddns), (std::vector<std::string>{"kept.dyn.invalid"}));
   ASSERT_EQ(velmora.Stop(), 0);
 }
 
@@ -227,33 +227,33 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   modified.check.id = 1;
   ASSERT_TRUE(console.Send(icmp.modify, Bytes(modified)));
   EXPECT_TRUE(console.ReceivesNothing(1s));
-  ASSERT_TRUE(console.Send(icmp.remove, link::U32Data(1)));
+  ASSERT_TRUE(console.Send(icmp.remove, wire::U32Data(1)));
   EXPECT_TRUE(console.ReceivesNothing(1s));
-  EXPECT_EQ(Listed<records::IcmpCheck>(console, icmp), (std::vector<std::string>{"kept.invalid"}));
+  EXPECT_EQ(Listed<IcmpCheck>(console, icmp), (std::vector<std::string>{"kept.invalid"}));
 
-  ASSERT_TRUE(console.Send(link::MSG_GET_STANDBY, {}));
-  const auto standbyBefore = console.Expect(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(console.Send(wire::MSG_GET_STANDBY, {}));
+  const auto standbyBefore = console.Expect(MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
   ASSERT_TRUE(standbyBefore);
-  monitor::StandbyFields standby;
+  ha::StandbyFields standby;
   standby.listenAtStartup = 1;
   standby.port = 43210;
   persist::LeWriter standbyBytes;
-  monitor::WriteStandby(standbyBytes, standby);
-  ASSERT_TRUE(console.Send(link::MSG_SET_STANDBY, standbyBytes.Take()));
+  ha::WriteStandby(standbyBytes, standby);
+  ASSERT_TRUE(console.Send(wire::MSG_SET_STANDBY, standbyBytes.Take()));
   EXPECT_TRUE(console.ReceivesNothing(1s));
-  ASSERT_TRUE(console.Send(link::MSG_GET_STANDBY, {}));
-  const auto standbyAfter = console.Expect(MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(console.Send(wire::MSG_GET_STANDBY, {}));
+  const auto standbyAfter = console.Expect(MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
   ASSERT_TRUE(standbyAfter);
   EXPECT_EQ(Data(standbyAfter->Data().begin(), standbyAfter->Data().end()),
             Data(standbyBefore->Data().begin(), standbyBefore->Data().end()))
       << "the refused record did not replace the stored one";
 
   const std::string change = "pw\tnew password";
-  ASSERT_TRUE(console.Send(link::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
+  ASSERT_TRUE(console.Send(wire::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
   const auto answer = console.Receive();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Kind(), MSG_KIND_ANSWER);
-  EXPECT_EQ(answer->Code(), link::MSG_LOGIN_FAILED);
+  EXPECT_EQ(answer->Code(), wire::MSG_LOGIN_FAILED);
   testing::ConsoleClient old;
   ASSERT_TRUE(old.Connect(velmora.Port()));
   EXPECT_TRUE(old.Login("pw"));
@@ -271,7 +271,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   testing::ConsoleClient after;
   ASSERT_TRUE(after.Connect(velmora.Port()));
   ASSERT_TRUE(after.Login("pw"));
-  EXPECT_EQ(Listed<records::IcmpCheck>(after, icmp), (std::vector<std::string>{"kept.invalid"}));
+  EXPECT_EQ(Listed<IcmpCheck>(after, icmp), (std::vector<std::string>{"kept.invalid"}));
   ASSERT_EQ(velmora.Stop(), 0);
 }
 

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 template <typename Record, typename Fields>
 void WriteList(const std::string& path, const Fields& fields) {
-  records::ListEncoder file;
+  ListEncoder file;
   file.Append(Record(fields));
   ASSERT_TRUE(persist::WriteFileAtomic(path, std::move(file).Finish()));
 }
@@ -31,11 +31,11 @@ TEST(VelmoraWithPlugins, PublishesANewAddressAndNotifiesIt) {
   testing::InstallTestPlugins();
   ServiceSettings folders;  // makes the data folders
   const std::string data = folders.GetDataFolder();
-  WriteList<records::IpDetectionMethod>(data + "ipdet.dat",
+  WriteList<IpDetectionMethod>(data + "ipdet.dat",
                                         Method(1, "Home", testing::SourceSettings("203.0.113.50")));
-  WriteList<records::DdnsAccount>(data + "ddns.dat",
+  WriteList<DdnsAccount>(data + "ddns.dat",
                                   Account(1, 1, "home.example", testing::UpdateSettings(2, "updated")));
-  WriteList<records::NotificationMethod>(data + "notif.dat", Notifier(1, "mail"));
+  WriteList<NotificationMethod>(data + "notif.dat", Notifier(1, "mail"));
   ConfData conf;
   plugins::EnableEvent(conf.eventMask, plugins::EVT_NEW_IP_DETECTED, true);
   plugins::EnableEvent(conf.eventMask, plugins::EVT_DDNS_UPDATE_OK, true);
@@ -72,7 +72,7 @@ TEST(VelmoraWithPlugins, PublishesANewAddressAndNotifiesIt) {
   EXPECT_NE(log.find("\tAccount name: home.example\tUpdate status: OK!\tMessage: updated\r\n"), std::string::npos)
       << log;
   // The account's new status was written back by the shutdown.
-  const auto accounts = records::DecodeList<records::DdnsAccount>(*persist::ReadFile(data + "ddns.dat"),
+  const auto accounts = DecodeList<DdnsAccount>(*persist::ReadFile(data + "ddns.dat"),
                                                                    records::ListType::kDdns);
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0]->GetStatus(), 2u);

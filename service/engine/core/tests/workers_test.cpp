@@ -65,9 +65,9 @@ TEST(Workers, NewAddressFromDetectionToProviderToNotifier) {
   EXPECT_NE(log.find("\tHome\tIP: 203.0.113.7\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\tAccount name: enabled\tUpdate status: OK!\tMessage: good\n"), std::string::npos) << log;
   EXPECT_EQ(f.outlet.sent.size(), 2u);  // MSG_LAST_IP, MSG_DDNS_STATUS
-  EXPECT_EQ(f.outlet.sent[0].code, link::MSG_LAST_IP);
+  EXPECT_EQ(f.outlet.sent[0].code, wire::MSG_LAST_IP);
   EXPECT_EQ(f.outlet.sent[0].data, (std::vector<uint8_t>{1, 0, 0, 0, '2', '0', '3', '.', '0', '.', '1', '1', '3', '.', '7', 0}));
-  EXPECT_EQ(f.outlet.sent[1].code, link::MSG_DDNS_STATUS);
+  EXPECT_EQ(f.outlet.sent[1].code, wire::MSG_DDNS_STATUS);
   EXPECT_EQ(f.outlet.sent[1].data, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
 
   // The same address again changes nothing: no update, no event, no log line.

@@ -29,8 +29,8 @@ void WaitEmpty(RecordQueue<Job>& queue) {
 // and is gone once nobody holds or waits for it: the locks never pile up with the accounts.
 TEST(AccountUpdateLocks, HoldOneAccountApartAndLastNoLongerThanItsUpdates) {
   AccountUpdateLocks locks;
-  auto a = std::make_shared<records::DdnsAccount>();
-  auto b = std::make_shared<records::DdnsAccount>();
+  auto a = std::make_shared<DdnsAccount>();
+  auto b = std::make_shared<DdnsAccount>();
   std::atomic<bool> secondHasA{false};
   std::thread second;
   {
@@ -49,9 +49,9 @@ TEST(AccountUpdateLocks, HoldOneAccountApartAndLastNoLongerThanItsUpdates) {
   EXPECT_TRUE(secondHasA.load());
   EXPECT_EQ(locks.Tracked(), 0u);
 
-  std::vector<std::shared_ptr<records::DdnsAccount>> many(1000);
+  std::vector<std::shared_ptr<DdnsAccount>> many(1000);
   for (auto& account : many) {
-    account = std::make_shared<records::DdnsAccount>();
+    account = std::make_shared<DdnsAccount>();
     auto held = locks.Acquire(account);
   }
   EXPECT_EQ(locks.Tracked(), 0u);

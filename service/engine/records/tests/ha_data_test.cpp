@@ -5,9 +5,9 @@
 namespace velmora::monitor {
 namespace {
 
-MonitoredServer Server(const std::string& name, std::vector<BoundCheck> checks, uint32_t session = 0) {
-  MonitoredServer s;
-  s.name = MakeField<128>(name);
+ha::MonitoredServer Server(const std::string& name, std::vector<ha::BoundCheck> checks, uint32_t session = 0) {
+  ha::MonitoredServer s;
+  s.name = ha::MakeField<128>(name);
   s.boundChecks = std::move(checks);
   s.sessionId = session;
   return s;
@@ -15,7 +15,7 @@ MonitoredServer Server(const std::string& name, std::vector<BoundCheck> checks, 
 
 TEST(StandbyDataTest, FailuresCountOnEveryVisitedServerUntilOneAsks) {
   StandbyData data;
-  StandbyFields f;
+  ha::StandbyFields f;
   f.servers = {Server("a", {{0, 7, 2, 135}}, 11), Server("b", {{0, 7, 1, 135}}, 12)};
   data.SetFields(f);
   // Threshold 1 on b asks at b's second counted failure; a's count grows along.
@@ -33,8 +33,8 @@ TEST(StandbyDataTest, FailuresCountOnEveryVisitedServerUntilOneAsks) {
 }
 
 TEST(StandbyDataTest, TakenOverServerCountsNothingUntilFailback) {
-  StandbyFields f;
-  MonitoredServer s = Server("a", {{0, 7, 0, 135}});
+  ha::StandbyFields f;
+  ha::MonitoredServer s = Server("a", {{0, 7, 0, 135}});
   s.takenOver = 1;
   f.servers = {s};
   StandbyData data;
@@ -48,12 +48,12 @@ TEST(StandbyDataTest, TakenOverServerCountsNothingUntilFailback) {
 }
 
 TEST(StandbyDataTest, ConnectionKeepsTheReportedAddressOnlyForQueryIp) {
-  StandbyFields f;
-  MonitoredServer add = Server("add", {});
-  add.procedure = FAILOVER_ADD_IP;
+  ha::StandbyFields f;
+  ha::MonitoredServer add = Server("add", {});
+  add.procedure = ha::FAILOVER_ADD_IP;
   add.address = 1;
-  MonitoredServer query = Server("query", {});
-  query.procedure = FAILOVER_QUERY_IP;
+  ha::MonitoredServer query = Server("query", {});
+  query.procedure = ha::FAILOVER_QUERY_IP;
   f.servers = {add, query};
   StandbyData data;
   data.SetFields(f);
@@ -76,9 +76,9 @@ TEST(ActiveDataTest, TextCopiesFailWhenEmptyAndTheIdKeepsItsZero) {
   std::string text;
   EXPECT_FALSE(data.GetComputerId(text));
   EXPECT_FALSE(data.GetInterfaceMac(text));
-  ActiveFields fields;
-  fields.computerId = MakeField<128>("web-1");
-  fields.interfaceMac = MakeField<64>("020000000001");
+  ha::ActiveFields fields;
+  fields.computerId = ha::MakeField<128>("web-1");
+  fields.interfaceMac = ha::MakeField<64>("020000000001");
   data.SetFields(fields);
   ASSERT_TRUE(data.GetComputerId(text));
   EXPECT_EQ(text, std::string("web-1\0", 6));

@@ -10,7 +10,8 @@
 
 namespace {
 
-using namespace velmora::records;
+namespace records = velmora::records;
+using namespace velmora::engine;
 
 constexpr int kItems = 10000;
 
@@ -18,14 +19,14 @@ std::vector<std::shared_ptr<DdnsAccount>> Accounts() {
   std::vector<std::shared_ptr<DdnsAccount>> accounts;
   const std::vector<uint8_t> settings(200, 0x5A);  // a provider's settings record
   for (int i = 0; i < kItems; ++i) {
-    DdnsAccountFields fields;
+    records::DdnsAccountFields fields;
     fields.pluginId = 0x100 + static_cast<uint32_t>(i % 30);
     fields.methodId = 1;
     fields.id = static_cast<uint32_t>(i + 1);
     fields.status = 2;
-    fields.settings = ByteString::FromBytes(settings);
-    fields.name = ByteString::FromText("host" + std::to_string(i) + ".dyn.example.net");
-    fields.accountType = ByteString::FromText("DynDns");
+    fields.settings = records::ByteString::FromBytes(settings);
+    fields.name = records::ByteString::FromText("host" + std::to_string(i) + ".dyn.example.net");
+    fields.accountType = records::ByteString::FromText("DynDns");
     accounts.push_back(std::make_shared<DdnsAccount>(fields));
   }
   return accounts;
@@ -34,10 +35,10 @@ std::vector<std::shared_ptr<DdnsAccount>> Accounts() {
 std::vector<std::shared_ptr<IcmpCheck>> Pings() {
   std::vector<std::shared_ptr<IcmpCheck>> pings;
   for (int i = 0; i < kItems; ++i) {
-    IcmpCheckFields fields;
+    records::IcmpCheckFields fields;
     fields.check.id = static_cast<uint32_t>(i + 1);
     fields.target =
-        ByteString::FromText("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+        records::ByteString::FromText("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
     pings.push_back(std::make_shared<IcmpCheck>(fields));
   }
   return pings;
@@ -61,7 +62,7 @@ void BM_Encode(benchmark::State& state, const std::vector<std::shared_ptr<Record
 
 template <typename Record>
 void BM_Decode(benchmark::State& state, const std::vector<std::shared_ptr<Record>>& records,
-               ListType list) {
+               records::ListType list) {
   const auto file = Encode(records);
   for (auto _ : state) {
     const auto decoded = DecodeList<Record>(file, list);
@@ -72,9 +73,9 @@ void BM_Decode(benchmark::State& state, const std::vector<std::shared_ptr<Record
 }
 
 void BM_EncodeAccounts(benchmark::State& state) { BM_Encode(state, Accounts()); }
-void BM_DecodeAccounts(benchmark::State& state) { BM_Decode(state, Accounts(), ListType::kDdns); }
+void BM_DecodeAccounts(benchmark::State& state) { BM_Decode(state, Accounts(), records::ListType::kDdns); }
 void BM_EncodeIcmpChecks(benchmark::State& state) { BM_Encode(state, Pings()); }
-void BM_DecodeIcmpChecks(benchmark::State& state) { BM_Decode(state, Pings(), ListType::kIcmp); }
+void BM_DecodeIcmpChecks(benchmark::State& state) { BM_Decode(state, Pings(), records::ListType::kIcmp); }
 
 BENCHMARK(BM_EncodeAccounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAccounts)->Unit(benchmark::kMillisecond);

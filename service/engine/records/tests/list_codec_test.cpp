@@ -7,11 +7,13 @@
 #include "service/engine/records/icmp_check.h"
 #include "protocol/records/tests/hex.h"
 
-namespace velmora::records {
+namespace velmora::engine {
+
+using namespace records;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::Hex;
+using records::testing::Hex;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -19,13 +21,13 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-IcmpCheckFields Ping(const char* host) {
-  IcmpCheckFields fields;
-  fields.target = ByteString::FromText(host);
+records::IcmpCheckFields Ping(const char* host) {
+  records::IcmpCheckFields fields;
+  fields.target = records::ByteString::FromText(host);
   return fields;
 }
 
-Bytes Encode(const IcmpCheckFields& fields) {
+Bytes Encode(const records::IcmpCheckFields& fields) {
   persist::LeWriter writer;
   WriteFields(writer, fields);
   return writer.Take();
@@ -42,53 +44,53 @@ TEST(ListType, NamesTheFileOfEachListAndTellsTheCheckLists) {
   const char* names[] = {"icmp.mon", "http.mon",  "ftp.mon",  "pop3.mon", "imap.mon",
                          "smtp.mon", "ipdet.dat", "ddns.dat", "notif.dat"};
   for (uint32_t list = 1; list <= 9; ++list) {
-    EXPECT_EQ(ListFileName(static_cast<ListType>(list)), names[list - 1]);
-    EXPECT_EQ(IsCheckList(static_cast<ListType>(list)), list <= 6) << list;
+    EXPECT_EQ(ListFileName(static_cast<records::ListType>(list)), names[list - 1]);
+    EXPECT_EQ(IsCheckList(static_cast<records::ListType>(list)), list <= 6) << list;
   }
   for (const uint32_t outside : {0u, 10u}) {
-    EXPECT_EQ(ListFileName(static_cast<ListType>(outside)), "");
-    EXPECT_FALSE(IsCheckList(static_cast<ListType>(outside)));
+    EXPECT_EQ(ListFileName(static_cast<records::ListType>(outside)), "");
+    EXPECT_FALSE(IsCheckList(static_cast<records::ListType>(outside)));
   }
 }
 
 TEST(ListCodec, WritesTheCountThenTheRecordsAndReadsThemBack) {
-  const std::vector<IcmpCheckFields> fields = {Ping("a"), Ping("bb"), Ping("ccc")};
+  const std::vector<records::IcmpCheckFields> fields = {Ping("a"), Ping("bb"), Ping("ccc")};
   ListEncoder encoder;
   for (const auto& f : fields) encoder.Append(IcmpCheck(f));
   EXPECT_EQ(encoder.Count(), 3u);
   const Bytes file = std::move(encoder).Finish();
   EXPECT_EQ(file, Join({Hex("03000000"), Encode(fields[0]), Encode(fields[1]), Encode(fields[2])}));
 
-  EXPECT_EQ(Snapshots(DecodeList<IcmpCheck>(file, ListType::kIcmp)), fields);
+  EXPECT_EQ(Snapshots(DecodeList<IcmpCheck>(file, records::ListType::kIcmp)), fields);
 }
 
 TEST(ListCodec, AnEmptyListIsTheCountZeroAlone) {
   EXPECT_EQ(ListEncoder().Finish(), Hex("00000000"));
-  EXPECT_TRUE(DecodeList<DdnsAccount>(Hex("00000000"), ListType::kDdns).empty());
+  EXPECT_TRUE(DecodeList<DdnsAccount>(Hex("00000000"), records::ListType::kDdns).empty());
 }
 
 // A damaged file yields the whole records it holds and nothing it does not: no defaults stand
 // in for records cut short or promised beyond the data.
 TEST(ListCodec, ADamagedFileLoadsItsWholeRecordsOnlyAndSaysWhatIsWrong) {
-  auto ftp = NewGreetingCheckFields(ListType::kFtp);
+  auto ftp = NewGreetingCheckFields(records::ListType::kFtp);
   ftp.port = 2121;
-  ftp.host = ByteString::FromText("ftp.example");
+  ftp.host = records::ByteString::FromText("ftp.example");
   persist::LeWriter record;
   WriteFields(record, ftp);
   const Bytes file = Join({Hex("02000000"), record.Bytes()});
 
   std::string damage;
-  const auto list = DecodeList<GreetingCheck>(file, ListType::kFtp, &damage);
+  const auto list = DecodeList<GreetingCheck>(file, records::ListType::kFtp, &damage);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->Snapshot(), ftp);
-  EXPECT_EQ(list[0]->List(), ListType::kFtp);
+  EXPECT_EQ(list[0]->List(), records::ListType::kFtp);
   EXPECT_EQ(damage, "record 2 of 2 is cut short");
 }
 
 // A string longer than the data behind it ends the data: the records after it do not read the
 // bytes that follow its length as fields of their own.
 TEST(ListCodec, AStringLongerThanTheDataEndsTheList) {
-  IcmpCheckFields first = Ping("x");
+  records::IcmpCheckFields first = Ping("x");
   first.check.id = 5;
   Bytes record = Encode(first);
   record.resize(record.size() - 6);  // drop the target: its length and bytes
@@ -96,7 +98,7 @@ TEST(ListCodec, AStringLongerThanTheDataEndsTheList) {
       Join({Hex("02000000"), Encode(Ping("whole")), record, Hex("64000000"), Encode(Ping("looks like a record"))});
 
   std::string damage;
-  const auto list = DecodeList<IcmpCheck>(file, ListType::kIcmp, &damage);
+  const auto list = DecodeList<IcmpCheck>(file, records::ListType::kIcmp, &damage);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->Snapshot(), Ping("whole"));
   EXPECT_EQ(damage, "record 2 of 2 is cut short");
@@ -114,7 +116,7 @@ class ListCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(ListCount, OnlyAWholeFileReadsWithoutDamage) {
   std::string damage;
-  EXPECT_EQ(DecodeList<IcmpCheck>(GetParam().file, ListType::kIcmp, &damage).size(), GetParam().records);
+  EXPECT_EQ(DecodeList<IcmpCheck>(GetParam().file, records::ListType::kIcmp, &damage).size(), GetParam().records);
   EXPECT_EQ(damage, GetParam().damage);
 }
 
@@ -133,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 bytes follow the last record"},
         CountCase{"ZeroCountWithRecords", Join({Hex("00000000"), Encode(Ping("a"))}), 0,
                   "30 bytes follow the last record"},
-        CountCase{"Huge", Join({Hex("FFFFFF7F"), Encode(IcmpCheckFields{})}), 1,
+        CountCase{"Huge", Join({Hex("FFFFFF7F"), Encode(records::IcmpCheckFields{})}), 1,
                   "record 2 of 2147483647 is cut short"}),
     [](const auto& test_case) { return std::string(test_case.param.what); });
 
 }  // namespace
-}  // namespace velmora::records
+}  // namespace velmora::engine

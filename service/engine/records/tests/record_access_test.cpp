@@ -14,36 +14,38 @@
 #include "service/engine/records/record_factory.h"
 #include "protocol/records/tests/hex.h"
 
-namespace velmora::records {
+namespace velmora::engine {
+
+using namespace records;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::Hex;
+using records::testing::Hex;
 
 TEST(CheckAccessors, ReadTheirOwnFields) {
-  IcmpCheckFields icmp;
-  icmp.check = {2, 4, 7, kCheckFailed, 1, 0, 99};
+  records::IcmpCheckFields icmp;
+  icmp.check = {2, 4, 7, records::kCheckFailed, 1, 0, 99};
   icmp.ttl = 30;
   icmp.timeout = 3;
-  icmp.target = ByteString::FromText("10.0.0.1");
+  icmp.target = records::ByteString::FromText("10.0.0.1");
   const IcmpCheck ping(icmp);
   EXPECT_EQ(ping.GetId(), 4u);
   EXPECT_EQ(ping.GetInterval(), 7);
-  EXPECT_EQ(ping.GetStatus(), kCheckFailed);
+  EXPECT_EQ(ping.GetStatus(), records::kCheckFailed);
   EXPECT_TRUE(ping.GetFailoverTrigger());
   EXPECT_FALSE(ping.IsPaused());
   EXPECT_EQ(ping.GetFailoverKey(), 99u);
   EXPECT_EQ(ping.GetTtl(), 30);
   EXPECT_EQ(ping.GetTimeout(), 3);
   EXPECT_EQ(ping.CopyHost(), "10.0.0.1");
-  EXPECT_EQ(ping.List(), ListType::kIcmp);
+  EXPECT_EQ(ping.List(), records::ListType::kIcmp);
 
-  HttpCheckFields http;
+  records::HttpCheckFields http;
   http.check.paused = 1;
   http.authMode = 1;
-  http.url = ByteString::FromText("http://h/");
-  http.user = ByteString::FromText("ann");
-  http.password = ByteString::FromText("pw");
+  http.url = records::ByteString::FromText("http://h/");
+  http.user = records::ByteString::FromText("ann");
+  http.password = records::ByteString::FromText("pw");
   const HttpCheck link(http);
   EXPECT_TRUE(link.IsPaused());
   EXPECT_FALSE(link.GetFailoverTrigger());
@@ -52,30 +54,30 @@ TEST(CheckAccessors, ReadTheirOwnFields) {
   EXPECT_EQ(link.CopyUser(), "ann");
   EXPECT_EQ(link.CopyPassword(), "pw");
 
-  auto greeting = NewGreetingCheckFields(ListType::kPop3);
+  auto greeting = NewGreetingCheckFields(records::ListType::kPop3);
   greeting.timeout = 12;
-  greeting.host = ByteString::FromText("pop.example");
-  const GreetingCheck pop(ListType::kPop3, greeting);
+  greeting.host = records::ByteString::FromText("pop.example");
+  const GreetingCheck pop(records::ListType::kPop3, greeting);
   EXPECT_EQ(pop.GetPort(), 110);
   EXPECT_EQ(pop.GetTimeout(), 12u);
   EXPECT_EQ(pop.CopyHost(), "pop.example");
-  EXPECT_EQ(pop.List(), ListType::kPop3);
+  EXPECT_EQ(pop.List(), records::ListType::kPop3);
 }
 
 TEST(CheckAccessors, SettersChangeOnlyTheirField) {
   IcmpCheck check;
   check.SetId(5);
-  check.SetStatus(kCheckOk);
-  IcmpCheckFields expected;
+  check.SetStatus(records::kCheckOk);
+  records::IcmpCheckFields expected;
   expected.check.id = 5;
-  expected.check.status = kCheckOk;
+  expected.check.status = records::kCheckOk;
   EXPECT_EQ(check.Snapshot(), expected);
 }
 
 TEST(CheckAccessors, TextCopiesFailWithoutBytesButNotForATextOfItsZeroAlone) {
-  HttpCheckFields fields;
-  fields.url = ByteString::Empty();
-  fields.user = ByteString::FromText("");
+  records::HttpCheckFields fields;
+  fields.url = records::ByteString::Empty();
+  fields.user = records::ByteString::FromText("");
   const HttpCheck check(fields);
   EXPECT_EQ(check.CopyUrl(), std::nullopt);
   EXPECT_EQ(check.CopyUser(), "");
@@ -85,14 +87,14 @@ TEST(CheckAccessors, TextCopiesFailWithoutBytesButNotForATextOfItsZeroAlone) {
 TEST(PluginItemAccessors, ReadTheirOwnFields) {
   const uint8_t blob[] = {1, 2, 0, 3};
   const IpDetectionMethod method(
-      {0, 0x1234, 600, ByteString::FromBytes(blob), ByteString::FromText("Router")});
+      {0, 0x1234, 600, records::ByteString::FromBytes(blob), records::ByteString::FromText("Router")});
   EXPECT_EQ(method.GetProviderId(), 0x1234u);
   EXPECT_EQ(method.GetInterval(), 600);
   EXPECT_EQ(method.GetSettings(), Bytes(std::begin(blob), std::end(blob)));
   EXPECT_EQ(method.GetName(), "Router");
 
-  DdnsAccount account({0, 0x40, 0x1234, 3, 1, 2, ByteString(), ByteString::FromText("home"),
-                       ByteString::FromText("DynDns")});
+  DdnsAccount account({0, 0x40, 0x1234, 3, 1, 2, ByteString(), records::ByteString::FromText("home"),
+                       records::ByteString::FromText("DynDns")});
   EXPECT_EQ(account.GetProviderId(), 0x40u);
   EXPECT_EQ(account.GetMethodId(), 0x1234u);
   EXPECT_EQ(account.GetId(), 3u);
@@ -108,7 +110,7 @@ TEST(PluginItemAccessors, ReadTheirOwnFields) {
   EXPECT_EQ(account.GetId(), 8u);
   EXPECT_EQ(account.GetStatus(), 4u);
 
-  const NotificationMethod notifier({0, 0x77, ByteString::FromBytes(blob), ByteString()});
+  const NotificationMethod notifier({0, 0x77, records::ByteString::FromBytes(blob), ByteString()});
   EXPECT_EQ(notifier.GetProviderId(), 0x77u);
   EXPECT_EQ(notifier.GetSettings(), Bytes(std::begin(blob), std::end(blob)));
 }
@@ -123,7 +125,7 @@ TEST(MethodChangedFlag, IsSetInNewAndReadRecordsAndByEveryReplace) {
 
   const Bytes data = Hex("00000000 05000000 FFFFFFFF FFFFFFFF");
   persist::LeReader reader(data);
-  const auto read = ReadRecord<NotificationMethod>(reader, ListType::kNotification);
+  const auto read = ReadRecord<NotificationMethod>(reader, records::ListType::kNotification);
   EXPECT_TRUE(read->IsChanged());
   read->SetChanged(false);
   read->Replace({});
@@ -144,7 +146,7 @@ TEST(MethodChangedFlag, AChangeMadeDuringATakeIsTakenNextTime) {
   auto withSetting = [&](int n) {
     auto fields = method.Snapshot();
     const auto text = std::to_string(n);
-    fields.settings = ByteString::FromBytes(Bytes(text.begin(), text.end()));
+    fields.settings = records::ByteString::FromBytes(Bytes(text.begin(), text.end()));
     return fields;
   };
   std::atomic<bool> done{false};
@@ -182,7 +184,7 @@ TEST(DdnsAccountRetry, CountsUpToTheLimitAndStartsAgainAfterAReset) {
 
 struct NameCase {
   const char* what;
-  ByteString name;
+  records::ByteString name;
   std::string text;
   bool equal;
   friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
@@ -191,7 +193,7 @@ struct NameCase {
 class DdnsAccountNameEquals : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(DdnsAccountNameEquals, ComparesTheBytesAndTheTerminatingZero) {
-  DdnsAccountFields fields;
+  records::DdnsAccountFields fields;
   fields.name = GetParam().name;
   EXPECT_EQ(DdnsAccount(fields).NameEquals(GetParam().text), GetParam().equal);
 }
@@ -200,32 +202,32 @@ const uint8_t kHomeWithoutZero[] = {'h', 'o', 'm', 'e'};
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DdnsAccountNameEquals,
-    ::testing::Values(NameCase{"Same", ByteString::FromText("home"), "home", true},
-                      NameCase{"OtherCase", ByteString::FromText("home"), "Home", false},
-                      NameCase{"Shorter", ByteString::FromText("home"), "hom", false},
-                      NameCase{"Longer", ByteString::FromText("home"), "homes", false},
-                      NameCase{"ZeroAloneAndEmptyText", ByteString::FromText(""), "", true},
+    ::testing::Values(NameCase{"Same", records::ByteString::FromText("home"), "home", true},
+                      NameCase{"OtherCase", records::ByteString::FromText("home"), "Home", false},
+                      NameCase{"Shorter", records::ByteString::FromText("home"), "hom", false},
+                      NameCase{"Longer", records::ByteString::FromText("home"), "homes", false},
+                      NameCase{"ZeroAloneAndEmptyText", records::ByteString::FromText(""), "", true},
                       NameCase{"UnsetName", ByteString(), "", false},
-                      NameCase{"EmptyName", ByteString::Empty(), "", false},
-                      NameCase{"LastByteNotZero", ByteString::FromBytes(kHomeWithoutZero), "hom",
+                      NameCase{"EmptyName", records::ByteString::Empty(), "", false},
+                      NameCase{"LastByteNotZero", records::ByteString::FromBytes(kHomeWithoutZero), "hom",
                                false}),
     [](const auto& test_case) { return std::string(test_case.param.what); });
 
 TEST(ReplacingAStoredRecord, TakesEveryByteStringFromTheNewFields) {
-  HttpCheckFields old_http;
-  old_http.url = ByteString::FromText("http://old/");
-  old_http.user = ByteString::FromText("user");
-  old_http.password = ByteString::FromText("secret");
+  records::HttpCheckFields old_http;
+  old_http.url = records::ByteString::FromText("http://old/");
+  old_http.user = records::ByteString::FromText("user");
+  old_http.password = records::ByteString::FromText("secret");
   HttpCheck http(old_http);
-  HttpCheckFields new_http;
-  new_http.url = ByteString::FromText("http://new/");
+  records::HttpCheckFields new_http;
+  new_http.url = records::ByteString::FromText("http://new/");
   http.Replace(new_http);
   EXPECT_EQ(http.CopyUrl(), "http://new/");
   EXPECT_EQ(http.CopyUser(), std::nullopt);
   EXPECT_EQ(http.CopyPassword(), std::nullopt);
 
-  DdnsAccountFields old_account;
-  old_account.accountType = ByteString::FromText("DynDns");
+  records::DdnsAccountFields old_account;
+  old_account.accountType = records::ByteString::FromText("DynDns");
   DdnsAccount account(old_account);
   account.Replace({});
   EXPECT_EQ(account.Snapshot().accountType, ByteString());
@@ -235,11 +237,11 @@ TEST(ReplacingAStoredRecord, TakesEveryByteStringFromTheNewFields) {
 // stored account takes what the message holds and defaults for the rest, never the name's length
 // without its bytes, and keeps its retry counter.
 TEST(ReplacingAStoredRecord, FromAShortMessageLeavesDefaultsBehindTheCut) {
-  DdnsAccountFields stored_fields;
+  records::DdnsAccountFields stored_fields;
   stored_fields.id = 1;
   stored_fields.status = 3;
-  stored_fields.name = ByteString::FromText("old name");
-  stored_fields.accountType = ByteString::FromText("DynDns");
+  stored_fields.name = records::ByteString::FromText("old name");
+  stored_fields.accountType = records::ByteString::FromText("DynDns");
   DdnsAccount stored(stored_fields);
   ASSERT_TRUE(stored.IncrementRetry(2));
 
@@ -248,10 +250,10 @@ TEST(ReplacingAStoredRecord, FromAShortMessageLeavesDefaultsBehindTheCut) {
       Hex("00000000 20000000 07000000 01000000 00 02000000 FFFFFFFF 09000000 6E6577");
   persist::LeReader reader(message);
   bool complete = true;
-  stored.Replace(ParseRecord<DdnsAccount>(reader, ListType::kDdns, &complete));
+  stored.Replace(ParseRecord<DdnsAccount>(reader, records::ListType::kDdns, &complete));
   EXPECT_FALSE(complete);
 
-  DdnsAccountFields expected;
+  records::DdnsAccountFields expected;
   expected.pluginId = 0x20;
   expected.methodId = 7;
   expected.id = 1;
@@ -265,13 +267,13 @@ TEST(ReplacingAStoredRecord, FromAShortMessageLeavesDefaultsBehindTheCut) {
 
 // Writers and a replacing thread share one record: every write shows one whole version.
 TEST(RecordLock, AWriteNeverSeesAHalfReplacedRecord) {
-  HttpCheckFields first;
-  first.url = ByteString::FromText("http://first.example/");
-  first.user = ByteString::FromText("a");
-  HttpCheckFields second;
-  second.check.status = kCheckFailed;
-  second.url = ByteString::FromText("http://2/");
-  second.password = ByteString::FromText("a much longer password than the first record has");
+  records::HttpCheckFields first;
+  first.url = records::ByteString::FromText("http://first.example/");
+  first.user = records::ByteString::FromText("a");
+  records::HttpCheckFields second;
+  second.check.status = records::kCheckFailed;
+  second.url = records::ByteString::FromText("http://2/");
+  second.password = records::ByteString::FromText("a much longer password than the first record has");
   persist::LeWriter first_writer;
   persist::LeWriter second_writer;
   WriteFields(first_writer, first);
@@ -299,4 +301,4 @@ TEST(RecordLock, AWriteNeverSeesAHalfReplacedRecord) {
 }
 
 }  // namespace
-}  // namespace velmora::records
+}  // namespace velmora::engine

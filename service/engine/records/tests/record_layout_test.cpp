@@ -15,39 +15,41 @@
 #include "service/engine/records/record_factory.h"
 #include "protocol/records/tests/hex.h"
 
-namespace velmora::records {
+namespace velmora::engine {
+
+using namespace records;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::Hex;
+using records::testing::Hex;
 
 // A byte string as the given bytes read it, for lengths no factory makes.
-ByteString ReadByteString(const char* hex) {
+records::ByteString ReadByteString(const char* hex) {
   const Bytes bytes = Hex(hex);
   persist::LeReader reader(bytes);
-  ByteString value;
+  records::ByteString value;
   EXPECT_TRUE(value.Read(reader));
   return value;
 }
 
 // ---- New records -------------------------------------------------------------------------
 
-Bytes NewRecordBytes(ListType list) {
+Bytes NewRecordBytes(records::ListType list) {
   persist::LeWriter writer;
   switch (list) {
-    case ListType::kIcmp:
+    case records::ListType::kIcmp:
       NewRecord<IcmpCheck>(list)->Write(writer);
       break;
-    case ListType::kHttp:
+    case records::ListType::kHttp:
       NewRecord<HttpCheck>(list)->Write(writer);
       break;
-    case ListType::kIpDetection:
+    case records::ListType::kIpDetection:
       NewRecord<IpDetectionMethod>(list)->Write(writer);
       break;
-    case ListType::kDdns:
+    case records::ListType::kDdns:
       NewRecord<DdnsAccount>(list)->Write(writer);
       break;
-    case ListType::kNotification:
+    case records::ListType::kNotification:
       NewRecord<NotificationMethod>(list)->Write(writer);
       break;
     default:
@@ -58,7 +60,7 @@ Bytes NewRecordBytes(ListType list) {
 }
 
 struct NewRecordCase {
-  ListType list;
+  records::ListType list;
   const char* hex;
   size_t size;
   friend void PrintTo(const NewRecordCase& c, std::ostream* os) {
@@ -76,15 +78,15 @@ TEST_P(NewRecordLayout, IsWrittenWithTheDefaultsOfItsType) {
 
 // What a list encoder reserves for a record is what the record then writes.
 TEST(RecordLayout, EncodedSizeOfANewRecordIsItsWrittenSize) {
-  for (ListType list : {ListType::kIcmp, ListType::kHttp, ListType::kFtp, ListType::kIpDetection, ListType::kDdns,
-                        ListType::kNotification}) {
+  for (records::ListType list : {records::ListType::kIcmp, records::ListType::kHttp, records::ListType::kFtp, records::ListType::kIpDetection, records::ListType::kDdns,
+                        records::ListType::kNotification}) {
     size_t size = 0;
     switch (list) {
-      case ListType::kIcmp: size = NewRecord<IcmpCheck>(list)->EncodedSize(); break;
-      case ListType::kHttp: size = NewRecord<HttpCheck>(list)->EncodedSize(); break;
-      case ListType::kIpDetection: size = NewRecord<IpDetectionMethod>(list)->EncodedSize(); break;
-      case ListType::kDdns: size = NewRecord<DdnsAccount>(list)->EncodedSize(); break;
-      case ListType::kNotification: size = NewRecord<NotificationMethod>(list)->EncodedSize(); break;
+      case records::ListType::kIcmp: size = NewRecord<IcmpCheck>(list)->EncodedSize(); break;
+      case records::ListType::kHttp: size = NewRecord<HttpCheck>(list)->EncodedSize(); break;
+      case records::ListType::kIpDetection: size = NewRecord<IpDetectionMethod>(list)->EncodedSize(); break;
+      case records::ListType::kDdns: size = NewRecord<DdnsAccount>(list)->EncodedSize(); break;
+      case records::ListType::kNotification: size = NewRecord<NotificationMethod>(list)->EncodedSize(); break;
       default: size = NewRecord<GreetingCheck>(list)->EncodedSize(); break;
     }
     EXPECT_EQ(size, NewRecordBytes(list).size()) << static_cast<int>(list);
@@ -107,17 +109,17 @@ const std::string kNewSmtp = NewGreeting("1900");
 INSTANTIATE_TEST_SUITE_P(
     AllLists, NewRecordLayout,
     ::testing::Values(
-        NewRecordCase{ListType::kIcmp, kNewIcmp.c_str(), 28},
-        NewRecordCase{ListType::kHttp, kNewHttp.c_str(), 38},
-        NewRecordCase{ListType::kFtp, kNewFtp.c_str(), 32},
-        NewRecordCase{ListType::kPop3, kNewPop3.c_str(), 32},
-        NewRecordCase{ListType::kImap, kNewImap.c_str(), 32},
-        NewRecordCase{ListType::kSmtp, kNewSmtp.c_str(), 32},
-        NewRecordCase{ListType::kIpDetection, "00000000 FFFFFFFF 00000000 FFFFFFFF FFFFFFFF", 20},
-        NewRecordCase{ListType::kDdns,
+        NewRecordCase{records::ListType::kIcmp, kNewIcmp.c_str(), 28},
+        NewRecordCase{records::ListType::kHttp, kNewHttp.c_str(), 38},
+        NewRecordCase{records::ListType::kFtp, kNewFtp.c_str(), 32},
+        NewRecordCase{records::ListType::kPop3, kNewPop3.c_str(), 32},
+        NewRecordCase{records::ListType::kImap, kNewImap.c_str(), 32},
+        NewRecordCase{records::ListType::kSmtp, kNewSmtp.c_str(), 32},
+        NewRecordCase{records::ListType::kIpDetection, "00000000 FFFFFFFF 00000000 FFFFFFFF FFFFFFFF", 20},
+        NewRecordCase{records::ListType::kDdns,
                       "00000000 FFFFFFFF FFFFFFFF FFFFFFFF 01 01000000 FFFFFFFF FFFFFFFF FFFFFFFF",
                       33},
-        NewRecordCase{ListType::kNotification, "00000000 FFFFFFFF FFFFFFFF FFFFFFFF", 16}),
+        NewRecordCase{records::ListType::kNotification, "00000000 FFFFFFFF FFFFFFFF FFFFFFFF", 16}),
     [](const auto& test_case) {
       return "List" + std::to_string(static_cast<int>(test_case.param.list));
     });
@@ -151,73 +153,73 @@ std::vector<FieldEnd<Fields>> Concat(std::vector<FieldEnd<Fields>> first,
 // Every value differs from the default, so a test sees whether a field was read.
 struct IcmpCase {
   using Record = IcmpCheck;
-  static constexpr ListType kList = ListType::kIcmp;
+  static constexpr records::ListType kList = records::ListType::kIcmp;
   static constexpr const char* kGolden =
       "07000000 03000000 0F000000 04000000 01 01 44332211 40 09 03000000 616200";
-  static IcmpCheckFields Filled() {
-    IcmpCheckFields f;
+  static records::IcmpCheckFields Filled() {
+    records::IcmpCheckFields f;
     f.check = {7, 3, 15, 4, 1, 1, 0x11223344};
     f.ttl = 64;
     f.timeout = 9;
-    f.target = ByteString::FromText("ab");
+    f.target = records::ByteString::FromText("ab");
     return f;
   }
-  static std::vector<FieldEnd<IcmpCheckFields>> Ends() {
-    return Concat(CheckHeaderEnds<IcmpCheckFields>(),
+  static std::vector<FieldEnd<records::IcmpCheckFields>> Ends() {
+    return Concat(CheckHeaderEnds<records::IcmpCheckFields>(),
                   {{23, TAKE(ttl)}, {24, TAKE(timeout)}, {31, TAKE(target)}});
   }
 };
 
 struct HttpCase {
   using Record = HttpCheck;
-  static constexpr ListType kList = ListType::kHttp;
+  static constexpr records::ListType kList = records::ListType::kHttp;
   static constexpr const char* kGolden =
       "0C000000 01000000 FBFFFFFF 02000000 01 01 89000000 01000000"
       "0A000000 687474703A2F2F782F00 02000000 7500 00000000";
-  static HttpCheckFields Filled() {
-    HttpCheckFields f;
+  static records::HttpCheckFields Filled() {
+    records::HttpCheckFields f;
     f.check = {12, 1, -5, 2, 1, 1, 0x89};
     f.authMode = 1;
-    f.url = ByteString::FromText("http://x/");
-    f.user = ByteString::FromText("u");
-    f.password = ByteString::Empty();
+    f.url = records::ByteString::FromText("http://x/");
+    f.user = records::ByteString::FromText("u");
+    f.password = records::ByteString::Empty();
     return f;
   }
-  static std::vector<FieldEnd<HttpCheckFields>> Ends() {
-    return Concat(CheckHeaderEnds<HttpCheckFields>(),
+  static std::vector<FieldEnd<records::HttpCheckFields>> Ends() {
+    return Concat(CheckHeaderEnds<records::HttpCheckFields>(),
                   {{26, TAKE(authMode)}, {40, TAKE(url)}, {46, TAKE(user)}, {50, TAKE(password)}});
   }
 };
 
 struct ImapCase {
   using Record = GreetingCheck;
-  static constexpr ListType kList = ListType::kImap;
+  static constexpr records::ListType kList = records::ListType::kImap;
   static constexpr const char* kGolden =
       "03000000 09000000 3C000000 04000000 01 01 04030201 E103 1E000000 05000000 6D61696C00";
-  static GreetingCheckFields Filled() {
-    GreetingCheckFields f;
+  static records::GreetingCheckFields Filled() {
+    records::GreetingCheckFields f;
     f.check = {3, 9, 60, 4, 1, 1, 0x01020304};
     f.port = 993;
     f.timeout = 30;
-    f.host = ByteString::FromText("mail");
+    f.host = records::ByteString::FromText("mail");
     return f;
   }
-  static std::vector<FieldEnd<GreetingCheckFields>> Ends() {
-    return Concat(CheckHeaderEnds<GreetingCheckFields>(),
+  static std::vector<FieldEnd<records::GreetingCheckFields>> Ends() {
+    return Concat(CheckHeaderEnds<records::GreetingCheckFields>(),
                   {{24, TAKE(port)}, {28, TAKE(timeout)}, {37, TAKE(host)}});
   }
 };
 
 struct IpDetectionCase {
   using Record = IpDetectionMethod;
-  static constexpr ListType kList = ListType::kIpDetection;
+  static constexpr records::ListType kList = records::ListType::kIpDetection;
   static constexpr const char* kGolden =
       "55000000 0D0C0B0A 2C010000 03000000 0100FF 04000000 57656200";
-  static IpDetectionMethodFields Filled() {
+  static records::IpDetectionMethodFields Filled() {
     const uint8_t settings[] = {0x01, 0x00, 0xFF};
-    return {0x55, 0x0A0B0C0D, 300, ByteString::FromBytes(settings), ByteString::FromText("Web")};
+    return {0x55, 0x0A0B0C0D, 300, records::ByteString::FromBytes(settings), records::ByteString::FromText("Web")};
   }
-  static std::vector<FieldEnd<IpDetectionMethodFields>> Ends() {
+  static std::vector<FieldEnd<records::IpDetectionMethodFields>> Ends() {
     return {{4, TAKE(reserved)},
             {8, TAKE(pluginId)},
             {12, TAKE(interval)},
@@ -228,11 +230,11 @@ struct IpDetectionCase {
 
 struct DdnsCase {
   using Record = DdnsAccount;
-  static constexpr ListType kList = ListType::kDdns;
+  static constexpr records::ListType kList = records::ListType::kDdns;
   static constexpr const char* kGolden =
       "05000000 20000000 0D0C0B0A 02000000 00 03000000"
       "01000000 AA 05000000 686F6D6500 03000000 447900";
-  static DdnsAccountFields Filled() {
+  static records::DdnsAccountFields Filled() {
     const uint8_t settings[] = {0xAA};
     return {5,
             0x20,
@@ -240,11 +242,11 @@ struct DdnsCase {
             2,
             0,
             3,
-            ByteString::FromBytes(settings),
-            ByteString::FromText("home"),
-            ByteString::FromText("Dy")};
+            records::ByteString::FromBytes(settings),
+            records::ByteString::FromText("home"),
+            records::ByteString::FromText("Dy")};
   }
-  static std::vector<FieldEnd<DdnsAccountFields>> Ends() {
+  static std::vector<FieldEnd<records::DdnsAccountFields>> Ends() {
     return {{4, TAKE(reserved)},  {8, TAKE(pluginId)},       {12, TAKE(methodId)},
             {16, TAKE(id)},       {17, TAKE(updateEnabled)}, {21, TAKE(status)},
             {26, TAKE(settings)}, {35, TAKE(name)},          {42, TAKE(accountType)}};
@@ -253,12 +255,12 @@ struct DdnsCase {
 
 struct NotificationCase {
   using Record = NotificationMethod;
-  static constexpr ListType kList = ListType::kNotification;
+  static constexpr records::ListType kList = records::ListType::kNotification;
   static constexpr const char* kGolden = "09000000 30000000 F9FFFFFF 05000000 4D61696C00";
-  static NotificationMethodFields Filled() {
-    return {9, 0x30, ReadByteString("F9FFFFFF"), ByteString::FromText("Mail")};
+  static records::NotificationMethodFields Filled() {
+    return {9, 0x30, ReadByteString("F9FFFFFF"), records::ByteString::FromText("Mail")};
   }
-  static std::vector<FieldEnd<NotificationMethodFields>> Ends() {
+  static std::vector<FieldEnd<records::NotificationMethodFields>> Ends() {
     return {{4, TAKE(reserved)}, {8, TAKE(pluginId)}, {12, TAKE(settings)}, {21, TAKE(name)}};
   }
 };
@@ -326,4 +328,4 @@ TYPED_TEST(RecordLayout, DataCutAtAnyOffsetKeepsTheDefaultsOfEveryFieldBehindThe
 }
 
 }  // namespace
-}  // namespace velmora::records
+}  // namespace velmora::engine

@@ -20,14 +20,15 @@ namespace {
 
 using velmora::persist::LeReader;
 using velmora::persist::LeWriter;
-using namespace velmora::records;
+namespace records = velmora::records;
+using namespace velmora::engine;
 
 void Require(bool condition) {
   if (!condition) std::abort();
 }
 
 template <typename Record>
-void CheckRecord(std::span<const uint8_t> data, ListType list) {
+void CheckRecord(std::span<const uint8_t> data, records::ListType list) {
   LeReader reader(data);
   bool complete = false;
   const auto fields = ParseRecord<Record>(reader, list, &complete);
@@ -45,7 +46,7 @@ void CheckRecord(std::span<const uint8_t> data, ListType list) {
 }
 
 template <typename Record>
-void CheckList(std::span<const uint8_t> data, ListType list) {
+void CheckList(std::span<const uint8_t> data, records::ListType list) {
   const auto records = DecodeList<Record>(data, list);
   Require(records.size() <= data.size());
   ListEncoder encoder;
@@ -58,7 +59,7 @@ void CheckList(std::span<const uint8_t> data, ListType list) {
 }
 
 template <typename Record>
-void Check(std::span<const uint8_t> data, ListType list, bool as_list) {
+void Check(std::span<const uint8_t> data, records::ListType list, bool as_list) {
   if (as_list) {
     CheckList<Record>(data, list);
   } else {
@@ -72,22 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t selector = data[0];
   const std::span<const uint8_t> rest(data + 1, size - 1);
-  const auto list = static_cast<ListType>(selector % 9 + 1);
+  const auto list = static_cast<records::ListType>(selector % 9 + 1);
   const bool as_list = (selector & 0x80) != 0;
   switch (list) {
-    case ListType::kIcmp:
+    case records::ListType::kIcmp:
       Check<IcmpCheck>(rest, list, as_list);
       break;
-    case ListType::kHttp:
+    case records::ListType::kHttp:
       Check<HttpCheck>(rest, list, as_list);
       break;
-    case ListType::kIpDetection:
+    case records::ListType::kIpDetection:
       Check<IpDetectionMethod>(rest, list, as_list);
       break;
-    case ListType::kDdns:
+    case records::ListType::kDdns:
       Check<DdnsAccount>(rest, list, as_list);
       break;
-    case ListType::kNotification:
+    case records::ListType::kNotification:
       Check<NotificationMethod>(rest, list, as_list);
       break;
     default:

@@ -18,19 +18,19 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Data(const ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().end()); }
+Bytes Data(const wire::ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().end()); }
 
 class RecordingConnection : public ConsoleConnection {
  public:
   uint32_t SessionId() const override { return 7; }
   bool LoggedIn() const override { return loggedIn; }
   void SetLoggedIn(bool value) override { loggedIn = value; }
-  void Reply(ProtocolMessage message) override { replies.push_back(std::move(message)); }
+  void Reply(wire::ProtocolMessage message) override { replies.push_back(std::move(message)); }
   void CloseAfterReplies() override { closing = true; }
 
   bool loggedIn = false;
   bool closing = false;
-  std::vector<ProtocolMessage> replies;
+  std::vector<wire::ProtocolMessage> replies;
 };
 
 class Dispatcher : public ::testing::Test {
@@ -40,16 +40,16 @@ class Dispatcher : public ::testing::Test {
     consoles.sessions = {7, 8};
   }
 
-  std::vector<ProtocolMessage> Request(uint16_t code, const Bytes& data = {}, uint16_t kind = MSG_KIND_DATA) {
+  std::vector<wire::ProtocolMessage> Request(uint16_t code, const Bytes& data = {}, uint16_t kind = wire::MSG_KIND_DATA) {
     connection.replies.clear();
-    dispatcher.HandleConsoleMessage(connection, ProtocolMessage(kind, code, data));
+    dispatcher.HandleConsoleMessage(connection, wire::ProtocolMessage(kind, code, data));
     return connection.replies;
   }
   // The one answer a request gets (a default message when it got none or several).
-  ProtocolMessage Answer(uint16_t code, const Bytes& data = {}) {
+  wire::ProtocolMessage Answer(uint16_t code, const Bytes& data = {}) {
     const auto replies = Request(code, data);
     EXPECT_EQ(replies.size(), 1u) << "code " << code;
-    return replies.size() == 1 ? replies[0] : ProtocolMessage();
+    return replies.size() == 1 ? replies[0] : wire::ProtocolMessage();
   }
   void StorePassword(const std::string& password) { f.settings.SetConsolePassword(password); }
 
@@ -61,22 +61,22 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, BeforeLoginNothingButTheLoginIsAnswered) {
   StorePassword("secret");
-  for (uint16_t code : {MSG_GET_VERSION, MSG_GET_LOG_LIMIT, MSG_GET_PROXY, MSG_GET_HA_MODE, MSG_GET_LOG,
-                        MSG_TRIM_LOG, MSG_EVENT_MASK, MSG_GET_ACTIVE_LINK, MSG_CHANGE_PASSWORD}) {
+  for (uint16_t code : {wire::MSG_GET_VERSION, wire::MSG_GET_LOG_LIMIT, wire::MSG_GET_PROXY, wire::MSG_GET_HA_MODE, wire::MSG_GET_LOG,
+                        wire::MSG_TRIM_LOG, wire::MSG_EVENT_MASK, wire::MSG_GET_ACTIVE_LINK, wire::MSG_CHANGE_PASSWORD}) {
     EXPECT_TRUE(Request(code, Text("secret\tnew")).empty()) << "code " << code;
   }
-  Request(MSG_SET_LOG_LIMIT, U32Data(5));
+  Request(wire::MSG_SET_LOG_LIMIT, wire::U32Data(5));
   EXPECT_EQ(f.settings.GetLogSizeLimit(), engine::kDefaultLogSizeLimit);
   EXPECT_TRUE(f.TaskTypes().empty());
   EXPECT_TRUE(consoles.sent.empty());
 
-  EXPECT_EQ(Answer(MSG_LOGIN, Text("secret")), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
-  EXPECT_EQ(Answer(MSG_GET_VERSION).Code(), MSG_VERSION);
+  EXPECT_EQ(Answer(wire::MSG_LOGIN, Text("secret")), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
+  EXPECT_EQ(Answer(wire::MSG_GET_VERSION).Code(), wire::MSG_VERSION);
 }
 
 TEST_F(Dispatcher, OnlyKnownRequestsOfKindTwoAreHandled) {
   connection.loggedIn = true;
-  for (uint16_t kind : std::vector<uint16_t>{0, 1, 3}) EXPECT_TRUE(Request(MSG_GET_VERSION, {}, kind).empty()) << kind;
+  for (uint16_t kind : std::vector<uint16_t>{0, 1, 3}) EXPECT_TRUE(Request(wire::MSG_GET_VERSION, {}, kind).empty()) << kind;
   for (uint16_t code : std::vector<uint16_t>{0, 1, 6, 12, 29, 200, 306, 65535}) EXPECT_TRUE(Request(code).empty()) << code;
 }
 
@@ -91,9 +91,9 @@ class DispatcherLogin : public Dispatcher, public ::testing::WithParamInterface<
 TEST_P(DispatcherLogin, AnswersAndRefusalsEndTheSession) {
   const LoginCase& c = GetParam();
   StorePassword(c.stored);
-  const auto replies = Request(MSG_LOGIN, c.sent ? Text(*c.sent) : Bytes{});
-  const ProtocolMessage expected(MSG_KIND_ANSWER, c.accepted ? MSG_LOGIN_OK : MSG_LOGIN_FAILED);
-  EXPECT_EQ(replies, std::vector<ProtocolMessage>{expected});
+  const auto replies = Request(wire::MSG_LOGIN, c.sent ? Text(*c.sent) : Bytes{});
+  const wire::ProtocolMessage expected(wire::MSG_KIND_ANSWER, c.accepted ? wire::MSG_LOGIN_OK : wire::MSG_LOGIN_FAILED);
+  EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{expected});
   EXPECT_EQ(connection.loggedIn, c.accepted);
   EXPECT_EQ(connection.closing, !c.accepted);
 }
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Dispatcher, ARefusedLoginAfterAnAcceptedOneLogsTheSessionOut) {
   StorePassword("secret");
-  Request(MSG_LOGIN, Text("secret"));
+  Request(wire::MSG_LOGIN, Text("secret"));
   ASSERT_TRUE(connection.loggedIn);
-  Request(MSG_LOGIN, Text("guess"));
+  Request(wire::MSG_LOGIN, Text("guess"));
   EXPECT_FALSE(connection.loggedIn);
   EXPECT_TRUE(connection.closing);
 }
@@ -127,13 +127,13 @@ TEST_P(DispatcherChangePassword, ChangesOnlyWithTheRightOldPassword) {
   const ChangeCase& c = GetParam();
   StorePassword("old");
   connection.loggedIn = true;
-  const auto replies = Request(MSG_CHANGE_PASSWORD, c.sent ? Text(*c.sent) : Bytes{});
+  const auto replies = Request(wire::MSG_CHANGE_PASSWORD, c.sent ? Text(*c.sent) : Bytes{});
   if (c.changed) {
-    EXPECT_EQ(replies, std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_DATA, MSG_PASSWORD_CHANGED)});
+    EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED)});
     EXPECT_FALSE(f.settings.CheckConsolePassword("old"));
     EXPECT_TRUE(f.settings.CheckConsolePassword(c.newPassword));
   } else {
-    EXPECT_EQ(replies, std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED)});
+    EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED)});
     EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
   }
   EXPECT_FALSE(connection.closing);
@@ -150,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"NoData", std::nullopt, false, ""},
                       ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""},
                       // The longest password a login can carry, and one byte more.
-                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(kMaxConsolePasswordSize, 'p'), true,
-                                 std::string(kMaxConsolePasswordSize, 'p')},
-                      ChangeCase{"NewLongerThanALogin", "old\t" + std::string(kMaxConsolePasswordSize + 1, 'p'),
+                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(wire::kMaxConsolePasswordSize, 'p'), true,
+                                 std::string(wire::kMaxConsolePasswordSize, 'p')},
+                      ChangeCase{"NewLongerThanALogin", "old\t" + std::string(wire::kMaxConsolePasswordSize + 1, 'p'),
                                  false, ""}),
     [](const auto& test) { return test.param.name; });
 
@@ -162,8 +162,8 @@ TEST_F(Dispatcher, APasswordChangeThatCannotBeSavedIsRefused) {
   StorePassword("old");
   connection.loggedIn = true;
   ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "Conf.dat").c_str(), 0700), 0);
-  EXPECT_EQ(Request(MSG_CHANGE_PASSWORD, Text("old\tnew")),
-            std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED)});
+  EXPECT_EQ(Request(wire::MSG_CHANGE_PASSWORD, Text("old\tnew")),
+            std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED)});
   EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
   EXPECT_FALSE(f.settings.CheckConsolePassword("new"));
   const std::string log = f.LogText();
@@ -194,42 +194,42 @@ TEST_P(DispatcherIntSetting, SetThenGetRoundTrips) {
   EXPECT_TRUE(Request(c.set, {0x39, 0x30, 0, 0, 0xEE}).empty());
   EXPECT_EQ((f.settings.*c.read)(), 12345);
   EXPECT_TRUE(f.settings.IsDirty());
-  EXPECT_EQ(Answer(c.get), ProtocolMessage(MSG_KIND_DATA, c.answer, U32Data(12345)));
+  EXPECT_EQ(Answer(c.get), wire::ProtocolMessage(wire::MSG_KIND_DATA, c.answer, wire::U32Data(12345)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherIntSetting,
     ::testing::Values(
-        IntSettingCase{"LogLimit", MSG_SET_LOG_LIMIT, MSG_GET_LOG_LIMIT, MSG_LOG_LIMIT,
+        IntSettingCase{"LogLimit", wire::MSG_SET_LOG_LIMIT, wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT,
                        &engine::ServiceSettings::GetLogSizeLimit},
-        IntSettingCase{"VersionCheckDays", MSG_SET_VERSION_CHECK_DAYS, MSG_GET_VERSION_CHECK_DAYS,
-                       MSG_VERSION_CHECK_DAYS, &engine::ServiceSettings::GetVersionCheckDays},
-        IntSettingCase{"ForcedUpdateDays", MSG_SET_FORCED_UPDATE_DAYS, MSG_FORCED_UPDATE_DAYS,
-                       MSG_FORCED_UPDATE_DAYS, &engine::ServiceSettings::GetForcedUpdateDays},
-        IntSettingCase{"RetryLimit", MSG_SET_RETRY_LIMIT, MSG_GET_RETRY_LIMIT, MSG_RETRY_LIMIT,
+        IntSettingCase{"VersionCheckDays", wire::MSG_SET_VERSION_CHECK_DAYS, wire::MSG_GET_VERSION_CHECK_DAYS,
+                       wire::MSG_VERSION_CHECK_DAYS, &engine::ServiceSettings::GetVersionCheckDays},
+        IntSettingCase{"ForcedUpdateDays", wire::MSG_SET_FORCED_UPDATE_DAYS, wire::MSG_FORCED_UPDATE_DAYS,
+                       wire::MSG_FORCED_UPDATE_DAYS, &engine::ServiceSettings::GetForcedUpdateDays},
+        IntSettingCase{"RetryLimit", wire::MSG_SET_RETRY_LIMIT, wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT,
                        &engine::ServiceSettings::GetRetryLimit}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(Dispatcher, ProxyRoundTripsAndNoDataClearsIt) {
   connection.loggedIn = true;
-  EXPECT_TRUE(Request(MSG_SET_PROXY, Text("proxy.example:3128")).empty());
-  EXPECT_EQ(Answer(MSG_GET_PROXY), ProtocolMessage(MSG_KIND_DATA, MSG_PROXY, Text("proxy.example:3128")));
-  Request(MSG_SET_PROXY);
+  EXPECT_TRUE(Request(wire::MSG_SET_PROXY, Text("proxy.example:3128")).empty());
+  EXPECT_EQ(Answer(wire::MSG_GET_PROXY), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
+  Request(wire::MSG_SET_PROXY);
   EXPECT_EQ(f.settings.GetProxy(), "");
-  const ProtocolMessage empty = Answer(MSG_GET_PROXY);
-  EXPECT_EQ(empty.Code(), MSG_PROXY);
+  const wire::ProtocolMessage empty = Answer(wire::MSG_GET_PROXY);
+  EXPECT_EQ(empty.Code(), wire::MSG_PROXY);
   EXPECT_EQ(empty.Length(), 0);
 }
 
 TEST_F(Dispatcher, EventMaskTakesTheFirstTenBytes) {
   connection.loggedIn = true;
   const Bytes mask = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  Request(MSG_SET_EVENT_MASK, Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9});  // short: ignored
-  EXPECT_EQ(Data(Answer(MSG_EVENT_MASK)), Bytes(10, 0));
+  Request(wire::MSG_SET_EVENT_MASK, Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9});  // short: ignored
+  EXPECT_EQ(Data(Answer(wire::MSG_EVENT_MASK)), Bytes(10, 0));
   Bytes longer = mask;
   longer.push_back(0xFF);
-  Request(MSG_SET_EVENT_MASK, longer);
-  EXPECT_EQ(Answer(MSG_EVENT_MASK), ProtocolMessage(MSG_KIND_DATA, MSG_EVENT_MASK, mask));
+  Request(wire::MSG_SET_EVENT_MASK, longer);
+  EXPECT_EQ(Answer(wire::MSG_EVENT_MASK), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_EVENT_MASK, mask));
 }
 
 // The answers name each method by its plug-in id, not by its place in the list.
@@ -238,24 +238,24 @@ TEST_F(Dispatcher, LastAddressesCarryThePluginIdOfEachMethod) {
   f.engine.AddListItem(records::ListType::kIpDetection, engine::Bytes(engine::Method(7, "web")));
   f.engine.AddListItem(records::ListType::kIpDetection, engine::Bytes(engine::Method(4, "local")));
   f.ipCache.Set(7, "192.0.2.7");
-  const auto answers = Request(MSG_GET_LAST_IPS);
-  Bytes web = U32Data(7);
+  const auto answers = Request(wire::MSG_GET_LAST_IPS);
+  Bytes web = wire::U32Data(7);
   for (char ch : std::string("192.0.2.7")) web.push_back(static_cast<uint8_t>(ch));
   web.push_back(0);
-  Bytes local = U32Data(4);
+  Bytes local = wire::U32Data(4);
   local.push_back(0);
-  EXPECT_EQ(answers, (std::vector<ProtocolMessage>{ProtocolMessage(MSG_KIND_DATA, MSG_LAST_IP, web),
-                                                   ProtocolMessage(MSG_KIND_DATA, MSG_LAST_IP, local)}));
+  EXPECT_EQ(answers, (std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, web),
+                                                   wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, local)}));
 }
 
 TEST_F(Dispatcher, VersionIsFourThreeBuildOne) {
   connection.loggedIn = true;
-  EXPECT_EQ(Answer(MSG_GET_VERSION), ProtocolMessage(MSG_KIND_DATA, MSG_VERSION, Bytes{0x04, 0x03, 0x01, 0x00}));
+  EXPECT_EQ(Answer(wire::MSG_GET_VERSION), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{0x04, 0x03, 0x01, 0x00}));
 }
 
 TEST_F(Dispatcher, TaskRequestsQueueATaskForThisSessionAndAnswerNothingYet) {
   connection.loggedIn = true;
-  for (uint16_t code : {MSG_TRIM_LOG, MSG_CLEAR_LOG, MSG_CHECK_VERSION, MSG_GET_OS_VERSION}) {
+  for (uint16_t code : {wire::MSG_TRIM_LOG, wire::MSG_CLEAR_LOG, wire::MSG_CHECK_VERSION, wire::MSG_GET_OS_VERSION}) {
     EXPECT_TRUE(Request(code).empty());
   }
   std::vector<std::pair<uint32_t, uint32_t>> queued;
@@ -270,16 +270,16 @@ TEST_F(Dispatcher, LogTextHasSingleLineFeedsAndAnUnreadableLogIsUnavailable) {
   connection.loggedIn = true;
   f.log.Write("first");
   f.log.Write("second");
-  const ProtocolMessage text = Answer(MSG_GET_LOG);
-  EXPECT_EQ(text.Kind(), MSG_KIND_DATA);
-  EXPECT_EQ(text.Code(), MSG_LOG_TEXT);
-  const std::string body = DataText(text);
+  const wire::ProtocolMessage text = Answer(wire::MSG_GET_LOG);
+  EXPECT_EQ(text.Kind(), wire::MSG_KIND_DATA);
+  EXPECT_EQ(text.Code(), wire::MSG_LOG_TEXT);
+  const std::string body = wire::DataText(text);
   EXPECT_NE(body.find("\tfirst\n"), std::string::npos) << body;
   EXPECT_NE(body.find("\tsecond\n"), std::string::npos) << body;
   EXPECT_EQ(body.find('\r'), std::string::npos);
 
   f.log.Close();
-  EXPECT_EQ(Answer(MSG_GET_LOG), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE));
+  EXPECT_EQ(Answer(wire::MSG_GET_LOG), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOG_UNAVAILABLE));
 }
 
 struct HaModeCase {
@@ -292,8 +292,8 @@ struct HaModeCase {
 class DispatcherHaMode : public Dispatcher, public ::testing::WithParamInterface<HaModeCase> {};
 
 Bytes ModeRequest(uint32_t mode, uint32_t force) {
-  Bytes b = U32Data(mode);
-  const Bytes f = U32Data(force);
+  Bytes b = wire::U32Data(mode);
+  const Bytes f = wire::U32Data(force);
   b.insert(b.end(), f.begin(), f.end());
   return b;
 }
@@ -302,9 +302,9 @@ TEST_P(DispatcherHaMode, AnswersTheModeInForce) {
   const HaModeCase& c = GetParam();
   connection.loggedIn = true;
   f.settings.SetHaMode(c.current);
-  EXPECT_EQ(Answer(MSG_SET_HA_MODE, c.request), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(c.after)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, c.request), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
   EXPECT_EQ(f.settings.GetHaMode(), c.after);
-  EXPECT_EQ(Answer(MSG_GET_HA_MODE), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(c.after)));
+  EXPECT_EQ(Answer(wire::MSG_GET_HA_MODE), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,16 +320,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Dispatcher, HaRecordsOfAnUnconfiguredServiceAreTheDefaults) {
   connection.loggedIn = true;
-  const ProtocolMessage standby = Answer(MSG_GET_STANDBY);
-  EXPECT_EQ(standby.Code(), MSG_STANDBY_SETTINGS);
+  const wire::ProtocolMessage standby = Answer(wire::MSG_GET_STANDBY);
+  EXPECT_EQ(standby.Code(), wire::MSG_STANDBY_SETTINGS);
   Bytes expectedStandby(83, 0);
   expectedStandby[0] = 1;     // version
   expectedStandby[7] = 0x3C;  // port 42556
   expectedStandby[8] = 0xA6;
   EXPECT_EQ(Data(standby), expectedStandby);
 
-  const ProtocolMessage active = Answer(MSG_GET_ACTIVE);
-  EXPECT_EQ(active.Code(), MSG_ACTIVE_SETTINGS);
+  const wire::ProtocolMessage active = Answer(wire::MSG_GET_ACTIVE);
+  EXPECT_EQ(active.Code(), wire::MSG_ACTIVE_SETTINGS);
   Bytes expectedActive(208, 0);
   expectedActive[0] = 1;
   expectedActive[4] = 0x3C;
@@ -353,26 +353,26 @@ TEST_F(Dispatcher, HaRecordsAreStoredAndAnsweredInTheirFileLayout) {
   standby[83 + 5] = 'e';
   standby[83 + 6] = 'b';
   standby[83 + 277] = 0xEE;  // beyond the record
-  const ProtocolMessage stored = Answer(MSG_SET_STANDBY, standby);
-  EXPECT_EQ(stored.Code(), MSG_STANDBY_SETTINGS);
+  const wire::ProtocolMessage stored = Answer(wire::MSG_SET_STANDBY, standby);
+  EXPECT_EQ(stored.Code(), wire::MSG_STANDBY_SETTINGS);
   Bytes expected = standby;
   expected[6] = 0;
   EXPECT_EQ(Data(stored), expected);
   Bytes file(expected.begin(), expected.end() - 3);
   EXPECT_EQ(persist::ReadFile(f.root.DataFolder() + "Stdby.dat"), file);
-  EXPECT_EQ(Data(Answer(MSG_GET_STANDBY)), file);
+  EXPECT_EQ(Data(Answer(wire::MSG_GET_STANDBY)), file);
   ASSERT_TRUE(f.engine.Standby().FindServer("web"));
 
   Bytes active(208, 0);
   active[0] = 1;
   active[13] = 1;  // reserved
   active[16] = 'a';
-  const ProtocolMessage activeStored = Answer(MSG_SET_ACTIVE, active);
-  EXPECT_EQ(activeStored.Code(), MSG_ACTIVE_SETTINGS);
+  const wire::ProtocolMessage activeStored = Answer(wire::MSG_SET_ACTIVE, active);
+  EXPECT_EQ(activeStored.Code(), wire::MSG_ACTIVE_SETTINGS);
   active[13] = 0;
   EXPECT_EQ(Data(activeStored), active);
   EXPECT_EQ(persist::ReadFile(f.root.DataFolder() + "Activ.dat"), active);
-  EXPECT_TRUE(Request(MSG_SET_ACTIVE).empty());  // no data: nothing stored, no answer
+  EXPECT_TRUE(Request(wire::MSG_SET_ACTIVE).empty());  // no data: nothing stored, no answer
 }
 
 // The link and standby-server requests are commands for the link thread; a value other than 0
@@ -386,17 +386,17 @@ TEST_F(Dispatcher, LinkAndListenRequestsQueueLinkCommands) {
     std::vector<uint32_t> commands;
   };
   const std::vector<Case> cases = {
-      {1, MSG_ACTIVE_LINK, U32Data(1), {engine::HA_CMD_CONNECT}},
-      {0, MSG_ACTIVE_LINK, U32Data(1), {engine::HA_CMD_REPORT_LINK}},
-      {1, MSG_ACTIVE_LINK, U32Data(0), {engine::HA_CMD_SEND_LINK, engine::HA_CMD_DISCONNECT, engine::HA_CMD_REPORT_LINK}},
-      {1, MSG_ACTIVE_LINK, U32Data(7), {}},
-      {1, MSG_GET_ACTIVE_LINK, {}, {engine::HA_CMD_REPORT_LINK}},
-      {2, MSG_STANDBY_LISTEN, U32Data(1), {engine::HA_CMD_START_LISTEN}},
-      {1, MSG_STANDBY_LISTEN, U32Data(1), {engine::HA_CMD_REPORT_LISTEN}},
-      {4, MSG_STANDBY_LISTEN, U32Data(0), {engine::HA_CMD_STOP_LISTEN, engine::HA_CMD_REPORT_LISTEN}},
-      {2, MSG_STANDBY_LISTEN, {}, {}},
-      {2, MSG_GET_STANDBY_LISTEN, {}, {engine::HA_CMD_REPORT_LISTEN}},
-      {3, MSG_FAILBACK, {}, {engine::HA_CMD_FAILBACK}},
+      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {engine::HA_CMD_CONNECT}},
+      {0, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {engine::HA_CMD_REPORT_LINK}},
+      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(0), {engine::HA_CMD_SEND_LINK, engine::HA_CMD_DISCONNECT, engine::HA_CMD_REPORT_LINK}},
+      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(7), {}},
+      {1, wire::MSG_GET_ACTIVE_LINK, {}, {engine::HA_CMD_REPORT_LINK}},
+      {2, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {engine::HA_CMD_START_LISTEN}},
+      {1, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {engine::HA_CMD_REPORT_LISTEN}},
+      {4, wire::MSG_STANDBY_LISTEN, wire::U32Data(0), {engine::HA_CMD_STOP_LISTEN, engine::HA_CMD_REPORT_LISTEN}},
+      {2, wire::MSG_STANDBY_LISTEN, {}, {}},
+      {2, wire::MSG_GET_STANDBY_LISTEN, {}, {engine::HA_CMD_REPORT_LISTEN}},
+      {3, wire::MSG_FAILBACK, {}, {engine::HA_CMD_FAILBACK}},
   };
   for (const Case& c : cases) {
     f.settings.SetHaMode(c.mode);
@@ -410,12 +410,12 @@ TEST_F(Dispatcher, LinkAndListenRequestsQueueLinkCommands) {
 
 TEST_F(Dispatcher, TargetStateNamesTheServerAsNotConnected) {
   connection.loggedIn = true;
-  Request(MSG_GET_TARGET_STATE, Bytes{'w', 'e', 'b', 0, 'x'});
-  Request(MSG_GET_TARGET_STATE);  // no name: nothing
+  Request(wire::MSG_GET_TARGET_STATE, Bytes{'w', 'e', 'b', 0, 'x'});
+  Request(wire::MSG_GET_TARGET_STATE);  // no name: nothing
   const auto jobs = f.Drain(f.ha);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].command, engine::HA_CMD_TO_CONSOLES);
-  EXPECT_EQ(jobs[0].message, ProtocolMessage(MSG_KIND_DATA, MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
+  EXPECT_EQ(jobs[0].message, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
 }
 
 // A mode change is applied at once: a standby that becomes standalone updates its accounts
@@ -428,13 +428,13 @@ TEST_F(Dispatcher, ModeChangeReappliesTheModeToTheAccounts) {
     f.engine.QueueUpdatesForMethod(records::kNoId);
     return f.Drain(f.ddns).size();
   };
-  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(2, 0)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 0)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
   EXPECT_EQ(queuedUpdates(), 0u);
-  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(0, 0)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(0)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(0, 0)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(0)));
   EXPECT_EQ(queuedUpdates(), 1u);
-  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(2, 1)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 1)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
   EXPECT_EQ(queuedUpdates(), 0u);
-  EXPECT_EQ(Answer(MSG_SET_HA_MODE, ModeRequest(1, 1)), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(1)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(1, 1)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1)));
   EXPECT_EQ(queuedUpdates(), 1u);
 }
 

@@ -56,7 +56,7 @@ class Crowd {
 };
 
 // Waits, in short steps so that `stop` is seen, until the socket has a message or is closed.
-bool AwaitAnswer(FramedSocket& socket, const std::atomic<bool>& stop) {
+bool AwaitAnswer(wire::FramedSocket& socket, const std::atomic<bool>& stop) {
   std::vector<uint8_t> payload;
   while (!stop && !socket.IsClosed()) {
     if (socket.ReceiveFrame(payload, std::chrono::milliseconds(100))) return true;
@@ -123,10 +123,10 @@ TEST_F(ConsoleHardening, ADamagedSettingsFileLocksTheConsoleInsteadOfEmptyingThe
 TEST_F(ConsoleHardening, APasswordChangeIsSavedBeforeItsAnswerAndAZeroByteIsRefused) {
   ASSERT_TRUE(velmora.Start("s3cret"));
   auto c = LoggedIn();
-  ASSERT_TRUE(c->Send(MSG_CHANGE_PASSWORD, Text(std::string("s3cret\tbad\0byte", 15))));
-  EXPECT_EQ(c->Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED));
-  ASSERT_TRUE(c->Send(MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")));
-  EXPECT_EQ(c->Receive(), ProtocolMessage(MSG_KIND_DATA, MSG_PASSWORD_CHANGED));
+  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text(std::string("s3cret\tbad\0byte", 15))));
+  EXPECT_EQ(c->Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED));
+  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")));
+  EXPECT_EQ(c->Receive(), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED));
   EXPECT_TRUE(engine::VerifyPassword(StoredConf().consolePassword, "n3w"));
 
   ASSERT_EQ(::kill(velmora.Pid(), SIGKILL), 0);
@@ -147,15 +147,15 @@ TEST_F(ConsoleHardening, AStalledConsoleIsClosedWhileTheOthersGetTheSameBroadcas
   Crowd reading;
   reading.Add([&] {
     while (!reading.stop) {
-      if (reader->Expect(MSG_KIND_DATA, MSG_TARGET_STATE, 100ms)) ++read;
+      if (reader->Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, 100ms)) ++read;
     }
   });
   const Bytes name(kMiB, 'n');
   const std::string closed = "closed: it did not read its answers";
   int sent = 0;
   for (; sent < 40 && velmora.Log().find(closed) == std::string::npos; ++sent) {
-    ASSERT_TRUE(sender->Send(MSG_GET_TARGET_STATE, name));
-    ASSERT_TRUE(sender->Expect(MSG_KIND_DATA, MSG_TARGET_STATE)) << sent;
+    ASSERT_TRUE(sender->Send(wire::MSG_GET_TARGET_STATE, name));
+    ASSERT_TRUE(sender->Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE)) << sent;
   }
   ASSERT_TRUE(LogShows(closed)) << velmora.Log();
   EXPECT_TRUE(stalled->WaitClosed(10s));
@@ -163,8 +163,8 @@ TEST_F(ConsoleHardening, AStalledConsoleIsClosedWhileTheOthersGetTheSameBroadcas
   reading.Stop();
   EXPECT_EQ(Occurrences(velmora.Log(), closed), 1u);
   EXPECT_FALSE(reader->IsClosed());
-  ASSERT_TRUE(sender->Send(MSG_GET_VERSION));
-  EXPECT_TRUE(sender->Expect(MSG_KIND_DATA, MSG_VERSION));
+  ASSERT_TRUE(sender->Send(wire::MSG_GET_VERSION));
+  EXPECT_TRUE(sender->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));
 }
 
 // A log larger than the unread cap still reaches a console that reads it, whole, and nothing
@@ -189,14 +189,14 @@ TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
   ASSERT_TRUE(velmora.Launch()) << "did not start";
 
   auto c = LoggedIn();
-  ASSERT_TRUE(c->Send(MSG_GET_LOG));
-  const auto text = c->Expect(MSG_KIND_DATA, MSG_LOG_TEXT, 30s);
+  ASSERT_TRUE(c->Send(wire::MSG_GET_LOG));
+  const auto text = c->Expect(wire::MSG_KIND_DATA, wire::MSG_LOG_TEXT, 30s);
   ASSERT_TRUE(text);
   EXPECT_GE(text->Data().size(), lineFeedSize);
   const std::string got(text->Data().begin(), text->Data().end());
   EXPECT_NE(got.find(line + "\n" + line + "\n"), std::string::npos);
-  ASSERT_TRUE(c->Send(MSG_GET_VERSION));
-  EXPECT_TRUE(c->Expect(MSG_KIND_DATA, MSG_VERSION));
+  ASSERT_TRUE(c->Send(wire::MSG_GET_VERSION));
+  EXPECT_TRUE(c->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));
   EXPECT_EQ(velmora.Log().find("did not read"), std::string::npos);
 }
 
@@ -206,9 +206,9 @@ TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
 TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   ASSERT_TRUE(velmora.Start("s3cret"));
   auto console = LoggedIn();
-  std::vector<std::unique_ptr<FramedSocket>> crowd;
+  std::vector<std::unique_ptr<wire::FramedSocket>> crowd;
   for (int i = 0; i < 70; ++i) {
-    crowd.push_back(std::make_unique<FramedSocket>());
+    crowd.push_back(std::make_unique<wire::FramedSocket>());
     ASSERT_TRUE(crowd.back()->Connect(velmora.Port(), "127.0.0.1"));
   }
   // The oldest are dropped at once; the newest wait for the deadline.
@@ -226,8 +226,8 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   for (size_t i = crowd.size() - kLoginPoolSize; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->IsClosed()) << i;
   EXPECT_EQ(Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: "), 1u)
       << velmora.Log();
-  ASSERT_TRUE(console->Send(MSG_GET_VERSION));
-  EXPECT_TRUE(console->Expect(MSG_KIND_DATA, MSG_VERSION));
+  ASSERT_TRUE(console->Send(wire::MSG_GET_VERSION));
+  EXPECT_TRUE(console->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));
 
   // The waiting ones are dropped at the login deadline.
   EXPECT_TRUE(testing::WaitFor(
@@ -254,9 +254,9 @@ TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
       for (int i = 0; !stop; ++i) {
         ConsoleClient c;
         if (!c.Connect(velmora.Port())) continue;
-        if (!c.Send(MSG_LOGIN, Text("guess" + std::to_string(g) + "-" + std::to_string(i)))) continue;
+        if (!c.Send(wire::MSG_LOGIN, Text("guess" + std::to_string(g) + "-" + std::to_string(i)))) continue;
         const auto answer = c.Receive(6s);
-        if (answer && answer->Code() == MSG_LOGIN_FAILED) ++refused;
+        if (answer && answer->Code() == wire::MSG_LOGIN_FAILED) ++refused;
       }
     });
   }
@@ -285,7 +285,7 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   for (int h = 0; h < kHolders; ++h) {
     crowd.Add([&, h] {
       while (!crowd.stop) {
-        FramedSocket s;
+        wire::FramedSocket s;
         if (!s.ConnectFrom(Loopback(2 + h), velmora.Port(), "127.0.0.1", 1s)) continue;
         ++holds;
         AwaitAnswer(s, crowd.stop);  // nothing comes: it holds its place until it is dropped
@@ -295,10 +295,10 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   for (int g = 0; g < kGuessers; ++g) {
     crowd.Add([&, g] {
       for (int i = 0; !crowd.stop; ++i) {
-        FramedSocket s;
+        wire::FramedSocket s;
         if (!s.ConnectFrom(Loopback(kFirstGuesser + g), velmora.Port(), "127.0.0.1", 1s)) continue;
         const Bytes guess = Text("guess-" + std::to_string(g) + "-" + std::to_string(i));
-        if (s.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN, guess).Serialise()) && AwaitAnswer(s, crowd.stop)) {
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) && AwaitAnswer(s, crowd.stop)) {
           ++guesses;
         }
       }
@@ -329,12 +329,12 @@ TEST_F(ConsoleHardening, LargeFramesBeforeALoginCostNoMemory) {
   std::this_thread::sleep_for(300ms);
   const long idle = testing::ResidentKb(velmora.Pid());
   ASSERT_GT(idle, 0);
-  const Bytes payload(kMaxFramePayload, 'x');
+  const Bytes payload(wire::kMaxFramePayload, 'x');
   for (int round = 0; round < 10; ++round) {
-    std::vector<std::unique_ptr<FramedSocket>> senders;
+    std::vector<std::unique_ptr<wire::FramedSocket>> senders;
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
-      senders.push_back(std::make_unique<FramedSocket>());
+      senders.push_back(std::make_unique<wire::FramedSocket>());
       ASSERT_TRUE(senders.back()->Connect(velmora.Port(), "127.0.0.1"));
       threads.emplace_back([&payload, s = senders.back().get()] { s->SendFrame(payload, 2s); });
     }

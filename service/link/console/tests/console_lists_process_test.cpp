@@ -28,9 +28,9 @@ class ConsoleLists : public ::testing::Test {
     ASSERT_TRUE(console.Login("pw"));
   }
 
-  std::vector<ProtocolMessage> ListAll(const ListFamily& family) {
+  std::vector<wire::ProtocolMessage> ListAll(const wire::ListFamily& family) {
     EXPECT_TRUE(console.Send(family.list));
-    std::vector<ProtocolMessage> items;
+    std::vector<wire::ProtocolMessage> items;
     // Only the list's records: a status pushed meanwhile (an added account is updated at once)
     // is not part of the answer.
     while (auto m = console.Receive(300ms)) {
@@ -94,21 +94,21 @@ uint32_t IdentifierOf(ListType list, const Data& record) {
   return static_cast<uint32_t>(record[at] | record[at + 1] << 8 | record[at + 2] << 16 | record[at + 3] << 24);
 }
 
-bool Holds(const ProtocolMessage& m, const std::string& text) {
+bool Holds(const wire::ProtocolMessage& m, const std::string& text) {
   const auto d = m.Data();
   return std::search(d.begin(), d.end(), text.begin(), text.end()) != d.end();
 }
 
-class ConsoleListFamilies : public ConsoleLists, public ::testing::WithParamInterface<ListFamily> {};
+class ConsoleListFamilies : public ConsoleLists, public ::testing::WithParamInterface<wire::ListFamily> {};
 
 TEST_P(ConsoleListFamilies, AddModifyDeleteAndListRoundTripTheirRecords) {
-  const ListFamily family = GetParam();
+  const wire::ListFamily family = GetParam();
   const auto list = family.listType;
   const auto [record, modified] = Records(list);
   EXPECT_TRUE(ListAll(family).empty());
 
   ASSERT_TRUE(console.Send(family.add, record));
-  const auto added = console.Expect(MSG_KIND_DATA, family.add);
+  const auto added = console.Expect(wire::MSG_KIND_DATA, family.add);
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->Code(), family.add);
   const Data stored(added->Data().begin(), added->Data().end());
@@ -126,23 +126,23 @@ TEST_P(ConsoleListFamilies, AddModifyDeleteAndListRoundTripTheirRecords) {
   const uint32_t id = IdentifierOf(list, stored);
   const Data change = modified(id);
   ASSERT_TRUE(console.Send(family.modify, change));
-  const auto modifyAnswer = console.Expect(MSG_KIND_DATA, family.modify);
+  const auto modifyAnswer = console.Expect(wire::MSG_KIND_DATA, family.modify);
   ASSERT_TRUE(modifyAnswer.has_value());
   EXPECT_EQ(Data(modifyAnswer->Data().begin(), modifyAnswer->Data().end()), change);
   items = ListAll(family);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(Holds(items[0], "second"));
 
-  ASSERT_TRUE(console.Send(family.remove, U32Data(id + 7)));  // no such item: no answer
-  ASSERT_TRUE(console.Send(family.remove, U32Data(id)));
-  const auto removed = console.Expect(MSG_KIND_DATA, family.remove);
+  ASSERT_TRUE(console.Send(family.remove, wire::U32Data(id + 7)));  // no such item: no answer
+  ASSERT_TRUE(console.Send(family.remove, wire::U32Data(id)));
+  const auto removed = console.Expect(wire::MSG_KIND_DATA, family.remove);
   ASSERT_TRUE(removed.has_value());
-  EXPECT_EQ(Data(removed->Data().begin(), removed->Data().end()), U32Data(id));  // only the second
-  EXPECT_FALSE(console.Expect(MSG_KIND_DATA, family.remove, 300ms).has_value());
+  EXPECT_EQ(Data(removed->Data().begin(), removed->Data().end()), wire::U32Data(id));  // only the second
+  EXPECT_FALSE(console.Expect(wire::MSG_KIND_DATA, family.remove, 300ms).has_value());
   EXPECT_TRUE(ListAll(family).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(kListFamilies), [](const auto& tc) {
+INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(wire::kListFamilies), [](const auto& tc) {
   return "list_" + std::to_string(static_cast<uint32_t>(tc.param.listType));
 });
 
@@ -150,33 +150,33 @@ TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ConsoleClient second;
   ASSERT_TRUE(second.Connect(velmora.Port()));
   ASSERT_TRUE(second.Login("pw"));
-  ASSERT_TRUE(console.Send(MSG_IPDET_ADD, engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
-  ASSERT_TRUE(console.Expect(MSG_KIND_DATA, MSG_IPDET_ADD));
-  ASSERT_TRUE(console.Send(MSG_IPDET_RUN, U32Data(1)));
+  ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
+  ASSERT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));
+  ASSERT_TRUE(console.Send(wire::MSG_IPDET_RUN, wire::U32Data(1)));
   const Data lastIp = {1, 0, 0, 0, '1', '9', '8', '.', '5', '1', '.', '1', '0', '0', '.', '4', 0};
   for (ConsoleClient* c : {&console, &second}) {
-    const auto m = c->Expect(MSG_KIND_DATA, MSG_LAST_IP);
+    const auto m = c->Expect(wire::MSG_KIND_DATA, wire::MSG_LAST_IP);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(Data(m->Data().begin(), m->Data().end()), lastIp);
   }
   // An account of that method is updated at once when it is added.
-  ASSERT_TRUE(console.Send(MSG_DDNS_ADD, engine::Bytes(engine::Account(1, 1, "acc", testing::UpdateSettings(2, "ok")))));
+  ASSERT_TRUE(console.Send(wire::MSG_DDNS_ADD, engine::Bytes(engine::Account(1, 1, "acc", testing::UpdateSettings(2, "ok")))));
   for (ConsoleClient* c : {&console, &second}) {
-    const auto m = c->Expect(MSG_KIND_DATA, MSG_DDNS_STATUS);
+    const auto m = c->Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(Data(m->Data().begin(), m->Data().end()), (Data{1, 0, 0, 0, 2, 0, 0, 0}));
   }
-  ASSERT_TRUE(console.Send(MSG_GET_LAST_IPS));
-  const auto answer = console.Expect(MSG_KIND_DATA, MSG_LAST_IP);
+  ASSERT_TRUE(console.Send(wire::MSG_GET_LAST_IPS));
+  const auto answer = console.Expect(wire::MSG_KIND_DATA, wire::MSG_LAST_IP);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(Data(answer->Data().begin(), answer->Data().end()), lastIp);
 }
 
 TEST_F(ConsoleLists, TheInterfaceListNamesTheLoopbackInterface) {
-  ASSERT_TRUE(console.Send(MSG_GET_IFLIST));
-  const auto m = console.Expect(MSG_KIND_DATA, MSG_IFLIST);
+  ASSERT_TRUE(console.Send(wire::MSG_GET_IFLIST));
+  const auto m = console.Expect(wire::MSG_KIND_DATA, wire::MSG_IFLIST);
   ASSERT_TRUE(m.has_value());
-  EXPECT_TRUE(Holds(*m, "[LOOPBACK] lo\t00")) << DataText(*m);
+  EXPECT_TRUE(Holds(*m, "[LOOPBACK] lo\t00")) << wire::DataText(*m);
 }
 
 }  // namespace

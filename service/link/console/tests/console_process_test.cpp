@@ -32,9 +32,9 @@ class ConsoleProcess : public ::testing::Test {
     return client;
   }
   // Sends a request and returns its one answer.
-  ProtocolMessage Ask(ConsoleClient& c, uint16_t code, const Bytes& data = {}) {
+  wire::ProtocolMessage Ask(ConsoleClient& c, uint16_t code, const Bytes& data = {}) {
     EXPECT_TRUE(c.Send(code, data));
-    return c.Receive().value_or(ProtocolMessage());
+    return c.Receive().value_or(wire::ProtocolMessage());
   }
 
   testing::TempMachineRoot root;
@@ -45,22 +45,22 @@ TEST_F(ConsoleProcess, NothingIsAnsweredBeforeTheLogin) {
   Start();
   ConsoleClient c;
   ASSERT_TRUE(c.Connect(velmora.Port()));
-  ASSERT_TRUE(c.Send(MSG_GET_VERSION));
-  ASSERT_TRUE(c.Send(MSG_GET_HA_MODE));
+  ASSERT_TRUE(c.Send(wire::MSG_GET_VERSION));
+  ASSERT_TRUE(c.Send(wire::MSG_GET_HA_MODE));
   EXPECT_TRUE(c.ReceivesNothing(300ms));
 
-  ASSERT_TRUE(c.Send(MSG_LOGIN, Text("s3cret")));
-  EXPECT_EQ(c.Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
-  EXPECT_EQ(Ask(c, MSG_GET_VERSION), ProtocolMessage(MSG_KIND_DATA, MSG_VERSION, Bytes{4, 3, 1, 0}));
+  ASSERT_TRUE(c.Send(wire::MSG_LOGIN, Text("s3cret")));
+  EXPECT_EQ(c.Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
+  EXPECT_EQ(Ask(c, wire::MSG_GET_VERSION), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
 }
 
 TEST_F(ConsoleProcess, AWrongPasswordIsRefusedAndTheConnectionClosed) {
   Start();
   ConsoleClient c;
   ASSERT_TRUE(c.Connect(velmora.Port()));
-  ASSERT_TRUE(c.Send(MSG_LOGIN, Text("S3cret")));
-  EXPECT_EQ(c.Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_FAILED));
-  c.Send(MSG_GET_VERSION);
+  ASSERT_TRUE(c.Send(wire::MSG_LOGIN, Text("S3cret")));
+  EXPECT_EQ(c.Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED));
+  c.Send(wire::MSG_GET_VERSION);
   EXPECT_TRUE(c.WaitClosed());
   EXPECT_TRUE(LoggedIn());  // the right password still works on a new connection
 }
@@ -68,26 +68,26 @@ TEST_F(ConsoleProcess, AWrongPasswordIsRefusedAndTheConnectionClosed) {
 TEST_F(ConsoleProcess, SettingsRoundTripAndAreSavedAtStop) {
   Start();
   auto c = LoggedIn();
-  c->Send(MSG_SET_LOG_LIMIT, U32Data(50000));
-  c->Send(MSG_SET_RETRY_LIMIT, U32Data(3));
-  c->Send(MSG_SET_VERSION_CHECK_DAYS, U32Data(0));
-  c->Send(MSG_SET_FORCED_UPDATE_DAYS, U32Data(7));
-  c->Send(MSG_SET_PROXY, Text("proxy.example:3128"));
+  c->Send(wire::MSG_SET_LOG_LIMIT, wire::U32Data(50000));
+  c->Send(wire::MSG_SET_RETRY_LIMIT, wire::U32Data(3));
+  c->Send(wire::MSG_SET_VERSION_CHECK_DAYS, wire::U32Data(0));
+  c->Send(wire::MSG_SET_FORCED_UPDATE_DAYS, wire::U32Data(7));
+  c->Send(wire::MSG_SET_PROXY, Text("proxy.example:3128"));
   const Bytes mask = {0, 0x05, 0, 0, 0, 0, 0, 0, 0, 0x80};
-  c->Send(MSG_SET_EVENT_MASK, mask);
+  c->Send(wire::MSG_SET_EVENT_MASK, mask);
 
-  EXPECT_EQ(Ask(*c, MSG_GET_LOG_LIMIT), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_LIMIT, U32Data(50000)));
-  EXPECT_EQ(Ask(*c, MSG_GET_RETRY_LIMIT), ProtocolMessage(MSG_KIND_DATA, MSG_RETRY_LIMIT, U32Data(3)));
-  EXPECT_EQ(Ask(*c, MSG_GET_VERSION_CHECK_DAYS),
-            ProtocolMessage(MSG_KIND_DATA, MSG_VERSION_CHECK_DAYS, U32Data(0)));
-  EXPECT_EQ(Ask(*c, MSG_FORCED_UPDATE_DAYS), ProtocolMessage(MSG_KIND_DATA, MSG_FORCED_UPDATE_DAYS, U32Data(7)));
-  EXPECT_EQ(Ask(*c, MSG_GET_PROXY), ProtocolMessage(MSG_KIND_DATA, MSG_PROXY, Text("proxy.example:3128")));
-  EXPECT_EQ(Ask(*c, MSG_EVENT_MASK), ProtocolMessage(MSG_KIND_DATA, MSG_EVENT_MASK, mask));
-  Bytes mode = U32Data(2);
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_LOG_LIMIT), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT, wire::U32Data(50000)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_RETRY_LIMIT), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_RETRY_LIMIT, wire::U32Data(3)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_VERSION_CHECK_DAYS),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION_CHECK_DAYS, wire::U32Data(0)));
+  EXPECT_EQ(Ask(*c, wire::MSG_FORCED_UPDATE_DAYS), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_FORCED_UPDATE_DAYS, wire::U32Data(7)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_PROXY), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
+  EXPECT_EQ(Ask(*c, wire::MSG_EVENT_MASK), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_EVENT_MASK, mask));
+  Bytes mode = wire::U32Data(2);
   mode.resize(8);
-  EXPECT_EQ(Ask(*c, MSG_SET_HA_MODE, mode), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(2)));
-  EXPECT_EQ(Ask(*c, MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")),
-            ProtocolMessage(MSG_KIND_DATA, MSG_PASSWORD_CHANGED));
+  EXPECT_EQ(Ask(*c, wire::MSG_SET_HA_MODE, mode), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
+  EXPECT_EQ(Ask(*c, wire::MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED));
 
   ASSERT_EQ(velmora.Stop(), 0);
   const auto bytes = persist::ReadFile(root.DataFolder() + "Conf.dat");
@@ -108,24 +108,24 @@ TEST_F(ConsoleProcess, SettingsRoundTripAndAreSavedAtStop) {
 TEST_F(ConsoleProcess, TheLogIsReadAndClearedOnRequest) {
   Start();
   auto c = LoggedIn();
-  const ProtocolMessage log = Ask(*c, MSG_GET_LOG);
-  EXPECT_EQ(log.Code(), MSG_LOG_TEXT);
-  EXPECT_NE(DataText(log).find("\tVelmora has started!\n"), std::string::npos) << DataText(log);
+  const wire::ProtocolMessage log = Ask(*c, wire::MSG_GET_LOG);
+  EXPECT_EQ(log.Code(), wire::MSG_LOG_TEXT);
+  EXPECT_NE(wire::DataText(log).find("\tVelmora has started!\n"), std::string::npos) << wire::DataText(log);
 
-  ASSERT_TRUE(c->Send(MSG_CLEAR_LOG));
-  EXPECT_EQ(c->Expect(MSG_KIND_DATA, MSG_LOG_SIZE), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(0)));
-  EXPECT_EQ(Ask(*c, MSG_GET_LOG), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE));
+  ASSERT_TRUE(c->Send(wire::MSG_CLEAR_LOG));
+  EXPECT_EQ(c->Expect(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(0)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_LOG), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOG_UNAVAILABLE));
 }
 
 TEST_F(ConsoleProcess, QueuedTasksAnswerTheConsoleThatAsked) {
   Start();
   auto asking = LoggedIn();
   auto other = LoggedIn();
-  ASSERT_TRUE(asking->Send(MSG_GET_OS_VERSION));
-  const auto os = asking->Expect(MSG_KIND_DATA, MSG_OS_VERSION);
+  ASSERT_TRUE(asking->Send(wire::MSG_GET_OS_VERSION));
+  const auto os = asking->Expect(wire::MSG_KIND_DATA, wire::MSG_OS_VERSION);
   ASSERT_TRUE(os);
   ASSERT_EQ(os->Length(), 148);
-  auto reader = DataReader(*os);
+  auto reader = wire::DataReader(*os);
   uint32_t size = 0;
   uint32_t numbers[4] = {};
   ASSERT_TRUE(reader.ReadU32(size) && reader.ReadU32(numbers[0]) && reader.ReadU32(numbers[1]) &&
@@ -133,9 +133,9 @@ TEST_F(ConsoleProcess, QueuedTasksAnswerTheConsoleThatAsked) {
   EXPECT_EQ(size, 148u);
   EXPECT_EQ(numbers[3], 0x4Cu);  // Linux
   // No version server is configured: the console that asked is told so.
-  ASSERT_TRUE(asking->Send(MSG_CHECK_VERSION));
-  EXPECT_EQ(asking->Expect(MSG_KIND_ANSWER, MSG_VERSION_NOT_CONFIGURED),
-            ProtocolMessage(MSG_KIND_ANSWER, MSG_VERSION_NOT_CONFIGURED));
+  ASSERT_TRUE(asking->Send(wire::MSG_CHECK_VERSION));
+  EXPECT_EQ(asking->Expect(wire::MSG_KIND_ANSWER, wire::MSG_VERSION_NOT_CONFIGURED),
+            wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_VERSION_NOT_CONFIGURED));
   EXPECT_TRUE(other->ReceivesNothing(200ms));
 }
 
@@ -143,7 +143,7 @@ TEST_F(ConsoleProcess, TheClientFilterRefusesAnotherLoopbackAddress) {
   Start("127.0.0.1");
   ConsoleClient other;
   ASSERT_TRUE(other.Connect(velmora.Port(), "127.0.0.1", "127.0.0.2"));
-  other.Send(MSG_LOGIN, Text("s3cret"));
+  other.Send(wire::MSG_LOGIN, Text("s3cret"));
   EXPECT_TRUE(other.WaitClosed());
   EXPECT_TRUE(LoggedIn());
 }
@@ -152,10 +152,10 @@ TEST_F(ConsoleProcess, EveryConnectedConsoleReceivesANotification) {
   Start();
   auto a = LoggedIn();
   auto b = LoggedIn();
-  ASSERT_TRUE(a->Send(MSG_GET_STANDBY_LISTEN));
+  ASSERT_TRUE(a->Send(wire::MSG_GET_STANDBY_LISTEN));
   for (auto* c : {a.get(), b.get()}) {
-    EXPECT_EQ(c->Expect(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE),
-              ProtocolMessage(MSG_KIND_DATA, MSG_STANDBY_LISTEN_STATE, U32Data(0)));
+    EXPECT_EQ(c->Expect(wire::MSG_KIND_DATA, wire::MSG_STANDBY_LISTEN_STATE),
+              wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_STANDBY_LISTEN_STATE, wire::U32Data(0)));
   }
   EXPECT_EQ(velmora.Stop(), 0);
   EXPECT_TRUE(a->WaitClosed());

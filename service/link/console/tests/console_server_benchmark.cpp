@@ -42,14 +42,14 @@ void BM_SessionLongAnswer(benchmark::State& state) {
   const uint16_t port = ListenOnAFreePort(f);
 
   const std::vector<uint8_t> record(kRecordSize, 0x42);
-  ConsoleServer server(f.engine, [&record](ConsoleConnection& c, const ProtocolMessage& m) {
-    if (m.Code() == MSG_LOGIN) {
+  ConsoleServer server(f.engine, [&record](ConsoleConnection& c, const wire::ProtocolMessage& m) {
+    if (m.Code() == wire::MSG_LOGIN) {
       c.SetLoggedIn(true);
-      c.Reply(ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+      c.Reply(wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
       return;
     }
-    const uint32_t count = ReadU32Data(m).value_or(0);
-    for (uint32_t i = 0; i < count; ++i) c.Reply(ProtocolMessage(MSG_KIND_DATA, 2, record));
+    const uint32_t count = wire::ReadU32Data(m).value_or(0);
+    for (uint32_t i = 0; i < count; ++i) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 2, record));
   });
   server.Start();
   testing::WaitFor([&] { return f.log.ReadAll().value_or("").find("succeesfuly") != std::string::npos; }, 5s);
@@ -60,7 +60,7 @@ void BM_SessionLongAnswer(benchmark::State& state) {
   }
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
-    client.Send(kFetch, U32Data(items));
+    client.Send(kFetch, wire::U32Data(items));
     for (uint32_t i = 0; i < items; ++i) {
       if (!client.Receive()) {
         state.SkipWithError("answer lost");
@@ -70,14 +70,14 @@ void BM_SessionLongAnswer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * items);
   state.SetBytesProcessed(state.iterations() * items *
-                          static_cast<int64_t>(kFrameHeaderSize + kMessageHeaderSize + kRecordSize));
+                          static_cast<int64_t>(wire::kFrameHeaderSize + wire::kMessageHeaderSize + kRecordSize));
   client.Close();
   server.Stop();
 }
 BENCHMARK(BM_SessionLongAnswer)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The console's fetch of the account list through the service's own dispatcher: a logged-in
-// session asks MSG_DDNS_LIST of an engine holding `items` accounts and reads every record.
+// session asks wire::MSG_DDNS_LIST of an engine holding `items` accounts and reads every record.
 void BM_FetchAccountList(benchmark::State& state) {
   engine::EngineFixture f;
   const uint16_t port = ListenOnAFreePort(f);
@@ -88,7 +88,7 @@ void BM_FetchAccountList(benchmark::State& state) {
   persist::LeWriter file;
   file.WriteU32(items);
   for (uint32_t i = 0; i < items; ++i) {
-    records::DdnsAccount(engine::Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings))
+    engine::DdnsAccount(engine::Account(1, 1, "host" + std::to_string(i) + ".dyn.example.net", settings))
         .Write(file);
   }
   persist::WriteFileAtomic(f.settings.GetDataFolder() + "ddns.dat", file.Take());
@@ -104,14 +104,14 @@ void BM_FetchAccountList(benchmark::State& state) {
   }
   int64_t bytes = 0;
   for (auto _ : state) {
-    client.Send(MSG_DDNS_LIST);
+    client.Send(wire::MSG_DDNS_LIST);
     for (uint32_t i = 0; i < items; ++i) {
       const auto record = client.Receive();
       if (!record) {
         state.SkipWithError("answer lost");
         return;
       }
-      bytes += static_cast<int64_t>(kFrameHeaderSize + kMessageHeaderSize + record->Data().size());
+      bytes += static_cast<int64_t>(wire::kFrameHeaderSize + wire::kMessageHeaderSize + record->Data().size());
     }
   }
   state.SetItemsProcessed(state.iterations() * items);
@@ -166,15 +166,15 @@ bool AllReceived(const std::vector<std::unique_ptr<CountingConsole>>& consoles, 
   return false;
 }
 
-// What an update round does for every account: one MSG_DDNS_STATUS to every logged-in console.
+// What an update round does for every account: one wire::MSG_DDNS_STATUS to every logged-in console.
 // Each iteration sends 1 000 statuses and waits until every console has read them all; the
 // "send_ns_per_status" counter is the sender's own time (the update worker's share).
 void BM_StatusFanOut(benchmark::State& state) {
   engine::EngineFixture f;
   const uint16_t port = ListenOnAFreePort(f);
-  ConsoleServer server(f.engine, [](ConsoleConnection& c, const ProtocolMessage&) {
+  ConsoleServer server(f.engine, [](ConsoleConnection& c, const wire::ProtocolMessage&) {
     c.SetLoggedIn(true);
-    c.Reply(ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+    c.Reply(wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   });
   server.Start();
   testing::WaitFor([&] { return f.log.ReadAll().value_or("").find("succeesfuly") != std::string::npos; }, 5s);
@@ -191,10 +191,10 @@ void BM_StatusFanOut(benchmark::State& state) {
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < kStatusesPerRound; ++i) {
-      std::vector<uint8_t> data = U32Data(i);
-      const auto status = U32Data(plugins::kStatusOk);
+      std::vector<uint8_t> data = wire::U32Data(i);
+      const auto status = wire::U32Data(plugins::kStatusOk);
       data.insert(data.end(), status.begin(), status.end());
-      server.SendToAll(MSG_KIND_DATA, MSG_DDNS_STATUS, std::move(data));
+      server.SendToAll(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, std::move(data));
     }
     sendSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     expected += kStatusesPerRound;
@@ -246,8 +246,8 @@ void BM_ServiceMemoryWithStalledConsoles(benchmark::State& state) {
     }
     const std::vector<uint8_t> name(kLargeBroadcast, 'n');
     for (int i = 0; i < kLargeBroadcasts; ++i) {
-      sender.Send(MSG_GET_TARGET_STATE, name);
-      if (!sender.Expect(MSG_KIND_DATA, MSG_TARGET_STATE, 30s)) state.SkipWithError("a broadcast was lost");
+      sender.Send(wire::MSG_GET_TARGET_STATE, name);
+      if (!sender.Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, 30s)) state.SkipWithError("a broadcast was lost");
     }
     std::this_thread::sleep_for(500ms);
     const long withStalled = testing::ResidentKb(velmora.Pid());

@@ -60,7 +60,7 @@ class ConsoleServerTest : public ::testing::Test {
   // Connected to the echo server and logged in (a session is opened by a login only).
   std::unique_ptr<ConsoleClient> EchoSession(const std::string& from = {}) {
     auto client = Connected(from);
-    EXPECT_TRUE(client->Send(MSG_LOGIN));
+    EXPECT_TRUE(client->Send(wire::MSG_LOGIN));
     EXPECT_TRUE(client->Send(1));
     EXPECT_TRUE(client->Receive());
     return client;
@@ -74,15 +74,15 @@ class ConsoleServerTest : public ::testing::Test {
 // A handler that logs every session in (its login opened it) and answers code 1 with code 1, and
 // code 5 with as many numbered messages of 300 bytes as its u32 asks for.
 ConsoleMessageHandler EchoHandler() {
-  return [](ConsoleConnection& c, const ProtocolMessage& m) {
+  return [](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     c.SetLoggedIn(true);
-    if (m.Code() == 1) c.Reply(ProtocolMessage(MSG_KIND_DATA, 1));
+    if (m.Code() == 1) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 1));
     if (m.Code() == 5) {
-      const uint32_t count = ReadU32Data(m).value_or(0);
+      const uint32_t count = wire::ReadU32Data(m).value_or(0);
       for (uint32_t i = 0; i < count; ++i) {
-        Bytes data = U32Data(i);
+        Bytes data = wire::U32Data(i);
         data.resize(300);
-        c.Reply(ProtocolMessage(MSG_KIND_DATA, 2, data));
+        c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 2, data));
       }
     }
   };
@@ -106,7 +106,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   auto b = Connected();
   ASSERT_TRUE(b->Login(""));
   auto anonymous = Connected();  // connected, not logged in
-  ASSERT_TRUE(anonymous->Send(MSG_GET_VERSION));
+  ASSERT_TRUE(anonymous->Send(wire::MSG_GET_VERSION));
   // Sessions are numbered in order of arrival of their logins; a connection that has not logged
   // in waits in the pool and is no session.
   EXPECT_TRUE(server.HasClients());
@@ -116,15 +116,15 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   EXPECT_FALSE(server.HasSession(3));
   EXPECT_FALSE(server.HasSession(0));
 
-  ASSERT_TRUE(a->Send(MSG_GET_VERSION));
-  EXPECT_TRUE(a->Expect(MSG_KIND_DATA, MSG_VERSION));
+  ASSERT_TRUE(a->Send(wire::MSG_GET_VERSION));
+  EXPECT_TRUE(a->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));
   EXPECT_TRUE(b->ReceivesNothing(200ms));
 
-  server.SendToAll(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0));
+  server.SendToAll(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_LINK_STATE, wire::U32Data(0));
   for (auto* client : {a.get(), b.get()}) {
     const auto state = client->Receive();
     ASSERT_TRUE(state);
-    EXPECT_EQ(*state, ProtocolMessage(MSG_KIND_DATA, MSG_ACTIVE_LINK_STATE, U32Data(0)));
+    EXPECT_EQ(*state, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_LINK_STATE, wire::U32Data(0)));
   }
   EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
   anonymous->Close();
@@ -135,9 +135,9 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   c->Close();
 
   // The outlet the engine's workers use.
-  EXPECT_TRUE(server.SendTo(2, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
-  EXPECT_FALSE(server.SendTo(4, MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
-  EXPECT_EQ(b->Receive(), ProtocolMessage(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(9)));
+  EXPECT_TRUE(server.SendTo(2, wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(9)));
+  EXPECT_FALSE(server.SendTo(4, wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(9)));
+  EXPECT_EQ(b->Receive(), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(9)));
   EXPECT_TRUE(a->ReceivesNothing(200ms));
 
   a->Close();
@@ -145,7 +145,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   EXPECT_TRUE(server.HasClients());
   b->Close();
   ASSERT_TRUE(WaitFor([&] { return !server.HasClients(); }, 5s));
-  server.SendToAll(MSG_KIND_DATA, MSG_LOG_SIZE, U32Data(1));  // nobody to send to
+  server.SendToAll(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(1));  // nobody to send to
   server.Stop();
 }
 
@@ -154,33 +154,33 @@ TEST_F(ConsoleServerTest, AQueuedMessageWakesTheSession) {
   auto client = EchoSession();
   // The session sleeps without a timer; only the queued message can wake it.
   for (uint32_t i = 0; i < 5; ++i) {
-    server.SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
-    EXPECT_EQ(client->Receive(1s), ProtocolMessage(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i)));
+    server.SendToAll(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(i));
+    EXPECT_EQ(client->Receive(1s), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(i)));
   }
 }
 
 TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
   StartEcho();
   auto client = EchoSession();
-  ASSERT_TRUE(client->Send(5, U32Data(20000)));
+  ASSERT_TRUE(client->Send(5, wire::U32Data(20000)));
   for (uint32_t i = 0; i < 20000; ++i) {
     const auto m = client->Receive();
     ASSERT_TRUE(m) << "message " << i;
-    ASSERT_EQ(ReadU32Data(*m), i);
+    ASSERT_EQ(wire::ReadU32Data(*m), i);
   }
   EXPECT_TRUE(client->ReceivesNothing(100ms));
 }
 
 TEST_F(ConsoleServerTest, AConsoleThatSendsWithoutReadingIsNotReadFromWithoutLimit) {
   StartEcho();
-  FramedSocket flooder;
+  wire::FramedSocket flooder;
   ASSERT_TRUE(flooder.Connect(port, "127.0.0.1"));
-  ASSERT_TRUE(flooder.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN).Serialise()));
+  ASSERT_TRUE(flooder.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN).Serialise()));
   // Each request asks for a hundred answers and the console never reads them. The session stops
   // taking requests once its output is backed up, so the console's own sends stall soon.
-  Bytes data = U32Data(100);
+  Bytes data = wire::U32Data(100);
   data.resize(64 * 1024);
-  const Bytes request = ProtocolMessage(MSG_KIND_DATA, 5, data).Serialise();
+  const Bytes request = wire::ProtocolMessage(wire::MSG_KIND_DATA, 5, data).Serialise();
   int sent = 0;
   while (sent < 3000 && flooder.SendFrame(request, 300ms)) ++sent;
   EXPECT_LT(sent, 3000);
@@ -197,10 +197,10 @@ class ConsoleServerBroken : public ConsoleServerTest, public ::testing::WithPara
 
 TEST_P(ConsoleServerBroken, EndsTheSession) {
   ConsoleServer& server = StartEcho();
-  FramedSocket raw;
+  wire::FramedSocket raw;
   ASSERT_TRUE(raw.Connect(port, "127.0.0.1"));
-  ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, MSG_LOGIN).Serialise()));
-  ASSERT_TRUE(raw.SendFrame(ProtocolMessage(MSG_KIND_DATA, 1).Serialise()));
+  ASSERT_TRUE(raw.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN).Serialise()));
+  ASSERT_TRUE(raw.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, 1).Serialise()));
   std::vector<uint8_t> payload;
   ASSERT_TRUE(raw.ReceiveFrame(payload, 5s));
   ASSERT_TRUE(server.HasClients());
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsoleServerTest, TheClientFilterClosesOtherAddressesAtOnce) {
   StartEcho("127.0.0.1");
   auto refused = Connected("127.0.0.2");
-  ASSERT_TRUE(refused->Send(MSG_LOGIN));
+  ASSERT_TRUE(refused->Send(wire::MSG_LOGIN));
   EXPECT_TRUE(refused->WaitClosed());
   EchoSession("127.0.0.1");
   EXPECT_EQ(LogText().find("closed before"), std::string::npos);  // filtered clients are not logged
@@ -244,7 +244,7 @@ TEST_F(ConsoleServerTest, SessionsBeyondTheCapAreRefusedAndLogged) {
     ASSERT_TRUE(server.HasSession(static_cast<uint32_t>(i + 1))) << "session " << i;
   }
   auto extra = Connected();
-  extra->Send(MSG_LOGIN);
+  extra->Send(wire::MSG_LOGIN);
   EXPECT_TRUE(extra->WaitClosed());
   EXPECT_NE(LogText().find("Console connections from 127.0.0.1 closed before the login: 1 since the last report "
                            "(the last: 64 sessions are open already)"),
@@ -275,7 +275,7 @@ TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
 
 TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
   Configure();
-  FramedSocket squatter;
+  wire::FramedSocket squatter;
   ASSERT_TRUE(squatter.Listen(port, "127.0.0.1", 1));
   ConsoleServer server(f.engine, EchoHandler());
   ASSERT_TRUE(server.Start());
@@ -301,11 +301,11 @@ TEST_F(ConsoleServerTest, ARefusedLoginHoldsBackOnlyTheNextLoginOfItsAddress) {
   EXPECT_TRUE(guess->WaitClosed());
 
   auto next = Connected("127.0.0.2");
-  ASSERT_TRUE(next->Send(MSG_LOGIN, Bytes{'p', 'w'}));
-  EXPECT_TRUE(next->ReceivesNothing(kFirstRetryDelay / 2));
+  ASSERT_TRUE(next->Send(wire::MSG_LOGIN, Bytes{'p', 'w'}));
+  EXPECT_TRUE(next->ReceivesNothing(server::kFirstRetryDelay / 2));
   auto other = Connected("127.0.0.3");
   EXPECT_TRUE(other->Login("pw"));
-  EXPECT_EQ(next->Receive(), ProtocolMessage(MSG_KIND_ANSWER, MSG_LOGIN_OK));
+  EXPECT_EQ(next->Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   EXPECT_NE(LogText().find("1 failed console login(s) from 127.0.0.2 since the last report"), std::string::npos);
 }
 
@@ -314,13 +314,13 @@ TEST_F(ConsoleServerTest, ARefusedLoginHoldsBackOnlyTheNextLoginOfItsAddress) {
 // size do.
 TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
   Configure();
-  const std::string longest(kMaxConsolePasswordSize, 'p');
+  const std::string longest(wire::kMaxConsolePasswordSize, 'p');
   f.settings.SetConsolePassword(longest);
   ConsoleServer server(f.engine);
   StartListening(server);
-  FramedSocket big;
+  wire::FramedSocket big;
   ASSERT_TRUE(big.Connect(port, "127.0.0.1"));
-  const uint32_t tooLong = kMaxLoginPayload + 1;
+  const uint32_t tooLong = wire::kMaxLoginPayload + 1;
   const Bytes header = {0xF4, 0x0E, 0x9D, 0x0A, static_cast<uint8_t>(tooLong >> 24), static_cast<uint8_t>(tooLong >> 16),
                         static_cast<uint8_t>(tooLong >> 8), static_cast<uint8_t>(tooLong)};
   ASSERT_EQ(::send(big.Handle(), header.data(), header.size(), MSG_NOSIGNAL), static_cast<ssize_t>(header.size()));
@@ -335,8 +335,8 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
   ASSERT_TRUE(c->Login(longest));
   constexpr uint16_t kUnknownCode = 200;  // read and ignored
   ASSERT_TRUE(c->Send(kUnknownCode, Bytes(kMiB, 'n')));
-  ASSERT_TRUE(c->Send(MSG_GET_VERSION));
-  EXPECT_TRUE(c->Expect(MSG_KIND_DATA, MSG_VERSION));
+  ASSERT_TRUE(c->Send(wire::MSG_GET_VERSION));
+  EXPECT_TRUE(c->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));
 }
 
 // One answer larger than the unread cap reaches a console that reads, with notifications queued
@@ -344,19 +344,19 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
 TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
   Configure();
   const Bytes large(kSessionOutputCap + 4 * kMiB, 'L');
-  echo = std::make_unique<ConsoleServer>(f.engine, [&large](ConsoleConnection& c, const ProtocolMessage& m) {
+  echo = std::make_unique<ConsoleServer>(f.engine, [&large](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     c.SetLoggedIn(true);
-    if (m.Code() == 6) c.Reply(ProtocolMessage(MSG_KIND_DATA, 6, large));
+    if (m.Code() == 6) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 6, large));
   });
   StartListening(*echo);
   auto client = Connected();
-  ASSERT_TRUE(client->Send(MSG_LOGIN));
+  ASSERT_TRUE(client->Send(wire::MSG_LOGIN));
   ASSERT_TRUE(WaitFor([&] { return echo->HasClients(); }, 5s));
   ASSERT_TRUE(client->Send(6));
   // The socket takes a part of the answer and then waits for the console: the notifications
   // queue behind the rest of it.
   std::this_thread::sleep_for(200ms);
-  for (uint32_t i = 0; i < 50; ++i) echo->SendToAll(MSG_KIND_DATA, MSG_HA_MODE, U32Data(i));
+  for (uint32_t i = 0; i < 50; ++i) echo->SendToAll(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(i));
   int notifications = 0;
   bool answered = false;
   while (notifications < 50 || !answered) {
@@ -377,16 +377,16 @@ TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
 // on.
 TEST_F(ConsoleServerTest, ARequestThatFailsIsLoggedAndTheSessionGoesOn) {
   Configure();
-  echo = std::make_unique<ConsoleServer>(f.engine, [](ConsoleConnection& c, const ProtocolMessage& m) {
+  echo = std::make_unique<ConsoleServer>(f.engine, [](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     c.SetLoggedIn(true);
     if (m.Code() == 6) throw std::runtime_error("no room for the answer");
-    if (m.Code() == 1) c.Reply(ProtocolMessage(MSG_KIND_DATA, 1));
+    if (m.Code() == 1) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 1));
   });
   StartListening(*echo);
   auto client = EchoSession();
   ASSERT_TRUE(client->Send(6));
   ASSERT_TRUE(client->Send(1));
-  EXPECT_EQ(client->Receive(), ProtocolMessage(MSG_KIND_DATA, 1));
+  EXPECT_EQ(client->Receive(), wire::ProtocolMessage(wire::MSG_KIND_DATA, 1));
   EXPECT_NE(LogText().find("Console request 6 from 127.0.0.1 could not be carried out: no room for the answer"),
             std::string::npos)
       << LogText();

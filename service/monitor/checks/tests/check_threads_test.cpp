@@ -39,10 +39,10 @@ TEST(CheckThreads, WorkersRunWhileTheListsChange) {
   auto icmpRunning = std::make_shared<RunningChecks<engine::IcmpJob>>();
   auto smtpRunning = std::make_shared<RunningChecks<engine::GreetingJob>>();
   engine::WorkerPool<engine::IcmpJob> icmp([&] {
-    return std::make_unique<CheckWorker<records::IcmpCheck>>(f.engine, ListType::kIcmp, answer, icmpRunning);
+    return std::make_unique<CheckWorker<engine::IcmpCheck>>(f.engine, ListType::kIcmp, answer, icmpRunning);
   });
   engine::WorkerPool<engine::GreetingJob> smtp([&] {
-    return std::make_unique<CheckWorker<records::GreetingCheck>>(f.engine, ListType::kSmtp, answer, smtpRunning);
+    return std::make_unique<CheckWorker<engine::GreetingCheck>>(f.engine, ListType::kSmtp, answer, smtpRunning);
   });
   f.engine.RegisterQueue(1, &icmp.Queue());
   f.engine.RegisterQueue(6, &smtp.Queue());

@@ -22,7 +22,7 @@ TEST(CheckWorkers, AStoredTimeOutIsCutToSixtySecondsWhenTheCheckRuns) {
   fields.port = silent.port();
   fields.timeout = 0xFFFFFFFF;
   engine::GreetingJob job;
-  job.record = std::make_shared<records::GreetingCheck>(records::ListType::kFtp, fields);
+  job.record = std::make_shared<engine::GreetingCheck>(records::ListType::kFtp, fields);
   job.id = 1;
 
   const auto started = std::chrono::steady_clock::now();

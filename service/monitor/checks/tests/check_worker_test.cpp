@@ -49,9 +49,9 @@ struct CheckFixture : EngineFixture {
   // A running standby server watching "web", whose check of `key` asks for a release at its first
   // failure; its active is connected when `connected`.
   void WatchWeb(uint32_t key, bool connected) {
-    monitor::StandbyFields fields;
-    monitor::MonitoredServer web;
-    web.name = monitor::MakeField<128>("web");
+    ha::StandbyFields fields;
+    ha::MonitoredServer web;
+    web.name = ha::MakeField<128>("web");
     web.boundChecks = {{0, key, 0, 135}};
     fields.servers = {web};
     engine.Standby().SetFields(fields);
@@ -96,13 +96,13 @@ struct CheckFixture : EngineFixture {
   }
 };
 
-std::shared_ptr<records::GreetingCheck> Greeting(ListType list, const std::string& host, uint32_t status,
+std::shared_ptr<engine::GreetingCheck> Greeting(ListType list, const std::string& host, uint32_t status,
                                                  uint32_t id = 3) {
   auto fields = records::NewGreetingCheckFields(list);
   fields.host = records::ByteString::FromText(host);
   fields.check.status = status;
   fields.check.id = id;
-  return std::make_shared<records::GreetingCheck>(list, fields);
+  return std::make_shared<engine::GreetingCheck>(list, fields);
 }
 
 std::vector<uint8_t> StatusMessage(uint32_t id, uint32_t status) {
@@ -124,12 +124,12 @@ TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
     uint16_t message;
   };
   const Row rows[] = {
-      {ListType::kIcmp, 5, 0x303, 0x300, "ICMP Ping failed for host: ", link::MSG_ICMP_STATUS},
-      {ListType::kHttp, 6, 0x307, 0x304, "Link check failed for link: ", link::MSG_HTTP_STATUS},
-      {ListType::kFtp, 7, 0x403, 0x400, "FTP check failed for server: ", link::MSG_FTP_STATUS},
-      {ListType::kPop3, 8, 0x407, 0x404, "POP3 check failed for server: ", link::MSG_POP3_STATUS},
-      {ListType::kImap, 9, 0x503, 0x500, "IMAP check failed for server: ", link::MSG_IMAP_STATUS},
-      {ListType::kSmtp, 10, 0x507, 0x504, "SMTP check failed for server: ", link::MSG_SMTP_STATUS},
+      {ListType::kIcmp, 5, 0x303, 0x300, "ICMP Ping failed for host: ", wire::MSG_ICMP_STATUS},
+      {ListType::kHttp, 6, 0x307, 0x304, "Link check failed for link: ", wire::MSG_HTTP_STATUS},
+      {ListType::kFtp, 7, 0x403, 0x400, "FTP check failed for server: ", wire::MSG_FTP_STATUS},
+      {ListType::kPop3, 8, 0x407, 0x404, "POP3 check failed for server: ", wire::MSG_POP3_STATUS},
+      {ListType::kImap, 9, 0x503, 0x500, "IMAP check failed for server: ", wire::MSG_IMAP_STATUS},
+      {ListType::kSmtp, 10, 0x507, 0x504, "SMTP check failed for server: ", wire::MSG_SMTP_STATUS},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.list));
@@ -138,12 +138,12 @@ TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
     if (row.list == ListType::kIcmp) {
       auto fields = engine::Icmp(target);
       fields.check.id = 3;
-      f.Run(row.list, std::make_shared<records::IcmpCheck>(fields));
+      f.Run(row.list, std::make_shared<engine::IcmpCheck>(fields));
     } else if (row.list == ListType::kHttp) {
       records::HttpCheckFields fields;
       fields.url = records::ByteString::FromText(target);
       fields.check.id = 3;
-      f.Run(row.list, std::make_shared<records::HttpCheck>(fields));
+      f.Run(row.list, std::make_shared<engine::HttpCheck>(fields));
     } else {
       f.Run(row.list, Greeting(row.list, target, kNew));
     }
@@ -153,7 +153,7 @@ TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
     EXPECT_NE(f.LogText().find(std::string(row.prefix) + target + " (time-out after 3 s)\n"), std::string::npos)
         << f.LogText();
     ASSERT_EQ(f.outlet.sent.size(), 1u);
-    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, link::MSG_KIND_DATA, row.message, StatusMessage(3, kFailed)}));
+    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, row.message, StatusMessage(3, kFailed)}));
     EXPECT_TRUE(f.listsChanged.Get());
   }
 }
@@ -209,14 +209,14 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
     EXPECT_EQ(f.LogText().find("SMTP check failed"), std::string::npos);
     EXPECT_EQ(check->GetStatus(), kNew);
     ASSERT_EQ(f.outlet.sent.size(), 1u);
-    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, link::MSG_KIND_DATA, link::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
+    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, wire::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
     EXPECT_TRUE(f.listsChanged.Get());
   }
 }
 
 TEST(CheckWorker, JobWithoutRecordIsDropped) {
   CheckFixture f;
-  CheckWorker<records::IcmpCheck> worker(f.engine, ListType::kIcmp, f.FakeProbe<records::IcmpCheck>());
+  CheckWorker<engine::IcmpCheck> worker(f.engine, ListType::kIcmp, f.FakeProbe<engine::IcmpCheck>());
   engine::IcmpJob job;
   worker.Handle(job);
   EXPECT_TRUE(f.probed.empty());
@@ -258,7 +258,7 @@ TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
     auto fields = engine::Icmp("192.0.2.1");
     fields.check.failoverTrigger = c.trigger ? 1 : 0;
     fields.check.failoverKey = 0xA1B2C3D4;
-    f.Run(ListType::kIcmp, std::make_shared<records::IcmpCheck>(fields));
+    f.Run(ListType::kIcmp, std::make_shared<engine::IcmpCheck>(fields));
     EXPECT_EQ(f.ReleaseRequests(), c.requested ? 1u : 0u);
   }
 }
@@ -300,7 +300,7 @@ TEST(CheckWorker, ProbeResultKinds) {
       fields.check.status = stored;
       fields.check.failoverTrigger = 1;
       fields.check.failoverKey = 0x5EED;
-      auto check = std::make_shared<records::IcmpCheck>(fields);
+      auto check = std::make_shared<engine::IcmpCheck>(fields);
       f.Run(ListType::kIcmp, check);
 
       const std::string log = f.LogText();
@@ -348,7 +348,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   bool inProbe = false, release = false;
   int probes = 0;
   int concurrent = 0, maxConcurrent = 0;
-  const CheckWorker<records::IcmpCheck>::Probe probe = [&](const records::IcmpCheck&, const std::string&) {
+  const CheckWorker<engine::IcmpCheck>::Probe probe = [&](const engine::IcmpCheck&, const std::string&) {
     std::unique_lock lock(mutex);
     ++probes;
     maxConcurrent = std::max(maxConcurrent, ++concurrent);
@@ -358,13 +358,13 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
     --concurrent;
     return kPass;
   };
-  auto check = std::make_shared<records::IcmpCheck>(engine::Icmp("192.0.2.3"));
+  auto check = std::make_shared<engine::IcmpCheck>(engine::Icmp("192.0.2.3"));
   engine::IcmpJob job;
   job.record = check;
   job.id = 1;
 
   std::thread first([&] {
-    CheckWorker<records::IcmpCheck> worker(f.engine, ListType::kIcmp, probe, running);
+    CheckWorker<engine::IcmpCheck> worker(f.engine, ListType::kIcmp, probe, running);
     engine::IcmpJob copy = job;
     worker.Handle(copy);
   });
@@ -374,7 +374,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   }
   // Two more jobs for the check arrive at other workers while it is probed: they return at once.
   for (int i = 0; i < 2; ++i) {
-    CheckWorker<records::IcmpCheck> other(f.engine, ListType::kIcmp, probe, running);
+    CheckWorker<engine::IcmpCheck> other(f.engine, ListType::kIcmp, probe, running);
     engine::IcmpJob copy = job;
     other.Handle(copy);
   }
@@ -390,7 +390,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   EXPECT_EQ(f.outlet.sent.size(), 2u);
 
   // The check is free again.
-  CheckWorker<records::IcmpCheck> later(f.engine, ListType::kIcmp, probe, running);
+  CheckWorker<engine::IcmpCheck> later(f.engine, ListType::kIcmp, probe, running);
   engine::IcmpJob copy = job;
   later.Handle(copy);
   EXPECT_EQ(probes, 3);
@@ -401,15 +401,15 @@ TEST(CheckWorker, AFailedProbeFreesTheCheck) {
   CheckFixture f;
   auto running = std::make_shared<RunningChecks<engine::IcmpJob>>();
   int calls = 0;
-  CheckWorker<records::IcmpCheck> worker(
+  CheckWorker<engine::IcmpCheck> worker(
       f.engine, ListType::kIcmp,
-      [&](const records::IcmpCheck&, const std::string&) {
+      [&](const engine::IcmpCheck&, const std::string&) {
         if (++calls == 1) throw std::runtime_error("probe broke");
         return kPass;
       },
       running);
   engine::IcmpJob job;
-  job.record = std::make_shared<records::IcmpCheck>(engine::Icmp("192.0.2.4"));
+  job.record = std::make_shared<engine::IcmpCheck>(engine::Icmp("192.0.2.4"));
   EXPECT_THROW(worker.Handle(job), std::runtime_error);
   worker.Handle(job);
   EXPECT_EQ(calls, 2);

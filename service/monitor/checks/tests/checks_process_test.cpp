@@ -20,7 +20,7 @@ namespace velmora::checks {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace link;
+using namespace wire;
 using Data = std::vector<uint8_t>;
 using records::ListType;
 using testing::ConsoleClient;

@@ -23,7 +23,7 @@ TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
   fields.user = records::ByteString::FromText("monitor");
   fields.password = records::ByteString::FromText("pa55");
   engine::HttpJob job;
-  job.record = std::make_shared<records::HttpCheck>(fields);
+  job.record = std::make_shared<engine::HttpCheck>(fields);
   job.id = 1;
 
   HttpCheckWorkers(f.engine)()->Handle(job);

@@ -41,7 +41,7 @@ void WriteHttpList(const testing::TempMachineRoot& root, const testing::HttpTest
     records::HttpCheckFields fields;
     fields.check.interval = 1440;
     fields.url = records::ByteString::FromText(server.Url("/check/" + std::to_string(i)));
-    records::HttpCheck(fields).Write(file);
+    engine::HttpCheck(fields).Write(file);
   }
   persist::WriteFileAtomic(root.DataFolder() + std::string(records::ListFileName(records::ListType::kHttp)),
                            file.Take());
@@ -69,13 +69,13 @@ void BM_HttpChecksOfASlowServerAtOnce(benchmark::State& state) {
   long maxRssKb = 0;
   std::set<uint32_t> reported;  // check ids; the check timer may run a check again meanwhile
   for (auto _ : state) {
-    console.Send(link::MSG_HTTP_RUN, link::U32Data(0xFFFFFFFF));
+    console.Send(wire::MSG_HTTP_RUN, wire::U32Data(0xFFFFFFFF));
     reported.clear();
     auto nextSample = std::chrono::steady_clock::now();
     while (reported.size() < static_cast<size_t>(checks)) {
       const auto m = console.Receive(15s);
       if (!m) break;
-      if (m->Code() == link::MSG_HTTP_STATUS && m->Data().size() >= 4) {
+      if (m->Code() == wire::MSG_HTTP_STATUS && m->Data().size() >= 4) {
         reported.insert(static_cast<uint32_t>(m->Data()[0] | m->Data()[1] << 8 | m->Data()[2] << 16 |
                                               m->Data()[3] << 24));
       }

@@ -39,7 +39,7 @@ void WriteIcmpList(const testing::TempMachineRoot& root) {
     fields.check.interval = 1440;
     fields.timeout = 1;
     fields.target = records::ByteString::FromText("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
-    records::IcmpCheck(fields).Write(file);
+    engine::IcmpCheck(fields).Write(file);
   }
   persist::WriteFileAtomic(root.DataFolder() + std::string(records::ListFileName(records::ListType::kIcmp)),
                            file.Take());
@@ -58,13 +58,13 @@ void BM_ThousandIcmpChecksAtOnce(benchmark::State& state) {
   long maxRssKb = 0;
   int reported = 0;
   for (auto _ : state) {
-    console.Send(link::MSG_ICMP_RUN, link::U32Data(0xFFFFFFFF));
+    console.Send(wire::MSG_ICMP_RUN, wire::U32Data(0xFFFFFFFF));
     reported = 0;
     auto nextSample = std::chrono::steady_clock::now();
     while (reported < kChecks) {
       const auto m = console.Receive(5s);
       if (!m) break;
-      if (m->Code() == link::MSG_ICMP_STATUS) ++reported;
+      if (m->Code() == wire::MSG_ICMP_STATUS) ++reported;
       if (std::chrono::steady_clock::now() >= nextSample) {
         maxThreads = std::max(maxThreads, testing::ProcStatusValue(velmora.Pid(), "Threads"));
         maxRssKb = std::max(maxRssKb, testing::ProcStatusValue(velmora.Pid(), "VmRSS"));

@@ -56,14 +56,14 @@ struct Net {
   }
 };
 
-std::vector<uint8_t> Bytes(const StandbyFields& f) {
+std::vector<uint8_t> Bytes(const ha::StandbyFields& f) {
   persist::LeWriter w;
-  WriteStandby(w, f);
+  ha::WriteStandby(w, f);
   return w.Take();
 }
-std::vector<uint8_t> Bytes(const ActiveFields& f) {
+std::vector<uint8_t> Bytes(const ha::ActiveFields& f) {
   persist::LeWriter w;
-  WriteActive(w, f);
+  ha::WriteActive(w, f);
   return w.Take();
 }
 
@@ -71,7 +71,7 @@ std::vector<uint8_t> Bytes(const ActiveFields& f) {
 bool Answered(NetworkNamespace& c) {
   bool answered = false;
   c.Run([&] {
-    link::FramedSocket probe;
+    wire::FramedSocket probe;
     answered = probe.Connect(pair::kStandbyPort, kProductionText, 50ms);
   });
   return answered;
@@ -96,7 +96,7 @@ void RunFailover(benchmark::State& state, Failure failure) {
       return;
     }
     testing::TempMachineRoot rootS;
-    if (!pair::Configure(HA_MODE_STANDBY, pair::kKey, Bytes(pair::StandbyRecord(FAILOVER_ADD_IP)), "Stdby.dat")) break;
+    if (!pair::Configure(ha::HA_MODE_STANDBY, pair::kKey, Bytes(pair::StandbyRecord(ha::FAILOVER_ADD_IP)), "Stdby.dat")) break;
     testing::VelmoraUnderTest standby(rootS);
     standby.SetExecPrefix(net.s.ExecPrefix());
     // Each node is set up and started while its own machine root is the one in force.
@@ -106,7 +106,7 @@ void RunFailover(benchmark::State& state, Failure failure) {
       break;
     }
     testing::TempMachineRoot rootA;
-    if (!pair::Configure(HA_MODE_ACTIVE, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
+    if (!pair::Configure(ha::HA_MODE_ACTIVE, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
     testing::VelmoraUnderTest active(rootA);
     active.SetExecPrefix(net.a.ExecPrefix());
     if (!active.Start("pw") || !testing::WaitFor([&] { return pair::HoldsProduction(net.a, "vA"); }, 10s) ||

@@ -14,7 +14,7 @@
 namespace velmora::monitor {
 namespace {
 
-using link::ProtocolMessage;
+using wire::ProtocolMessage;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Data(const ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().end()); }
@@ -24,36 +24,36 @@ TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
   testing::VelmoraUnderTest velmora(root);
   ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
 
-  StandbyFields standby;
+  ha::StandbyFields standby;
   standby.port = 43001;
   standby.updateAllDns = 1;
-  standby.interfaceMac = MakeField<64>("020000000002");
-  MonitoredServer server;
-  server.name = MakeField<128>("web-1");
-  server.procedure = FAILOVER_ADD_IP;
+  standby.interfaceMac = ha::MakeField<64>("020000000002");
+  ha::MonitoredServer server;
+  server.name = ha::MakeField<128>("web-1");
+  server.procedure = ha::FAILOVER_ADD_IP;
   server.address = 0x6400000A;
   server.mask = 0x00FFFFFF;
   server.boundChecks = {{0, 0x1234, 2, 135}, {0, 0x99, 1, 142}};
   standby.servers = {server};
   persist::LeWriter sw;
-  WriteStandby(sw, standby);
+  ha::WriteStandby(sw, standby);
   const Bytes standbyBytes = sw.Take();
-  ActiveFields active;
+  ha::ActiveFields active;
   active.standbyAddress = 0x0200000A;
-  active.computerId = MakeField<128>("web-1");
+  active.computerId = ha::MakeField<128>("web-1");
   persist::LeWriter aw;
-  WriteActive(aw, active);
+  ha::WriteActive(aw, active);
   const Bytes activeBytes = aw.Take();
 
   {
     testing::ConsoleClient c;
     ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
-    ASSERT_TRUE(c.Send(link::MSG_SET_STANDBY, standbyBytes));
-    const auto stored = c.Expect(link::MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+    ASSERT_TRUE(c.Send(wire::MSG_SET_STANDBY, standbyBytes));
+    const auto stored = c.Expect(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
     ASSERT_TRUE(stored);
     EXPECT_EQ(Data(*stored), standbyBytes);
-    ASSERT_TRUE(c.Send(link::MSG_SET_ACTIVE, activeBytes));
-    const auto storedActive = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS);
+    ASSERT_TRUE(c.Send(wire::MSG_SET_ACTIVE, activeBytes));
+    const auto storedActive = c.Expect(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS);
     ASSERT_TRUE(storedActive);
     EXPECT_EQ(Data(*storedActive), activeBytes);
   }
@@ -64,12 +64,12 @@ TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
   ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
   testing::ConsoleClient c;
   ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
-  ASSERT_TRUE(c.Send(link::MSG_GET_STANDBY));
-  const auto standbyAgain = c.Expect(link::MSG_KIND_DATA, link::MSG_STANDBY_SETTINGS);
+  ASSERT_TRUE(c.Send(wire::MSG_GET_STANDBY));
+  const auto standbyAgain = c.Expect(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
   ASSERT_TRUE(standbyAgain);
   EXPECT_EQ(Data(*standbyAgain), standbyBytes);
-  ASSERT_TRUE(c.Send(link::MSG_GET_ACTIVE));
-  const auto activeAgain = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_SETTINGS);
+  ASSERT_TRUE(c.Send(wire::MSG_GET_ACTIVE));
+  const auto activeAgain = c.Expect(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS);
   ASSERT_TRUE(activeAgain);
   EXPECT_EQ(Data(*activeAgain), activeBytes);
 }

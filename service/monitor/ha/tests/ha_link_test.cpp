@@ -25,8 +25,8 @@ using engine::HaCommand;
 using testing::WaitFor;
 
 // A message of the standby link.
-link::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
-  return link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data));
+wire::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
+  return wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data));
 }
 
 const LinkKey kKey(32, 0x42);
@@ -54,12 +54,12 @@ struct Side {
   void Push(uint32_t command) { pool.Queue().Push(HaCommand{command, 0, {}}); }
   // Watches the server "web" (taken over by the account "home") and listens on `port`.
   bool Listen(uint16_t port) {
-    StandbyFields s;
+    ha::StandbyFields s;
     s.port = port;
     s.listenAddress = testing::Ipv4("127.0.0.1");
-    MonitoredServer web;
-    web.name = MakeField<128>("web");
-    web.dnsAccount = MakeField<128>("home");
+    ha::MonitoredServer web;
+    web.name = ha::MakeField<128>("web");
+    web.dnsAccount = ha::MakeField<128>("home");
     s.servers = {web};
     f.engine.Standby().SetFields(s);
     f.settings.SetHaMode(engine::HA_MODE_STANDBY);
@@ -69,11 +69,11 @@ struct Side {
   // Connects as the active node "web" to the standby on `port`; its production interface is
   // the one with the hardware address `mac`.
   void Connect(uint16_t port, const std::string& mac = "") {
-    ActiveFields a;
+    ha::ActiveFields a;
     a.standbyAddress = testing::Ipv4("127.0.0.1");
     a.standbyPort = port;
-    a.computerId = MakeField<128>("web");
-    a.interfaceMac = MakeField<64>(mac);
+    a.computerId = ha::MakeField<128>("web");
+    a.interfaceMac = ha::MakeField<64>(mac);
     f.engine.Active().SetFields(a);
     f.settings.SetHaMode(engine::HA_MODE_ACTIVE);
     Push(engine::HA_CMD_CONNECT);
@@ -88,7 +88,7 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 uint16_t FreePort() {
-  link::FramedSocket probe;
+  wire::FramedSocket probe;
   if (!probe.Listen(0, "127.0.0.1", 1)) return 0;
   return probe.LocalPort();
 }
@@ -144,11 +144,11 @@ class RawActive {
   bool Connected() const { return connected_; }
 
   bool Send(uint16_t code, std::vector<uint8_t> data = {}) {
-    return socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, code, std::move(data)).Serialise());
+    return socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data)).Serialise());
   }
-  std::optional<link::ProtocolMessage> Next(std::chrono::milliseconds timeout = 2s) {
+  std::optional<wire::ProtocolMessage> Next(std::chrono::milliseconds timeout = 2s) {
     std::vector<uint8_t> payload;
-    link::ProtocolMessage m;
+    wire::ProtocolMessage m;
     if (!socket_.ReceiveFrame(payload, timeout) || !m.Read(payload)) return std::nullopt;
     return m;
   }
@@ -177,10 +177,10 @@ class RawActive {
     socket_.ReceiveFrame(payload, 2s);
     return socket_.IsClosed();
   }
-  link::FramedSocket& Socket() { return socket_; }
+  wire::FramedSocket& Socket() { return socket_; }
 
  private:
-  link::FramedSocket socket_;
+  wire::FramedSocket socket_;
   bool connected_ = false;
 };
 
@@ -315,7 +315,7 @@ class ScriptedStandby {
     if (!proven || !CheckLinkProof(kKey, LinkRole::kActive, mine, theirs, proven->Data())) return false;
     if (!Next(engine::HA_HELLO)) return false;
     persist::LeWriter init;
-    init.WriteU32(FAILOVER_ADD_IP);
+    init.WriteU32(ha::FAILOVER_ADD_IP);
     init.WriteU32(kProduction);
     init.WriteU32(kMask);
     return peer_.SendFrame(LinkMessage(engine::HA_INIT, init.Take()).Serialise()) &&
@@ -335,15 +335,15 @@ class ScriptedStandby {
   }
 
  private:
-  std::optional<link::ProtocolMessage> Next(uint16_t code) {
+  std::optional<wire::ProtocolMessage> Next(uint16_t code) {
     std::vector<uint8_t> payload;
-    link::ProtocolMessage message;
+    wire::ProtocolMessage message;
     if (!peer_.ReceiveFrame(payload, 5s) || !message.Read(payload) || message.Code() != code) return std::nullopt;
     return message;
   }
 
-  link::FramedSocket listener_;
-  link::FramedSocket peer_;
+  wire::FramedSocket listener_;
+  wire::FramedSocket peer_;
 };
 
 // An active whose production interface (index 2) is a fake one, linked to a scripted standby.
@@ -414,12 +414,12 @@ TEST(HaLinkTest, HowTheLinkEndsDecidesWhetherTheHeartbeatReconnects) {
     ASSERT_TRUE(WaitFor(ended, 5s)) << p.active.f.LogText();
     std::this_thread::sleep_for(100ms);  // the disconnect a close queues has run
     EXPECT_EQ(p.Holds(), c.keepsAddress) << p.active.f.LogText();
-    EXPECT_EQ(p.ReleaseAction(), c.keepsAddress ? static_cast<int32_t>(FAILOVER_ADD_IP) : kNoReleaseAction);
+    EXPECT_EQ(p.ReleaseAction(), c.keepsAddress ? static_cast<int32_t>(ha::FAILOVER_ADD_IP) : kNoReleaseAction);
 
     p.active.Push(engine::HA_CMD_HEARTBEAT);
     EXPECT_EQ(p.standby.Greet(c.reconnects ? 5s : 500ms), c.reconnects);
     if (c.reconnects) {
-      EXPECT_TRUE(WaitFor([&] { return p.Holds() && p.ReleaseAction() == FAILOVER_ADD_IP; }, 5s));
+      EXPECT_TRUE(WaitFor([&] { return p.Holds() && p.ReleaseAction() == ha::FAILOVER_ADD_IP; }, 5s));
       // Made again, the link holds the one address: kept after the broken frame, added anew after the reset.
       const auto changes = p.interfaces.Changes();
       EXPECT_EQ(std::count(changes.begin(), changes.end(), "add 2 10.0.0.100/24"), c.keepsAddress ? 1 : 2);

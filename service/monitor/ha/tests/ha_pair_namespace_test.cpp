@@ -77,13 +77,13 @@ class HaPair : public ::testing::Test {
   }
 
   // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
-  void StartStandby(uint32_t procedure = FAILOVER_ADD_IP, std::vector<BoundCheck> checks = {},
+  void StartStandby(uint32_t procedure = ha::FAILOVER_ADD_IP, std::vector<ha::BoundCheck> checks = {},
                     const std::function<void()>& prepare = {}, const std::vector<std::string>& env = {}) {
     rootS_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    StandbyFields record = pair::StandbyRecord(procedure);
+    ha::StandbyFields record = pair::StandbyRecord(procedure);
     record.servers[0].boundChecks = std::move(checks);
-    WriteStandby(w, record);
+    ha::WriteStandby(w, record);
     ASSERT_TRUE(pair::Configure(2, kKey, w.Take(), "Stdby.dat"));
     if (prepare) prepare();
     standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
@@ -97,7 +97,7 @@ class HaPair : public ::testing::Test {
     active_.reset();
     if (!rootA_) rootA_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    WriteActive(w, pair::ActiveRecord(id));
+    ha::WriteActive(w, pair::ActiveRecord(id));
     ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
     active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
     active_->SetExecPrefix(nsA_.ExecPrefix());
@@ -117,16 +117,16 @@ class HaPair : public ::testing::Test {
   }
 
   uint32_t Mode(ConsoleClient& c) {
-    c.Send(link::MSG_GET_HA_MODE);
-    const auto answer = c.Expect(link::MSG_KIND_DATA, link::MSG_HA_MODE);
-    return answer ? link::ReadU32Data(*answer).value_or(99) : 99;
+    c.Send(wire::MSG_GET_HA_MODE);
+    const auto answer = c.Expect(wire::MSG_KIND_DATA, wire::MSG_HA_MODE);
+    return answer ? wire::ReadU32Data(*answer).value_or(99) : 99;
   }
 
   // Whether the active's link to its standby is open, as its console is told.
   bool LinkOpen(ConsoleClient& c) {
-    c.Send(link::MSG_GET_ACTIVE_LINK);
-    const auto state = c.Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
-    return state && link::ReadU32Data(*state) == 1u;
+    c.Send(wire::MSG_GET_ACTIVE_LINK);
+    const auto state = c.Expect(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_LINK_STATE);
+    return state && wire::ReadU32Data(*state) == 1u;
   }
 
   // Stops the standby and starts it again under its own machine root.
@@ -167,16 +167,16 @@ TEST_F(HaPair, HelloConnectsAndTheConsolesGoodbyeDisconnectsWithoutFailover) {
   auto consoleS = Console(nsS_, *standby_);
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleS && consoleA);
-  ASSERT_TRUE(consoleS->Send(link::MSG_GET_TARGET_STATE, link::TextData(std::string("web-1\0", 6))));
-  const auto state = consoleS->Expect(link::MSG_KIND_DATA, link::MSG_TARGET_STATE);
+  ASSERT_TRUE(consoleS->Send(wire::MSG_GET_TARGET_STATE, wire::TextData(std::string("web-1\0", 6))));
+  const auto state = consoleS->Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE);
   ASSERT_TRUE(state);
   EXPECT_EQ(state->Data()[0], 1);  // connected
-  ASSERT_TRUE(consoleA->Send(link::MSG_GET_ACTIVE_LINK));
-  const auto link = consoleA->Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
+  ASSERT_TRUE(consoleA->Send(wire::MSG_GET_ACTIVE_LINK));
+  const auto link = consoleA->Expect(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_LINK_STATE);
   ASSERT_TRUE(link);
-  EXPECT_EQ(link::ReadU32Data(*link), 1u);
+  EXPECT_EQ(wire::ReadU32Data(*link), 1u);
 
-  ASSERT_TRUE(consoleA->Send(link::MSG_ACTIVE_LINK, link::U32Data(0)));
+  ASSERT_TRUE(consoleA->Send(wire::MSG_ACTIVE_LINK, wire::U32Data(0)));
   // The goodbye and then the close each mark the server disconnected; no fail-over follows.
   ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "web-1: Successfuly disconnected!") == 2; }, 5s))
       << standby_->Log();
@@ -218,7 +218,7 @@ TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
 
   ArpCapture heardByStandby(nsS_, "vS");
   ASSERT_TRUE(heardByStandby.ok());
-  ASSERT_TRUE(consoleA->Send(link::MSG_FAILBACK));
+  ASSERT_TRUE(consoleA->Send(wire::MSG_FAILBACK));
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
   // The address is there a moment before the line is logged.
@@ -253,7 +253,7 @@ TEST_F(HaPair, RestartedStandbyGivesBackWithoutForceTheAddressItTookOver) {
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
-  ASSERT_TRUE(consoleA->Send(link::MSG_FAILBACK));
+  ASSERT_TRUE(consoleA->Send(wire::MSG_FAILBACK));
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
   EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!")) << standby_->Log();
@@ -309,12 +309,12 @@ TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
   active_->Stop();
 
   // A client that skips the proof and says hello at once is closed without a word.
-  link::FramedSocket raw;
+  wire::FramedSocket raw;
   bool closed = false;
   nsA_.Run([&] {
     ASSERT_TRUE(raw.Connect(kStandbyPort, "10.77.0.2", 2s));
     ASSERT_TRUE(raw.SendFrame(
-        link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_HELLO, link::TextData(std::string("web-1\0", 6)))
+        wire::ProtocolMessage(wire::MSG_KIND_DATA, engine::HA_HELLO, wire::TextData(std::string("web-1\0", 6)))
             .Serialise()));
     std::vector<uint8_t> payload;
     raw.ReceiveFrame(payload, 2s);
@@ -328,9 +328,9 @@ TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
   // The standby closes the link right after the unknown hello.
   ASSERT_TRUE(WaitFor(
       [&] {
-        consoleA->Send(link::MSG_GET_ACTIVE_LINK);
-        const auto state = consoleA->Expect(link::MSG_KIND_DATA, link::MSG_ACTIVE_LINK_STATE);
-        return state && link::ReadU32Data(*state) == 0u && Has(*active_, "Velmora has started!");
+        consoleA->Send(wire::MSG_GET_ACTIVE_LINK);
+        const auto state = consoleA->Expect(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_LINK_STATE);
+        return state && wire::ReadU32Data(*state) == 0u && Has(*active_, "Velmora has started!");
       },
       5s));
   std::this_thread::sleep_for(300ms);
@@ -345,7 +345,7 @@ TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
 TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
   const std::string target = "10.77.0.99";  // nobody answers there
   const uint32_t key = records::FailoverKeyFor(records::ByteString::FromText(target), records::ListType::kIcmp);
-  StartStandby(FAILOVER_ADD_IP, {{0, key, 2, 135}});
+  StartStandby(ha::FAILOVER_ADD_IP, {{0, key, 2, 135}});
   StartActive();
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
@@ -359,15 +359,15 @@ TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
   check.target = records::ByteString::FromText(target);
   persist::LeWriter w;
   records::WriteFields(w, check);
-  ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_ADD, w.Take()));
-  ASSERT_TRUE(consoleS->Expect(link::MSG_KIND_DATA, link::MSG_ICMP_ADD));
+  ASSERT_TRUE(consoleS->Send(wire::MSG_ICMP_ADD, w.Take()));
+  ASSERT_TRUE(consoleS->Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD));
   const std::string failed = "ICMP Ping failed for host: " + target;
   for (size_t run = 1; run <= 3; ++run) {
     if (run == 3) {
       EXPECT_FALSE(HoldsProduction(nsS_, "vS"));  // two failures are not enough
       EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
     }
-    ASSERT_TRUE(consoleS->Send(link::MSG_ICMP_RUN, link::U32Data(0xFFFFFFFF)));
+    ASSERT_TRUE(consoleS->Send(wire::MSG_ICMP_RUN, wire::U32Data(0xFFFFFFFF)));
     ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), failed) == run; }, 5s)) << standby_->Log();
   }
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log() << active_->Log();
@@ -386,11 +386,11 @@ TEST_F(HaPair, KilledActiveIsTakenOverByTheDnsAccount) {
     engine::ServiceSettings settings;
     settings.Load();
     const std::string data = settings.GetDataFolder();
-    records::ListEncoder accounts;
-    accounts.Append(records::DdnsAccount(engine::Account(1, 1, "home", testing::UpdateSettings(2, "moved"))));
+    engine::ListEncoder accounts;
+    accounts.Append(engine::DdnsAccount(engine::Account(1, 1, "home", testing::UpdateSettings(2, "moved"))));
     ASSERT_TRUE(persist::WriteFileAtomic(data + "ddns.dat", std::move(accounts).Finish()));
-    records::ListEncoder notifiers;
-    notifiers.Append(records::NotificationMethod(engine::Notifier(1, "mail")));
+    engine::ListEncoder notifiers;
+    notifiers.Append(engine::NotificationMethod(engine::Notifier(1, "mail")));
     ASSERT_TRUE(persist::WriteFileAtomic(data + "notif.dat", std::move(notifiers).Finish()));
     engine::IpCache cache(data);
     cache.Set(1, "10.77.0.2");
@@ -400,7 +400,7 @@ TEST_F(HaPair, KilledActiveIsTakenOverByTheDnsAccount) {
     settings.SetEventMask(mask);
     ASSERT_TRUE(settings.Save());
   };
-  StartStandby(FAILOVER_DNS, {}, prepare, {std::string(testing::kTestPluginLogVariable) + "=" + calls});
+  StartStandby(ha::FAILOVER_DNS, {}, prepare, {std::string(testing::kTestPluginLogVariable) + "=" + calls});
   StartActive();
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 10s)) << standby_->Log();
   const auto pluginCalls = [&] { return persist::ReadTextFile(calls).value_or(""); };
@@ -429,7 +429,7 @@ class SilentActive {
   }
   bool Receive(uint16_t code, std::chrono::milliseconds timeout) {
     std::vector<uint8_t> payload;
-    link::ProtocolMessage message;
+    wire::ProtocolMessage message;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
       if (!socket_.ReceiveFrame(payload, 100ms)) continue;
@@ -445,20 +445,20 @@ class SilentActive {
     const auto fileKey = LoadLinkKey(why);
     if (!fileKey || !socket_.Connect(kStandbyPort, "10.77.0.2", 2s)) return false;
     const std::vector<uint8_t> mine(kChallengeSize, 0x5A);
-    if (!socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise())) return false;
+    if (!socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise())) return false;
     std::vector<uint8_t> payload;
-    link::ProtocolMessage answer;
+    wire::ProtocolMessage answer;
     if (!socket_.ReceiveFrame(payload, 2s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) return false;
     const auto theirs = answer.Data().first(kChallengeSize);
     const auto proof = LinkProof(*fileKey, LinkRole::kActive, theirs, mine);
-    return socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_PROOF, proof).Serialise()) &&
+    return socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_PROOF, proof).Serialise()) &&
            socket_.SendFrame(
-               link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_HELLO, link::TextData(std::string("web-1\0", 6)))
+               wire::ProtocolMessage(wire::MSG_KIND_DATA, engine::HA_HELLO, wire::TextData(std::string("web-1\0", 6)))
                    .Serialise()) &&
            Receive(engine::HA_INIT, 2s) &&
-           socket_.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, engine::HA_READY).Serialise());
+           socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, engine::HA_READY).Serialise());
   }
-  link::FramedSocket socket_;
+  wire::FramedSocket socket_;
 };
 
 TEST_F(HaPair, AnActiveThatNeitherAnswersNorClosesIsTakenOverAfterThreeSeconds) {
@@ -468,7 +468,7 @@ TEST_F(HaPair, AnActiveThatNeitherAnswersNorClosesIsTakenOverAfterThreeSeconds) 
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 5s)) << standby_->Log();
   auto consoleS = Console(nsS_, *standby_);
   ASSERT_TRUE(consoleS);
-  ASSERT_TRUE(consoleS->Send(link::MSG_FAILOVER, link::TextData(std::string("web-1\0", 6))));
+  ASSERT_TRUE(consoleS->Send(wire::MSG_FAILOVER, wire::TextData(std::string("web-1\0", 6))));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(silent.Receive(engine::HA_FAILOVER_REQUEST, 2s));  // the release request, left unanswered
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 6s)) << standby_->Log();
@@ -496,8 +496,8 @@ TEST_F(HaPair, AnActiveReconnectingWhileItsOldSessionIsHalfOpenCausesNoFailover)
   auto consoleS = Console(nsS_, *standby_);
   ASSERT_TRUE(consoleS);
   EXPECT_EQ(Mode(*consoleS), 2u);
-  ASSERT_TRUE(consoleS->Send(link::MSG_GET_TARGET_STATE, link::TextData(std::string("web-1\0", 6))));
-  const auto state = consoleS->Expect(link::MSG_KIND_DATA, link::MSG_TARGET_STATE);
+  ASSERT_TRUE(consoleS->Send(wire::MSG_GET_TARGET_STATE, wire::TextData(std::string("web-1\0", 6))));
+  const auto state = consoleS->Expect(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE);
   ASSERT_TRUE(state);
   EXPECT_EQ(state->Data()[0], 1);  // still connected, through the new session
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
@@ -514,21 +514,21 @@ TEST_F(HaPair, IdleAndJunkConnectionsDoNotKeepTheActiveOut) {
   StartStandby();
   std::this_thread::sleep_for(300ms);
   const long idle = testing::ResidentKb(standby_->Pid());
-  std::vector<std::unique_ptr<link::FramedSocket>> crowd;
-  const std::vector<uint8_t> junk(link::kMaxFramePayload, 'j');
+  std::vector<std::unique_ptr<wire::FramedSocket>> crowd;
+  const std::vector<uint8_t> junk(wire::kMaxFramePayload, 'j');
   nsA_.Run([&] {
     // All at once (threads made here share the namespace).
     std::vector<std::thread> senders;
     for (int i = 0; i < kCrowd; ++i) {
       senders.emplace_back([&junk] {
-        link::FramedSocket s;
+        wire::FramedSocket s;
         ASSERT_TRUE(s.Connect(kStandbyPort, "10.77.0.2", 2s));
         EXPECT_FALSE(s.SendFrame(junk, 2s));  // closed by the standby after the frame's header
       });
     }
     for (auto& t : senders) t.join();
     for (int i = 0; i < kCrowd; ++i) {
-      crowd.push_back(std::make_unique<link::FramedSocket>());
+      crowd.push_back(std::make_unique<wire::FramedSocket>());
       ASSERT_TRUE(crowd.back()->Connect(kStandbyPort, "10.77.0.2", 2s));
     }
   });
@@ -554,15 +554,15 @@ TEST_F(HaPair, AWrongKeyLoopIsHeldBackAndTheLogGrowsByAFewLines) {
   nsA_.Run([&] {
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) {
-      link::FramedSocket s;
+      wire::FramedSocket s;
       if (!s.Connect(kStandbyPort, "10.77.0.2", 1s)) continue;
       const std::vector<uint8_t> mine(kChallengeSize, 0x33);
-      ASSERT_TRUE(s.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise()));
+      ASSERT_TRUE(s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise()));
       std::vector<uint8_t> payload;
-      link::ProtocolMessage answer;
+      wire::ProtocolMessage answer;
       if (!s.ReceiveFrame(payload, 5s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) continue;
       const auto theirs = answer.Data().first(kChallengeSize);
-      s.SendFrame(link::ProtocolMessage(link::MSG_KIND_DATA, HA_AUTH_PROOF, LinkProof(wrong, LinkRole::kActive, theirs, mine))
+      s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_PROOF, LinkProof(wrong, LinkRole::kActive, theirs, mine))
                       .Serialise());
       s.ReceiveFrame(payload, 2s);
       EXPECT_TRUE(s.IsClosed());
@@ -596,16 +596,16 @@ TEST_F(HaPair, StoppingTheActiveNeverLeavesTheAddressBehind) {
       ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
     }
     // The standby takes over once the link is gone; it holds the address exactly when taken over.
-    ASSERT_TRUE(WaitFor([&] { return Mode(*consoleS) == monitor::HA_MODE_TAKEN_OVER; }, 5s)) << standby_->Log();
+    ASSERT_TRUE(WaitFor([&] { return Mode(*consoleS) == ha::HA_MODE_TAKEN_OVER; }, 5s)) << standby_->Log();
     EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
-    ASSERT_TRUE(consoleS->Send(link::MSG_SET_HA_MODE, [] {
+    ASSERT_TRUE(consoleS->Send(wire::MSG_SET_HA_MODE, [] {
       persist::LeWriter w;
-      w.WriteU32(monitor::HA_MODE_STANDBY);
+      w.WriteU32(ha::HA_MODE_STANDBY);
       w.WriteU32(1);  // forced
       return w.Take();
     }()));
     // The answer may be preceded by the take-over's own mode report: the state decides.
-    ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsS_, "vS") && Mode(*consoleS) == monitor::HA_MODE_STANDBY; },
+    ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsS_, "vS") && Mode(*consoleS) == ha::HA_MODE_STANDBY; },
                         5s))
         << standby_->Log();
   }

@@ -24,14 +24,14 @@ inline const uint32_t kProduction = testing::Ipv4("10.77.0.100");
 inline const uint32_t kMask = testing::Ipv4("255.255.255.0");
 
 // The standby watches "web-1" (veth 02:00:00:00:00:0b) and listens from the start.
-inline StandbyFields StandbyRecord(uint32_t procedure) {
-  StandbyFields f;
+inline ha::StandbyFields StandbyRecord(uint32_t procedure) {
+  ha::StandbyFields f;
   f.listenAtStartup = 1;
   f.port = kStandbyPort;
-  f.interfaceMac = MakeField<64>("02000000000B");
-  MonitoredServer s;
-  s.name = MakeField<128>("web-1");
-  s.dnsAccount = MakeField<128>("home");
+  f.interfaceMac = ha::MakeField<64>("02000000000B");
+  ha::MonitoredServer s;
+  s.name = ha::MakeField<128>("web-1");
+  s.dnsAccount = ha::MakeField<128>("home");
   s.procedure = procedure;
   s.address = kProduction;
   s.mask = kMask;
@@ -40,13 +40,13 @@ inline StandbyFields StandbyRecord(uint32_t procedure) {
 }
 
 // The active (veth 02:00:00:00:00:0a) connects to 10.77.0.2 from the start.
-inline ActiveFields ActiveRecord(const std::string& id) {
-  ActiveFields f;
+inline ha::ActiveFields ActiveRecord(const std::string& id) {
+  ha::ActiveFields f;
   f.standbyAddress = testing::Ipv4("10.77.0.2");
   f.standbyPort = kStandbyPort;
   f.connectAtStartup = 1;
-  f.computerId = MakeField<128>(id);
-  f.interfaceMac = MakeField<64>("02000000000A");
+  f.computerId = ha::MakeField<128>(id);
+  f.interfaceMac = ha::MakeField<64>("02000000000A");
   return f;
 }
 

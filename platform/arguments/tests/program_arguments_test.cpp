@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/product/product_info.h"
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 
-namespace velmora::program {
+namespace velmora::arguments {
 namespace {
 
 constexpr ProgramUsage kUsage{"tool", "[--dir DIR]", "Does one thing."};
@@ -42,4 +42,4 @@ TEST(ProgramArguments, ARefusalNamesTheArgumentAndTheUsageAndEndsWithStatusTwo) 
 }
 
 }  // namespace
-}  // namespace velmora::program
+}  // namespace velmora::arguments

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::program {
+namespace velmora::arguments {
 
 inline constexpr int kUsageExitCode = 2;
 
@@ -32,4 +32,4 @@ std::optional<int> AnswerHelpOrVersion(const ProgramUsage& usage, std::span<cons
 // Writes that `argument` is not known, and the usage line, to `err`; kUsageExitCode.
 int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err);
 
-}  // namespace velmora::program
+}  // namespace velmora::arguments

@@ -1,8 +1,8 @@
-#include "platform/program/program_arguments.h"
+#include "platform/arguments/program_arguments.h"
 
 #include "platform/product/product_info.h"
 
-namespace velmora::program {
+namespace velmora::arguments {
 
 std::string UsageLine(const ProgramUsage& usage) {
   std::string line = "usage: " + std::string(usage.name);
@@ -35,4 +35,4 @@ int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::os
   return kUsageExitCode;
 }
 
-}  // namespace velmora::program
+}  // namespace velmora::arguments

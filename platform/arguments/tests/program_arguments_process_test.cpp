@@ -11,7 +11,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
 
-namespace velmora::program {
+namespace velmora::arguments {
 namespace {
 
 using velmora::testing::ProgramPath;
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramArguments, ::testing::ValuesIn(kPr
                          });
 
 }  // namespace
-}  // namespace velmora::program
+}  // namespace velmora::arguments
