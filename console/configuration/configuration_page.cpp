@@ -15,6 +15,7 @@
 #include "console/configuration/proxy_dialog.h"
 #include "console/sheet/console_sheet.h"
 #include "console/widgets/modal_dialog.h"
+#include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "plugins/view_common/message_box.h"
 #include "protocol/ha/ha_mode.h"
@@ -41,12 +42,6 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* id) {
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* id) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(id);
-  return button;
-}
-
 }  // namespace
 
 ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
@@ -58,7 +53,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   role_->setObjectName("1000");
   role_->addItems({"Standalone", "Active (Production)", "Standby (Reserve)"});
   role_->setCurrentIndex(-1);
-  setNow_ = Button(this, "Set now!", "1033");
+  setNow_ = NamedButton(this, "Set now!", "1033");
   status_ = new QLabel("Unknown status.", this);
   status_->setObjectName("1034");
   roleGrid->addWidget(new QLabel("Set computer as:", this), 0, 0);
@@ -72,7 +67,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   auto* version = new QGroupBox("Check for new version", this);
   auto* versionRow = new QHBoxLayout(version);
   versionDays_ = NumberEdit(version, "1002");
-  auto* checkVersion = Button(version, "Check version now!", "1004");
+  auto* checkVersion = NamedButton(version, "Check version now!", "1004");
   versionRow->addWidget(new QLabel("Check every:", version));
   versionRow->addWidget(versionDays_);
   versionRow->addWidget(new QLabel("days;", version));
@@ -85,8 +80,8 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   logLimit_ = NumberEdit(log, "1010");
   logSize_ = ReadOnlyEdit(log, "1011");
   logSize_->setText("0");
-  auto* openLog = Button(log, "Open log file", "1009");
-  auto* purge = Button(log, "Purge now!", "1012");
+  auto* openLog = NamedButton(log, "Open log file", "1009");
+  auto* purge = NamedButton(log, "Purge now!", "1012");
   logGrid->addWidget(new QLabel("Log file max size [bytes]:", log), 0, 0);
   logGrid->addWidget(logLimit_, 0, 1);
   logGrid->addWidget(openLog, 0, 2);
@@ -98,7 +93,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   auto* proxyGroup = new QGroupBox("Service proxy settings", this);
   auto* proxyRow = new QHBoxLayout(proxyGroup);
   proxy_ = ReadOnlyEdit(proxyGroup, "1013");
-  auto* modify = Button(proxyGroup, "Modify...", "1014");
+  auto* modify = NamedButton(proxyGroup, "Modify...", "1014");
   proxyRow->addWidget(new QLabel("Proxy Server:", proxyGroup));
   proxyRow->addWidget(proxy_, 1);
   proxyRow->addWidget(modify);
@@ -107,7 +102,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   auto* updates = new QGridLayout;
   forcedDays_ = NumberEdit(this, "1016");
   forcedDays_->setAlignment(Qt::AlignRight);
-  auto* forceNow = Button(this, "Force now!", "1023");
+  auto* forceNow = NamedButton(this, "Force now!", "1023");
   retryLimit_ = NumberEdit(this, "1017");
   updates->addWidget(new QLabel("Force updates every:", this), 0, 0);
   updates->addWidget(forcedDays_, 0, 1);
@@ -120,7 +115,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   layout->addLayout(updates);
 
   auto* saveRow = new QHBoxLayout;
-  auto* save = Button(this, "Save", "1001");
+  auto* save = NamedButton(this, "Save", "1001");
   saveRow->addStretch();
   saveRow->addWidget(save);
   layout->addLayout(saveRow);

@@ -14,6 +14,7 @@
 #include "console/status/service_note.h"
 #include "console/widgets/address_check.h"
 #include "console/widgets/form_dialog.h"
+#include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
 #include "plugins/view_common/ip_address_edit.h"
@@ -28,20 +29,6 @@ namespace {
 
 using namespace wire;
 
-constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
-
-QCheckBox* Check(QWidget* parent, const char* text, const char* id) {
-  auto* box = new QCheckBox(text, parent);
-  box->setObjectName(id);
-  return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(id);
-  return button;
-}
-
 }  // namespace
 
 ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
@@ -53,9 +40,9 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   port_ = new QLineEdit(this);
   port_->setObjectName("1002");
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), port_));
-  shutdown_ = Check(this, "Shut down system at failover;", "1003");
-  connectAtStartup_ = Check(this, "Connect at start-up;", "1006");
-  useComputerName_ = Check(this, "Use computer name as ID;", "1021");
+  shutdown_ = NamedCheckBox(this, "Shut down system at failover;", "1003");
+  connectAtStartup_ = NamedCheckBox(this, "Connect at start-up;", "1006");
+  useComputerName_ = NamedCheckBox(this, "Use computer name as ID;", "1021");
   computerId_ = new QLineEdit(this);
   computerId_->setObjectName("1010");
   computerId_->setMaxLength(127);
@@ -63,10 +50,10 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   interfaces_->setObjectName("1000");
   SetUpProductionInterfaces(*interfaces_);
   ClearProductionInterfaces(*interfaces_, kNotConnected);
-  save_ = Button(this, "Save", "1001");
-  connect_ = Button(this, "Connect", "1022");
+  save_ = NamedButton(this, "Save", "1001");
+  connect_ = NamedButton(this, "Connect", "1022");
   connect_->setCheckable(true);
-  failback_ = Button(this, "Failback", "1009");
+  failback_ = NamedButton(this, "Failback", "1009");
   failback_->setEnabled(false);
   SetTabChain({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_, save_,
                connect_, failback_});

@@ -21,6 +21,9 @@ namespace velmora::tessaly {
 void FillProductionInterfaces(QComboBox& combo, std::span<const uint8_t> listText, const std::string& keptMac);
 // Empties the combo; `why` says what it waits for (or that there is no connection).
 void ClearProductionInterfaces(QComboBox& combo, const QString& why);
+
+// What the interface box says while the service's interface list is on its way.
+inline constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 // The physical-address text of the chosen item; nothing without a choice.
 std::optional<std::string> SelectedInterfaceMac(const QComboBox& combo);
 // Sets up a page's combo: it never measures its items, however many there are.

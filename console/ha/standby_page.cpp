@@ -20,6 +20,7 @@
 #include "console/widgets/address_check.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/form_dialog.h"
+#include "console/widgets/named_controls.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
@@ -36,14 +37,7 @@ namespace {
 
 using namespace wire;
 
-constexpr const char* kWaitingForInterfaces = "Waiting for the service's interfaces...";
 constexpr int kConnectedRole = Qt::UserRole;
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(id);
-  return button;
-}
 
 // A row's name as a 128-byte field holds it.
 std::string RowName(const QTreeWidgetItem& row) {
@@ -71,11 +65,11 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   targets_ = new QTreeWidget(this);
   targets_->setObjectName("1008");
   CreateColumns(*targets_, ColumnSet::kStandbyTargets);
-  save_ = Button(this, "Save", "1001");
-  add_ = Button(this, "Add", "1009");
-  delete_ = Button(this, "Delete", "1012");
-  modify_ = Button(this, "Modify", "1013");
-  auto* failover = Button(this, "Failover", "1014");
+  save_ = NamedButton(this, "Save", "1001");
+  add_ = NamedButton(this, "Add", "1009");
+  delete_ = NamedButton(this, "Delete", "1012");
+  modify_ = NamedButton(this, "Modify", "1013");
+  auto* failover = NamedButton(this, "Failover", "1014");
   updateDns_ = new QCheckBox("Update all DNS accounts after failover;", this);
   updateDns_->setObjectName("1003");
   listenAtStartup_ = new QCheckBox("Start listening at start-up;", this);
@@ -84,7 +78,7 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   interfaces_->setObjectName("1000");
   SetUpProductionInterfaces(*interfaces_);
   ClearProductionInterfaces(*interfaces_, kNotConnected);
-  start_ = Button(this, "Start", "1021");
+  start_ = NamedButton(this, "Start", "1021");
   start_->setCheckable(true);
   SetTabChain({address_, port_, targets_, add_, delete_, modify_, failover, updateDns_, listenAtStartup_, interfaces_,
                save_, start_});

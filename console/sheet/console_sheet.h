@@ -54,7 +54,6 @@ class ConsoleSheet : public QDialog {
 
   // A page asks for answers: appended to the registry (a null page is ignored).
   void RegisterPage(uint32_t id, PageReceiver* page) { registry_.Register(id, page); }
-  PageReceiver* FindPage(uint32_t id) const { return registry_.Find(id); }
   // Hands `receiver` the entries of the page registered under `id`, one call each, on a later
   // turn of the event loop and only while `context` still exists; nothing when no page has the
   // id.

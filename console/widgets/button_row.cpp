@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "console/widgets/named_controls.h"
 #include "plugins/view_common/message_box.h"
 
 namespace velmora::tessaly {
@@ -10,8 +11,7 @@ namespace velmora::tessaly {
 namespace {
 
 QPushButton* MakeButton(QWidget& parent, const PageButton& spec) {
-  auto* button = new QPushButton(spec.text, &parent);
-  button->setObjectName(spec.id);
+  auto* button = NamedButton(&parent, spec.text, spec.id);
   QObject::connect(button, &QPushButton::clicked, &parent, spec.action);
   return button;
 }

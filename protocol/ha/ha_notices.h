@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora::ha {
 
@@ -21,6 +22,7 @@ inline constexpr uint8_t kTargetConnected = 1;
 // The mode as a signed value: the low byte of the u32, sign-extended. Nothing without the four
 // bytes.
 std::optional<int32_t> ReadHaModeNotice(std::span<const uint8_t> data);
+std::vector<uint8_t> WriteHaModeNotice(uint32_t mode);
 
 struct TargetStateNotice {
   uint8_t connected = 0;  // 1: the monitored server is connected
@@ -29,5 +31,6 @@ struct TargetStateNotice {
 
 // Nothing when the data is shorter than its length field says.
 std::optional<TargetStateNotice> ReadTargetStateNotice(std::span<const uint8_t> data);
+std::vector<uint8_t> WriteTargetStateNotice(const TargetStateNotice& notice);
 
 }  // namespace velmora::ha

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora::records {
 
@@ -23,7 +24,11 @@ struct LastAddressNotice {
 
 // Nothing when the data holds less than the two numbers; bytes after them are ignored.
 std::optional<StatusNotice> ReadStatusNotice(std::span<const uint8_t> data);
+std::vector<uint8_t> WriteStatusNotice(const StatusNotice& notice);
+
 // Nothing when the data holds less than the id.
 std::optional<LastAddressNotice> ReadLastAddressNotice(std::span<const uint8_t> data);
+// The text is followed by a zero.
+std::vector<uint8_t> WriteLastAddressNotice(const LastAddressNotice& notice);
 
 }  // namespace velmora::records

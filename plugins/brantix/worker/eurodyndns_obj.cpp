@@ -10,17 +10,6 @@ namespace velmora::brantix {
 
 namespace {
 
-using plugins::kStatusCritical;
-using plugins::kStatusOk;
-
-constexpr provider::ReplyWord kReturnWords[] = {
-    {"good", kStatusOk},          {"nochg", kStatusOk},        {"badsys", kStatusCritical},
-    {"badagent", kStatusCritical}, {"badauth", kStatusCritical}, {"!donator", kStatusCritical},
-    {"notfqdn", kStatusCritical},  {"nohost", kStatusCritical},  {"!yours", kStatusCritical},
-    {"abuse", kStatusCritical},    {"numhost", kStatusCritical}, {"dnserr", kStatusCritical},
-    {"911", kStatusCritical},
-};
-
 class EuroDynDnsObj final
     : public provider::RecordProviderObj<IEuroDynDnsObj, plugins::kEuroDynDns, EuroDynDnsSettings> {
  protected:
@@ -41,7 +30,7 @@ class EuroDynDnsObj final
 
 int16_t EuroDynDnsReplyParser::Parse(std::string_view body, const std::vector<std::string>& hosts,
                                      std::string& errorText) const {
-  return provider::ParseLinePerHostReply(body, provider::TrimmedEach(hosts), kReturnWords, errorText);
+  return provider::ParseLinePerHostReply(body, provider::TrimmedEach(hosts), provider::kDynDnsReturnWords, errorText);
 }
 
 com::HRESULT CreateEuroDynDnsObj(const com::Guid& iid, void** out) {

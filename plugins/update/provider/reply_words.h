@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/text/ascii_case.h"
+#include "plugins/common/plugin_ids.h"
 
 namespace velmora::provider {
 
@@ -56,5 +57,16 @@ std::optional<int16_t> ClassifyFirstWord(std::string_view line, ReplyWords words
 std::optional<int16_t> ClassifyWhole(std::string_view line, ReplyWords words);
 // The first table word, in table order, that occurs anywhere in the line (case counts).
 std::optional<int16_t> ClassifyContainedWord(std::string_view line, ReplyWords words);
+
+// The return codes of the DynDns update protocol, which other providers answer with too.
+inline constexpr ReplyWord kDynDnsReturnWords[] = {
+    {"good", plugins::kStatusOk},          {"nochg", plugins::kStatusOk},
+    {"badsys", plugins::kStatusCritical},  {"badagent", plugins::kStatusCritical},
+    {"badauth", plugins::kStatusCritical}, {"!donator", plugins::kStatusCritical},
+    {"notfqdn", plugins::kStatusCritical}, {"nohost", plugins::kStatusCritical},
+    {"!yours", plugins::kStatusCritical},  {"abuse", plugins::kStatusCritical},
+    {"numhost", plugins::kStatusCritical}, {"dnserr", plugins::kStatusCritical},
+    {"911", plugins::kStatusCritical},
+};
 
 }  // namespace velmora::provider

@@ -7,17 +7,6 @@ namespace velmora::update {
 
 namespace {
 
-using plugins::kStatusCritical;
-using plugins::kStatusOk;
-
-constexpr provider::ReplyWord kDynDnsReturnWords[] = {
-    {"good", kStatusOk},         {"nochg", kStatusOk},        {"badsys", kStatusCritical},
-    {"badagent", kStatusCritical}, {"badauth", kStatusCritical}, {"!donator", kStatusCritical},
-    {"notfqdn", kStatusCritical}, {"nohost", kStatusCritical},  {"!yours", kStatusCritical},
-    {"abuse", kStatusCritical},   {"numhost", kStatusCritical}, {"dnserr", kStatusCritical},
-    {"911", kStatusCritical},
-};
-
 std::string_view SystemName(DynDnsSystem system) {
   switch (system) {
     case DynDnsSystem::Custom: return "custom";
@@ -47,11 +36,11 @@ std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& setting
   return url;
 }
 
-std::span<const provider::ReplyWord> DynDnsReturnWords() { return kDynDnsReturnWords; }
-
 int16_t DynDnsReplyParser::Parse(std::string_view body, std::string& errorText) const {
   return provider::ParseLineReply(
-      body, [](std::string_view line) { return provider::ClassifyFirstWord(line, kDynDnsReturnWords); }, errorText);
+      body,
+      [](std::string_view line) { return provider::ClassifyFirstWord(line, provider::kDynDnsReturnWords); },
+      errorText);
 }
 
 com::HRESULT CreateDynDnsCustomObj(const com::Guid& iid, void** out) {

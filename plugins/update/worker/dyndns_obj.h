@@ -25,9 +25,6 @@ inline constexpr std::string_view kDynDnsUpdateHost = "members.dyndns.org";
 // The update URL with "###IP###" still in it.
 std::string DynDnsUrlTemplate(DynDnsSystem system, const DynDnsSettings& settings);
 
-// The return words and the status each stands for.
-std::span<const provider::ReplyWord> DynDnsReturnWords();
-
 // Line replies whose lines are classified by their first word.
 class DynDnsReplyParser {
  public:

@@ -33,5 +33,16 @@ TEST(HaNotices, TargetStatesNeedTheWholeNameTheirLengthPromises) {
   }
 }
 
+// What the service sends is laid out as the console reads it, byte for byte.
+TEST(HaNotices, WrittenNoticesHaveTheirLayoutAndReadBack) {
+  EXPECT_EQ(WriteHaModeNotice(4), (Bytes{4, 0, 0, 0}));
+  EXPECT_EQ(ReadHaModeNotice(WriteHaModeNotice(2)), 2);
+  EXPECT_EQ(WriteTargetStateNotice({kTargetConnected, "web"}), (Bytes{1, 3, 0, 0, 0, 'w', 'e', 'b'}));
+  const auto read = ReadTargetStateNotice(WriteTargetStateNotice({0, "mail server"}));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->connected, 0);
+  EXPECT_EQ(read->name, "mail server");
+}
+
 }  // namespace
 }  // namespace velmora::ha

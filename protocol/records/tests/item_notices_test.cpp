@@ -42,6 +42,21 @@ TEST(ItemNotices, LastAddressesEndAtTheirZeroOrTheData) {
   }
 }
 
+// What the service sends is laid out as the console reads it, byte for byte.
+TEST(ItemNotices, WrittenNoticesHaveTheirLayoutAndReadBack) {
+  EXPECT_EQ(WriteStatusNotice({7, 3}), (Bytes{7, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(WriteLastAddressNotice({0x102, "1.2.3.4"}), (Bytes{2, 1, 0, 0, '1', '.', '2', '.', '3', '.', '4', 0}));
+  EXPECT_EQ(WriteLastAddressNotice({3, "Error"}).back(), 0);
+  const auto status = ReadStatusNotice(WriteStatusNotice({9, 4}));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->id, 9u);
+  EXPECT_EQ(status->status, 4u);
+  const auto address = ReadLastAddressNotice(WriteLastAddressNotice({5, ""}));
+  ASSERT_TRUE(address);
+  EXPECT_EQ(address->methodId, 5u);
+  EXPECT_EQ(address->text, "");
+}
+
 TEST(RecordData, ARecordCutShortKeepsTheDefaultsOfWhatItLacksAndNoDataIsNoRecord) {
   DdnsAccountFields account;
   account.id = 12;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/com/activation.h"
-#include "platform/persist/le_writer.h"
+#include "protocol/records/item_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "plugins/common/event_table.h"
 #include "plugins/common/plugin_ids.h"
@@ -104,10 +104,8 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
     account.ResetRetry();
   }
   if (ConsoleOutlet* outlet = engine_.Outlet(); outlet && outlet->HasClients()) {
-    persist::LeWriter statusMessage;
-    statusMessage.WriteU32(job.id);
-    statusMessage.WriteU32(static_cast<uint32_t>(newStatus));
-    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, statusMessage.Take());
+    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS,
+                      records::WriteStatusNotice({job.id, static_cast<uint32_t>(newStatus)}));
   }
 }
 

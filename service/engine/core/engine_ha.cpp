@@ -211,11 +211,9 @@ void MonitorEngine::StandbyListenCommand(ListenCommand command) {
 void MonitorEngine::ReportServerState(const std::string& name) {
   ScopedLock lock(lock_);
   const auto server = standby_.FindServer(name);
-  persist::LeWriter w;
-  w.WriteU8(server && server->sessionId != 0 ? ha::kTargetConnected : uint8_t{0});
-  w.WriteU32(static_cast<uint32_t>(name.size()));
-  w.WriteRaw(name.data(), name.size());
-  PushHa(HA_CMD_TO_CONSOLES, 0, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, w.Take()));
+  const ha::TargetStateNotice notice{server && server->sessionId != 0 ? ha::kTargetConnected : uint8_t{0}, name};
+  PushHa(HA_CMD_TO_CONSOLES, 0,
+         wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, ha::WriteTargetStateNotice(notice)));
 }
 
 void MonitorEngine::SetServerConnection(const std::string& name, uint32_t session, bool connected,

@@ -96,7 +96,7 @@ bool MonitorEngine::FailoverAccounts(const std::string& accountName, bool value)
 }
 
 void MonitorEngine::RaiseEvent(uint32_t group, uint16_t code, const std::optional<NotifyDetail>& detail) {
-  if (!ctx_.settings.IsEventEnabled(code >> 8, code & 0xFF)) return;
+  if (!ctx_.settings.IsEventEnabled(code)) return;
   for (const auto& entry : notifiers_.Entries()) {
     if (entry.deleted) continue;
     NotificationJob job;

@@ -1,6 +1,6 @@
 #include "service/engine/core/ip_detect_worker.h"
 
-#include "platform/persist/le_writer.h"
+#include "protocol/records/item_notices.h"
 #include "plugins/common/dotted_quad.h"
 #include "plugins/common/event_table.h"
 #include "protocol/wire/message_codes.h"
@@ -48,11 +48,7 @@ void IpDetectWorker::Run(DetectionJob& job) {
   }
 
   if (ConsoleOutlet* outlet = engine_.Outlet(); outlet && outlet->HasClients()) {
-    persist::LeWriter message;
-    message.WriteU32(methodId);
-    message.WriteRaw(shown.data(), shown.size());
-    message.WriteU8(0);
-    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, message.Take());
+    outlet->SendToAll(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, records::WriteLastAddressNotice({methodId, shown}));
   }
 }
 

@@ -16,6 +16,9 @@
 
 namespace velmora::engine {
 
+// How long a deleted item stays in its list, invisible, before the list upkeep removes it.
+inline constexpr double kDeletedItemLifeSeconds = 60.0;
+
 template <typename Record>
 class ItemList {
  public:
@@ -72,13 +75,13 @@ class ItemList {
     return damage;
   }
 
-  // Removes the entries marked deleted at least 60 s before `now`, calling `onPurged` with each
-  // first. Returns whether any was removed.
+  // Removes the entries marked deleted at least kDeletedItemLifeSeconds before `now`, calling
+  // `onPurged` with each first. Returns whether any was removed.
   template <typename OnPurged>
   bool Purge(int64_t now, OnPurged&& onPurged) {
     bool removed = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->deleted && static_cast<double>(now - it->deletedAt) >= 60.0) {
+      if (it->deleted && static_cast<double>(now - it->deletedAt) >= kDeletedItemLifeSeconds) {
         onPurged(*it);
         it = entries_.erase(it);
         removed = true;

@@ -16,6 +16,9 @@
 
 namespace velmora::engine {
 
+// A check's interval is kept in minutes and compared in seconds.
+inline constexpr double kSecondsPerMinute = 60.0;
+
 template <typename Record>
 inline constexpr bool kIsCheck = std::is_same_v<Record, IcmpCheck> ||
                                  std::is_same_v<Record, HttpCheck> ||
@@ -33,7 +36,7 @@ inline constexpr bool kIsAccount = std::is_same_v<Record, DdnsAccount>;
 template <typename Record>
 double EntryInterval(const Record& record) {
   if constexpr (kIsCheck<Record>) {
-    return record.GetInterval() * 60.0;
+    return record.GetInterval() * kSecondsPerMinute;
   } else if constexpr (std::is_same_v<Record, IpDetectionMethod>) {
     return static_cast<double>(record.GetInterval());
   } else {

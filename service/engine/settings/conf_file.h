@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "plugins/common/event_table.h"
+
 namespace velmora::engine {
 
 inline constexpr const char* kConfFileName = "Conf.dat";
@@ -18,7 +20,7 @@ inline constexpr int32_t kDefaultRetryLimit = 1;
 inline constexpr const char* kDefaultBindAddress = "127.0.0.1";
 inline constexpr size_t kBindAddressWidth = 32;
 
-using EventMask = std::array<uint8_t, 10>;
+using EventMask = plugins::EventMaskBytes;
 
 struct ConfData {
   int32_t versionCheckDays = kDefaultVersionCheckDays;

@@ -133,10 +133,9 @@ void ServiceSettings::SetLastForcedUpdate(int32_t seconds) { Set(conf_.lastForce
 EventMask ServiceSettings::GetEventMask() { return Get(conf_.eventMask); }
 void ServiceSettings::SetEventMask(const EventMask& mask) { Set(conf_.eventMask, mask); }
 
-bool ServiceSettings::IsEventEnabled(uint32_t byteIndex, uint32_t bit) {
-  if (byteIndex >= 10 || bit >= 8) return false;
+bool ServiceSettings::IsEventEnabled(uint16_t code) {
   ScopedLock lock(mutex_);
-  return (conf_.eventMask[byteIndex] >> bit) & 1;
+  return plugins::IsEventEnabled(conf_.eventMask, code);
 }
 
 uint32_t ServiceSettings::GetHaMode() { return Get(conf_.haMode); }

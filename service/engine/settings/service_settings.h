@@ -61,7 +61,7 @@ class ServiceSettings {
   EventMask GetEventMask();
   void SetEventMask(const EventMask& mask);
   // An event is notified when bit (code & 0xFF) of byte (code >> 8) of the mask is set.
-  bool IsEventEnabled(uint32_t byteIndex, uint32_t bit);
+  bool IsEventEnabled(uint16_t code);
   uint32_t GetHaMode();
   void SetHaMode(uint32_t mode);
 

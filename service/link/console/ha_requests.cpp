@@ -21,7 +21,7 @@ void SetHaMode(ConsoleRequest& r) {
   if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.engine.ChangeHaMode(mode, force);
   wire::ProtocolMessage answer = r.message;
   answer.SetCode(wire::MSG_HA_MODE);
-  answer.SetData(wire::U32Data(inForce));
+  answer.SetData(ha::WriteHaModeNotice(inForce));
   r.Reply(std::move(answer));
 }
 
@@ -52,7 +52,7 @@ using ListenCommand = engine::MonitorEngine::ListenCommand;
 
 void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
   dispatcher.Register(wire::MSG_GET_HA_MODE, [](ConsoleRequest& r) {
-    r.Reply(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(r.engine.Context().settings.GetHaMode()));
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, ha::WriteHaModeNotice(r.engine.Context().settings.GetHaMode()));
   });
   dispatcher.Register(wire::MSG_SET_HA_MODE, SetHaMode);
   dispatcher.Register(wire::MSG_SET_STANDBY, [](ConsoleRequest& r) { SetRecord(r, wire::MSG_STANDBY_SETTINGS, true); });

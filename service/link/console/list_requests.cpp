@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "service/link/console/console_requests.h"
+#include "protocol/records/item_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -68,10 +69,7 @@ void GetLastIps(ConsoleRequest& r) {
   std::string address;
   while (r.engine.GetNextMethodAddress(cursor, methodId, address)) {
     if (address.size() > kMaxLastIpText) address.resize(kMaxLastIpText);
-    std::vector<uint8_t> data = wire::U32Data(methodId);
-    data.insert(data.end(), address.begin(), address.end());
-    data.push_back(0);
-    r.Reply(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, std::move(data));
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, records::WriteLastAddressNotice({methodId, address}));
     ++cursor;
   }
 }

@@ -1,6 +1,6 @@
 #include "service/monitor/checks/check_worker.h"
 
-#include "platform/persist/le_writer.h"
+#include "protocol/records/item_notices.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::checks {
@@ -33,10 +33,7 @@ void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_
   engine.Context().listsChanged.Set();
   engine::ConsoleOutlet* outlet = engine.Outlet();
   if (!outlet || !outlet->HasClients()) return;
-  persist::LeWriter message;
-  message.WriteU32(checkId);
-  message.WriteU32(status);
-  outlet->SendToAll(wire::MSG_KIND_DATA, kind.statusMessage, message.Take());
+  outlet->SendToAll(wire::MSG_KIND_DATA, kind.statusMessage, records::WriteStatusNotice({checkId, status}));
 }
 
 }  // namespace velmora::checks

@@ -151,7 +151,7 @@ void HaLinkWorker::Handle(HaCommand& command) {
       if (server_.IsRunning()) server_.Send(command.session, command.message);
       break;
     case HA_CMD_FAILBACK: SendLink(ProtocolMessage(MSG_KIND_DATA, HA_FAILBACK_REQUEST)); break;
-    case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, wire::U32Data(engine_.Context().settings.GetHaMode())); break;
+    case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, ha::WriteHaModeNotice(engine_.Context().settings.GetHaMode())); break;
     default: break;
   }
 }

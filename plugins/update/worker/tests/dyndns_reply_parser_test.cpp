@@ -54,7 +54,7 @@ TEST(DynDnsReturnWords, EachWordGivesItsStatus) {
       {"notfqdn", kStatusCritical}, {"nohost", kStatusCritical},  {"!yours", kStatusCritical},
       {"abuse", kStatusCritical},   {"numhost", kStatusCritical}, {"dnserr", kStatusCritical},
       {"911", kStatusCritical}};
-  ASSERT_EQ(DynDnsReturnWords().size(), std::size(expected));
+  ASSERT_EQ(std::size(provider::kDynDnsReturnWords), std::size(expected));
   for (const auto& [word, status] : expected) {
     std::string upper = word;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

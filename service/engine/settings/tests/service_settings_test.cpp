@@ -48,9 +48,9 @@ TEST(ServiceSettings, SettersMarkDirtyAndSaveWritesAPrivateFileOnce) {
   struct stat st {};
   ASSERT_EQ(::stat((root.DataFolder() + "Conf.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_TRUE(s.IsEventEnabled(1, 0));
-  EXPECT_FALSE(s.IsEventEnabled(1, 1));
-  EXPECT_FALSE(s.IsEventEnabled(10, 0));
+  EXPECT_TRUE(s.IsEventEnabled(0x100));
+  EXPECT_FALSE(s.IsEventEnabled(0x101));
+  EXPECT_FALSE(s.IsEventEnabled(0xA00));
 
   ServiceSettings again;
   again.Load();
