@@ -30,7 +30,7 @@
 #include "service/engine/settings/service_settings.h"
 #include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
-#include "service/monitor/linkkey/link_key.h"
+#include "service/monitor/pair/link_key.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/qt/screenshot.h"
@@ -57,7 +57,7 @@ void ConfigureNode(uint32_t mode) {
   settings.SetHaMode(mode);
   ASSERT_TRUE(settings.Save());
   ASSERT_TRUE(machine::EnsureFolder(machine::RegistryFolder(), 0755));
-  ASSERT_TRUE(persist::WriteFileAtomic(monitor::LinkKeyPath(), kPairKey, 0600));
+  ASSERT_TRUE(persist::WriteFileAtomic(pair::LinkKeyPath(), kPairKey, 0600));
 }
 
 class Node {

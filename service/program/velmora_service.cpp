@@ -14,7 +14,7 @@
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/service_task_worker.h"
 #include "service/monitor/checks/check_workers.h"
-#include "service/monitor/ha/ha_link_worker.h"
+#include "service/monitor/pair/ha_link_worker.h"
 
 namespace velmora::program {
 
@@ -28,19 +28,19 @@ VelmoraService::VelmoraService(engine::NowFn now)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
       engine_(engine::EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
-      icmpPool_(checks::IcmpCheckWorkers(engine_)),
-      httpPool_(checks::HttpCheckWorkers(engine_)),
-      ftpPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kFtp)),
-      pop3Pool_(checks::GreetingCheckWorkers(engine_, records::ListType::kPop3)),
-      imapPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kImap)),
-      smtpPool_(checks::GreetingCheckWorkers(engine_, records::ListType::kSmtp)),
+      icmpPool_(checks::IcmpCheckWorkers(engine_, pair_)),
+      httpPool_(checks::HttpCheckWorkers(engine_, pair_)),
+      ftpPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kFtp)),
+      pop3Pool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kPop3)),
+      imapPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kImap)),
+      smtpPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kSmtp)),
       detectionPool_([this] { return std::make_unique<engine::IpDetectWorker>(engine_); },
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_([this] { return std::make_unique<engine::ServiceTaskWorker>(engine_, &osKind_, engine::NetworkPageFetcher()); },
                 [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
-      haPool_([this] { return std::make_unique<monitor::HaLinkWorker>(engine_, standbyServer_, haPool_.Queue()); },
+      haPool_([this] { return std::make_unique<pair::HaLinkWorker>(pair_, standbyServer_, haPool_.Queue()); },
               [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
       notificationPool_([this] { return std::make_unique<engine::NotificationDispatcher>(engine_); },
                         [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
@@ -86,13 +86,13 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   engine_.RegisterQueue(engine::kPoolIpDetection, &detectionPool_.Queue());
   engine_.RegisterQueue(engine::kPoolDdns, &ddnsPool_.Queue());
   engine_.RegisterQueue(engine::kPoolNotification, &notificationPool_.Queue());
-  engine_.RegisterQueue(engine::kPoolHaLink, &haPool_.Queue());
   engine_.RegisterQueue(engine::kPoolServiceTasks, &taskPool_.Queue());
+  pair_.SetLinkQueue(&haPool_.Queue());
 
   // Set before any worker runs; no console is connected until the console server starts.
   engine_.SetConsoleOutlet(&consoleServer_);
   // The standby server may start as soon as the link worker runs; its timer is armed through this.
-  engine_.SetPendingFailoverTimerSwitch([this](bool on) {
+  pair_.SetPendingFailoverTimerSwitch([this](bool on) {
     loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });
   });
   notificationPool_.Start(1);
@@ -110,6 +110,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   smtpPool_.Start(1, checks::kMaxConcurrentChecks);
 
   engine_.LoadAll();
+  pair_.Load();
   // The plug-in classes of the items were found by creating an object of each listed class; no
   // plug-in has run yet, so the modules that nothing uses now (an update provider's, until an
   // address changes) go at once instead of staying loaded with their libraries. The second look
@@ -147,16 +148,19 @@ void VelmoraService::DisarmPendingFailoverTimer() {
 void VelmoraService::DispatchTimer(size_t index) {
   switch (index) {
     case TIMER_DETECTION: engine_.OnDetectionTimer(); break;
-    case TIMER_SAVE: engine_.OnSaveTimer(); break;
+    case TIMER_SAVE:
+      engine_.OnSaveTimer();
+      pair_.OnSaveTimer();
+      break;
     case TIMER_LIST_UPKEEP:
       engine_.OnListUpkeepTimer();
       ReleaseIdleMemory();
       break;
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
-    case TIMER_HEARTBEAT: engine_.OnHeartbeatTimer(); break;
+    case TIMER_HEARTBEAT: pair_.OnHeartbeatTimer(); break;
     case TIMER_PENDING_FAILOVER:
-      if (standbyServer_.IsRunning()) engine_.OnPendingFailoverTimer();
+      if (standbyServer_.IsRunning()) pair_.OnPendingFailoverTimer();
       break;
     default: break;
   }
@@ -176,7 +180,7 @@ void VelmoraService::Shutdown() {
   // First: every wait of a probe, an exchange or a script's program ends at once, so the pools
   // below end within moments whatever they were doing.
   stop::RaiseStop();
-  engine_.SetPendingFailoverTimerSwitch(nullptr);
+  pair_.SetPendingFailoverTimerSwitch(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,
                      TIMER_PENDING_FAILOVER, TIMER_HEARTBEAT}) {
@@ -194,6 +198,7 @@ void VelmoraService::Shutdown() {
   // The lists and records are saved before any pool is joined: whatever a pool still does, every
   // change acknowledged to a console is on disk.
   ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
+  pair_.Stop();
   engine_.SaveAll();
   ForEachStoppingPool([](auto& pool) { pool.Stop(); });
 

@@ -12,7 +12,8 @@
 #include "service/engine/core/os_kind.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/link/console/console_server.h"
-#include "service/monitor/ha/standby_server.h"
+#include "service/monitor/pair/pair_role.h"
+#include "service/monitor/pair/standby_server.h"
 
 namespace velmora::program {
 
@@ -49,7 +50,7 @@ class VelmoraService {
 
   // The 1 s pending-failover timer acts only while the standby server runs, so it is armed only
   // then: the standby server's start and stop switch it (through
-  // MonitorEngine::StandbyServerRunning from any thread). Call these on the loop's thread.
+  // PairRole::StandbyServerRunning from any thread). Call these on the loop's thread.
   void ArmPendingFailoverTimer();
   void DisarmPendingFailoverTimer();
 
@@ -75,6 +76,7 @@ class VelmoraService {
   engine::ServiceLog log_;
   engine::IpCache ipCache_;
   engine::MonitorEngine engine_;
+  pair::PairRole pair_{engine_};
   engine::AccountUpdateLocks accountLocks_;
   engine::WorkerPool<engine::IcmpJob> icmpPool_;
   engine::WorkerPool<engine::HttpJob> httpPool_;
@@ -85,10 +87,10 @@ class VelmoraService {
   engine::WorkerPool<engine::DetectionJob> detectionPool_;
   engine::WorkerPool<engine::UpdateJob> ddnsPool_;
   engine::WorkerPool<engine::ServiceTask> taskPool_;
-  engine::WorkerPool<engine::HaCommand> haPool_;
+  engine::WorkerPool<pair::HaCommand> haPool_;
   engine::WorkerPool<engine::NotificationJob> notificationPool_;
-  link::ConsoleServer consoleServer_{engine_};
-  monitor::StandbyServer standbyServer_{engine_};
+  link::ConsoleServer consoleServer_{engine_, pair_};
+  pair::StandbyServer standbyServer_{pair_};
 
   service::EventLoop* loop_ = nullptr;
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

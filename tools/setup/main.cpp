@@ -21,7 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
 #include "plugins/common/component_list.h"
-#include "service/monitor/linkkey/link_key.h"
+#include "service/monitor/pair/link_key.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
 #include "tools/setup/pam_policy.h"
@@ -130,13 +130,13 @@ int main(int argc, char** argv) {
   }
   std::printf("registry written under %s\n", machine::RegistryFolder().c_str());
   // The high-availability pair's key: made once, then copied by the administrator to the peer.
-  switch (monitor::CreateLinkKeyIfMissing(error)) {
-    case monitor::KeyCreation::kCreated:
+  switch (pair::CreateLinkKeyIfMissing(error)) {
+    case pair::KeyCreation::kCreated:
       std::printf("high-availability link key created: %s (copy it to the other service of the pair)\n",
-                  monitor::LinkKeyPath().c_str());
+                  pair::LinkKeyPath().c_str());
       break;
-    case monitor::KeyCreation::kExists: break;
-    case monitor::KeyCreation::kFailed:
+    case pair::KeyCreation::kExists: break;
+    case pair::KeyCreation::kFailed:
       std::fprintf(stderr, "velmora-setup: no high-availability link key: %s\n", error.c_str());
       ++failures;
       break;

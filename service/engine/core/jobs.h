@@ -1,6 +1,6 @@
 #pragma once
 // Job records of the worker pools: copies of list entries for the check, detection and update
-// pools, notification jobs, service tasks and high-availability commands.
+// pools, notification jobs and service tasks.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,6 @@
 #include "service/engine/records/icmp_check.h"
 #include "service/engine/records/ip_detection_method.h"
 #include "service/engine/records/notification_method.h"
-#include "protocol/ha/ha_mode.h"
-#include "protocol/wire/ha_link_codes.h"
-#include "protocol/wire/protocol_message.h"
 
 namespace velmora::engine {
 
@@ -54,46 +51,5 @@ struct ServiceTask {
   uint32_t type = 0;
   uint32_t requester = 0;
 };
-
-enum HaCommandCode : uint32_t {
-  HA_CMD_ATTACH = 1,
-  HA_CMD_HEARTBEAT = 2,
-  HA_CMD_CONNECT = 3,
-  HA_CMD_DISCONNECT = 4,
-  HA_CMD_REPORT_LINK = 5,
-  HA_CMD_START_LISTEN = 6,
-  HA_CMD_STOP_LISTEN = 7,
-  HA_CMD_REPORT_LISTEN = 8,
-  HA_CMD_TO_CONSOLES = 9,
-  HA_CMD_SEND_LINK = 10,
-  HA_CMD_SEND_SESSIONS = 11,
-  HA_CMD_FAILBACK = 12,
-  HA_CMD_REPORT_MODE = 13,
-};
-
-// A job of the high-availability link pool: the command, the standby session it names (0 = none
-// or all) and, for the commands that send, the message (which the job owns).
-struct HaCommand {
-  uint32_t command = 0;
-  uint32_t session = 0;
-  wire::ProtocolMessage message;
-};
-
-// The standby link's message codes, by their plain names in the engine too.
-using enum monitor::HaMessageCode;
-
-// Link events the high-availability link raises towards the active side's handler.
-enum HaLinkEvent : uint32_t {
-  HA_EVT_MESSAGE = 1000,
-  HA_EVT_RECONNECT = 1001,
-  HA_EVT_DISCONNECTED = 1002,
-};
-
-using ha::HA_MODE_ACTIVE;
-using ha::HA_MODE_OFFLINE;
-using ha::HA_MODE_STANDALONE;
-using ha::HA_MODE_STANDBY;
-using ha::HA_MODE_TAKEN_OVER;
-using ha::HaModeValue;
 
 }  // namespace velmora::engine

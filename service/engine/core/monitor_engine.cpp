@@ -1,8 +1,6 @@
 #include "service/engine/core/monitor_engine.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "plugins/common/plugin_ids.h"
 #include "service/engine/binding/plugin_binding.h"
@@ -56,21 +54,6 @@ void MonitorEngine::RegisterQueue(int pool, RecordQueue<NotificationJob>* queue)
 void MonitorEngine::RegisterQueue(int pool, RecordQueue<ServiceTask>* queue) {
   if (queue && pool == kPoolServiceTasks) taskQueue_ = queue;
 }
-void MonitorEngine::RegisterQueue(int pool, RecordQueue<HaCommand>* queue) {
-  if (queue && pool == kPoolHaLink) haQueue_ = queue;
-}
-
-void MonitorEngine::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
-  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
-  pendingFailoverTimer_ = std::move(timerSwitch);
-}
-
-void MonitorEngine::StandbyServerRunning(bool running) {
-  standbyServerRunning_ = running;
-  std::lock_guard<std::mutex> lock(timerSwitchMutex_);
-  if (pendingFailoverTimer_) pendingFailoverTimer_(running);
-}
-
 void MonitorEngine::PushTask(uint32_t type, uint32_t requester) {
   if (taskQueue_) taskQueue_->Push(ServiceTask{type, requester});
 }
@@ -83,27 +66,12 @@ void MonitorEngine::LoadAll() {
   ScopedLock lock(lock_);
   ctx_.ipCache.Load();
   for (ListType list : kListOrder) LoadList(list);
-  LoadStandbyFile();
-  LoadTakenOverFile();
-  LoadActiveFile();
-  PushHa(HA_CMD_ATTACH);
   PushTask(TASK_OS_VERSION);
-  ApplyHaMode(true);
 }
 
 void MonitorEngine::SaveAll() {
   ScopedLock lock(lock_);
-  const uint32_t mode = ctx_.settings.GetHaMode();
-  if (ha::IsActiveSide(mode)) {
-    PushHa(HA_CMD_DISCONNECT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } else if (ha::IsStandbySide(mode)) {
-    PushHa(HA_CMD_STOP_LISTEN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
   for (ListType list : kListOrder) SaveList(list);
-  SaveActiveFile();
-  SaveStandbyFile();
 }
 
 void MonitorEngine::OnDetectionTimer() {
@@ -121,8 +89,6 @@ void MonitorEngine::OnSaveTimer() {
   }
   if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
   if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");
-  if (standby_.IsDirty()) SaveStandbyFile();
-  if (active_.IsDirty()) SaveActiveFile();
   PushTask(TASK_LOG_TRIM);
 }
 

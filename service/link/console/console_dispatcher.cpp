@@ -14,7 +14,7 @@ void ConsoleDispatcher::HandleConsoleMessage(ConsoleConnection& connection,
   if (!connection.LoggedIn() && message.Code() != wire::MSG_LOGIN) return;
   const auto found = handlers_.find(message.Code());
   if (found == handlers_.end()) return;
-  ConsoleRequest request{message, connection, engine_, consoles_, logins_};
+  ConsoleRequest request{message, connection, engine_, pair_, consoles_, logins_};
   found->second(request);
 }
 

@@ -14,6 +14,7 @@
 
 #include "service/engine/core/console_outlet.h"
 #include "service/engine/core/monitor_engine.h"
+#include "service/monitor/pair/pair_role.h"
 #include "service/link/console/console_connection.h"
 #include "service/link/console/login_guard.h"
 #include "protocol/wire/protocol_message.h"
@@ -24,6 +25,7 @@ struct ConsoleRequest {
   const wire::ProtocolMessage& message;
   ConsoleConnection& connection;
   engine::MonitorEngine& engine;
+  pair::PairRole& pair;
   engine::ConsoleOutlet& consoles;  // every connected console
   LoginGuard& logins;               // refused logins per address
 
@@ -37,8 +39,8 @@ using ConsoleRequestHandler = std::function<void(ConsoleRequest&)>;
 
 class ConsoleDispatcher {
  public:
-  ConsoleDispatcher(engine::MonitorEngine& engine, engine::ConsoleOutlet& consoles)
-      : engine_(engine), consoles_(consoles) {}
+  ConsoleDispatcher(engine::MonitorEngine& engine, pair::PairRole& pair, engine::ConsoleOutlet& consoles)
+      : engine_(engine), pair_(pair), consoles_(consoles) {}
 
   // Registers the handler of one request code; a later registration replaces an earlier one.
   void Register(uint16_t code, ConsoleRequestHandler handler);
@@ -50,6 +52,7 @@ class ConsoleDispatcher {
 
  private:
   engine::MonitorEngine& engine_;
+  pair::PairRole& pair_;
   engine::ConsoleOutlet& consoles_;
   mutable LoginGuard logins_;  // locks itself
   std::unordered_map<uint16_t, ConsoleRequestHandler> handlers_;

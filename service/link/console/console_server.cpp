@@ -27,20 +27,20 @@ constexpr const char* kHandshake = "login";
 
 }  // namespace
 
-ConsoleServer::ConsoleServer(engine::MonitorEngine& engine)
+ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair)
     : server::TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
       engine_(engine),
-      dispatcher_(engine, *this),
+      dispatcher_(engine, pair, *this),
       handler_([this](ConsoleConnection& connection, const wire::ProtocolMessage& message) {
         dispatcher_.HandleConsoleMessage(connection, message);
       }) {
   RegisterConsoleRequests(dispatcher_);
 }
 
-ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, ConsoleMessageHandler handler)
+ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair, ConsoleMessageHandler handler)
     : server::TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
       engine_(engine),
-      dispatcher_(engine, *this),
+      dispatcher_(engine, pair, *this),
       handler_(std::move(handler)) {}
 
 ConsoleServer::~ConsoleServer() { Stop(); }

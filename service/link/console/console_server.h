@@ -33,11 +33,11 @@ inline constexpr std::chrono::seconds kLoginDeadline{5};
 
 class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet {
  public:
-  // Serves the console protocol of the engine.
-  explicit ConsoleServer(engine::MonitorEngine& engine);
+  // Serves the console protocol of the engine and of the pair's role.
+  ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair);
   // Hands every received message to `handler` instead (for tests of the server alone); the
   // handler decides the login.
-  ConsoleServer(engine::MonitorEngine& engine, ConsoleMessageHandler handler);
+  ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair, ConsoleMessageHandler handler);
   ~ConsoleServer() override;
 
   // Sets the stop flag, waits for every session to end, then for the listener.

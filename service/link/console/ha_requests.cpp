@@ -17,8 +17,8 @@ void SetHaMode(ConsoleRequest& r) {
   auto reader = wire::DataReader(r.message);
   uint32_t mode = 0;
   uint32_t force = 0;
-  uint32_t inForce = r.engine.Context().settings.GetHaMode();
-  if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.engine.ChangeHaMode(mode, force);
+  uint32_t inForce = r.pair.Mode();
+  if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.pair.ChangeHaMode(mode, force);
   wire::ProtocolMessage answer = r.message;
   answer.SetCode(wire::MSG_HA_MODE);
   answer.SetData(ha::WriteHaModeNotice(inForce));
@@ -30,7 +30,7 @@ void SetHaMode(ConsoleRequest& r) {
 void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   if (!r.message.HasData()) return;
   const auto stored =
-      standby ? r.engine.SetStandbyData(r.message.Data()) : r.engine.SetActiveData(r.message.Data());
+      standby ? r.pair.SetStandbyData(r.message.Data()) : r.pair.SetActiveData(r.message.Data());
   if (!stored) return;
   wire::ProtocolMessage answer = wire::OverwriteDataFromStart(r.message, *stored);
   answer.SetCode(answerCode);
@@ -45,43 +45,43 @@ std::optional<bool> SwitchOf(const ConsoleRequest& r, uint32_t on, uint32_t off)
   return *value == on;
 }
 
-using LinkCommand = engine::MonitorEngine::LinkCommand;
-using ListenCommand = engine::MonitorEngine::ListenCommand;
+using LinkCommand = pair::PairRole::LinkCommand;
+using ListenCommand = pair::PairRole::ListenCommand;
 
 }  // namespace
 
 void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
   dispatcher.Register(wire::MSG_GET_HA_MODE, [](ConsoleRequest& r) {
-    r.Reply(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, ha::WriteHaModeNotice(r.engine.Context().settings.GetHaMode()));
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, ha::WriteHaModeNotice(r.pair.Mode()));
   });
   dispatcher.Register(wire::MSG_SET_HA_MODE, SetHaMode);
   dispatcher.Register(wire::MSG_SET_STANDBY, [](ConsoleRequest& r) { SetRecord(r, wire::MSG_STANDBY_SETTINGS, true); });
   dispatcher.Register(wire::MSG_SET_ACTIVE, [](ConsoleRequest& r) { SetRecord(r, wire::MSG_ACTIVE_SETTINGS, false); });
   dispatcher.Register(wire::MSG_GET_STANDBY, [](ConsoleRequest& r) {
-    r.Reply(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS, r.engine.GetStandbyText());
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS, r.pair.GetStandbyText());
   });
   dispatcher.Register(wire::MSG_GET_ACTIVE, [](ConsoleRequest& r) {
-    r.Reply(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS, r.engine.GetActiveText());
+    r.Reply(wire::MSG_KIND_DATA, wire::MSG_ACTIVE_SETTINGS, r.pair.GetActiveText());
   });
   dispatcher.Register(wire::MSG_ACTIVE_LINK, [](ConsoleRequest& r) {
     if (const auto up = SwitchOf(r, ha::HA_LINK_UP, ha::HA_LINK_DOWN)) {
-      r.engine.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
+      r.pair.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
     }
   });
-  dispatcher.Register(wire::MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kReport); });
+  dispatcher.Register(wire::MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kReport); });
   dispatcher.Register(wire::MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
     if (const auto listen = SwitchOf(r, ha::HA_LISTENING, ha::HA_NOT_LISTENING)) {
-      r.engine.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
+      r.pair.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
     }
   });
   dispatcher.Register(wire::MSG_GET_STANDBY_LISTEN,
-                      [](ConsoleRequest& r) { r.engine.StandbyListenCommand(ListenCommand::kReport); });
-  dispatcher.Register(wire::MSG_FAILBACK, [](ConsoleRequest& r) { r.engine.ActiveLinkCommand(LinkCommand::kAskFailback); });
+                      [](ConsoleRequest& r) { r.pair.StandbyListenCommand(ListenCommand::kReport); });
+  dispatcher.Register(wire::MSG_FAILBACK, [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kAskFailback); });
   dispatcher.Register(wire::MSG_FAILOVER, [](ConsoleRequest& r) {
-    if (r.message.HasData()) r.engine.RequestFailoverByName(wire::ZeroTerminatedDataText(r.message));
+    if (r.message.HasData()) r.pair.RequestFailoverByName(wire::ZeroTerminatedDataText(r.message));
   });
   dispatcher.Register(wire::MSG_GET_TARGET_STATE, [](ConsoleRequest& r) {
-    if (r.message.HasData()) r.engine.ReportServerState(wire::ZeroTerminatedDataText(r.message));
+    if (r.message.HasData()) r.pair.ReportServerState(wire::ZeroTerminatedDataText(r.message));
   });
 }
 

@@ -8,7 +8,8 @@ namespace velmora::checks {
 using records::kCheckFailed;
 using records::kCheckOk;
 
-void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, const ProbedCheck& check) {
+void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, const CheckKind& kind,
+                       const ProbedCheck& check) {
   const engine::NotifyDetail detail{check.target, ""};
   const bool failed = check.newStatus == kCheckFailed;
   if (failed && check.storedStatus != kCheckFailed) {
@@ -20,7 +21,7 @@ void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, con
   if (!failed) return;
 
   engine.Context().log.Write(std::string(kind.logPrefix) + check.target + " (" + check.cause + ")");
-  engine.RequestFailover(check.failoverKey, check.failoverTrigger, check.target);
+  pair.RequestFailover(check.failoverKey, check.failoverTrigger, check.target);
 }
 
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,

@@ -17,6 +17,7 @@
 
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
+#include "service/monitor/pair/pair_role.h"
 #include "protocol/records/record_ids.h"
 #include "service/monitor/checks/check_kind.h"
 #include "service/monitor/checks/running_checks.h"
@@ -35,7 +36,8 @@ struct ProbedCheck {
 };
 
 // Raises the events of a probe's result, logs a failure and asks for a fail-over where it is due.
-void ReportProbeResult(engine::MonitorEngine& engine, const CheckKind& kind, const ProbedCheck& check);
+void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, const CheckKind& kind,
+                       const ProbedCheck& check);
 // Logs a probe that could not run, with its cause; a probe cut short by the service's stop is not
 // logged.
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
@@ -50,9 +52,9 @@ class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
   // Probes the server of a check with the check's own settings. Runs with no lock held.
   using Probe = std::function<probes::ProbeResult(const Record& check, const std::string& target)>;
 
-  CheckWorker(engine::MonitorEngine& engine, records::ListType list, Probe probe,
+  CheckWorker(engine::MonitorEngine& engine, pair::PairRole& pair, records::ListType list, Probe probe,
               std::shared_ptr<RunningChecks<Job>> running = std::make_shared<RunningChecks<Job>>())
-      : engine_(engine), kind_(KindOf(list)), probe_(std::move(probe)), running_(std::move(running)) {}
+      : engine_(engine), pair_(pair), kind_(KindOf(list)), probe_(std::move(probe)), running_(std::move(running)) {}
 
   void Handle(Job& job) override {
     if (!job.record) return;
@@ -79,7 +81,7 @@ class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
         return;
       }
       status = result.Passed() ? records::kCheckOk : records::kCheckFailed;
-      ReportProbeResult(engine_, kind_,
+      ReportProbeResult(engine_, pair_, kind_,
                         ProbedCheck{check.GetStatus(), status, std::move(*target), check.GetFailoverTrigger(),
                                     check.GetFailoverKey(), result.cause});
     }
@@ -88,6 +90,7 @@ class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
   }
 
   engine::MonitorEngine& engine_;
+  pair::PairRole& pair_;
   const CheckKind& kind_;
   Probe probe_;
   std::shared_ptr<RunningChecks<Job>> running_;

@@ -22,17 +22,18 @@ Time CappedTimeout(Time stored) {
 // thread) a probe of its own.
 template <typename Record, typename MakeProbe>
 typename engine::WorkerPool<engine::ItemEntry<Record>>::WorkerFactory Workers(engine::MonitorEngine& engine,
-                                                                               ListType list, MakeProbe makeProbe) {
+                                                                               pair::PairRole& pair, ListType list,
+                                                                               MakeProbe makeProbe) {
   auto running = std::make_shared<RunningChecks<engine::ItemEntry<Record>>>();
-  return [&engine, list, makeProbe, running] {
-    return std::make_unique<CheckWorker<Record>>(engine, list, makeProbe(), running);
+  return [&engine, &pair, list, makeProbe, running] {
+    return std::make_unique<CheckWorker<Record>>(engine, pair, list, makeProbe(), running);
   };
 }
 
 }  // namespace
 
-engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine) {
-  return Workers<engine::IcmpCheck>(engine, ListType::kIcmp, [] {
+engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair) {
+  return Workers<engine::IcmpCheck>(engine, pair, ListType::kIcmp, [] {
     return [pinger = std::make_shared<probes::IcmpPinger>()](const engine::IcmpCheck& check,
                                                              const std::string& host) {
       return pinger->Ping(host, check.GetTtl(), CappedTimeout(check.GetTimeout()));
@@ -40,8 +41,8 @@ engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::Moni
   });
 }
 
-engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine) {
-  return Workers<engine::HttpCheck>(engine, ListType::kHttp, [&engine] {
+engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair) {
+  return Workers<engine::HttpCheck>(engine, pair, ListType::kHttp, [&engine] {
     auto client = std::make_shared<http::NetworkClient>();
     auto tester =
         std::make_shared<probes::HttpLinkTester>(*client, [&engine] { return engine.Context().settings.GetProxy(); });
@@ -54,9 +55,9 @@ engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::Moni
   });
 }
 
-engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
+engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair,
                                                                             ListType list) {
-  return Workers<engine::GreetingCheck>(engine, list, [list] {
+  return Workers<engine::GreetingCheck>(engine, pair, list, [list] {
     return [probe = probes::GreetingProbe::ForList(list)](const engine::GreetingCheck& check,
                                                           const std::string& host) {
       return probe.Probe(host, check.GetPort(), CappedTimeout(check.GetTimeout()));

@@ -2,7 +2,7 @@
 // plug-in lists from the list files, and a listed class is then created by its ProgID.
 #include <gtest/gtest.h>
 
-#include "service/monitor/linkkey/link_key.h"
+#include "service/monitor/pair/link_key.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +100,7 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   // The first run makes the pair's link key and says so; the rerun keeps it.
   EXPECT_NE(first.out.find("high-availability link key created"), std::string::npos) << first.out;
   std::string why;
-  const auto key = monitor::LoadLinkKey(why);
+  const auto key = pair::LoadLinkKey(why);
   ASSERT_TRUE(key) << why;
   ASSERT_TRUE(service::SetServiceStartType("Velmora", service::StartType::Automatic).ok());
   ASSERT_TRUE(persist::WriteFileAtomic(f.components + "/10-test.list",
@@ -116,7 +116,7 @@ TEST(SetupProcess, RerunReplacesListsAndKeepsAdministratorValues) {
   service::ServiceConfig config;
   ASSERT_TRUE(service::ReadServiceConfig("Velmora", config).ok());
   EXPECT_EQ(config.startType, service::StartType::Automatic);
-  EXPECT_EQ(monitor::LoadLinkKey(why), key);
+  EXPECT_EQ(pair::LoadLinkKey(why), key);
 }
 
 TEST(SetupProcess, PutsThePamPolicyInPlaceAndKeepsTheAdministratorsOwn) {

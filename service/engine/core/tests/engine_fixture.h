@@ -25,7 +25,6 @@ struct EngineFixture {
   RecordQueue<UpdateJob> ddns;
   RecordQueue<NotificationJob> notifications;
   RecordQueue<ServiceTask> tasks;
-  RecordQueue<HaCommand> ha;
 
   EngineFixture() {
     settings.Load();
@@ -37,7 +36,6 @@ struct EngineFixture {
     engine.RegisterQueue(8, &ddns);
     engine.RegisterQueue(9, &notifications);
     engine.RegisterQueue(10, &tasks);
-    engine.RegisterQueue(11, &ha);
   }
 
   template <typename Job>

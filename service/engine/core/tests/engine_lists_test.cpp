@@ -355,28 +355,5 @@ TEST(EngineUpdates, RetriesTakeUnknownAndFailedAccounts) {
   EXPECT_FALSE(f.ddnsRetry.Get());
 }
 
-struct HaModeCase {
-  uint32_t mode;
-  std::vector<bool> flags;  // of an enabled and a disabled account afterwards
-};
-
-class ApplyHaModeCases : public ::testing::TestWithParam<HaModeCase> {};
-
-TEST_P(ApplyHaModeCases, SwitchesUpdatingByRole) {
-  EngineFixture f;
-  f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "on")));
-  f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "off", {}, false)));
-  f.settings.SetHaMode(GetParam().mode);
-  f.engine.ApplyHaMode(true);
-  std::vector<bool> flags;
-  for (const auto& e : f.engine.Accounts().Entries()) flags.push_back(e.record->IsUpdateEnabled());
-  EXPECT_EQ(flags, GetParam().flags);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ApplyHaModeCases,
-                         ::testing::Values(HaModeCase{0, {true, true}}, HaModeCase{1, {true, true}},
-                                           HaModeCase{2, {false, false}}, HaModeCase{3, {true, false}},
-                                           HaModeCase{4, {true, false}}));
-
 }  // namespace
 }  // namespace velmora::engine

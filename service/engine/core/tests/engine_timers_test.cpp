@@ -121,17 +121,6 @@ TEST(SaveTimer, AFailedWriteIsLoggedAndRetriedAtTheNextTick) {
   EXPECT_FALSE(f.settings.IsDirty());
 }
 
-TEST(HeartbeatTimer, QueuesAHeartbeatOnlyInAHighAvailabilityRole) {
-  EngineFixture f;
-  f.engine.OnHeartbeatTimer();
-  HaCommand c;
-  EXPECT_TRUE(f.ha.Pop(c));
-  f.settings.SetHaMode(2);
-  f.engine.OnHeartbeatTimer();
-  ASSERT_FALSE(f.ha.Pop(c));
-  EXPECT_EQ(c.command, static_cast<uint32_t>(HA_CMD_HEARTBEAT));
-}
-
 TEST(RegisterQueue, RefusesNullQueuesAndWrongPools) {
   EngineFixture f;
   RecordQueue<ServiceTask> other;

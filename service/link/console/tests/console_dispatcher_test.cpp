@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/console_login.h"
@@ -53,9 +54,9 @@ class Dispatcher : public ::testing::Test {
   }
   void StorePassword(const std::string& password) { f.settings.SetConsolePassword(password); }
 
-  engine::EngineFixture f;
+  pair::PairFixture f;
   engine::FakeOutlet consoles;
-  ConsoleDispatcher dispatcher{f.engine, consoles};
+  ConsoleDispatcher dispatcher{f.engine, f.pair, consoles};
   RecordingConnection connection;
 };
 
@@ -361,7 +362,7 @@ TEST_F(Dispatcher, HaRecordsAreStoredAndAnsweredInTheirFileLayout) {
   Bytes file(expected.begin(), expected.end() - 3);
   EXPECT_EQ(persist::ReadFile(f.root.DataFolder() + "Stdby.dat"), file);
   EXPECT_EQ(Data(Answer(wire::MSG_GET_STANDBY)), file);
-  ASSERT_TRUE(f.engine.Standby().FindServer("web"));
+  ASSERT_TRUE(f.pair.Standby().FindServer("web"));
 
   Bytes active(208, 0);
   active[0] = 1;
@@ -386,17 +387,17 @@ TEST_F(Dispatcher, LinkAndListenRequestsQueueLinkCommands) {
     std::vector<uint32_t> commands;
   };
   const std::vector<Case> cases = {
-      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {engine::HA_CMD_CONNECT}},
-      {0, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {engine::HA_CMD_REPORT_LINK}},
-      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(0), {engine::HA_CMD_SEND_LINK, engine::HA_CMD_DISCONNECT, engine::HA_CMD_REPORT_LINK}},
+      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {pair::HA_CMD_CONNECT}},
+      {0, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {pair::HA_CMD_REPORT_LINK}},
+      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(0), {pair::HA_CMD_SEND_LINK, pair::HA_CMD_DISCONNECT, pair::HA_CMD_REPORT_LINK}},
       {1, wire::MSG_ACTIVE_LINK, wire::U32Data(7), {}},
-      {1, wire::MSG_GET_ACTIVE_LINK, {}, {engine::HA_CMD_REPORT_LINK}},
-      {2, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {engine::HA_CMD_START_LISTEN}},
-      {1, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {engine::HA_CMD_REPORT_LISTEN}},
-      {4, wire::MSG_STANDBY_LISTEN, wire::U32Data(0), {engine::HA_CMD_STOP_LISTEN, engine::HA_CMD_REPORT_LISTEN}},
+      {1, wire::MSG_GET_ACTIVE_LINK, {}, {pair::HA_CMD_REPORT_LINK}},
+      {2, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {pair::HA_CMD_START_LISTEN}},
+      {1, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {pair::HA_CMD_REPORT_LISTEN}},
+      {4, wire::MSG_STANDBY_LISTEN, wire::U32Data(0), {pair::HA_CMD_STOP_LISTEN, pair::HA_CMD_REPORT_LISTEN}},
       {2, wire::MSG_STANDBY_LISTEN, {}, {}},
-      {2, wire::MSG_GET_STANDBY_LISTEN, {}, {engine::HA_CMD_REPORT_LISTEN}},
-      {3, wire::MSG_FAILBACK, {}, {engine::HA_CMD_FAILBACK}},
+      {2, wire::MSG_GET_STANDBY_LISTEN, {}, {pair::HA_CMD_REPORT_LISTEN}},
+      {3, wire::MSG_FAILBACK, {}, {pair::HA_CMD_FAILBACK}},
   };
   for (const Case& c : cases) {
     f.settings.SetHaMode(c.mode);
@@ -414,7 +415,7 @@ TEST_F(Dispatcher, TargetStateNamesTheServerAsNotConnected) {
   Request(wire::MSG_GET_TARGET_STATE);  // no name: nothing
   const auto jobs = f.Drain(f.ha);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].command, engine::HA_CMD_TO_CONSOLES);
+  EXPECT_EQ(jobs[0].command, pair::HA_CMD_TO_CONSOLES);
   EXPECT_EQ(jobs[0].message, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
 }
 

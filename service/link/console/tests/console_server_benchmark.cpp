@@ -9,7 +9,7 @@
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "plugins/common/plugin_ids.h"
 #include "service/link/console/console_server.h"
 #include "protocol/wire/message_codes.h"
@@ -28,7 +28,7 @@ constexpr uint16_t kFetch = 5;
 constexpr size_t kRecordSize = 320;  // about the size of an account record with its settings
 
 // Points the engine's settings at a free loopback port for its console server; the port.
-uint16_t ListenOnAFreePort(engine::EngineFixture& f) {
+uint16_t ListenOnAFreePort(pair::PairFixture& f) {
   const uint16_t port = testing::FreeTcpPort();
   registry::Key key;
   registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key);
@@ -38,11 +38,11 @@ uint16_t ListenOnAFreePort(engine::EngineFixture& f) {
 }
 
 void BM_SessionLongAnswer(benchmark::State& state) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   const uint16_t port = ListenOnAFreePort(f);
 
   const std::vector<uint8_t> record(kRecordSize, 0x42);
-  ConsoleServer server(f.engine, [&record](ConsoleConnection& c, const wire::ProtocolMessage& m) {
+  ConsoleServer server(f.engine, f.pair, [&record](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     if (m.Code() == wire::MSG_LOGIN) {
       c.SetLoggedIn(true);
       c.Reply(wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
@@ -79,7 +79,7 @@ BENCHMARK(BM_SessionLongAnswer)->Arg(100)->Arg(10000)->UseRealTime()->Unit(bench
 // The console's fetch of the account list through the service's own dispatcher: a logged-in
 // session asks wire::MSG_DDNS_LIST of an engine holding `items` accounts and reads every record.
 void BM_FetchAccountList(benchmark::State& state) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   const uint16_t port = ListenOnAFreePort(f);
   f.settings.SetConsolePassword("pw");
 
@@ -94,7 +94,7 @@ void BM_FetchAccountList(benchmark::State& state) {
   persist::WriteFileAtomic(f.settings.GetDataFolder() + "ddns.dat", file.Take());
   f.engine.LoadList(records::ListType::kDdns);
 
-  ConsoleServer server(f.engine);
+  ConsoleServer server(f.engine, f.pair);
   server.Start();
   testing::WaitFor([&] { return f.log.ReadAll().value_or("").find("succeesfuly") != std::string::npos; }, 5s);
   testing::ConsoleClient client;
@@ -170,9 +170,9 @@ bool AllReceived(const std::vector<std::unique_ptr<CountingConsole>>& consoles, 
 // Each iteration sends 1 000 statuses and waits until every console has read them all; the
 // "send_ns_per_status" counter is the sender's own time (the update worker's share).
 void BM_StatusFanOut(benchmark::State& state) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   const uint16_t port = ListenOnAFreePort(f);
-  ConsoleServer server(f.engine, [](ConsoleConnection& c, const wire::ProtocolMessage&) {
+  ConsoleServer server(f.engine, f.pair, [](ConsoleConnection& c, const wire::ProtocolMessage&) {
     c.SetLoggedIn(true);
     c.Reply(wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   });

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/registry/registry.h"
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/link/console/console_server.h"
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
@@ -66,7 +66,7 @@ class ConsoleServerTest : public ::testing::Test {
     return client;
   }
 
-  engine::EngineFixture f;
+  pair::PairFixture f;
   uint16_t port = 0;
   std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
 };
@@ -90,14 +90,14 @@ ConsoleMessageHandler EchoHandler() {
 
 ConsoleServer& ConsoleServerTest::StartEcho(const std::string& ipFilter) {
   Configure(ipFilter);
-  echo = std::make_unique<ConsoleServer>(f.engine, EchoHandler());
+  echo = std::make_unique<ConsoleServer>(f.engine, f.pair, EchoHandler());
   StartListening(*echo);
   return *echo;
 }
 
 TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone) {
   Configure();
-  ConsoleServer server(f.engine);
+  ConsoleServer server(f.engine, f.pair);
   StartListening(server);
   EXPECT_FALSE(server.HasClients());
 
@@ -277,7 +277,7 @@ TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
   Configure();
   wire::FramedSocket squatter;
   ASSERT_TRUE(squatter.Listen(port, "127.0.0.1", 1));
-  ConsoleServer server(f.engine, EchoHandler());
+  ConsoleServer server(f.engine, f.pair, EchoHandler());
   ASSERT_TRUE(server.Start());
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -294,7 +294,7 @@ TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
 TEST_F(ConsoleServerTest, ARefusedLoginHoldsBackOnlyTheNextLoginOfItsAddress) {
   Configure();
   f.settings.SetConsolePassword("pw");
-  ConsoleServer server(f.engine);
+  ConsoleServer server(f.engine, f.pair);
   StartListening(server);
   auto guess = Connected("127.0.0.2");
   EXPECT_FALSE(guess->Login("guess"));
@@ -316,7 +316,7 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
   Configure();
   const std::string longest(wire::kMaxConsolePasswordSize, 'p');
   f.settings.SetConsolePassword(longest);
-  ConsoleServer server(f.engine);
+  ConsoleServer server(f.engine, f.pair);
   StartListening(server);
   wire::FramedSocket big;
   ASSERT_TRUE(big.Connect(port, "127.0.0.1"));
@@ -344,7 +344,7 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
 TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
   Configure();
   const Bytes large(kSessionOutputCap + 4 * kMiB, 'L');
-  echo = std::make_unique<ConsoleServer>(f.engine, [&large](ConsoleConnection& c, const wire::ProtocolMessage& m) {
+  echo = std::make_unique<ConsoleServer>(f.engine, f.pair, [&large](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     c.SetLoggedIn(true);
     if (m.Code() == 6) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 6, large));
   });
@@ -377,7 +377,7 @@ TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
 // on.
 TEST_F(ConsoleServerTest, ARequestThatFailsIsLoggedAndTheSessionGoesOn) {
   Configure();
-  echo = std::make_unique<ConsoleServer>(f.engine, [](ConsoleConnection& c, const wire::ProtocolMessage& m) {
+  echo = std::make_unique<ConsoleServer>(f.engine, f.pair, [](ConsoleConnection& c, const wire::ProtocolMessage& m) {
     c.SetLoggedIn(true);
     if (m.Code() == 6) throw std::runtime_error("no room for the answer");
     if (m.Code() == 1) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 1));

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/monitor/checks/check_worker.h"
@@ -25,7 +25,7 @@ void WaitEmpty(engine::RecordQueue<Job>& queue) {
 }
 
 TEST(CheckThreads, WorkersRunWhileTheListsChange) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   engine::FakeOutlet outlet;
   outlet.sessions = {1};
   f.engine.SetConsoleOutlet(&outlet);
@@ -39,10 +39,10 @@ TEST(CheckThreads, WorkersRunWhileTheListsChange) {
   auto icmpRunning = std::make_shared<RunningChecks<engine::IcmpJob>>();
   auto smtpRunning = std::make_shared<RunningChecks<engine::GreetingJob>>();
   engine::WorkerPool<engine::IcmpJob> icmp([&] {
-    return std::make_unique<CheckWorker<engine::IcmpCheck>>(f.engine, ListType::kIcmp, answer, icmpRunning);
+    return std::make_unique<CheckWorker<engine::IcmpCheck>>(f.engine, f.pair, ListType::kIcmp, answer, icmpRunning);
   });
   engine::WorkerPool<engine::GreetingJob> smtp([&] {
-    return std::make_unique<CheckWorker<engine::GreetingCheck>>(f.engine, ListType::kSmtp, answer, smtpRunning);
+    return std::make_unique<CheckWorker<engine::GreetingCheck>>(f.engine, f.pair, ListType::kSmtp, answer, smtpRunning);
   });
   f.engine.RegisterQueue(1, &icmp.Queue());
   f.engine.RegisterQueue(6, &smtp.Queue());

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/monitor/checks/check_workers.h"
 #include "testsupport/line_server/scripted_line_server.h"
 
@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(CheckWorkers, AStoredTimeOutIsCutToSixtySecondsWhenTheCheckRuns) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   testing::ScriptedLineServer silent({testing::LineStep::StopReading(120s)});
   auto fields = records::NewGreetingCheckFields(records::ListType::kFtp);
   fields.host = records::ByteString::FromText("127.0.0.1");
@@ -26,7 +26,7 @@ TEST(CheckWorkers, AStoredTimeOutIsCutToSixtySecondsWhenTheCheckRuns) {
   job.id = 1;
 
   const auto started = std::chrono::steady_clock::now();
-  GreetingCheckWorkers(f.engine, records::ListType::kFtp)()->Handle(job);
+  GreetingCheckWorkers(f.engine, f.pair, records::ListType::kFtp)()->Handle(job);
   const auto took = std::chrono::steady_clock::now() - started;
 
   EXPECT_GE(took, std::chrono::seconds(kMaxProbeTimeoutSeconds) - 100ms);

@@ -13,14 +13,14 @@
 #include <thread>
 
 #include "plugins/common/event_table.h"
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::checks {
 namespace {
 
-using engine::EngineFixture;
+using pair::PairFixture;
 using engine::FakeOutlet;
 using records::ListType;
 
@@ -31,7 +31,7 @@ constexpr uint32_t kFailed = records::kCheckFailed;
 const probes::ProbeResult kPass = probes::ProbeResult::Pass();
 const probes::ProbeResult kSilent = probes::ProbeResult::TimedOut(3);
 
-struct CheckFixture : EngineFixture {
+struct CheckFixture : PairFixture {
   FakeOutlet outlet;
   probes::ProbeResult probeAnswer = kSilent;
   std::vector<std::string> probed;  // the targets the probe was given
@@ -54,16 +54,16 @@ struct CheckFixture : EngineFixture {
     web.name = ha::MakeField<128>("web");
     web.boundChecks = {{0, key, 0, 135}};
     fields.servers = {web};
-    engine.Standby().SetFields(fields);
-    if (connected) engine.Standby().SetServerConnection("web", 5, true, 0, 0);
-    engine.StandbyServerRunning(true);
+    pair.Standby().SetFields(fields);
+    if (connected) pair.Standby().SetServerConnection("web", 5, true, 0, 0);
+    pair.StandbyServerRunning(true);
   }
 
   // The release requests queued for the standby's sessions.
   size_t ReleaseRequests() {
     size_t n = 0;
     for (const auto& job : Drain(ha)) {
-      n += job.command == engine::HA_CMD_SEND_SESSIONS && job.message.Code() == engine::HA_FAILOVER_REQUEST;
+      n += job.command == pair::HA_CMD_SEND_SESSIONS && job.message.Code() == pair::HA_FAILOVER_REQUEST;
     }
     return n;
   }
@@ -79,7 +79,7 @@ struct CheckFixture : EngineFixture {
   // Runs one job of the check through a worker of its kind.
   template <typename Record>
   void Run(ListType list, std::shared_ptr<Record> check) {
-    CheckWorker<Record> worker(engine, list, FakeProbe<Record>());
+    CheckWorker<Record> worker(engine, pair, list, FakeProbe<Record>());
     engine::ItemEntry<Record> job;
     job.record = check;
     job.id = check->GetId();
@@ -216,7 +216,7 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
 
 TEST(CheckWorker, JobWithoutRecordIsDropped) {
   CheckFixture f;
-  CheckWorker<engine::IcmpCheck> worker(f.engine, ListType::kIcmp, f.FakeProbe<engine::IcmpCheck>());
+  CheckWorker<engine::IcmpCheck> worker(f.engine, f.pair, ListType::kIcmp, f.FakeProbe<engine::IcmpCheck>());
   engine::IcmpJob job;
   worker.Handle(job);
   EXPECT_TRUE(f.probed.empty());
@@ -364,7 +364,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   job.id = 1;
 
   std::thread first([&] {
-    CheckWorker<engine::IcmpCheck> worker(f.engine, ListType::kIcmp, probe, running);
+    CheckWorker<engine::IcmpCheck> worker(f.engine, f.pair, ListType::kIcmp, probe, running);
     engine::IcmpJob copy = job;
     worker.Handle(copy);
   });
@@ -374,7 +374,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   }
   // Two more jobs for the check arrive at other workers while it is probed: they return at once.
   for (int i = 0; i < 2; ++i) {
-    CheckWorker<engine::IcmpCheck> other(f.engine, ListType::kIcmp, probe, running);
+    CheckWorker<engine::IcmpCheck> other(f.engine, f.pair, ListType::kIcmp, probe, running);
     engine::IcmpJob copy = job;
     other.Handle(copy);
   }
@@ -390,7 +390,7 @@ TEST(CheckWorker, ACheckIsNeverProbedTwiceAtOnce) {
   EXPECT_EQ(f.outlet.sent.size(), 2u);
 
   // The check is free again.
-  CheckWorker<engine::IcmpCheck> later(f.engine, ListType::kIcmp, probe, running);
+  CheckWorker<engine::IcmpCheck> later(f.engine, f.pair, ListType::kIcmp, probe, running);
   engine::IcmpJob copy = job;
   later.Handle(copy);
   EXPECT_EQ(probes, 3);
@@ -402,7 +402,7 @@ TEST(CheckWorker, AFailedProbeFreesTheCheck) {
   auto running = std::make_shared<RunningChecks<engine::IcmpJob>>();
   int calls = 0;
   CheckWorker<engine::IcmpCheck> worker(
-      f.engine, ListType::kIcmp,
+      f.engine, f.pair, ListType::kIcmp,
       [&](const engine::IcmpCheck&, const std::string&) {
         if (++calls == 1) throw std::runtime_error("probe broke");
         return kPass;

@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"

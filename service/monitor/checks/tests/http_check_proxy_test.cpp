@@ -1,7 +1,7 @@
 // The HTTP check worker the service builds goes through the proxy of the service's settings.
 #include <gtest/gtest.h>
 
-#include "service/engine/core/tests/engine_fixture.h"
+#include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/monitor/checks/check_workers.h"
 #include "testsupport/http_server/http_test_server.h"
 
@@ -12,7 +12,7 @@ using testing::HttpTestServer;
 using testing::ScriptedResponse;
 
 TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
-  engine::EngineFixture f;
+  pair::PairFixture f;
   HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
   proxy.Enqueue(ScriptedResponse::WithLength(200, ""));
   proxy.Enqueue(ScriptedResponse::WithLength(404, ""));
@@ -26,7 +26,7 @@ TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
   job.record = std::make_shared<engine::HttpCheck>(fields);
   job.id = 1;
 
-  HttpCheckWorkers(f.engine)()->Handle(job);
+  HttpCheckWorkers(f.engine, f.pair)()->Handle(job);
 
   EXPECT_EQ(job.record->GetStatus(), records::kCheckOk);
   ASSERT_EQ(proxy.RequestCount(), 1u);
@@ -34,7 +34,7 @@ TEST(HttpCheckWorker, UsesTheServiceProxySetting) {
   EXPECT_EQ(seen.requestLine, "HEAD http://intranet.example/health HTTP/1.0");
   EXPECT_EQ(seen.Header("Authorization"), "Basic bW9uaXRvcjpwYTU1");
   // A failure is logged with the link, never with the credentials.
-  HttpCheckWorkers(f.engine)()->Handle(job);
+  HttpCheckWorkers(f.engine, f.pair)()->Handle(job);
   EXPECT_EQ(job.record->GetStatus(), records::kCheckFailed);
   const std::string log = f.LogText();
   EXPECT_NE(log.find("Link check failed for link: http://intranet.example/health (HTTP status 404)\n"),

@@ -1,0 +1,60 @@
+#pragma once
+// The one thread of the high-availability link pool. It owns the active node's connection to its
+// standby and every send to the standby's sessions; other threads only queue HaCommand jobs for
+// it. While the active's link is open it also waits on the link and hands each message from the
+// standby to the engine's active side.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "service/monitor/pair/link_commands.h"
+#include "service/monitor/pair/pair_role.h"
+#include "service/engine/pools/worker_pool.h"
+#include "protocol/wire/framed_socket.h"
+#include "service/monitor/pair/standby_server.h"
+#include "service/monitor/pair/link_key.h"
+
+namespace velmora::pair {
+
+// Reads the pair's key; the default reads the key file.
+using LinkKeySource = std::function<std::optional<LinkKey>(std::string& why)>;
+
+class HaLinkWorker : public engine::JobWorker<HaCommand> {
+ public:
+  HaLinkWorker(PairRole& pair, StandbyServer& server,
+               engine::RecordQueue<HaCommand>& queue, LinkKeySource keySource = LoadLinkKey);
+  ~HaLinkWorker() override;
+
+  void Handle(HaCommand& command) override;
+  // Takes queued commands first, also when stopping; while the active's link is open, waits on
+  // the link too and handles what arrives.
+  bool WaitForJob(engine::RecordQueue<HaCommand>& queue, HaCommand& out,
+                  const std::function<bool()>& stop) override;
+
+ private:
+  void Queue(uint32_t command, wire::ProtocolMessage message = {});
+  bool ActiveRole() const;
+  void Connect();
+  // The key proof on a fresh connection; false when the standby did not prove the key.
+  bool ProveKey(const LinkKey& key, std::string& why);
+  bool SendHello();
+  void Disconnect();
+  void SendLink(const wire::ProtocolMessage& message);
+  void ReadLink();
+  // The link closed by itself; `brokenMessage` when a frame held no message.
+  void LinkEnded(bool brokenMessage);
+  void ToConsoles(uint16_t code, std::vector<uint8_t> data);
+  void StartListen();
+  void StopListen();
+
+  PairRole& pair_;
+  StandbyServer& server_;
+  engine::RecordQueue<HaCommand>& queue_;
+  LinkKeySource keySource_;
+  bool attached_ = false;
+  bool connectRequested_ = false;
+  wire::FramedSocket link_;
+};
+
+}  // namespace velmora::pair

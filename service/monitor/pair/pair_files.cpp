@@ -1,0 +1,81 @@
+// The pair's two records and their files: Activ.dat and Stdby.dat, as loaded at start-up, saved
+// when they changed, and replaced by a console's save.
+#include "platform/persist/atomic_file.h"
+#include "platform/persist/le_writer.h"
+#include "service/monitor/pair/pair_role.h"
+
+namespace velmora::pair {
+
+namespace {
+
+constexpr const char* kStandbyFile = "Stdby.dat";
+constexpr const char* kActiveFile = "Activ.dat";
+
+}  // namespace
+
+void PairRole::LoadStandbyFile() {
+  engine::ScopedLock lock(engine_.Lock());
+  const auto bytes = persist::ReadFile(engine_.Context().settings.GetDataFolder() + kStandbyFile);
+  if (bytes && !bytes->empty()) standby_.Read(*bytes);
+}
+
+void PairRole::LoadActiveFile() {
+  engine::ScopedLock lock(engine_.Lock());
+  const auto bytes = persist::ReadFile(engine_.Context().settings.GetDataFolder() + kActiveFile);
+  if (bytes && !bytes->empty()) active_.Read(*bytes);
+}
+
+// A file that cannot be written leaves its record dirty, so the next save tries again.
+void PairRole::SaveStandbyFile() {
+  engine::ScopedLock lock(engine_.Lock());
+  const auto bytes = standby_.Write();
+  if (!persist::WriteFileAtomic(engine_.Context().settings.GetDataFolder() + kStandbyFile, bytes)) standby_.MarkDirty();
+}
+
+void PairRole::SaveActiveFile() {
+  engine::ScopedLock lock(engine_.Lock());
+  const auto bytes = active_.Write();
+  if (!persist::WriteFileAtomic(engine_.Context().settings.GetDataFolder() + kActiveFile, bytes)) active_.MarkDirty();
+}
+
+namespace {
+
+// The bytes `record` would be stored as with the fields read from `data`.
+template <typename Record>
+std::vector<uint8_t> StoredBytes(std::span<const uint8_t> data) {
+  Record candidate;
+  candidate.Read(data);
+  return candidate.Write();
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> PairRole::SetStandbyData(std::span<const uint8_t> data) {
+  engine::ScopedLock lock(engine_.Lock());
+  if (!engine_.SaveChange(kStandbyFile, StoredBytes<StandbyData>(data))) return std::nullopt;
+  standby_.Reset();
+  standby_.Read(data);  // what the file now holds, so the record is not dirty
+  return GetStandbyText();
+}
+
+std::optional<std::vector<uint8_t>> PairRole::SetActiveData(std::span<const uint8_t> data) {
+  engine::ScopedLock lock(engine_.Lock());
+  if (!engine_.SaveChange(kActiveFile, StoredBytes<ActiveData>(data))) return std::nullopt;
+  active_.Reset();
+  active_.Read(data);
+  return GetActiveText();
+}
+
+std::vector<uint8_t> PairRole::GetStandbyText() {
+  persist::LeWriter w;
+  ha::WriteStandby(w, standby_.Fields());
+  return w.Take();
+}
+
+std::vector<uint8_t> PairRole::GetActiveText() {
+  persist::LeWriter w;
+  ha::WriteActive(w, active_.Fields());
+  return w.Take();
+}
+
+}  // namespace velmora::pair
