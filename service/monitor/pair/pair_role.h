@@ -34,19 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/netif/netif.h"
+#include "plugins/common/net_interface/net_interface.h"
 #include "protocol/wire/protocol_message.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/sync/record_queue.h"
 #include "service/monitor/pair/ha_data.h"
 #include "service/monitor/pair/link_commands.h"
 #include "service/monitor/pair/taken_over_addresses.h"
-
-namespace velmora::netif {
-class Netif;
-}
-namespace velmora::net_interface {
-class NetInterface;
-}
 
 namespace velmora::pair {
 
