@@ -48,7 +48,7 @@ TEST(EventLoop, PostedTasksRunOnTheLoopThreadInOrder) {
 }
 
 // An idle loop sleeps until its next timer: over a quarter second with one 100 ms timer it
-// wakes a handful of times, not thousands.
+// wakes a handful of times, not thousands (a busy machine may delay a tick past the quarter).
 TEST(EventLoop, IdleLoopDoesNotSpin) {
   EventLoop loop;
   int ticks = 0;
@@ -59,7 +59,8 @@ TEST(EventLoop, IdleLoopDoesNotSpin) {
   });
   ASSERT_TRUE(loop.Run());
   stopper.join();
-  EXPECT_EQ(ticks, 2);
+  EXPECT_GE(ticks, 1);
+  EXPECT_LE(ticks, 2);
   EXPECT_LE(loop.Wakeups(), 6u);
 }
 

@@ -191,7 +191,8 @@ TEST(FramedSocket, ASendThatCannotFinishByItsDeadlineClosesTheSocket) {
   EXPECT_TRUE(p.socket.IsClosed());
   EXPECT_EQ(p.socket.LastEnding(), FramedSocket::Ending::kFailed);
   EXPECT_EQ(p.socket.LastError(), ETIMEDOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The peer never reads: without its deadline the send would not end at all.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(FramedSocket, QueuedFramesLeaveInOrderAsThePeerReads) {

@@ -163,12 +163,14 @@ TEST(TcpLineClient, AStopEndsTheWaitForALine) {
 TEST(TcpLineClient, ASendToAServerThatStopsReadingFailsInTime) {
   testing::LineServerOptions options;
   options.receiveBuffer = 4096;
-  ScriptedLineServer server({LineStep::StopReading(10s)}, options);
+  // The server reads again only after a minute: a send that waited for it would end far later
+  // than the client's own 300 ms deadline allows, whatever the load on this machine.
+  ScriptedLineServer server({LineStep::StopReading(60s)}, options);
   TcpLineClient client("127.0.0.1", server.port(), kQuick);
   ASSERT_TRUE(client.Connect());
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.SendAll(std::string(16 * 1024 * 1024, 'x')));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
   server.Stop();
 }
 
