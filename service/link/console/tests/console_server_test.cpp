@@ -164,7 +164,9 @@ TEST_F(ConsoleServerTest, ALongAnswerArrivesWholeAndInOrder) {
   auto client = EchoSession();
   ASSERT_TRUE(client->Send(5, wire::U32Data(20000)));
   for (uint32_t i = 0; i < 20000; ++i) {
-    const auto m = client->Receive();
+    // The whole answer is made before its first message leaves, which takes a while on a busy
+    // machine under the sanitizers.
+    const auto m = client->Receive(i == 0 ? 30s : 5s);
     ASSERT_TRUE(m) << "message " << i;
     ASSERT_EQ(wire::ReadU32Data(*m), i);
   }
