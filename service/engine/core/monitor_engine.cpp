@@ -81,7 +81,7 @@ com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
 
 void MonitorEngine::LoadAll() {
   ScopedLock lock(lock_);
-  ctx_.ipCache.Load();
+  if (const std::string unread = ctx_.ipCache.Load(); !unread.empty()) ctx_.log.Write(unread);
   for (ListType list : kListOrder) LoadList(list);
   LoadStandbyFile();
   LoadTakenOverFile();

@@ -1,10 +1,12 @@
 // The service's data files against faults: damaged list files at start, a service killed while
-// it saves or right after it answered, a Data folder that refuses writes and a password hash
-// damaged in place, with the real velmora program under a temporary machine root.
+// it saves or right after it answered, a Data folder that refuses writes, a password hash
+// damaged in place, and FIFOs in place of data files, with the real velmora program under a
+// temporary machine root.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -18,6 +20,7 @@
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/fifo_in_place.h"
 
 namespace velmora::engine {
 namespace {
@@ -297,6 +300,31 @@ TEST(VelmoraDataFiles, AHashWithAFlippedMarkerByteLocksTheConsole) {
   EXPECT_NE(log.find("the console password in it is a damaged hash"), std::string::npos) << log;
   EXPECT_NE(log.find("Console logins are refused"), std::string::npos) << log;
   ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// A FIFO in place of a data file (which would hold the reader opening it until a writer comes)
+// is not read: the service starts without it, and the log says which file and why.
+TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start("pw"));  // makes the folders and Conf.dat
+  ASSERT_EQ(velmora.Stop(), 0);
+  std::vector<std::unique_ptr<testing::FifoInPlace>> fifos;
+  for (const std::string name : {"Conf.dat", "Cache.ip", "icmp.mon"}) {
+    fifos.push_back(std::make_unique<testing::FifoInPlace>(root.DataFolder() + name));
+    ASSERT_TRUE(fifos.back()->ok()) << name;
+  }
+
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  const std::string log = velmora.Log();
+  for (const auto& fifo : fifos) {
+    const std::string name = fifo->path().substr(fifo->path().rfind('/') + 1);
+    EXPECT_NE(log.find(name + " was not read (" + fifo->path() + " is not a regular file); the service starts "
+                       "without it"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(velmora.Stop(), 0);
 }
 
 }  // namespace
