@@ -1,18 +1,21 @@
 // The service's data files against faults: damaged list files at start, a service killed while
 // it saves or right after it answered, a Data folder that refuses writes, a password hash
-// damaged in place, and FIFOs in place of data files, with the real velmora program under a
-// temporary machine root.
+// damaged in place, and FIFOs in place of data files and of the class registry, with the real
+// velmora program under a temporary machine root.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <stdexcept>
 
 #include "platform/persist/atomic_file.h"
+#include "platform/registry/registry.h"
 #include "protocol/ha/ha_records.h"
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/ipcache/ip_cache.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/password_hash.h"
@@ -21,6 +24,7 @@
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/fifo_in_place.h"
+#include "testsupport/plugins/test_plugins.h"
 
 namespace velmora::engine {
 namespace {
@@ -325,6 +329,46 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
         << log;
   }
   EXPECT_EQ(velmora.Stop(), 0);
+}
+
+// A FIFO put in place of the class registry while the service runs: an update of an account then
+// cannot find its provider's class. The update's worker is not held by the FIFO: the account's
+// status becomes Error and the log says why, and the stop that follows ends at once (its time is
+// printed; the test's wait is generous).
+TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins();
+  ServiceSettings folders;  // makes the data folders
+  ListEncoder accounts;
+  accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
+  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
+  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  testing::ConsoleClient console;
+  ASSERT_TRUE(console.Connect(velmora.Port()));
+  ASSERT_TRUE(console.Login("pw"));
+  const auto update = [&] {
+    EXPECT_TRUE(console.Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
+    const auto status = console.Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
+    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
+  };
+  EXPECT_EQ(update(), 2u) << velmora.Log();
+
+  testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_EQ(update(), 3u) << velmora.Log();
+  EXPECT_NE(velmora.Log().find("Account name: home.example\tUpdate status: Error!\tMessage: the provider cannot be "
+                               "created: registry file " + fifo.path() + " is not a regular file"),
+            std::string::npos)
+      << velmora.Log();
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(velmora.Stop(10s), 0);
+  const auto stopMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping).count();
+  ::testing::Test::RecordProperty("stop_ms", static_cast<int>(stopMs));
+  std::printf("stop with a FIFO in place of classes.reg: %lld ms\n", static_cast<long long>(stopMs));
 }
 
 }  // namespace
