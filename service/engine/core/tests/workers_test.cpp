@@ -375,6 +375,57 @@ TEST(Workers, AChangedMethodHandsItsSettingsToThePluginOnce) {
             "SourceA DoEntryPoint\nSourceA DoEntryPoint\n");
 }
 
+// Setting, changing or clearing the service's proxy reaches the cached plug-ins of methods that
+// did not change, at their next run: the object configured with the old proxy is let go (a
+// plug-in may keep a proxy once given) and a fresh one gets the new proxy, or none, with the
+// method's settings. An unchanged proxy leaves the object as it is.
+TEST(Workers, AProxyChangeReachesEveryCachedPluginAtItsNextRun) {
+  PluginEngineFixture f;
+  EventMask mask{};
+  plugins::EnableEvent(mask, plugins::EVT_NEW_VERSION_AVAILABLE, true);
+  f.settings.SetEventMask(mask);
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(1, "web", SourceSettings("192.0.2.1"))));
+  f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(1, "mail", NotifierSettings(false))));
+  IpDetectWorker detect(f.engine);
+  NotificationDispatcher notify(f.engine);
+  const auto runBoth = [&] {
+    f.engine.RunDetectionNow(1);
+    for (auto& job : EngineFixture::Drain(f.detection)) detect.Handle(job);
+    f.engine.PostEvent(plugins::EVG_VERSION, plugins::EVT_NEW_VERSION_AVAILABLE, std::nullopt);
+    for (auto& job : EngineFixture::Drain(f.notifications)) notify.Handle(job);
+    const std::string calls = f.PluginCalls();
+    f.ClearPluginCalls();
+    return calls;
+  };
+  const std::string run = "SourceA DoEntryPoint\nNotifierA DoEntryPoint 2 host= data=\n";
+
+  struct Step {
+    const char* proxy;
+    std::string calls;
+  };
+  const Step steps[] = {
+      {"", "SourceA InitData\nSourceA SetData 192.0.2.1\nSourceA DoEntryPoint\n"
+           "NotifierA InitData\nNotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"", run},  // nothing changed
+      {"first.proxy:3128",
+       "SourceA InitData\nSourceA InitData\nSourceA SetProxy first.proxy:3128\nSourceA SetData 192.0.2.1\n"
+       "SourceA DoEntryPoint\nNotifierA InitData\nNotifierA InitData\nNotifierA SetProxy first.proxy:3128\n"
+       "NotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"first.proxy:3128", run},
+      {"second.proxy:8080",
+       "SourceA InitData\nSourceA InitData\nSourceA SetProxy second.proxy:8080\nSourceA SetData 192.0.2.1\n"
+       "SourceA DoEntryPoint\nNotifierA InitData\nNotifierA InitData\nNotifierA SetProxy second.proxy:8080\n"
+       "NotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"", "SourceA InitData\nSourceA InitData\nSourceA SetData 192.0.2.1\nSourceA DoEntryPoint\n"
+           "NotifierA InitData\nNotifierA InitData\nNotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.proxy);
+    f.settings.SetProxy(step.proxy);
+    EXPECT_EQ(runBoth(), step.calls);
+  }
+}
+
 TEST(Workers, NotifierFailuresAreLoggedWithTheEventAndItsTexts) {
   PluginEngineFixture f;
   EventMask mask{};
