@@ -25,6 +25,7 @@
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/fifo_in_place.h"
 #include "testsupport/plugins/test_plugins.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::engine {
 namespace {
@@ -32,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using Data = std::vector<uint8_t>;
 using records::ListType;
+using testing::CountOf;
 using wire::MSG_ICMP_ADD;
 using wire::MSG_KIND_ANSWER;
 using wire::MSG_KIND_DATA;
@@ -160,12 +162,6 @@ const wire::ListFamily& Family(ListType list) {
   throw std::logic_error("no list family");
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // A delete is on disk before it is answered: the service killed right after the answer (no stop,
 // no save timer) starts again without the deleted check and account.
 TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
@@ -266,10 +262,10 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   EXPECT_TRUE(old.Login("pw"));
 
   const std::string log = velmora.Log();
-  EXPECT_EQ(Count(log, "A console's change to icmp.mon was not made: "), 3u) << log;
-  EXPECT_EQ(Count(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
-  EXPECT_EQ(Count(log, "The console password was not changed: "), 1u) << log;
-  EXPECT_EQ(Count(log, "Read-only file system"), 5u) << log;
+  EXPECT_EQ(CountOf(log, "A console's change to icmp.mon was not made: "), 3u) << log;
+  EXPECT_EQ(CountOf(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "The console password was not changed: "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "Read-only file system"), 5u) << log;
   velmora.Stop();
 
   velmora.SetExecPrefix({});

@@ -32,12 +32,14 @@
 #include "testsupport/netns/network_namespace.h"
 #include "testsupport/smtp_sink/smtp_sink.h"
 #include "testsupport/temp_root.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::checks {
 namespace {
 
 using namespace std::chrono_literals;
 using records::ListType;
+using testing::CountOf;
 
 constexpr char kPassword[] = "pw";
 constexpr char kMailUser[] = "mailbot";
@@ -52,12 +54,6 @@ std::vector<uint8_t> FtpRecord(const std::string& host) {
   fields.timeout = 5;
   fields.check.interval = 600;  // minutes: only the test's runs
   return engine::Bytes(fields);
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // A velmora program in the namespace, mailing "FTP check failed" events through the e-mail
@@ -93,7 +89,7 @@ class CheckNames : public ::testing::Test {
 
   // Waits until the log holds `count` lines with `part`.
   bool LogHolds(const std::string& part, size_t count) {
-    return testing::WaitFor([&] { return Count(velmora.Log(), part) >= count; }, 30s);
+    return testing::WaitFor([&] { return CountOf(velmora.Log(), part) >= count; }, 30s);
   }
 
   bool MailsArrived(size_t count) {
@@ -158,8 +154,8 @@ TEST_F(CheckNames, ACheckWhoseResolverDoesNotAnswerShowsErrorAtItsThirdRun) {
   }
   // Nothing was said of the check before its third run; that one shows "Error!".
   EXPECT_EQ(NextStatus(console, 10s), (HeardStatus{wire::MSG_FTP_STATUS, 1, records::kCheckError})) << velmora.Log();
-  EXPECT_EQ(Count(velmora.Log(), "3 runs in a row could not be made: status Error!"), 1u) << velmora.Log();
-  EXPECT_EQ(Count(velmora.Log(), "FTP check failed"), 0u) << velmora.Log();
+  EXPECT_EQ(CountOf(velmora.Log(), "3 runs in a row could not be made: status Error!"), 1u) << velmora.Log();
+  EXPECT_EQ(CountOf(velmora.Log(), "FTP check failed"), 0u) << velmora.Log();
   ASSERT_TRUE(MailsArrived(1)) << velmora.Log() << sink->Log();
   EXPECT_EQ(sink->Messages()[0].Header("Subject"), kMailSubject);
 
@@ -179,7 +175,7 @@ TEST_F(CheckNames, ACheckWhoseResolverDoesNotAnswerShowsErrorAtItsThirdRun) {
   // The notifier's queue is in order: had the fourth run raised an event, its mail would be here.
   ASSERT_TRUE(MailsArrived(2)) << velmora.Log() << sink->Log();
   EXPECT_EQ(sink->Messages().size(), 2u);
-  EXPECT_EQ(Count(velmora.Log(), notRun), 4u) << velmora.Log();
+  EXPECT_EQ(CountOf(velmora.Log(), notRun), 4u) << velmora.Log();
 }
 
 }  // namespace

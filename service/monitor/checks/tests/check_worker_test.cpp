@@ -18,6 +18,7 @@
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "protocol/wire/message_codes.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::checks {
 namespace {
@@ -387,13 +388,8 @@ TEST(CheckWorker, ThreeRunsInARowThatCouldNotBeMadeShowError) {
     }
     const std::string log = f.LogText();
     const std::string line = "POP3 check could not run for server: pop.example (cannot resolve x: timed out)";
-    size_t lines = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
-    EXPECT_EQ(lines, 9u) << log;
-    size_t errorLines = 0;
-    const std::string turned = line + "; 3 runs in a row could not be made: status Error!";
-    for (size_t at = log.find(turned); at != std::string::npos; at = log.find(turned, at + 1)) ++errorLines;
-    EXPECT_EQ(errorLines, 2u) << log;
+    EXPECT_EQ(testing::CountOf(log, line), 9u) << log;
+    EXPECT_EQ(testing::CountOf(log, line + "; 3 runs in a row could not be made: status Error!"), 2u) << log;
   }
 }
 
