@@ -16,7 +16,8 @@ std::string InstallModules(const std::string& rootPath, const std::vector<std::s
     if (::mkdir(folder.c_str(), 0755) != 0) return "cannot make " + folder;
   }
   for (const std::string& module : modules) {
-    if (::symlink(ModulePath(module).c_str(), (moduleFolder + "/" + module).c_str()) != 0) return "cannot link " + module;
+    const std::string link = moduleFolder + "/" + module;
+    if (::symlink(ModulePath(module).c_str(), link.c_str()) != 0) return "cannot link " + module;
   }
   for (const std::string& list : lists) {
     const std::string name = list.substr(list.rfind('/') + 1);

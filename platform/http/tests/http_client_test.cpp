@@ -313,7 +313,8 @@ TEST(HttpClient, LoopbackDestinationsNeverGoThroughTheProxy) {
   ASSERT_EQ(local.RequestCount(), 3u);
   EXPECT_EQ(local.Requests()[2].requestLine, "GET /after HTTP/1.0");
 
-  local.SetHandler([](const ReceivedRequest&) { return ScriptedResponse::Redirect(302, "http://pages.example.net/back"); });
+  local.SetHandler(
+      [](const ReceivedRequest&) { return ScriptedResponse::Redirect(302, "http://pages.example.net/back"); });
   request.url = local.Url("/away");
   response = Fetch(request);
   ASSERT_TRUE(response.completed) << response.error;
