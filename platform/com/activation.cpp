@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,13 +63,37 @@ HRESULT ProgIDFromCLSID(const Guid& clsid, std::string* progId) {
   return key.GetString("", *progId).ok() ? S_OK : REGDB_E_CLASSNOTREG;
 }
 
+namespace {
+
+// InprocServerPath, also saying why there is none.
+HRESULT FindInprocServer(const Guid& clsid, std::string& path, std::string& error) {
+  Key key;
+  const registry::Status opened =
+      Key::Open(HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\InprocServer32", key);
+  if (!opened.ok()) {
+    error = opened.code() == registry::Status::Code::NotFound ? "the class " + clsid.ToString() + " is not registered"
+                                                              : opened.message();
+    return REGDB_E_CLASSNOTREG;
+  }
+  if (!key.GetString("", path).ok() || path.empty()) {
+    error = "the class " + clsid.ToString() + " names no module";
+    return REGDB_E_CLASSNOTREG;
+  }
+  return S_OK;
+}
+
+std::string HresultText(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
+  return text;
+}
+
+}  // namespace
+
 HRESULT InprocServerPath(const Guid& clsid, std::string* path) {
   if (!path) return E_POINTER;
-  Key key;
-  if (!Key::Open(HiveId::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\InprocServer32", key).ok())
-    return REGDB_E_CLASSNOTREG;
-  if (!key.GetString("", *path).ok() || path->empty()) return REGDB_E_CLASSNOTREG;
-  return S_OK;
+  std::string error;
+  return FindInprocServer(clsid, *path, error);
 }
 
 namespace {
@@ -117,6 +142,7 @@ namespace {
 // The DllGetClassObject of a class, or why it has none, as the registry says.
 struct ClassEntry {
   HRESULT found = S_OK;
+  std::string error;  // why, when `found` is a failure
   DllGetClassObjectFn getClassObject = nullptr;
   std::shared_ptr<std::atomic<uint64_t>> activations;  // its module's
 };
@@ -131,12 +157,12 @@ class ClassEntries {
     if (auto kept = memo_.Find(clsid, count, Counted)) return *kept;
     ClassEntry entry;
     std::string path;
-    entry.found = InprocServerPath(clsid, &path);
+    entry.found = FindInprocServer(clsid, path, entry.error);
     // A module that cannot be loaded is tried again next time; an unregistered class is known
     // not to be there until the registry changes.
     if (SUCCEEDED(entry.found)) {
       void* symbol = nullptr;
-      entry.found = LoadSymbol(path, "DllGetClassObject", &symbol, nullptr, &entry.activations);
+      entry.found = LoadSymbol(path, "DllGetClassObject", &symbol, &entry.error, &entry.activations);
       if (FAILED(entry.found)) return entry;
       entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
     }
@@ -167,12 +193,19 @@ ClassEntries& Classes() {
 
 }  // namespace
 
-HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
+HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out, std::string* error) {
   if (!out) return E_POINTER;
   *out = nullptr;
   const ClassEntry entry = Classes().Find(clsid);
-  if (FAILED(entry.found)) return entry.found;
-  return entry.getClassObject(clsid, iid, out);
+  if (FAILED(entry.found)) {
+    if (error) *error = entry.error;
+    return entry.found;
+  }
+  const HRESULT hr = entry.getClassObject(clsid, iid, out);
+  if (FAILED(hr) && error) {
+    *error = "the module registered for " + clsid.ToString() + " does not make it (" + HresultText(hr) + ")";
+  }
+  return hr;
 }
 
 size_t FreeUnusedModules() {
@@ -200,15 +233,18 @@ size_t FreeUnusedModules() {
   return freed;
 }
 
-HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
+HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out, std::string* error) {
   if (!out) return E_POINTER;
   *out = nullptr;
   ComPtr<IClassFactory> factory;
-  HRESULT hr = CoGetClassObject(clsid, IClassFactory::kIid, factory.PutVoid());
+  HRESULT hr = CoGetClassObject(clsid, IClassFactory::kIid, factory.PutVoid(), error);
   if (FAILED(hr)) return hr;
-  if (!factory) return E_UNEXPECTED;
-  hr = factory->CreateInstance(nullptr, iid, out);
-  if (FAILED(hr)) *out = nullptr;
+  if (!factory) hr = E_UNEXPECTED;
+  if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, iid, out);
+  if (FAILED(hr)) {
+    *out = nullptr;
+    if (error) *error = "the class " + clsid.ToString() + " made no object (" + HresultText(hr) + ")";
+  }
   return hr;
 }
 

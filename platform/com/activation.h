@@ -21,14 +21,17 @@ HRESULT ProgIDFromCLSID(const Guid& clsid, std::string* progId);
 // The module registered for an in-process class.
 HRESULT InprocServerPath(const Guid& clsid, std::string* path);
 
-// The class factory (or other class object interface) of an in-process class.
-HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out);
-// Creates an object of an in-process class and returns its interface `iid`.
-HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out);
+// The class factory (or other class object interface) of an in-process class. On failure
+// `error`, when given, receives why: the class is not registered, the registry cannot be read,
+// the module cannot be loaded or does not make the class.
+HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out, std::string* error = nullptr);
+// Creates an object of an in-process class and returns its interface `iid`; `error` as above,
+// or that the class refused to make the object.
+HRESULT CoCreateInstance(const Guid& clsid, const Guid& iid, void** out, std::string* error = nullptr);
 
 template <typename I>
-HRESULT CreateInstance(const Guid& clsid, ComPtr<I>& out) {
-  return CoCreateInstance(clsid, I::kIid, out.PutVoid());
+HRESULT CreateInstance(const Guid& clsid, ComPtr<I>& out, std::string* error = nullptr) {
+  return CoCreateInstance(clsid, I::kIid, out.PutVoid(), error);
 }
 
 // The signatures every module exports.

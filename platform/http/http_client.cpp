@@ -86,7 +86,9 @@ class Exchange {
   Response Run(const Url& url, const Outgoing& out) {
     response_ = Response{};
     response_.url = url.ToString();
-    const bool viaProxy = request_.proxy.has_value();
+    // This machine's loopback is never reached through the proxy: the proxy's loopback is its
+    // own. Decided per hop, as a redirect may lead to or away from loopback.
+    const bool viaProxy = request_.proxy.has_value() && !url.IsLoopback();
     if (!NextStep()) return Finish();
     if (!viaProxy) {
       if (!socket_.Connect(url.host, url.port, url.IsHttps() ? Transport::kTls : Transport::kPlain)) {

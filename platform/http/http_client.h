@@ -1,11 +1,12 @@
 #pragma once
 // The HTTP/1.0 client under every web request of the system: a request (GET and HEAD, or any
 // other method with header fields and a body of the caller's) to an absolute http or https URL,
-// directly or through a proxy (plain requests in absolute form, https through a CONNECT tunnel),
-// redirects followed, bodies framed by chunked coding, Content-Length or the end of the
-// connection. TLS is chosen by the URL's scheme and always verified (see TlsSocket). Every step
-// has a deadline, and so has the whole exchange; every wait also ends when the service stops.
-// Interim (1xx) replies before the final one are skipped. One connection per request.
+// directly or through a proxy (plain requests in absolute form, https through a CONNECT tunnel;
+// loopback destinations always directly), redirects followed, bodies framed by chunked coding,
+// Content-Length or the end of the connection. TLS is chosen by the URL's scheme and always
+// verified (see TlsSocket). Every step has a deadline, and so has the whole exchange; every wait
+// also ends when the service stops. Interim (1xx) replies before the final one are skipped. One
+// connection per request.
 
 #include <chrono>
 #include <cstddef>
@@ -40,6 +41,7 @@ struct Request {
   // Sent with its Content-Length. A redirect with 303, or with 301 or 302 after a method other
   // than GET and HEAD, goes on as GET without it; 307 and 308 send it again.
   std::optional<std::string> body;
+  // Used for every destination but this machine's loopback (Url::IsLoopback).
   std::optional<ProxyServer> proxy;
   // Resolving, connecting (to each address), the TLS handshake, each send and each receive.
   std::chrono::milliseconds stepTimeout{10000};

@@ -115,6 +115,17 @@ std::string Url::Authority() const {
 
 std::string Url::ToString() const { return scheme + "://" + Authority() + target; }
 
+bool Url::IsLoopback() const {
+  if (host == "localhost" || host == "localhost.") return true;
+  // inet_aton reads every numeric form that the resolver takes for an IPv4 address.
+  in_addr v4{};
+  if (::inet_aton(host.c_str(), &v4) != 0) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 std::optional<Url> ParseUrl(std::string_view text, std::string& error) {
   if (HasControlCharacter(text)) return Refuse(error, "the URL holds control characters");
   text = WithoutFragment(text);

@@ -25,6 +25,9 @@ struct Url {
   std::string HostAndPort() const;
   // scheme "://" Authority() target: the target of a request sent to a proxy.
   std::string ToString() const;
+  // The host is this machine's loopback: "localhost", an IPv4 address in 127.0.0.0/8 (in any
+  // numeric form the resolver takes, such as "127.1") or ::1 (also as ::ffff:127.x.y.z).
+  bool IsLoopback() const;
 };
 
 // Parses an absolute http or https URL (scheme and host compared without regard to case). The

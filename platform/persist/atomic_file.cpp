@@ -136,15 +136,31 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned 
       mode, error);
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes, std::string* error) {
+  // Opening cannot block (a FIFO in the file's place would wait for a writer); what is not a
+  // regular file is not read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) Fail(error, "cannot open " + path, errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(error, "cannot read " + path, err);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = path + " is not a regular file";
+    return std::nullopt;
+  }
   // Read straight into a buffer of the file's length (and one byte more, to see its end), so the
   // bytes are neither copied through a buffer on the stack nor moved as the buffer grows; a file
   // whose length the system does not know (/proc) grows the buffer as it is read.
   const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;  // one byte more shows "too long"
-  struct stat st {};
-  const size_t known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  const auto known = static_cast<size_t>(st.st_size);
   std::vector<uint8_t> bytes(std::min(std::max<size_t>(known + 1, kFirstReadBytes), limit));
   size_t used = 0;
   for (;;) {
@@ -155,14 +171,19 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t max
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       ::close(fd);
+      Fail(error, "cannot read " + path, err);
       return std::nullopt;
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (used > maxBytes) return std::nullopt;
+  if (used > maxBytes) {
+    if (error) *error = path + " holds more than " + std::to_string(maxBytes) + " bytes";
+    return std::nullopt;
+  }
   bytes.resize(used);
   return bytes;
 }

@@ -27,8 +27,11 @@ std::optional<std::string> KeepDamagedFile(const std::string& path, std::string*
 // in ".tmp." and six characters). Returns the names removed. Call only while nothing writes there.
 std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 
-// Reads a whole file; nullopt when it cannot be opened or read, or holds more than `maxBytes`.
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes = SIZE_MAX);
+// Reads a whole regular file; nullopt when it cannot be opened or read, is not a regular file
+// (a FIFO, a device, a folder) or holds more than `maxBytes`. Opening never blocks. `error`, when
+// given, receives why, except for a file that does not exist (left empty then).
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes = SIZE_MAX,
+                                             std::string* error = nullptr);
 std::optional<std::string> ReadTextFile(const std::string& path);
 
 }  // namespace velmora::persist

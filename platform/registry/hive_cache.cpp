@@ -79,15 +79,23 @@ std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& err
 
   auto hive = std::make_shared<Hive>();
   if (identity.exists) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening cannot block (a FIFO put in the file's place would wait for a writer), and only a
+    // regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno != ENOENT) {
       error = "cannot read registry file " + file + ": " + std::strerror(errno);
       return nullptr;
     }
     identity = FileIdentity{};  // removed meanwhile: an empty hive
     if (fd >= 0) {
+      const bool known = ::fstat(fd, &st) == 0;
+      if (known && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "registry file " + file + " is not a regular file";
+        return nullptr;
+      }
       std::string text;
-      const bool read = ::fstat(fd, &st) == 0 && ReadWhole(fd, static_cast<size_t>(st.st_size), text);
+      const bool read = known && ReadWhole(fd, static_cast<size_t>(st.st_size), text);
       const int err = errno;
       ::close(fd);
       if (!read) {

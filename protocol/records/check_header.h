@@ -13,7 +13,7 @@ struct CheckHeader {
   uint32_t reserved = 2;             // carried unchanged
   uint32_t id = kNoId;               // given by the list
   int32_t interval = 1;              // minutes between scheduled runs
-  uint32_t status = kCheckNoResult;  // kCheckNoResult, kCheckOk or kCheckFailed
+  uint32_t status = kCheckNoResult;  // a CheckStatus
   uint8_t failoverTrigger = 0;       // 1: a failure counts toward a fail-over
   uint8_t paused = 0;                // 1: neither scheduled nor run
   uint32_t failoverKey = 0;          // FailoverKeyFor(target, list)

@@ -14,8 +14,7 @@
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/service_settings.h"
 #include "protocol/wire/message_codes.h"
-#include "testsupport/build_paths.h"
-#include "testsupport/child_process.h"
+#include "testsupport/console/installed_modules.h"
 
 namespace velmora::testing {
 
@@ -38,8 +37,6 @@ std::vector<uint8_t> U32Data(uint32_t v) {
   data.WriteU32(v);
   return data.Take();
 }
-
-std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
 
@@ -89,19 +86,7 @@ records::DdnsAccountFields WebPageAccount(uint32_t pluginId, const std::string& 
 }
 
 void UpdateProcessTest::Install(const std::vector<std::string>& modules, const std::vector<std::string>& lists) {
-  const std::string moduleFolder = root_.path() + "/modules";
-  const std::string listFolder = root_.path() + "/components";
-  ASSERT_EQ(::mkdir(moduleFolder.c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(listFolder.c_str(), 0755), 0);
-  for (const std::string& module : modules) {
-    ASSERT_EQ(::symlink(ModulePath(module).c_str(), (moduleFolder + "/" + module).c_str()), 0) << module;
-  }
-  for (const std::string& list : lists) {
-    ASSERT_EQ(::symlink(list.c_str(), (listFolder + "/" + FileName(list)).c_str()), 0) << list;
-  }
-  const auto run =
-      RunCommand({ProgramPath("velmora-setup"), "--modules", moduleFolder, "--components", listFolder});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  ASSERT_EQ(InstallModules(root_.path(), modules, lists), "");
 }
 
 void UpdateProcessTest::Start(const LoopbackInternet& internet, const std::vector<records::DdnsAccountFields>& accounts) {

@@ -11,27 +11,39 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/persist/atomic_file.h"
+
 namespace velmora::testing {
 
 namespace {
 
 constexpr const char* kPrefix = "velmora-test-";
+// Where `ip netns exec` finds the files it binds over /etc for a namespace.
+constexpr const char* kNetnsEtc = "/etc/netns/";
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
-// Removes namespaces that test processes which no longer run left behind (a crash, a kill).
+// Whether `name` is a namespace of a test process that no longer runs.
+bool Abandoned(const std::string& name) {
+  if (name.rfind(kPrefix, 0) != 0) return false;
+  const std::string rest = name.substr(std::string(kPrefix).size());
+  const int pid = std::atoi(rest.substr(0, rest.find('-')).c_str());
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes namespaces, and their files under /etc/netns, that test processes which no longer run
+// left behind (a crash, a kill).
 void RemoveAbandoned() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
     const std::string file = entry.path().filename().string();
-    if (file.rfind(kPrefix, 0) != 0) continue;
-    const std::string rest = file.substr(std::string(kPrefix).size());
-    const int pid = std::atoi(rest.substr(0, rest.find('-')).c_str());
-    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    RunCommand({IpProgram(), "netns", "delete", file});
+    if (Abandoned(file)) RunCommand({IpProgram(), "netns", "delete", file});
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(kNetnsEtc, error)) {
+    if (Abandoned(entry.path().filename().string())) std::filesystem::remove_all(entry.path(), error);
   }
 }
 
@@ -68,7 +80,22 @@ NetworkNamespace::NetworkNamespace() {
 }
 
 NetworkNamespace::~NetworkNamespace() {
-  if (ok_) RunCommand({IpProgram(), "netns", "delete", name_});
+  if (!ok_) return;
+  RunCommand({IpProgram(), "netns", "delete", name_});
+  std::error_code error;
+  std::filesystem::remove_all(kNetnsEtc + name_, error);
+}
+
+bool NetworkNamespace::SetResolverConfig(const std::string& text) {
+  if (!ok_) return false;
+  const std::string folder = kNetnsEtc + name_;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !persist::WriteFileAtomic(folder + "/resolv.conf", text, 0644, &error_)) {
+    if (error) error_ = "cannot make " + folder + ": " + error.message();
+    return false;
+  }
+  return true;
 }
 
 bool NetworkNamespace::Ip(const std::vector<std::string>& args) {

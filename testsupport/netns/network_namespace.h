@@ -47,8 +47,14 @@ class NetworkNamespace {
   // The interface's index inside the namespace; 0 when there is none.
   uint32_t IndexOf(const std::string& interface);
 
+  // The name service configuration that programs run inside the namespace (ExecPrefix, which
+  // binds /etc/netns/<name>/resolv.conf over /etc/resolv.conf) use: `text` in resolv.conf's own
+  // form ("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n"). Removed with the namespace.
+  bool SetResolverConfig(const std::string& text);
+
   // Runs `code` on a thread that has joined the namespace, and waits for it. Sockets made there
-  // (netlink, UDP) belong to the namespace. False when the thread could not join it.
+  // (netlink, UDP, listening sockets) belong to the namespace, and so do threads that `code`
+  // starts. False when the thread could not join it.
   bool Run(const std::function<void()>& code);
 
   // Runs a program inside the namespace to completion.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/persist/atomic_file.h"
+#include "testsupport/netns/network_namespace.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::testing {
@@ -42,16 +43,17 @@ std::string StoredMail::Header(const std::string& name) const {
   return "";
 }
 
-SmtpSink::SmtpSink(const std::string& user, const std::string& password) {
+SmtpSink::SmtpSink(const std::string& user, const std::string& password, NetworkNamespace* ns) {
   std::string pattern = "/tmp/velmora-smtp-sink-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
   const std::string portFile = folder_ + "/port";
-  if (!process_.Start({SMTP_SINK_PYTHON, SMTP_SINK_SCRIPT, "--port-file", portFile, "--folder", folder_, "--user",
-                       user, "--password", password},
-                      {}, folder_ + "/log")) {
-    return;
-  }
+  std::vector<std::string> argv = ns != nullptr ? ns->ExecPrefix() : std::vector<std::string>{};
+  for (const std::string& arg : {std::string(SMTP_SINK_PYTHON), std::string(SMTP_SINK_SCRIPT),
+                                 std::string("--port-file"), portFile, std::string("--folder"), folder_,
+                                 std::string("--user"), user, std::string("--password"), password})
+    argv.push_back(arg);
+  if (!process_.Start(argv, {}, folder_ + "/log")) return;
   WaitFor([&] { return !Read(portFile).empty() || !process_.Running(); }, std::chrono::seconds(20));
   const std::string port = Read(portFile);
   if (!port.empty()) port_ = static_cast<uint16_t>(std::stoi(port));

@@ -30,10 +30,13 @@ struct StoredMail {
   std::string Header(const std::string& name) const;  // the first of that name, or ""
 };
 
+class NetworkNamespace;
+
 class SmtpSink {
  public:
-  // Starts the server accepting `user` and `password`; port() is 0 when it did not come up.
-  SmtpSink(const std::string& user, const std::string& password);
+  // Starts the server accepting `user` and `password`, on the loopback of `ns` when one is given
+  // (else this machine's); port() is 0 when it did not come up.
+  SmtpSink(const std::string& user, const std::string& password, NetworkNamespace* ns = nullptr);
   ~SmtpSink();
   SmtpSink(const SmtpSink&) = delete;
   SmtpSink& operator=(const SmtpSink&) = delete;

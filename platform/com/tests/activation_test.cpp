@@ -5,6 +5,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/tests/module/greeter.h"
+#include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "platform/stop/stop_signal.h"
 #include "testsupport/temp_root.h"
@@ -105,6 +106,38 @@ TEST_F(Activation, FailuresAreCodesNotCrashes) {
   const Guid unknownToModule = Guid::Literal("{99999999-0000-0000-0000-000000000003}");
   RegisterByHand(unknownToModule, kModule);
   EXPECT_EQ(CreateInstance(unknownToModule, greeter), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// Each way a class cannot be created says why, for the log of whoever asked.
+TEST_F(Activation, FailuresSayWhy) {
+  ComPtr<ITestGreeter> greeter;
+  const auto why = [&](const Guid& clsid) {
+    std::string error;
+    EXPECT_TRUE(FAILED(CreateInstance(clsid, greeter, &error)));
+    return error;
+  };
+  const Guid unregistered = Guid::Literal("{99999999-0000-0000-0000-000000000000}");
+  EXPECT_EQ(why(unregistered), "the class " + unregistered.ToString() + " is not registered");
+  const Guid missingModule = Guid::Literal("{99999999-0000-0000-0000-000000000001}");
+  RegisterByHand(missingModule, std::string(TEST_MODULE_DIR) + "/DoesNotExist.so");
+  EXPECT_NE(why(missingModule).find("DoesNotExist.so"), std::string::npos);
+  const Guid missingSymbol = Guid::Literal("{99999999-0000-0000-0000-000000000002}");
+  RegisterByHand(missingSymbol, kNoEntryModule);
+  EXPECT_EQ(why(missingSymbol), "no DllGetClassObject in " + kNoEntryModule);
+  const Guid unknownToModule = Guid::Literal("{99999999-0000-0000-0000-000000000003}");
+  RegisterByHand(unknownToModule, kModule);
+  EXPECT_EQ(why(unknownToModule),
+            "the module registered for " + unknownToModule.ToString() + " does not make it (0x80040111)");
+  EXPECT_EQ(why(kThrowingClsid), "the class " + kThrowingClsid.ToString() + " made no object (0x80004005)");
+
+  // A class registry that cannot be read says so, and is read again once it is mended.
+  const std::string classes = registry::HiveFile(registry::HiveId::ClassesRoot);
+  const auto saved = persist::ReadTextFile(classes);
+  ASSERT_TRUE(saved);
+  { std::ofstream(classes, std::ios::app) << "\"orphan\"=dword:zz\n"; }
+  EXPECT_NE(why(kGreeterOneClsid).find("registry file " + classes + " is damaged"), std::string::npos);
+  ASSERT_TRUE(persist::WriteFileAtomic(classes, *saved, 0644));
+  EXPECT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
 }
 
 // A class's module is looked up once and kept, but never past a change of the registry: a class

@@ -283,6 +283,46 @@ TEST(HttpClient, PlainRequestsGoToTheProxyInAbsoluteForm) {
   EXPECT_TRUE(seen.HasHeader("Authorization"));  // the request itself carries it, as without a proxy
 }
 
+// This machine's loopback is reached directly, whatever the proxy: the proxy's own loopback is
+// another machine's. Decided per hop: a redirect from a page behind the proxy to loopback goes
+// direct, and one from loopback to another host goes through the proxy again.
+TEST(HttpClient, LoopbackDestinationsNeverGoThroughTheProxy) {
+  HttpTestServer proxy(HttpTestServer::Options::ForwardProxy());
+  proxy.SetHandler([](const ReceivedRequest&) { return ScriptedResponse::WithLength(200, "the proxy's page"); });
+  HttpTestServer local;
+  local.SetHandler([](const ReceivedRequest&) { return ScriptedResponse::WithLength(200, "this machine's page"); });
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    Request request = Get(local.Url("/hook", host));
+    request.proxy = ProxyServer{"127.0.0.1", proxy.port()};
+    const Response response = Fetch(request);
+    ASSERT_TRUE(response.completed) << response.error;
+    EXPECT_EQ(response.body, "this machine's page");
+  }
+  EXPECT_EQ(local.RequestCount(), 2u);
+  EXPECT_EQ(proxy.RequestCount(), 0u);
+
+  HttpTestServer redirectingProxy(HttpTestServer::Options::ForwardProxy());
+  redirectingProxy.Enqueue(ScriptedResponse::Redirect(302, local.Url("/after")));
+  redirectingProxy.Enqueue(ScriptedResponse::WithLength(200, "outside again"));
+  Request request = Get("http://pages.example.net/start");
+  request.proxy = ProxyServer{"127.0.0.1", redirectingProxy.port()};
+  Response response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "this machine's page");
+  ASSERT_EQ(local.RequestCount(), 3u);
+  EXPECT_EQ(local.Requests()[2].requestLine, "GET /after HTTP/1.0");
+
+  local.SetHandler(
+      [](const ReceivedRequest&) { return ScriptedResponse::Redirect(302, "http://pages.example.net/back"); });
+  request.url = local.Url("/away");
+  response = Fetch(request);
+  ASSERT_TRUE(response.completed) << response.error;
+  EXPECT_EQ(response.body, "outside again");
+  ASSERT_EQ(redirectingProxy.RequestCount(), 2u);
+  EXPECT_EQ(redirectingProxy.Requests()[1].requestLine, "GET http://pages.example.net/back HTTP/1.0");
+}
+
 TEST(HttpClient, HttpsGoesThroughAConnectTunnelThatNeverSeesTheCredentials) {
   TestCertificateAuthority ca;
   ScopedCaTrust trust(ca);

@@ -57,6 +57,27 @@ TEST(Url, KeepsUserInfoApartAndRebuildsTheRequestForm) {
   EXPECT_EQ(https->HostAndPort(), "[::1]:443");
 }
 
+// Which hosts are this machine's loopback, the destinations that never go through a proxy.
+TEST(Url, KnowsTheLoopbackHosts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:8080/", true},      {"http://127.0.0.2/", true},
+      {"http://127.255.255.254/", true},     {"http://127.1/", true},  // the resolver's short form
+      {"http://2130706433/", true},          {"http://LOCALHOST/", true},
+      {"http://localhost./", true},          {"https://[::1]/", true},
+      {"http://[::ffff:127.0.0.1]/", true},  {"http://126.255.255.255/", false},
+      {"http://128.0.0.1/", false},          {"http://192.0.2.1/", false},
+      {"http://[::2]/", false},              {"http://[::ffff:192.0.2.1]/", false},
+      {"http://localhost.example/", false},  {"http://mylocalhost/", false},
+      {"http://127.0.0.1.example/", false},
+  };
+  for (const auto& [text, loopback] : cases) {
+    std::string error;
+    const auto url = ParseUrl(text, error);
+    ASSERT_TRUE(url) << text << ": " << error;
+    EXPECT_EQ(url->IsLoopback(), loopback) << text;
+  }
+}
+
 class RefusesUrl : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusesUrl, WithAReason) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/persist/atomic_file.h"
+#include "testsupport/fifo_in_place.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::persist {
@@ -46,9 +47,37 @@ TEST(AtomicFile, ReadsAFileWhoseLengthIsNotKnownBeforehand) {
   EXPECT_FALSE(ReadFile("/proc/self/status", 10).has_value());
 }
 
-TEST(AtomicFile, ReadOfMissingFileIsNullopt) {
+TEST(AtomicFile, ReadOfMissingFileIsNulloptWithoutAnError) {
   testing::TempMachineRoot root;
-  EXPECT_FALSE(ReadFile(root.path() + "/nothing").has_value());
+  std::string error;
+  EXPECT_FALSE(ReadFile(root.path() + "/nothing", SIZE_MAX, &error).has_value());
+  EXPECT_EQ(error, "");
+}
+
+// A FIFO (which would hold an opening reader until a writer comes) or a folder in a file's place
+// is refused at once, and the error says so.
+TEST(AtomicFile, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
+  testing::TempMachineRoot root;
+  testing::FifoInPlace fifo(root.path() + "/Conf.dat");
+  ASSERT_TRUE(fifo.ok());
+  std::optional<std::vector<uint8_t>> read;
+  std::string error;
+  EXPECT_TRUE(fifo.FinishesWithin([&] { read = ReadFile(fifo.path(), SIZE_MAX, &error); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(read.has_value());
+  EXPECT_EQ(error, fifo.path() + " is not a regular file");
+
+  error.clear();
+  EXPECT_FALSE(ReadFile(root.path(), SIZE_MAX, &error).has_value());
+  EXPECT_EQ(error, root.path() + " is not a regular file");
+}
+
+TEST(AtomicFile, ReadSaysWhyAFileIsTooLong) {
+  testing::TempMachineRoot root;
+  const std::string path = root.path() + "/data.bin";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string(11, 'x')));
+  std::string error;
+  EXPECT_FALSE(ReadFile(path, 10, &error).has_value());
+  EXPECT_EQ(error, path + " holds more than 10 bytes");
 }
 
 TEST(AtomicFile, KeepsADamagedFileAsideWithoutReplacingAnEarlierCopy) {

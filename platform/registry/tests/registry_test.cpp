@@ -9,6 +9,7 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_changes.h"
+#include "testsupport/fifo_in_place.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::registry {
@@ -86,6 +87,36 @@ TEST(Registry, DamagedFileIsAClearErrorAndIsNotOverwritten) {
   std::ifstream in(file);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(content.find("orphan"), std::string::npos);
+}
+
+// A FIFO in a hive file's place (which would hold a reader opening it until a writer comes) is
+// refused at once by readers and writers, with the file named; once a hive file is back, it is
+// read again.
+TEST(Registry, AHiveThatIsNotARegularFileIsRefusedWithoutBlocking) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::ClassesRoot, "CLSID\\A", key).ok());
+  ASSERT_TRUE(key.SetString("", "module").ok());
+  const std::string file = HiveFile(HiveId::ClassesRoot);
+  {
+    testing::FifoInPlace fifo(file);
+    ASSERT_TRUE(fifo.ok());
+    Status read, written;
+    EXPECT_TRUE(fifo.FinishesWithin(
+        [&] {
+          Key again;
+          read = Key::Open(HiveId::ClassesRoot, "CLSID\\A", again);
+          written = key.SetString("other", "value");
+        },
+        std::chrono::seconds(10)));
+    for (const Status& status : {read, written}) {
+      EXPECT_EQ(status.code(), Code::IoError);
+      EXPECT_EQ(status.message(), "registry file " + file + " is not a regular file");
+    }
+  }
+  ASSERT_TRUE(Key::Create(HiveId::ClassesRoot, "CLSID\\B", key).ok());
+  Key again;
+  EXPECT_TRUE(Key::Open(HiveId::ClassesRoot, "CLSID\\B", again).ok());
 }
 
 std::string Read(const Key& key, const char* name) {

@@ -38,10 +38,23 @@ size_t AccountUpdateLocks::Tracked() {
   return slots_.size();
 }
 
+namespace {
+
+// Why the account's provider has no worker to update it with.
+std::string NoProviderMessage(const UpdateJob& job, const std::string& error) {
+  if (job.clsid.IsNull()) {
+    return "no installed provider has the account's provider id " + std::to_string(job.record->GetProviderId());
+  }
+  return "the provider cannot be created: " + error;
+}
+
+}  // namespace
+
 void DdnsUpdateWorker::Handle(UpdateJob& job) {
   if (!job.record || !job.record->IsUpdateEnabled()) return;
   com::ComPtr<plugins::IIPUpdate> update;
-  if (com::FAILED(com::CreateInstance(job.clsid, update)) || !update) return;
+  std::string createError;
+  const bool created = com::SUCCEEDED(com::CreateInstance(job.clsid, update, &createError)) && update;
 
   auto serial = locks_.Acquire(job.record);
   EngineContext& ctx = engine_.Context();
@@ -49,6 +62,12 @@ void DdnsUpdateWorker::Handle(UpdateJob& job) {
   const std::string name = account.GetName().value_or("");
   const auto oldStatus = static_cast<int16_t>(account.GetStatus());
   const std::string address = ctx.ipCache.Lookup(account.GetMethodId());
+  if (!created) {
+    // The account says why it was not updated, and is tried again as after any error: the
+    // provider may be installed again or its registration mended.
+    Finish(job, oldStatus, kStatusError, name, address, NoProviderMessage(job, createError));
+    return;
+  }
 
   int16_t status = kStatusUnknown;
   std::string message;

@@ -1,6 +1,8 @@
 #pragma once
 // The worker of the dynamic-DNS pool: updates one account through a fresh worker of its
 // provider, stores the status, raises the update events, logs a line and tells the consoles.
+// An account whose provider's worker cannot be created (no installed provider has its id, or its
+// class cannot be found or loaded) ends with the status Error and the reason in its log line.
 // Two updates of one account never run at once, so the address published last is the newest.
 
 #include <map>

@@ -28,7 +28,9 @@ void MonitorEngine::PushCheck(ListType list, const ItemEntry<Record>& entry) {
 void MonitorEngine::LoadList(ListType list) {
   ScopedLock lock(lock_);
   const std::string path = ListPath(list);
-  const auto bytes = persist::ReadFile(path);
+  std::string unread;
+  const auto bytes = ReadDataFile(path, unread);
+  if (!unread.empty()) ctx_.log.Write(unread);
   if (!bytes) return;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;

@@ -64,7 +64,7 @@ com::Guid MonitorEngine::FindClass(ListType list, uint32_t pluginId) {
 
 void MonitorEngine::LoadAll() {
   ScopedLock lock(lock_);
-  ctx_.ipCache.Load();
+  if (const std::string unread = ctx_.ipCache.Load(); !unread.empty()) ctx_.log.Write(unread);
   for (ListType list : kListOrder) LoadList(list);
   PushTask(TASK_OS_VERSION);
 }

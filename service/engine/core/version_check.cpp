@@ -1,6 +1,8 @@
 #include "service/engine/core/version_check.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/http/http_client.h"
 #include "platform/http/proxy_setting.h"
@@ -11,9 +13,33 @@
 
 namespace velmora::engine {
 
-uint32_t VersionCheck::ParseAnswer(const std::string& text) {
-  const size_t blank = text.find(' ');
-  return LeadingDigits(blank == std::string::npos ? text : text.substr(blank + 1));
+namespace {
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordCharacter(char c) { return c > ' ' && c < 0x7F; }
+
+// The most digits a 32-bit number has.
+constexpr size_t kMaxVersionDigits = 10;
+
+}  // namespace
+
+std::optional<uint32_t> VersionCheck::ParseAnswer(const std::string& text) {
+  std::string_view answer = text;
+  while (!answer.empty() && IsWhiteSpace(answer.front())) answer.remove_prefix(1);
+  while (!answer.empty() && IsWhiteSpace(answer.back())) answer.remove_suffix(1);
+  if (const size_t blank = answer.find(' '); blank != std::string_view::npos) {
+    const std::string_view word = answer.substr(0, blank);
+    if (!std::all_of(word.begin(), word.end(), IsWordCharacter)) return std::nullopt;
+    answer.remove_prefix(blank + 1);
+  }
+  if (answer.empty() || answer.size() > kMaxVersionDigits || !std::all_of(answer.begin(), answer.end(), IsDigit)) {
+    return std::nullopt;
+  }
+  uint64_t version = 0;
+  for (const char digit : answer) version = version * 10 + static_cast<uint64_t>(digit - '0');
+  if (version > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(version);
 }
 
 bool VersionCheck::IsNewer(uint32_t version) {
@@ -57,7 +83,7 @@ std::optional<uint32_t> VersionCheck::Run(const std::string& host, const std::st
                                           const PageFetcher& fetch) {
   if (!fetch) return std::nullopt;
   const auto page = fetch("http://" + host + kVersionCheckPath, ParseProxy(proxy));
-  if (!page || page->status != 200 || page->body.empty()) return std::nullopt;
+  if (!page || page->status != 200) return std::nullopt;
   return ParseAnswer(page->body);
 }
 

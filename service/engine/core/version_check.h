@@ -2,7 +2,7 @@
 // The check for a newer version of the service: the version server's host is the registry
 // value VersionCheckHost under the service's key (no value or an empty one: no check). Its page
 // answers a word, a blank and the packed version in decimal (build x 65536 + minor x 256 +
-// major).
+// major); a page of any other form is a failed check, never a version.
 
 #include <cstdint>
 #include <functional>
@@ -36,9 +36,11 @@ PageFetcher NetworkPageFetcher();
 
 class VersionCheck {
  public:
-  // The leading decimal digits after the first blank (of the whole text when it holds none);
-  // 0 when there are none.
-  static uint32_t ParseAnswer(const std::string& text);
+  // The packed version of an answer in the version format: a word (printable characters, no
+  // blank), one blank and the version's decimal digits, or the digits alone, with nothing but
+  // white space around; nothing for any other text (a page, an address, digits with more text
+  // after them, a number beyond 32 bits).
+  static std::optional<uint32_t> ParseAnswer(const std::string& text);
   // Whether a packed version is newer than the service's own.
   static bool IsNewer(uint32_t version);
   // The proxy setting "host:port": the host before the first colon, the port the absolute value
@@ -48,7 +50,7 @@ class VersionCheck {
   static std::string ConfiguredHost();
 
   // Asks the version server on `host`; nullopt when the check failed: no answer, a status other
-  // than 200, or an empty page.
+  // than 200, or a page that is not in the version format.
   static std::optional<uint32_t> Run(const std::string& host, const std::string& proxy,
                                      const PageFetcher& fetch);
 };

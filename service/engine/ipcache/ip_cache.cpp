@@ -3,6 +3,7 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_reader.h"
 #include "platform/persist/le_writer.h"
+#include "service/engine/settings/damaged_data_file.h"
 
 namespace velmora::engine {
 
@@ -73,12 +74,14 @@ bool IpCache::IsDirty() {
   return dirty_;
 }
 
-void IpCache::Load() {
-  const auto bytes = persist::ReadFile(path_);
-  if (!bytes) return;
+std::string IpCache::Load() {
+  std::string unread;
+  const auto bytes = ReadDataFile(path_, unread);
+  if (!bytes) return unread;
   ScopedLock lock(mutex_);
   // Set marks the cache dirty, so a loaded file is written again at the next save tick.
   for (const auto& e : DecodeIpCache(*bytes)) SetLocked(e.methodId, e.address);
+  return {};
 }
 
 bool IpCache::Save() {

@@ -36,7 +36,8 @@ class IpCache {
   std::string Lookup(uint32_t methodId);
   bool Remove(uint32_t methodId);
   bool IsDirty();
-  void Load();
+  // Reads Cache.ip; answers the log line that says why, when the file is there and was not read.
+  std::string Load();
   // Writes Cache.ip whole and atomically; the dirty flag is cleared only when that worked.
   bool Save();
   std::vector<IpCacheEntry> Entries();

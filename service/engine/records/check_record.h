@@ -62,6 +62,15 @@ class CheckRecord : public ItemRecord<FieldsT> {
     return this->WithFields([](const Fields& fields) { return fields.Target().CopyText(); });
   }
 
+  // Counts one more run in a row that could not be made and answers how many there are now; a
+  // run that could be made sets the count back to 0. The count lives only in memory.
+  uint32_t CountRunNotMade() {
+    return this->WithFields([&](Fields&) { return ++runsNotMade_; });
+  }
+  void ClearRunsNotMade() {
+    this->WithFields([&](Fields&) { runsNotMade_ = 0; });
+  }
+
  protected:
   CheckRecord(records::ListType list, Fields fields) : ItemRecord<FieldsT>(std::move(fields)), list_(list) {}
   ~CheckRecord() = default;
@@ -77,6 +86,7 @@ class CheckRecord : public ItemRecord<FieldsT> {
   }
 
   const records::ListType list_;
+  uint32_t runsNotMade_ = 0;  // guarded by the record's lock
 };
 
 }  // namespace velmora::engine

@@ -13,6 +13,13 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path, std::string& note) {
+  std::string error;
+  auto bytes = persist::ReadFile(path, SIZE_MAX, &error);
+  if (!bytes && !error.empty()) note = BaseName(path) + " was not read (" + error + "); the service starts without it";
+  return bytes;
+}
+
 std::string KeepDamagedDataFile(const std::string& path, const std::string& problem) {
   const std::string head = BaseName(path) + " could not be read whole (" + problem + ")";
   std::string error;

@@ -34,7 +34,10 @@ std::vector<std::string> ServiceSettings::Load() {
   conf_ = ConfData();
   std::vector<std::string> notes;
   const std::string confPath = dataFolder_ + kConfFileName;
-  if (const auto bytes = persist::ReadFile(confPath)) {
+  std::string unread;
+  const auto bytes = ReadDataFile(confPath, unread);
+  if (!unread.empty()) notes.push_back(unread);
+  if (bytes) {
     size_t consumed = 0;
     const int fields = DecodeConf(*bytes, conf_, &consumed);
     const bool whole = fields == kConfFieldCount && consumed == bytes->size();

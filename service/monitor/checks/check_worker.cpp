@@ -25,9 +25,13 @@ void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, cons
 }
 
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
-                       const probes::ProbeResult& result) {
-  if (result.kind == probes::ProbeKind::kStopped) return;
-  engine.Context().log.Write(std::string(kind.notRunPrefix) + target + " (" + result.cause + ")");
+                       const probes::ProbeResult& result, bool turnedError) {
+  std::string line = std::string(kind.notRunPrefix) + target + " (" + result.cause + ")";
+  if (turnedError) {
+    line += "; " + std::to_string(kRunsNotMadeForError) + " runs in a row could not be made: status Error!";
+  }
+  engine.Context().log.Write(line);
+  if (turnedError) engine.PostEvent(kind.eventGroup, kind.failed, engine::NotifyDetail{target, ""});
 }
 
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status) {

@@ -4,8 +4,12 @@
 // raises the kind's events measured against the status stored before, logs a failure with its
 // cause and, on a standby, asks for a fail-over when the check is a trigger; the status is stored
 // and sent to every console. A probe that could not run (this machine's failure, not the
-// target's) is logged with its cause and leaves the check as it was. The workers of one pool
-// share its RunningChecks, so a check is probed by one thread at a time.
+// target's) is logged with its cause and leaves the check as it was, until kRunsNotMadeForError
+// such runs come in a row: from then on the check's status is "Error!" (stored and sent), the
+// kind's "failed" event is raised once when it turns so, and no fail-over is asked for; the next
+// run that can be made gives the check its real status again. A probe cut short by the service's
+// stop leaves no trace. The workers of one pool share its
+// RunningChecks, so a check is probed by one thread at a time.
 // What differs between the kinds comes from the kind's table row and the probe it is given.
 
 #include <cstdint>
@@ -25,6 +29,10 @@
 
 namespace velmora::checks {
 
+// Runs in a row that could not be made after which a check shows "Error!": one or two may be a
+// passing hitch of this machine, three are not.
+inline constexpr uint32_t kRunsNotMadeForError = 3;
+
 // The facts of one probed check that its result is reported with.
 struct ProbedCheck {
   uint32_t storedStatus = records::kCheckNoResult;  // before this job
@@ -38,10 +46,10 @@ struct ProbedCheck {
 // Raises the events of a probe's result, logs a failure and asks for a fail-over where it is due.
 void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, const CheckKind& kind,
                        const ProbedCheck& check);
-// Logs a probe that could not run, with its cause; a probe cut short by the service's stop is not
-// logged.
+// Logs a probe that could not run, with its cause. When the run turned the check to "Error!"
+// (`turnedError`), the line says so and the kind's "failed" event is raised.
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
-                       const probes::ProbeResult& result);
+                       const probes::ProbeResult& result, bool turnedError);
 // Marks the lists changed and sends {id, status} to every connected console.
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status);
 
@@ -72,20 +80,32 @@ class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
  private:
   void Run(Job& job) {
     Record& check = *job.record;
-    uint32_t status = records::kCheckNoResult;
+    std::optional<std::string> target = check.CopyTarget();
     // An unset and an empty target are both missing.
-    if (std::optional<std::string> target = check.CopyTarget(); target && !target->empty()) {
-      const probes::ProbeResult result = probe_(check, *target);
-      if (result.NotRun()) {
-        ReportProbeNotRun(engine_, kind_, *target, result);
-        return;
-      }
-      status = result.Passed() ? records::kCheckOk : records::kCheckFailed;
-      ReportProbeResult(engine_, pair_, kind_,
-                        ProbedCheck{check.GetStatus(), status, std::move(*target), check.GetFailoverTrigger(),
-                                    check.GetFailoverKey(), result.cause});
+    if (!target || target->empty()) {
+      check.ClearRunsNotMade();
+      Store(job, records::kCheckNoResult);
+      return;
     }
-    check.SetStatus(status);
+    const probes::ProbeResult result = probe_(check, *target);
+    if (result.kind == probes::ProbeKind::kStopped) return;
+    if (result.NotRun()) {
+      const bool error = check.CountRunNotMade() >= kRunsNotMadeForError;
+      const bool turnsError = error && check.GetStatus() != records::kCheckError;
+      ReportProbeNotRun(engine_, kind_, *target, result, turnsError);
+      if (error) Store(job, records::kCheckError);
+      return;
+    }
+    check.ClearRunsNotMade();
+    const uint32_t status = result.Passed() ? records::kCheckOk : records::kCheckFailed;
+    ReportProbeResult(engine_, pair_, kind_,
+                      ProbedCheck{check.GetStatus(), status, std::move(*target), check.GetFailoverTrigger(),
+                                  check.GetFailoverKey(), result.cause});
+    Store(job, status);
+  }
+
+  void Store(const Job& job, uint32_t status) {
+    job.record->SetStatus(status);
     PublishStatus(engine_, kind_, job.id, status);
   }
 

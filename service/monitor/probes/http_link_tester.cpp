@@ -1,7 +1,5 @@
 #include "service/monitor/probes/http_link_tester.h"
 
-#include <netdb.h>
-
 #include <cmath>
 
 #include "platform/http/basic_credentials.h"
@@ -31,11 +29,7 @@ ProbeResult ExchangeFailure(const http::Response& response, Clock::duration wait
     }
     case http::Failure::kTls:
     case http::Failure::kReply: return ProbeResult::Make(ProbeKind::kWrongAnswer, response.error);
-    case http::Failure::kResolve:
-      if (response.failureCode == EAI_NONAME || response.failureCode == EAI_NODATA) {
-        return ProbeResult::NameNotFound();
-      }
-      return ProbeResult::Make(ProbeKind::kCouldNotRun, response.error);
+    case http::Failure::kResolve: return ProbeResult::FromLookupError(response.failureCode, response.error);
     case http::Failure::kStopped: return ProbeResult::Stopped();
     default:  // the URL, the proxy: nothing was asked of the link's server
       return ProbeResult::Make(ProbeKind::kCouldNotRun, response.error);

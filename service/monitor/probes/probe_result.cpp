@@ -1,5 +1,7 @@
 #include "service/monitor/probes/probe_result.h"
 
+#include <netdb.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +14,15 @@ ProbeResult ProbeResult::TimedOut(uint32_t seconds) {
 ProbeResult ProbeResult::Stopped() { return Make(ProbeKind::kStopped, "the service is stopping"); }
 
 ProbeResult ProbeResult::NameNotFound() { return Make(ProbeKind::kNameNotFound, "name not found"); }
+
+ProbeResult ProbeResult::FromLookupError(int error, std::string cause) {
+  switch (error) {
+    case EAI_NONAME:
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY: return NameNotFound();
+    default: return Make(ProbeKind::kCouldNotRun, std::move(cause));
+  }
+}
 
 ProbeResult ProbeResult::CouldNotRun(std::string_view what, int error) {
   return Make(ProbeKind::kCouldNotRun, std::string(what) + ": " + std::strerror(error));

@@ -1,9 +1,10 @@
 #pragma once
 // What a probe found out, and why. A probe tells "the target did not answer as it should" (the
 // check failed) from "this machine could not run the probe" (no socket, no route of its own, no
-// name service, the service stopping): only the first says anything about the target, so only it
-// counts toward the check's failure and a fail-over. Every result but a pass carries its cause
-// as a short text for the log.
+// answer from the name service, the service stopping): only the first says anything about the
+// target, so only it counts toward the check's failure and a fail-over. A name that the DNS says
+// does not exist (or has no address) is the target's failure: the name service answered. Every
+// result but a pass carries its cause as a short text for the log.
 
 #include <cstdint>
 #include <string>
@@ -21,9 +22,9 @@ enum class ProbeKind {
   kReset,         // the connection was reset or closed before the answer
   kUnreachable,   // the target host did not answer on its network
   kWrongAnswer,   // an answer, but not the expected one: HTTP status, greeting, reply
+  kNameNotFound,  // the name service says the target's name does not exist or has no address
   // This machine could not run the probe:
-  kNameNotFound,  // the target's name has no address
-  kCouldNotRun,   // a failure on this machine (its cause names the call and errno text)
+  kCouldNotRun,   // a failure on this machine: no answer from the name service, a failed call
   kStopped,       // the service is stopping: the probe was cut short
 };
 
@@ -33,9 +34,9 @@ struct ProbeResult {
 
   bool Passed() const { return kind == ProbeKind::kPassed; }
   // The target failed: the check fails and the failure counts toward a fail-over.
-  bool TargetFailed() const { return !Passed() && kind < ProbeKind::kNameNotFound; }
-  // The probe told nothing about the target; the check's status stays as it was.
-  bool NotRun() const { return kind >= ProbeKind::kNameNotFound; }
+  bool TargetFailed() const { return !Passed() && kind < ProbeKind::kCouldNotRun; }
+  // The probe told nothing about the target.
+  bool NotRun() const { return kind >= ProbeKind::kCouldNotRun; }
 
   static ProbeResult Pass() { return {}; }
   static ProbeResult Make(ProbeKind kind, std::string cause) { return {kind, std::move(cause)}; }
@@ -43,6 +44,10 @@ struct ProbeResult {
   static ProbeResult TimedOut(uint32_t seconds);
   static ProbeResult Stopped();
   static ProbeResult NameNotFound();
+  // A name lookup's EAI_* error: the name service's answer that the name does not exist or has
+  // no address is NameNotFound; anything else (no answer, a server failure, a time-out, this
+  // machine's error) could not run, with `cause`.
+  static ProbeResult FromLookupError(int error, std::string cause);
   // A system call on this machine failed: "what: <errno text>".
   static ProbeResult CouldNotRun(std::string_view what, int error);
   // A connection's errno: refused, reset, unreachable and time-out are the target's; any other

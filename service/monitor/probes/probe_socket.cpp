@@ -1,7 +1,6 @@
 #include "service/monitor/probes/probe_socket.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,19 +12,13 @@ namespace velmora::probes {
 
 namespace {
 
-// A lookup that found no address: the name is unknown (this says nothing about the target's
-// server, so the probe did not run), the lookup was cut short, or the name service failed.
+// A lookup that found no address: the name service says the name does not exist or has no
+// IPv4 address (the target failed), the lookup was cut short, or the name service did not answer
+// or failed (the probe could not run).
 ProbeResult LookupFailure(const tls::ResolveResult& resolved) {
   if (resolved.stopped) return ProbeResult::Stopped();
   if (!resolved.addresses.empty()) return ProbeResult::Make(ProbeKind::kNameNotFound, "the name has no IPv4 address");
-  switch (resolved.error) {
-    case EAI_NONAME:
-    case EAI_NODATA:
-    case EAI_ADDRFAMILY:
-      return ProbeResult::NameNotFound();
-    default:
-      return ProbeResult::Make(ProbeKind::kCouldNotRun, resolved.errorText);
-  }
+  return ProbeResult::FromLookupError(resolved.error, resolved.errorText);
 }
 
 }  // namespace

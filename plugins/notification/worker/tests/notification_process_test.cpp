@@ -27,9 +27,9 @@
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/service_settings.h"
 #include "protocol/wire/message_codes.h"
-#include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
+#include "testsupport/console/installed_modules.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/smtp_sink/smtp_sink.h"
@@ -64,26 +64,6 @@ Data MethodRecord(uint32_t pluginId, const std::string& name, const Data& settin
   return w.Take();
 }
 
-// Installs the two modules the way an installation does: velmora-setup over a module folder and
-// a folder of component lists.
-void RunSetup(const testing::TempMachineRoot& root) {
-  const std::string modules = root.path() + "/modules", components = root.path() + "/components";
-  ASSERT_EQ(::mkdir(modules.c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(components.c_str(), 0755), 0);
-  for (const char* module : {"Source.so", "Notification.so"}) {
-    ASSERT_EQ(::symlink(testing::ModulePath(module).c_str(), (modules + "/" + module).c_str()), 0);
-  }
-  for (const char* list : {SOURCE_COMPONENT_LIST, NOTIFICATION_COMPONENT_LIST}) {
-    const std::string path(list);
-    const auto text = persist::ReadTextFile(path);
-    ASSERT_TRUE(text.has_value()) << path;
-    ASSERT_TRUE(persist::WriteFileAtomic(components + path.substr(path.rfind('/')), *text, 0644));
-  }
-  const auto run =
-      testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", modules, "--components", components});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-}
-
 class NotificationProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,7 +74,9 @@ class NotificationProcess : public ::testing::Test {
       return testing::ScriptedResponse::WithLength(200, "<html><body>Current IP Address: " + address +
                                                             "</body></html>\r\n");
     });
-    ASSERT_NO_FATAL_FAILURE(RunSetup(root));
+    ASSERT_EQ(testing::InstallModules(root.path(), {"Source.so", "Notification.so"},
+                                      {SOURCE_COMPONENT_LIST, NOTIFICATION_COMPONENT_LIST}),
+              "");
 
     engine::ServiceSettings folders;  // makes the data folders
     const std::string data = folders.GetDataFolder();

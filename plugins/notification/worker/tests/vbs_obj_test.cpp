@@ -265,32 +265,44 @@ End Sub)vbs";
   EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
 }
 
-// The service's proxy setting reaches the script's requests; InitData forgets it.
+// The service's proxy setting reaches the script's requests, but for those to this machine's
+// loopback, which go direct; InitData forgets it.
 TEST_F(VbsObjTest, WebHooksGoThroughTheServicesProxy) {
   testing::HttpTestServer proxy(testing::HttpTestServer::Options::ForwardProxy());
   proxy.SetHandler([](const testing::ReceivedRequest&) { return testing::ScriptedResponse::WithLength(200, "ok"); });
+  testing::HttpTestServer local;
+  local.SetHandler([](const testing::ReceivedRequest&) { return testing::ScriptedResponse::WithLength(200, "local"); });
   const std::string script = ReportProcedure(root.path()) + R"vbs(
-Sub OnEvent
+Sub Post(url)
   On Error Resume Next
   Set http = CreateObject("MSXML2.XMLHTTP")
-  http.open "POST", "http://127.0.0.1:1/notify", False
+  http.open "POST", url, False
   http.send "event"
   If Err.Number = 0 Then Report http.responseText Else Report "failed " & Hex(Err.Number)
+End Sub
+Sub OnEvent
+  Post "http://hooks.invalid/notify"
+  Post ")vbs" + local.Url("/notify") + R"vbs("
 End Sub)vbs";
   ASSERT_EQ(worker->SetProxy(proxy.Address()), com::S_OK);
   ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
-  EXPECT_EQ(Read("report.txt"), "ok\n");
+  EXPECT_EQ(Read("report.txt"), "ok\nlocal\n");
   ASSERT_EQ(proxy.RequestCount(), 1u);
-  EXPECT_EQ(proxy.Requests()[0].requestLine, "POST http://127.0.0.1:1/notify HTTP/1.0");
+  EXPECT_EQ(proxy.Requests()[0].requestLine, "POST http://hooks.invalid/notify HTTP/1.0");
   EXPECT_EQ(proxy.Requests()[0].body, "event");
+  ASSERT_EQ(local.RequestCount(), 1u);
+  EXPECT_EQ(local.Requests()[0].requestLine, "POST /notify HTTP/1.0");
 
-  // Configured again without a proxy, the request goes direct, to a port where nothing listens.
+  // Configured again without a proxy, the request goes direct, to a name that does not exist.
   ASSERT_EQ(worker->InitData(), com::S_OK);
   ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
   EXPECT_EQ(proxy.RequestCount(), 1u);
-  EXPECT_EQ(Read("report.txt"), "ok\nfailed 80072EFD\n");
+  EXPECT_EQ(local.RequestCount(), 2u);
+  const std::string report = Read("report.txt");
+  EXPECT_EQ(report.rfind("ok\nlocal\nfailed ", 0), 0u) << report;
+  EXPECT_EQ(report.substr(report.size() - 6), "local\n") << report;
 }
 
 // An object that cannot exist here: the engine's error text names it, in OnScriptError's format.

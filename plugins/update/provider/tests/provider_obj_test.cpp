@@ -7,7 +7,6 @@
 
 #include "plugins/update/provider/basic_credentials.h"
 #include "plugins/update/provider/reply_formats.h"
-#include "testsupport/http_server/http_test_server.h"
 #include "testsupport/provider_server/provider_server.h"
 
 namespace velmora::provider {
@@ -212,18 +211,15 @@ void PrintTo(const ProxyCase& c, std::ostream* os) { *os << ::testing::PrintToSt
 
 class ProviderProxy : public ProviderObjTest, public ::testing::WithParamInterface<ProxyCase> {};
 
-// The URL names a loopback server of its own: a request that does not go through the proxy
-// goes there.
+// The URL names a host that does not exist: a request that does not go through the proxy fails
+// (a host on this machine would be reached directly whatever the proxy).
 TEST_P(ProviderProxy, RoutesOnlyThroughAUsableProxySetting) {
-  testing::HttpTestServer direct;
-  direct.Enqueue(ScriptedResponse::WithLength(200, "refused"));
   provider.Reply(ScriptedResponse::WithLength(200, "good"));
   worker->SetProxy(GetParam().text(provider));
-  worker->SetData(Record(direct.Url("/set?ip=###IP###")));
+  worker->SetData(Record("http://update.invalid/set?ip=###IP###"));
   const Outcome o = Update();
   EXPECT_EQ(provider.Requests().size(), GetParam().throughProxy ? 1u : 0u);
-  EXPECT_EQ(direct.RequestCount(), GetParam().throughProxy ? 0u : 1u);
-  EXPECT_EQ(o.status, GetParam().throughProxy ? kStatusOk : kStatusCritical);
+  EXPECT_EQ(o.status, GetParam().throughProxy ? kStatusOk : kStatusError);
 }
 
 std::string PortOf(const ProviderServer& p) { return p.ProxySetting().substr(p.ProxySetting().find(':') + 1); }
@@ -246,7 +242,7 @@ TEST_F(ProviderObjTest, AProxyOnceSetStaysWhenAnEmptyTextFollows) {
   worker->SetProxy(provider.ProxySetting());
   worker->SetProxy("");
   worker->SetProxy("no colon");
-  worker->SetData(Record("http://127.0.0.1:1/set?ip=###IP###"));
+  worker->SetData(Record("http://update.invalid/set?ip=###IP###"));
   EXPECT_EQ(Update().status, kStatusOk);
   EXPECT_EQ(provider.Requests().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/records/list_codec.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::engine {
 namespace {
@@ -81,12 +82,6 @@ class EngineListSaves : public ::testing::Test {
            EngineFixture::Drain(f.notifications).size();
   }
 
-  static size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
-
   EngineFixture f;
 };
 
@@ -132,7 +127,7 @@ TYPED_TEST(EngineListSaves, AChangeThatCannotBeSavedIsNotMade) {
   EXPECT_FALSE(this->f.listsChanged.Get());
   const std::string log = this->f.LogText();
   const std::string refusal = "A console's change to " + std::string(records::ListFileName(list)) + " was not made: ";
-  EXPECT_EQ(this->Count(log, refusal), 3u) << log;
+  EXPECT_EQ(testing::CountOf(log, refusal), 3u) << log;
   EXPECT_NE(log.find(this->File()), std::string::npos) << log;
 
   ASSERT_EQ(::rmdir(this->File().c_str()), 0);

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionTaskCase{"Same", "v.example", FetchedPage{200, "Velmora 66308"}, {309}},
                       VersionTaskCase{"NotFoundFailed", "v.example", FetchedPage{404, "Velmora 131844"}, {312}},
                       VersionTaskCase{"EmptyPageFailed", "v.example", FetchedPage{200, ""}, {312}},
+                      VersionTaskCase{"NotAVersionFailed", "v.example", FetchedPage{200, "good 127.0.0.1"}, {312}},
                       VersionTaskCase{"UnreachableFailed", "v.example", std::nullopt, {312}}),
     [](const auto& test) { return test.param.name; });
 
@@ -121,7 +122,7 @@ TEST(ServiceTaskWorker, ANewerVersionRaisesItsEvent) {
   f.settings.SetEventMask(mask);
   f.engine.AddListItem(records::ListType::kNotification, Bytes(Notifier(1, "mail")));
   SetVersionHost("v.example");
-  for (const char* answer : {"Velmora 66308", "Velmora 131844"}) {
+  for (const char* answer : {"Velmora 66308", "good 127.0.0.1", "Velmora 131844"}) {
     ServiceTaskWorker worker(f.engine, nullptr, [&](const std::string&, const std::optional<HttpProxy>&) {
       return std::optional<FetchedPage>(FetchedPage{200, answer});
     });
@@ -129,7 +130,7 @@ TEST(ServiceTaskWorker, ANewerVersionRaisesItsEvent) {
     worker.Handle(task);
   }
   const auto jobs = EngineFixture::Drain(f.notifications);
-  ASSERT_EQ(jobs.size(), 1u);  // only the newer one
+  ASSERT_EQ(jobs.size(), 1u);  // only the newer one: a page that is no version is none
   EXPECT_EQ(jobs[0].code, plugins::EVT_NEW_VERSION_AVAILABLE);
   EXPECT_FALSE(jobs[0].detail.has_value());
 }

@@ -1,16 +1,21 @@
 // The service's data files against faults: damaged list files at start, a service killed while
-// it saves or right after it answered, a Data folder that refuses writes and a password hash
-// damaged in place, with the real velmora program under a temporary machine root.
+// it saves or right after it answered, a Data folder that refuses writes, a password hash
+// damaged in place, and FIFOs in place of data files and of the class registry, with the real
+// velmora program under a temporary machine root.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
 #include "platform/persist/atomic_file.h"
+#include "platform/registry/registry.h"
 #include "protocol/ha/ha_records.h"
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/ipcache/ip_cache.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/password_hash.h"
@@ -18,6 +23,9 @@
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/fifo_in_place.h"
+#include "testsupport/plugins/test_plugins.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::engine {
 namespace {
@@ -25,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using Data = std::vector<uint8_t>;
 using records::ListType;
+using testing::CountOf;
 using wire::MSG_ICMP_ADD;
 using wire::MSG_KIND_ANSWER;
 using wire::MSG_KIND_DATA;
@@ -153,12 +162,6 @@ const wire::ListFamily& Family(ListType list) {
   throw std::logic_error("no list family");
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // A delete is on disk before it is answered: the service killed right after the answer (no stop,
 // no save timer) starts again without the deleted check and account.
 TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
@@ -259,10 +262,10 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   EXPECT_TRUE(old.Login("pw"));
 
   const std::string log = velmora.Log();
-  EXPECT_EQ(Count(log, "A console's change to icmp.mon was not made: "), 3u) << log;
-  EXPECT_EQ(Count(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
-  EXPECT_EQ(Count(log, "The console password was not changed: "), 1u) << log;
-  EXPECT_EQ(Count(log, "Read-only file system"), 5u) << log;
+  EXPECT_EQ(CountOf(log, "A console's change to icmp.mon was not made: "), 3u) << log;
+  EXPECT_EQ(CountOf(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "The console password was not changed: "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "Read-only file system"), 5u) << log;
   velmora.Stop();
 
   velmora.SetExecPrefix({});
@@ -297,6 +300,71 @@ TEST(VelmoraDataFiles, AHashWithAFlippedMarkerByteLocksTheConsole) {
   EXPECT_NE(log.find("the console password in it is a damaged hash"), std::string::npos) << log;
   EXPECT_NE(log.find("Console logins are refused"), std::string::npos) << log;
   ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// A FIFO in place of a data file (which would hold the reader opening it until a writer comes)
+// is not read: the service starts without it, and the log says which file and why.
+TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start("pw"));  // makes the folders and Conf.dat
+  ASSERT_EQ(velmora.Stop(), 0);
+  std::vector<std::unique_ptr<testing::FifoInPlace>> fifos;
+  for (const std::string name : {"Conf.dat", "Cache.ip", "icmp.mon"}) {
+    fifos.push_back(std::make_unique<testing::FifoInPlace>(root.DataFolder() + name));
+    ASSERT_TRUE(fifos.back()->ok()) << name;
+  }
+
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  const std::string log = velmora.Log();
+  for (const auto& fifo : fifos) {
+    const std::string name = fifo->path().substr(fifo->path().rfind('/') + 1);
+    EXPECT_NE(log.find(name + " was not read (" + fifo->path() + " is not a regular file); the service starts "
+                       "without it"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(velmora.Stop(), 0);
+}
+
+// A FIFO put in place of the class registry while the service runs: an update of an account then
+// cannot find its provider's class. The update's worker is not held by the FIFO: the account's
+// status becomes Error and the log says why, and the stop that follows ends at once (its time is
+// printed; the test's wait is generous).
+TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
+  testing::TempMachineRoot root;
+  testing::InstallTestPlugins();
+  ServiceSettings folders;  // makes the data folders
+  ListEncoder accounts;
+  accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
+  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
+  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  testing::ConsoleClient console;
+  ASSERT_TRUE(console.Connect(velmora.Port()));
+  ASSERT_TRUE(console.Login("pw"));
+  const auto update = [&] {
+    EXPECT_TRUE(console.Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
+    const auto status = console.Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
+    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
+  };
+  EXPECT_EQ(update(), 2u) << velmora.Log();
+
+  testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_EQ(update(), 3u) << velmora.Log();
+  EXPECT_NE(velmora.Log().find("Account name: home.example\tUpdate status: Error!\tMessage: the provider cannot be "
+                               "created: registry file " + fifo.path() + " is not a regular file"),
+            std::string::npos)
+      << velmora.Log();
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(velmora.Stop(10s), 0);
+  const auto stopMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping).count();
+  ::testing::Test::RecordProperty("stop_ms", static_cast<int>(stopMs));
+  std::printf("stop with a FIFO in place of classes.reg: %lld ms\n", static_cast<long long>(stopMs));
 }
 
 }  // namespace

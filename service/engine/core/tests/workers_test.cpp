@@ -6,7 +6,9 @@
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
 #include "service/engine/core/tests/plugin_engine_fixture.h"
+#include "platform/registry/registry.h"
 #include "protocol/wire/message_codes.h"
+#include "testsupport/fifo_in_place.h"
 
 namespace velmora::engine {
 namespace {
@@ -183,17 +185,57 @@ TEST(Workers, AStatusTheProviderCannotReportIsAnErrorNeverTheOldStatus) {
   EXPECT_NE(f.LogText().find("Account name: acc\tUpdate status: Error!"), std::string::npos) << f.LogText();
 }
 
-TEST(Workers, DisabledAccountsAndMissingClassesLeaveNoTrace) {
+TEST(Workers, DisabledAccountsLeaveNoTrace) {
   PluginEngineFixture f;
   f.ipCache.Set(1, "203.0.113.9");
   f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "off", UpdateSettings(2, "m"), false)));
-  f.engine.AddListItem(ListType::kDdns, Bytes(Account(77, 1, "no class", UpdateSettings(2, "m"))));
   AccountUpdateLocks locks;
   DdnsUpdateWorker worker(f.engine, locks);
   for (auto& job : EngineFixture::Drain(f.ddns)) worker.Handle(job);
   EXPECT_EQ(f.PluginCalls(), "");
   EXPECT_EQ(f.LogText(), "");
   EXPECT_TRUE(f.outlet.sent.empty());
+}
+
+// An account whose provider's worker cannot be made is not dropped without a word: no installed
+// provider has its id, or the class registry cannot be read (here a FIFO in its place, which
+// must not hold the worker either). Its status becomes Error, the log line and the events say
+// so, the consoles hear it, and it is retried as after any error.
+TEST(Workers, AnAccountWhoseProviderCannotBeMadeSaysWhy) {
+  PluginEngineFixture f;
+  f.EnableAllEvents();
+  f.ipCache.Set(1, "203.0.113.9");
+  f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(1, "mail")));
+  f.engine.AddListItem(ListType::kDdns, Bytes(Account(77, 1, "no class", UpdateSettings(2, "m"), true, 2)));
+  f.engine.AddListItem(ListType::kDdns, Bytes(Account(1, 1, "registry gone", UpdateSettings(2, "m"), true, 2)));
+  auto jobs = EngineFixture::Drain(f.ddns);
+  ASSERT_EQ(jobs.size(), 2u);
+  f.NotifiedCodes();
+  AccountUpdateLocks locks;
+  DdnsUpdateWorker worker(f.engine, locks);
+  worker.Handle(jobs[0]);
+
+  testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_TRUE(fifo.FinishesWithin([&] { worker.Handle(jobs[1]); }, std::chrono::seconds(10)));
+
+  EXPECT_EQ(f.PluginCalls(), "");
+  const std::string log = f.LogText();
+  EXPECT_NE(log.find("Account name: no class\tUpdate status: Error!\tMessage: no installed provider has the "
+                     "account's provider id 77"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Account name: registry gone\tUpdate status: Error!\tMessage: the provider cannot be created: "
+                     "registry file " + fifo.path() + " is not a regular file"),
+            std::string::npos)
+      << log;
+  for (const auto& job : jobs) EXPECT_EQ(job.record->GetStatus(), 3u);
+  EXPECT_EQ(f.NotifiedCodes(),
+            (std::vector<uint16_t>{plugins::EVT_DDNS_UPDATE_SWITCHED_TO_FAILED, plugins::EVT_DDNS_UPDATE_FAILED,
+                                   plugins::EVT_DDNS_UPDATE_SWITCHED_TO_FAILED, plugins::EVT_DDNS_UPDATE_FAILED}));
+  ASSERT_EQ(f.outlet.sent.size(), 2u);
+  EXPECT_EQ(f.outlet.sent[1].code, wire::MSG_DDNS_STATUS);
+  EXPECT_TRUE(f.ddnsRetry.Get());
 }
 
 struct RetryCase {
@@ -331,6 +373,57 @@ TEST(Workers, AChangedMethodHandsItsSettingsToThePluginOnce) {
   EXPECT_EQ(f.PluginCalls(),
             "SourceA InitData\nSourceA SetProxy proxy.example:8080\nSourceA SetData 192.0.2.1\n"
             "SourceA DoEntryPoint\nSourceA DoEntryPoint\n");
+}
+
+// Setting, changing or clearing the service's proxy reaches the cached plug-ins of methods that
+// did not change, at their next run: the object configured with the old proxy is let go (a
+// plug-in may keep a proxy once given) and a fresh one gets the new proxy, or none, with the
+// method's settings. An unchanged proxy leaves the object as it is.
+TEST(Workers, AProxyChangeReachesEveryCachedPluginAtItsNextRun) {
+  PluginEngineFixture f;
+  EventMask mask{};
+  plugins::EnableEvent(mask, plugins::EVT_NEW_VERSION_AVAILABLE, true);
+  f.settings.SetEventMask(mask);
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(1, "web", SourceSettings("192.0.2.1"))));
+  f.engine.AddListItem(ListType::kNotification, Bytes(Notifier(1, "mail", NotifierSettings(false))));
+  IpDetectWorker detect(f.engine);
+  NotificationDispatcher notify(f.engine);
+  const auto runBoth = [&] {
+    f.engine.RunDetectionNow(1);
+    for (auto& job : EngineFixture::Drain(f.detection)) detect.Handle(job);
+    f.engine.PostEvent(plugins::EVG_VERSION, plugins::EVT_NEW_VERSION_AVAILABLE, std::nullopt);
+    for (auto& job : EngineFixture::Drain(f.notifications)) notify.Handle(job);
+    const std::string calls = f.PluginCalls();
+    f.ClearPluginCalls();
+    return calls;
+  };
+  const std::string run = "SourceA DoEntryPoint\nNotifierA DoEntryPoint 2 host= data=\n";
+
+  struct Step {
+    const char* proxy;
+    std::string calls;
+  };
+  const Step steps[] = {
+      {"", "SourceA InitData\nSourceA SetData 192.0.2.1\nSourceA DoEntryPoint\n"
+           "NotifierA InitData\nNotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"", run},  // nothing changed
+      {"first.proxy:3128",
+       "SourceA InitData\nSourceA InitData\nSourceA SetProxy first.proxy:3128\nSourceA SetData 192.0.2.1\n"
+       "SourceA DoEntryPoint\nNotifierA InitData\nNotifierA InitData\nNotifierA SetProxy first.proxy:3128\n"
+       "NotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"first.proxy:3128", run},
+      {"second.proxy:8080",
+       "SourceA InitData\nSourceA InitData\nSourceA SetProxy second.proxy:8080\nSourceA SetData 192.0.2.1\n"
+       "SourceA DoEntryPoint\nNotifierA InitData\nNotifierA InitData\nNotifierA SetProxy second.proxy:8080\n"
+       "NotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+      {"", "SourceA InitData\nSourceA InitData\nSourceA SetData 192.0.2.1\nSourceA DoEntryPoint\n"
+           "NotifierA InitData\nNotifierA InitData\nNotifierA SetData\nNotifierA DoEntryPoint 2 host= data=\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.proxy);
+    f.settings.SetProxy(step.proxy);
+    EXPECT_EQ(runBoth(), step.calls);
+  }
 }
 
 TEST(Workers, NotifierFailuresAreLoggedWithTheEventAndItsTexts) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/engine/core/tests/fake_outlet.h"
 #include "protocol/wire/message_codes.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::checks {
 namespace {
@@ -265,9 +268,10 @@ TEST(CheckWorker, FailoverRequestedOnlyWhereDue) {
 
 
 // Every way a target fails makes the check fail, names its cause in the log line and counts
-// toward a fail-over; every way the probe could not run leaves the check as it was (status,
-// events, console), is logged with its cause under the kind's own words and asks for no
-// fail-over; a probe cut short by the stop leaves no trace at all.
+// toward a fail-over (a name the DNS says does not exist among them); every way the probe could
+// not run (no answer from the name service among them) leaves the check as it was at a first
+// such run (status, events, console), is logged with its cause under the kind's own words and
+// asks for no fail-over; a probe cut short by the stop leaves no trace at all.
 TEST(CheckWorker, ProbeResultKinds) {
   using probes::ProbeKind;
   using probes::ProbeResult;
@@ -283,7 +287,10 @@ TEST(CheckWorker, ProbeResultKinds) {
       {ProbeResult::FromConnectionError(EHOSTUNREACH, "cannot connect"), true, true},
       {ProbeResult::Make(ProbeKind::kWrongAnswer, "HTTP status 503"), true, true},
       {ProbeResult::Make(ProbeKind::kWrongAnswer, "greeting \"554 busy\""), true, true},
-      {ProbeResult::NameNotFound(), false, true},
+      {ProbeResult::NameNotFound(), true, true},  // the name service says the name does not exist
+      {ProbeResult::FromLookupError(EAI_NONAME, "cannot resolve x"), true, true},
+      {ProbeResult::FromLookupError(EAI_AGAIN, "cannot resolve x: timed out"), false, true},
+      {ProbeResult::FromLookupError(EAI_FAIL, "cannot resolve x: Non-recoverable failure"), false, true},
       {ProbeResult::CouldNotRun("no ICMP socket", EPERM), false, true},
       {ProbeResult::FromConnectionError(ENETUNREACH, "cannot send the echo request"), false, true},
       {ProbeResult::Stopped(), false, false},
@@ -322,6 +329,80 @@ TEST(CheckWorker, ProbeResultKinds) {
       }
     }
   }
+}
+
+// A check that could not be made three runs in a row shows "Error!" from the third on and raises
+// its kind's "failed" event once, never asking for a fail-over; the runs before stay silent but
+// for the log. The next run that can be made gives it its real status, with the switch events
+// measured against "Error!", and starts the count afresh; a run cut short by the stop counts
+// for nothing.
+TEST(CheckWorker, ThreeRunsInARowThatCouldNotBeMadeShowError) {
+  const probes::ProbeResult notRun = probes::ProbeResult::FromLookupError(EAI_AGAIN, "cannot resolve x: timed out");
+  constexpr uint32_t kError = records::kCheckError;
+  struct Run {
+    probes::ProbeResult answer;
+    uint32_t status;                   // stored after the run
+    std::vector<uint16_t> events;
+    std::vector<uint32_t> sent;        // statuses sent to the consoles
+    size_t releaseRequests;
+  };
+  for (const uint32_t stored : {kNew, kOk, kFailed}) {
+    SCOPED_TRACE(stored);
+    const Run runs[] = {
+        {notRun, stored, {}, {}, 0},
+        {probes::ProbeResult::Stopped(), stored, {}, {}, 0},
+        {notRun, stored, {}, {}, 0},
+        {notRun, kError, {0x404}, {kError}, 0},  // the third: "Error!" and its event
+        {notRun, kError, {}, {kError}, 0},       // still "Error!", no second event
+        {kSilent, kFailed, {0x407, 0x404}, {kFailed}, 1},
+        {notRun, kFailed, {}, {}, 0},            // the count starts afresh
+        {notRun, kFailed, {}, {}, 0},
+        {kPass, kOk, {0x406, 0x405}, {kOk}, 0},
+        {notRun, kOk, {}, {}, 0},
+        {notRun, kOk, {}, {}, 0},
+        {notRun, kError, {0x404}, {kError}, 0},
+        {kPass, kOk, {0x406, 0x405}, {kOk}, 0},  // back from "Error!"
+    };
+    CheckFixture f;
+    f.WatchWeb(0x5EED, true);
+    f.settings.SetHaMode(2);
+    auto check = Greeting(ListType::kPop3, "pop.example", stored, 6);
+    auto fields = check->Snapshot();
+    fields.check.failoverTrigger = 1;
+    fields.check.failoverKey = 0x5EED;
+    check->Replace(fields);
+    int n = 0;
+    for (const Run& run : runs) {
+      SCOPED_TRACE(++n);
+      f.probeAnswer = run.answer;
+      f.outlet.sent.clear();
+      f.Run(ListType::kPop3, check);
+      EXPECT_EQ(check->GetStatus(), run.status);
+      std::vector<uint16_t> codes;
+      for (const auto& [group, code] : f.Events()) codes.push_back(code);
+      EXPECT_EQ(codes, run.events);
+      std::vector<uint32_t> sent;
+      for (const auto& message : f.outlet.sent) sent.push_back(message.data[4]);
+      EXPECT_EQ(sent, run.sent);
+      EXPECT_EQ(f.ReleaseRequests(), run.releaseRequests);
+    }
+    const std::string log = f.LogText();
+    const std::string line = "POP3 check could not run for server: pop.example (cannot resolve x: timed out)";
+    EXPECT_EQ(testing::CountOf(log, line), 9u) << log;
+    EXPECT_EQ(testing::CountOf(log, line + "; 3 runs in a row could not be made: status Error!"), 2u) << log;
+  }
+}
+
+// A check that already shows "Error!" (as stored before a restart) raises no second event when it
+// still cannot be made.
+TEST(CheckWorker, ACheckStoredAsErrorRaisesNoSecondEvent) {
+  CheckFixture f;
+  f.probeAnswer = probes::ProbeResult::CouldNotRun("no ICMP socket", EPERM);
+  auto check = Greeting(ListType::kSmtp, "smtp.example", records::kCheckError, 2);
+  for (int i = 0; i < 4; ++i) f.Run(ListType::kSmtp, check);
+  EXPECT_TRUE(f.Events().empty());
+  EXPECT_EQ(check->GetStatus(), records::kCheckError);
+  EXPECT_EQ(f.outlet.sent.size(), 2u);  // the third and fourth runs say "Error!" again
 }
 
 // The causes as the probes word them.

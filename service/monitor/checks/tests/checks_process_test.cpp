@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "service/monitor/checks/tests/check_statuses.h"
 #include "service/monitor/pair/tests/pair_fixture.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -44,29 +45,6 @@ Data GreetingRecord(ListType list, uint16_t port) {
   f.port = port;
   f.timeout = 3;
   return engine::Bytes(f);
-}
-
-uint32_t U32At(std::span<const uint8_t> data, size_t at) {
-  return static_cast<uint32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24);
-}
-
-// {status message code, check id} -> status.
-using Statuses = std::map<std::pair<uint16_t, uint32_t>, uint32_t>;
-
-// Status messages until `count` different checks have reported (other messages are skipped).
-Statuses ReceiveStatuses(ConsoleClient& console, size_t count) {
-  Statuses statuses;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (statuses.size() < count && std::chrono::steady_clock::now() < deadline) {
-    const auto m = console.Receive(1s);
-    if (!m) continue;
-    const uint16_t code = m->Code();
-    const bool isStatus = code == MSG_ICMP_STATUS || code == MSG_HTTP_STATUS ||
-                          (code >= MSG_FTP_STATUS && code <= MSG_SMTP_STATUS);
-    if (!isStatus || m->Data().size() != 8) continue;
-    statuses[{code, U32At(m->Data(), 0)}] = U32At(m->Data(), 4);
-  }
-  return statuses;
 }
 
 // The statuses stored in the records of every check list, as the console lists them.
@@ -117,20 +95,16 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
 
     // Each check is run as soon as it is added.
     ASSERT_TRUE(console.Send(MSG_ICMP_ADD, engine::Bytes(engine::Icmp("127.0.0.1"))));
-    ASSERT_TRUE(console.Send(MSG_ICMP_ADD, engine::Bytes(engine::Icmp("no-such-host.invalid"))));
     ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(web.Url("/ok"))));
     ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(web.Url("/missing"))));
     ASSERT_TRUE(console.Send(MSG_FTP_ADD, GreetingRecord(ListType::kFtp, ftp.port())));
     ASSERT_TRUE(console.Send(MSG_POP3_ADD, GreetingRecord(ListType::kPop3, pop3.port())));
     ASSERT_TRUE(console.Send(MSG_IMAP_ADD, GreetingRecord(ListType::kImap, imap.port())));
     ASSERT_TRUE(console.Send(MSG_SMTP_ADD, GreetingRecord(ListType::kSmtp, smtp.port())));
-    // The check of a name that does not resolve could not run: it reports nothing and keeps its
-    // "no result".
     expected = {{{MSG_ICMP_STATUS, 1}, kOk},     {{MSG_HTTP_STATUS, 1}, kOk},     {{MSG_HTTP_STATUS, 2}, kFailed},
                 {{MSG_FTP_STATUS, 1}, kOk},      {{MSG_POP3_STATUS, 1}, kFailed}, {{MSG_IMAP_STATUS, 1}, kOk},
                 {{MSG_SMTP_STATUS, 1}, kOk}};
     EXPECT_EQ(ReceiveStatuses(console, expected.size()), expected);
-    expected[{MSG_ICMP_STATUS, 2}] = records::kCheckNoResult;
 
     // The link goes away: the next run of that check fails.
     {
@@ -145,8 +119,7 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
     const std::string log = velmora.Log();
     // Each line names its cause.
     for (const std::string& line :
-         std::vector<std::string>{"ICMP Ping could not run for host: no-such-host.invalid (name not found)",
-                                  "Link check failed for link: " + web.Url("/missing") + " (HTTP status 404)",
+         std::vector<std::string>{"Link check failed for link: " + web.Url("/missing") + " (HTTP status 404)",
                                   "Link check failed for link: " + web.Url("/ok") + " (HTTP status 404)",
                                   std::string("POP3 check failed for server: 127.0.0.1 (greeting \"-ERR not now\")")}) {
       EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

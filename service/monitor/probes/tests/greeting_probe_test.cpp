@@ -100,8 +100,7 @@ TEST(GreetingProbe, SilentServerFailsAfterTheTimeOut) {
   server.Stop();
 }
 
-// A closed port is the target's failure; a name that does not resolve says nothing about the
-// target: the probe could not run.
+// A closed port is the target's failure, and so is a name the name service says does not exist.
 TEST(GreetingProbe, NothingListeningOrNoSuchName) {
   uint16_t port = 0;
   {
@@ -116,8 +115,8 @@ TEST(GreetingProbe, NothingListeningOrNoSuchName) {
   const ProbeResult unknown = GreetingProbe::ForList(ListType::kFtp).Probe("no-such-host.invalid", 21, 2);
   EXPECT_EQ(unknown.kind, ProbeKind::kNameNotFound);
   EXPECT_EQ(unknown.cause, "name not found");
-  EXPECT_TRUE(unknown.NotRun());
-  EXPECT_FALSE(unknown.TargetFailed());
+  EXPECT_TRUE(unknown.TargetFailed());  // the name service says there is no such server
+  EXPECT_FALSE(unknown.NotRun());
 }
 
 // A stop of the service ends a probe that waits for a silent server at once, however long its

@@ -125,16 +125,20 @@ TEST(HttpLinkTester, GoesThroughTheProxySetting) {
   ASSERT_EQ(proxy.RequestCount(), 2u);
   EXPECT_EQ(proxy.Requests()[0].requestLine, "HEAD http://link.example/status HTTP/1.0");
 
-  // A setting without a port is not a proxy: the request goes direct.
+  // A link on this machine goes direct, whatever the proxy; so does every link when the setting
+  // has no port, which is no proxy.
   HttpTestServer server;
-  server.Enqueue(ScriptedResponse::WithLength(200, ""));
+  server.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
+  EXPECT_TRUE(t.tester.Test(server.Url("/"), 0, "", "").Passed());
   t.proxy = "127.0.0.1";
   EXPECT_TRUE(t.tester.Test(server.Url("/"), 0, "", "").Passed());
+  EXPECT_EQ(server.RequestCount(), 2u);
   EXPECT_EQ(proxy.RequestCount(), 2u);
 }
 
-// A server that is not there fails the link; a link that cannot be asked for from here (an
-// unknown name, a proxy that is not there, a URL that is none) says nothing about its server.
+// A server that is not there fails the link, and so does a host name the name service says does
+// not exist; a link that cannot be asked for from here (a proxy that is not there, a URL that is
+// none) says nothing about its server.
 TEST(HttpLinkTester, TellsTheServersFailureFromOneOfThisMachine) {
   uint16_t closedPort = 0;
   {
@@ -150,7 +154,7 @@ TEST(HttpLinkTester, TellsTheServersFailureFromOneOfThisMachine) {
 
   const ProbeResult unknown = direct.tester.Test("http://no-such-host.invalid/", 0, "", "");
   EXPECT_EQ(unknown.kind, ProbeKind::kNameNotFound) << unknown.cause;
-  EXPECT_TRUE(unknown.NotRun());
+  EXPECT_TRUE(unknown.TargetFailed());  // the name service says there is no such host
 
   const ProbeResult notAUrl = direct.tester.Test("ftp://files.example/", 0, "", "");
   EXPECT_EQ(notAUrl.kind, ProbeKind::kCouldNotRun);

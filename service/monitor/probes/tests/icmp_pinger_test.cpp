@@ -54,14 +54,14 @@ TEST(IcmpPinger, PingersOnSeveralThreadsAllAnswered) {
   EXPECT_EQ(passed.load(), 32);
 }
 
-// A name that does not resolve tells nothing about a host: the ping did not run.
-TEST(IcmpPinger, UnknownNameIsNoFailureOfTheTarget) {
+// A name the name service says does not exist is the target's failure, as an unreachable host.
+TEST(IcmpPinger, UnknownNameIsAFailureOfTheTarget) {
   IcmpPinger pinger;
   for (const char* host : {"no-such-host.invalid", ""}) {
     const ProbeResult result = pinger.Ping(host, 64, 2);
     EXPECT_EQ(result.kind, ProbeKind::kNameNotFound) << host;
     EXPECT_EQ(result.cause, "name not found");
-    EXPECT_TRUE(result.NotRun());
+    EXPECT_TRUE(result.TargetFailed());
   }
 }
 
