@@ -13,7 +13,6 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/service_note.h"
 #include "console/widgets/address_check.h"
-#include "console/widgets/form_dialog.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
@@ -34,7 +33,6 @@ using namespace wire;
 ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("ActivePage");
   note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
-  // Made in the order they stand on the page, which is the tab order.
   address_ = new view_common::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
@@ -55,8 +53,6 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect_->setCheckable(true);
   failback_ = NamedButton(this, "Failback", "1009");
   failback_->setEnabled(false);
-  SetTabChain({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_, save_,
-               connect_, failback_});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);

@@ -19,7 +19,6 @@
 #include "console/status/status_list.h"
 #include "console/widgets/address_check.h"
 #include "console/widgets/button_row.h"
-#include "console/widgets/form_dialog.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
@@ -80,8 +79,6 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
   start_ = NamedButton(this, "Start", "1021");
   start_->setCheckable(true);
-  SetTabChain({address_, port_, targets_, add_, delete_, modify_, failover, updateDns_, listenAtStartup_, interfaces_,
-               save_, start_});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);

@@ -30,6 +30,7 @@
 #include "protocol/wire/message_data.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/qt/screenshot.h"
+#include "testsupport/qt/tab_stops.h"
 #include "testsupport/smtp_sink/smtp_sink.h"
 
 namespace velmora::tessaly {
@@ -334,6 +335,38 @@ TEST(ViewHost, EveryViewOfEveryLibraryFitsTheViewArea) {
   for (const char* library : {"Source", "Update", "Brantix", "Solvane", "Notification"}) {
     EXPECT_GT(viewsOfLibrary[library], 0) << library;
   }
+}
+
+// Every view hosted as the console hosts it opens with the focus on its first control, not on
+// the host's OK; Tab goes through the view's controls in the order they stand, then OK and
+// Cancel, and back to the first.
+TEST(ViewHost, EveryViewOpensAtItsFirstControlAndTabFollowsTheOrderTheyStandIn) {
+  ASSERT_TRUE(SharedService::Get());
+  std::map<std::string, QStringList> stops;
+  for (const ViewKind kind : {ViewKind::kSource, ViewKind::kUpdate, ViewKind::kNotification}) {
+    for (const ViewDescriptor& view : ReadViewDescriptors(kind)) {
+      SCOPED_TRACE(view.progId);
+      MethodConfigDialog dialog(view.progId, std::nullopt, {});
+      ASSERT_TRUE(velmora::testing::ShowActive(&dialog));
+      std::vector<QWidget*> expected = velmora::testing::ControlsAsTheyStand(dialog.Face());
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(velmora::testing::FocusedControl(), expected.front());
+      expected.push_back(dialog.findChild<QWidget*>("OK"));
+      expected.push_back(dialog.findChild<QWidget*>("Cancel"));
+      const auto visited = velmora::testing::TabStops();
+      EXPECT_EQ(velmora::testing::Ids(visited).join(' ').toStdString(),
+                velmora::testing::Ids(expected).join(' ').toStdString());
+      stops[view.progId] = velmora::testing::Ids(visited);
+    }
+  }
+  // The controls that stood out of their place: the filter edit right after the choice it stands
+  // beside (the choice of the three ways is one stop), the port after the box that turns it on,
+  // the script view starting at its first control.
+  EXPECT_EQ(stops["Source.Local"],
+            (QStringList{"217", "220", "221", "203", "205", "218", "219", "211", "OK", "Cancel"}));
+  EXPECT_EQ(stops["Notification.SMTPView"],
+            (QStringList{"201", "202", "203", "204", "205", "216", "218", "217", "OK", "Cancel"}));
+  EXPECT_EQ(stops["Notification.VBSView"].mid(0, 3), (QStringList{"213", "208", "202"}));
 }
 
 }  // namespace

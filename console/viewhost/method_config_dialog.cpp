@@ -7,6 +7,7 @@
 
 #include "console/viewhost/view_descriptor.h"
 #include "console/widgets/modal_dialog.h"
+#include "plugins/view_common/tab_chain.h"
 #include "plugins/view_common/view_activation.h"
 #include "plugins/common/settings_record.h"
 
@@ -51,6 +52,10 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
     hostLayout->addWidget(face_);
   }
   host->setFixedSize(area);
+  // Tab goes through the view's controls, then OK and Cancel; the view's first control has the
+  // focus when the dialog opens.
+  const std::vector<QWidget*> chain = view_common::ChainTabsInLayoutOrder(this);
+  if (!chain.empty()) chain.front()->setFocus();
   view_common::AttachHost(view_.Get(), this);
   if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
 }

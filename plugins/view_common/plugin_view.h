@@ -114,7 +114,8 @@ class PluginView : public com::ComObject<plugins::IGView, IViewWindow> {
   explicit PluginView(const ViewDescription& description);
   ~PluginView() override;
 
-  // Builds the face with its controls, texts, defaults and tab order; the view owns it.
+  // Builds the face with its controls, texts and defaults; the view owns it. Tab goes through
+  // its controls in the order they stand in its layout (tab_chain.h).
   virtual QWidget* CreateFace() = 0;
   // The face's settings as the Variant GetData hands out (a record from plugins::SettingsWriter
   // or the view's own record code), or false when the view has none to give.

@@ -87,10 +87,6 @@ QWidget* LocalView::CreateFace() {
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
 
-  QWidget* order[] = {primary_, useSecondary_, secondary_, first, filtered, fixed,
-                      address_, mask_, addIfMissing_, filter_};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-
   // Only what the administrator does re-checks "add if missing"; settings put in place do not.
   QObject::connect(primary_, &QComboBox::activated, face, [this] { UpdateAddIfMissing(); });
   QObject::connect(secondary_, &QComboBox::activated, face, [this] { UpdateAddIfMissing(); });
