@@ -126,29 +126,35 @@ void ConsoleSheet::FitScreen() {
   QSize wanted = size();
   const int around = width() - tabs_->tabBar()->width();
   wanted.setWidth(std::max(wanted.width(), tabs_->tabBar()->sizeHint().width() + around));
-  if (const QScreen* screen = this->screen()) {
-    // The window's frame, when the window system has told it, counts as well.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+  const QScreen* screen = this->screen();
+  if (!screen) {
+    resize(wanted);
+    return;
   }
-  resize(wanted.expandedTo(minimumSizeHint()));
+  // The window's frame, when the window system has told it, counts as well.
+  const QRect area = screen->availableGeometry();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(wanted.boundedTo(area.size() - frame).expandedTo(minimumSizeHint()));
+  // Centred in the area, as the dialog placed itself at its former size.
+  const QSize whole = size() + frame;
+  move(area.x() + std::max(0, (area.width() - whole.width()) / 2),
+       area.y() + std::max(0, (area.height() - whole.height()) / 2));
 }
 
 void ConsoleSheet::showEvent(QShowEvent* event) {
-  if (!shown_) {
-    shown_ = true;
-    tabs_->setCurrentIndex(0);
-    ChainCurrentPage();
-    // Sized before the dialog places itself on the screen.
-    FitScreen();
-    const std::vector<QWidget*> controls = view_common::ControlsInLayoutOrder(tabs_->currentWidget());
-    if (!controls.empty()) controls.front()->setFocus();
-    // Every page exists now; the Setup page connects when it hears so.
-    QTimer::singleShot(0, this, [this] {
-      for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnPagesReady();
-    });
-  }
+  // The dialog places itself on a screen first; the sheet then fits that screen.
   QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  tabs_->setCurrentIndex(0);
+  ChainCurrentPage();
+  FitScreen();
+  const std::vector<QWidget*> controls = view_common::ControlsInLayoutOrder(tabs_->currentWidget());
+  if (!controls.empty()) controls.front()->setFocus();
+  // Every page exists now; the Setup page connects when it hears so.
+  QTimer::singleShot(0, this, [this] {
+    for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnPagesReady();
+  });
 }
 
 QString ConsoleSheet::Target() const { return QString("%1 port %2").arg(host_).arg(port_); }
