@@ -12,7 +12,7 @@
 #include "console/ha/production_interfaces.h"
 #include "console/sheet/console_sheet.h"
 #include "console/status/service_note.h"
-#include "console/widgets/address_check.h"
+#include "plugins/view_common/typed_value.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
@@ -150,7 +150,7 @@ void ActivePage::UpdateFailbackButton() {
 void ActivePage::Save() {
   // Each step keeps what it took, also when a later one stops the save. Without an address
   // nothing is sent and nothing said; a half-typed one is named.
-  if (!AddressTypedWhole(*address_, "Connect to:", this)) return;
+  if (!view_common::AddressTypedWhole(*address_, "Connect to:", this)) return;
   const auto address = address_->CompleteAddress();
   if (!address) return;
   record_.standbyAddress = *address;

@@ -17,7 +17,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/service_note.h"
 #include "console/status/status_list.h"
-#include "console/widgets/address_check.h"
+#include "plugins/view_common/typed_value.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/modal_dialog.h"
@@ -204,7 +204,7 @@ ha::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
 
 void StandbyPage::Save() {
   // A blank address means every address; a half-typed one is named, never taken for that.
-  if (!AddressTypedWhole(*address_, "Listen on:", this)) return;
+  if (!view_common::AddressTypedWhole(*address_, "Listen on:", this)) return;
   record_.listenAddress = address_->CompleteAddress().value_or(0);
   const int32_t port = SignedNumber(port_->text());
   if (port == 0) return;

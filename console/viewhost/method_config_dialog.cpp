@@ -76,6 +76,8 @@ void MethodConfigDialog::OnOk() {
     reject();
     return;
   }
+  // A value the view cannot take as it stands: the view said so, and the dialog stays open.
+  if (!view_common::FaceComplete(view_.Get())) return;
   com::Variant given;
   if (com::FAILED(view_->GetData(&given))) {
     reject();

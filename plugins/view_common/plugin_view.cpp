@@ -104,6 +104,10 @@ HRESULT PluginView::PutInterfaceList(std::string_view text) {
   });
 }
 
+HRESULT PluginView::CheckFace() {
+  return com::ComTry([&] { return FaceComplete() ? com::S_OK : com::S_FALSE; });
+}
+
 QWidget* PluginView::Face() {
   if (!face_) {
     face_ = CreateFace();

@@ -14,6 +14,7 @@
 #include "plugins/view_common/face_text.h"
 #include "plugins/view_common/host_list.h"
 #include "plugins/view_common/ip_address_edit.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::source {
 
@@ -118,6 +119,14 @@ void LocalView::UpdateAddIfMissing() {
   const bool allowed = hasPhysicalAddress(primary_) && (!useSecondary_->isChecked() || hasPhysicalAddress(secondary_));
   if (!allowed) addIfMissing_->setChecked(false);
   addIfMissing_->setEnabled(allowed);
+}
+
+// The fixed address and its mask are stored as they are typed: a half-typed one (an octet over
+// 255) is named, never cut to an address that was not meant.
+bool LocalView::FaceComplete() {
+  QWidget* face = Face();
+  return view_common::AddressTypedWhole(*address_, QStringLiteral("IP:"), face) &&
+         view_common::AddressTypedWhole(*mask_, QStringLiteral("Mask:"), face);
 }
 
 bool LocalView::DataFromFace(plugins::Variant& out) {
