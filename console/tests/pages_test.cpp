@@ -200,7 +200,8 @@ TEST_F(PagesOnAPeer, TabGoesThroughEachPageInTheOrderItsControlsStand) {
       expected.insert(expected.end(), controls.begin(), controls.end());
     }
     const auto stops = velmora::testing::TabStops();
-    EXPECT_EQ(velmora::testing::Ids(stops).join(' ').toStdString(), velmora::testing::Ids(expected).join(' ').toStdString());
+    EXPECT_EQ(velmora::testing::Ids(stops).join(' ').toStdString(),
+              velmora::testing::Ids(expected).join(' ').toStdString());
     EXPECT_EQ(stops, expected);
   }
   // The events come before the methods, as they stand on the Notification page.
