@@ -135,7 +135,7 @@ void ConsoleSheet::FitScreen() {
   const QRect area = screen->availableGeometry();
   const QSize frame = frameGeometry().size() - geometry().size();
   resize(wanted.boundedTo(area.size() - frame).expandedTo(minimumSizeHint()));
-  // Centred in the area, as the dialog placed itself at its former size.
+  // Centred in that area again, at its new size.
   const QSize whole = size() + frame;
   move(area.x() + std::max(0, (area.width() - whole.width()) / 2),
        area.y() + std::max(0, (area.height() - whole.height()) / 2));

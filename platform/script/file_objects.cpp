@@ -1,8 +1,5 @@
 #include "platform/script/file_objects.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -70,10 +67,8 @@ class FileObject final : public PathObject {
       return Outcome::Ok();
     }
     if (args.size() > 1) return Outcome::Error(error::kWrongArgumentCount);
-    // Force: a file's own permissions never keep it from being deleted here.
-    if (HasArg(args, 0)) ToBool(args[0]);
-    if (!IsFile(path_)) MissingFileError(path_);
-    if (::unlink(path_.c_str()) != 0) FileError(errno, path_);
+    if (HasArg(args, 0)) ToBool(args[0]);  // force
+    DeleteOneFile(path_);
     return Outcome::Ok();
   }
 };

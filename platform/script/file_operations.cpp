@@ -211,6 +211,11 @@ void MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) FileError(errno, path);
 }
 
+void DeleteOneFile(const std::string& path) {
+  if (!IsFile(path)) MissingFileError(path);
+  if (::unlink(path.c_str()) != 0) FileError(errno, path);
+}
+
 std::string TemporaryName() {
   static thread_local std::mt19937 random{std::random_device{}()};
   char name[16];

@@ -45,6 +45,9 @@ void MoveFiles(const std::string& source, const std::string& destination);
 
 // CreateFolder: the new folder; "File already exists" when the name is taken.
 void MakeFolder(const std::string& path);
+// DeleteFile and File.Delete: the file goes ("File not found" when it is not there). A file's own
+// permissions never keep it here, so the force argument changes nothing.
+void DeleteOneFile(const std::string& path);
 
 // A name for a temporary file, "rad" and five hexadecimal digits and ".tmp", as the language
 // makes them; nothing is created.

@@ -1,8 +1,5 @@
 #include "platform/script/file_system_object.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/machine/machine_root.h"
@@ -73,9 +70,8 @@ class FileSystemObject : public Object {
       if (HasArg(args, 2)) ToBool(args[2]);  // Unicode: text is always UTF-8 here
       result = Value::Obj(OpenTextStream(path, IoMode::kForWriting, true, overwrite));
     } else if (name == "deletefile") {
-      if (HasArg(args, 1)) ToBool(args[1]);  // force: a file's own permissions never keep it here
-      if (!IsFile(path)) MissingFileError(path);
-      if (::unlink(path.c_str()) != 0) FileError(errno, path);
+      if (HasArg(args, 1)) ToBool(args[1]);  // force
+      DeleteOneFile(path);
     } else if (name == "fileexists" || name == "folderexists") {
       result = Value::Bool(name == "fileexists" ? IsFile(path) : IsFolder(path));
     } else if (name == "getfile") {

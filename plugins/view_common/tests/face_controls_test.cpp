@@ -100,12 +100,22 @@ TEST(IpAddressEdit, TypingKeepsEveryDigitOfAnOctetAndOnlyFourOctets) {
 
 // A number is taken as typed, or refused with a box that names the field and the range, the
 // field then holding the focus; never a different number.
+// The boxes shown while it lives.
+class RecordedBoxes {
+ public:
+  RecordedBoxes() {
+    SetMessageBoxHandler([this](const BoxRequest& request) {
+      seen.push_back(request);
+      return BoxAnswer::kOk;
+    });
+  }
+  ~RecordedBoxes() { SetMessageBoxHandler({}); }
+  std::vector<BoxRequest> seen;
+};
+
 TEST(TypedNumber, TakesANumberWithinTheRangeOrNamesTheFieldInABox) {
-  std::vector<BoxRequest> boxes;
-  SetMessageBoxHandler([&](const BoxRequest& request) {
-    boxes.push_back(request);
-    return BoxAnswer::kOk;
-  });
+  RecordedBoxes recorded;
+  std::vector<BoxRequest>& boxes = recorded.seen;
   QWidget dialog;
   QLineEdit other(&dialog);
   QLineEdit edit(&dialog);
@@ -142,17 +152,13 @@ TEST(TypedNumber, TakesANumberWithinTheRangeOrNamesTheFieldInABox) {
     EXPECT_EQ(boxes[0].icon, BoxIcon::kExclamation);
     EXPECT_EQ(dialog.focusWidget(), &edit);
   }
-  SetMessageBoxHandler({});
 }
 
 // An address is refused the same way when it is half-typed or has an octet over 255; an empty
 // field is no address and a complete one is taken.
 TEST(AddressTypedWhole, RefusesHalfTypedAddressesInABox) {
-  std::vector<BoxRequest> boxes;
-  SetMessageBoxHandler([&](const BoxRequest& request) {
-    boxes.push_back(request);
-    return BoxAnswer::kOk;
-  });
+  RecordedBoxes recorded;
+  std::vector<BoxRequest>& boxes = recorded.seen;
   QWidget dialog;
   IpAddressEdit field(&dialog);
   for (const auto& [typed, whole] : std::vector<std::pair<const char*, bool>>{
@@ -168,7 +174,6 @@ TEST(AddressTypedWhole, RefusesHalfTypedAddressesInABox) {
                                    .arg(typed));
     }
   }
-  SetMessageBoxHandler({});
 }
 
 TEST(ComboItems, ItemsStandInCaselessOrderAfterEqualOnesOrAsGivenAndNoneIsChosen) {
