@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "console/widgets/form_dialog.h"
-#include "console/widgets/number_text.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::tessaly {
 
@@ -85,6 +85,7 @@ CheckDialog::CheckDialog(const CheckKind& kind, CheckFields record, bool modify,
 
 QLineEdit* CheckDialog::AddEdit(QFormLayout& form, const QString& label, const char* id, bool digits) {
   QLineEdit* edit = AddFormEdit(form, label, id);
+  labels_.insert(edit, label);
   if (digits) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
   return edit;
 }
@@ -110,19 +111,35 @@ void CheckDialog::Fill(bool modify) {
   }
 }
 
+std::optional<int64_t> CheckDialog::Number(QLineEdit* edit, view_common::NumberRange range) {
+  return view_common::TypedNumber(*edit, labels_.value(edit), range, this);
+}
+
 void CheckDialog::OnOk() {
+  // Every number is taken as typed or not at all: the first that its field cannot hold is named
+  // (in the order the fields stand) and the dialog stays open. A blank interval would be 0.
+  std::optional<int64_t> first, second;
+  if (number1_) {
+    first = Number(number1_, std::holds_alternative<records::IcmpCheckFields>(record_) ? kTtlRange : kPortRange);
+    if (!first) return;
+    second = Number(number2_, std::holds_alternative<records::IcmpCheckFields>(record_) ? kIcmpTimeoutRange
+                                                                                        : kTimeoutRange);
+    if (!second) return;
+  }
+  const auto interval = Number(interval_, kIntervalRange);
+  if (!interval) return;
   records::CheckHeader& header = HeaderOf(record_);
-  header.interval = SignedNumber(interval_->text());
+  header.interval = static_cast<int32_t>(*interval);
   header.failoverTrigger = trigger_->isChecked() ? 1 : 0;
   header.paused = paused_->isChecked() ? 1 : 0;
   if (auto* icmp = std::get_if<records::IcmpCheckFields>(&record_)) {
     icmp->target = StoredText(*target_, kMaxHostText);
-    icmp->ttl = static_cast<uint8_t>(SignedNumber(number1_->text()));
-    icmp->timeout = static_cast<uint8_t>(SignedNumber(number2_->text()));
+    icmp->ttl = static_cast<uint8_t>(*first);
+    icmp->timeout = static_cast<uint8_t>(*second);
   } else if (auto* greeting = std::get_if<records::GreetingCheckFields>(&record_)) {
     greeting->host = StoredText(*target_, kMaxHostText);
-    greeting->port = static_cast<uint16_t>(SignedNumber(number1_->text()));
-    greeting->timeout = static_cast<uint32_t>(SignedNumber(number2_->text()));
+    greeting->port = static_cast<uint16_t>(*first);
+    greeting->timeout = static_cast<uint32_t>(*second);
   } else if (auto* http = std::get_if<records::HttpCheckFields>(&record_)) {
     http->url = StoredText(*target_, kMaxUrlText);
     http->user = StoredText(*user_, kMaxUrlText);

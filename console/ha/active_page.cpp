@@ -12,8 +12,7 @@
 #include "console/ha/production_interfaces.h"
 #include "console/sheet/console_sheet.h"
 #include "console/status/service_note.h"
-#include "console/widgets/address_check.h"
-#include "console/widgets/form_dialog.h"
+#include "plugins/view_common/typed_value.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
@@ -34,7 +33,6 @@ using namespace wire;
 ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   setObjectName("ActivePage");
   note_ = new ServiceNote(sheet, ServiceNote::Awaits::kSettings, this);
-  // Made in the order they stand on the page, which is the tab order.
   address_ = new view_common::IpAddressEdit(this);
   address_->setObjectName("1030");
   port_ = new QLineEdit(this);
@@ -55,8 +53,6 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect_->setCheckable(true);
   failback_ = NamedButton(this, "Failback", "1009");
   failback_->setEnabled(false);
-  SetTabChain({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_, save_,
-               connect_, failback_});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);
@@ -154,7 +150,7 @@ void ActivePage::UpdateFailbackButton() {
 void ActivePage::Save() {
   // Each step keeps what it took, also when a later one stops the save. Without an address
   // nothing is sent and nothing said; a half-typed one is named.
-  if (!AddressTypedWhole(*address_, "Connect to:", this)) return;
+  if (!view_common::AddressTypedWhole(*address_, "Connect to:", this)) return;
   const auto address = address_->CompleteAddress();
   if (!address) return;
   record_.standbyAddress = *address;

@@ -17,9 +17,8 @@
 #include "console/sheet/console_sheet.h"
 #include "console/status/service_note.h"
 #include "console/status/status_list.h"
-#include "console/widgets/address_check.h"
+#include "plugins/view_common/typed_value.h"
 #include "console/widgets/button_row.h"
-#include "console/widgets/form_dialog.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/modal_dialog.h"
 #include "console/widgets/number_text.h"
@@ -80,8 +79,6 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
   start_ = NamedButton(this, "Start", "1021");
   start_->setCheckable(true);
-  SetTabChain({address_, port_, targets_, add_, delete_, modify_, failover, updateDns_, listenAtStartup_, interfaces_,
-               save_, start_});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);
@@ -207,7 +204,7 @@ ha::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
 
 void StandbyPage::Save() {
   // A blank address means every address; a half-typed one is named, never taken for that.
-  if (!AddressTypedWhole(*address_, "Listen on:", this)) return;
+  if (!view_common::AddressTypedWhole(*address_, "Listen on:", this)) return;
   record_.listenAddress = address_->CompleteAddress().value_or(0);
   const int32_t port = SignedNumber(port_->text());
   if (port == 0) return;

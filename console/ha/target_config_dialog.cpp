@@ -17,7 +17,7 @@
 #include "console/sheet/console_sheet.h"
 #include "console/sheet/page_messages.h"
 #include "console/status/status_list.h"
-#include "console/widgets/address_check.h"
+#include "plugins/view_common/typed_value.h"
 #include "console/widgets/button_row.h"
 #include "console/widgets/form_dialog.h"
 #include "console/widgets/modal_dialog.h"
@@ -257,9 +257,9 @@ void TargetConfigDialog::OnOk() {
   } else if (procedure == ha::FAILOVER_ADD_IP) {
     // Without an address nothing happens; a half-typed address or mask is named. A blank mask
     // is 0.
-    if (!AddressTypedWhole(*address_, "IP to impersonate:", this)) return;
+    if (!view_common::AddressTypedWhole(*address_, "IP to impersonate:", this)) return;
     const auto address = address_->CompleteAddress();
-    if (!address || !AddressTypedWhole(*mask_, "Mask:", this)) return;
+    if (!address || !view_common::AddressTypedWhole(*mask_, "Mask:", this)) return;
     target_.address = *address;
     target_.mask = mask_->CompleteAddress().value_or(0);
   }

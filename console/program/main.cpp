@@ -18,6 +18,23 @@ constexpr velmora::arguments::ProgramUsage kUsage{
     "The Velmora console: connects to a Velmora service and shows and edits its settings, accounts,\n"
     "checks and high-availability roles."};
 
+using Option = velmora::arguments::PassedOption;
+using Value = Option::Value;
+
+// The options Qt's application objects and its X11 platform take; the console has none of its
+// own. Told apart before the application starts, so that an unknown argument is refused with the
+// usage also where no display could be opened.
+constexpr Option kQtOptions[] = {
+    {"platform", Value::kNext},          {"platformpluginpath", Value::kNext}, {"platformtheme", Value::kNext},
+    {"plugin", Value::kNext},            {"qwindowgeometry", Value::kNext},    {"qwindowicon", Value::kNext},
+    {"qwindowtitle", Value::kNext},      {"geometry", Value::kNext},           {"title", Value::kNext},
+    {"icon", Value::kNext},              {"session", Value::kNext},            {"display", Value::kNext},
+    {"name", Value::kNext},              {"visual", Value::kNext},             {"style", Value::kNextOrAfterEquals},
+    {"stylesheet", Value::kNextOrAfterEquals}, {"qmljsdebugger", Value::kAfterEquals},
+    {"reverse", Value::kNone},           {"testability", Value::kNone},        {"widgetcount", Value::kNone},
+    {"nograb", Value::kNone},            {"dograb", Value::kNone},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,9 +42,12 @@ int main(int argc, char** argv) {
   // Before the application: help needs no display.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto done = arguments::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
+  if (const auto unknown = arguments::FirstUnknownArgument(args, kQtOptions))
+    return arguments::RefuseArgument(kUsage, *unknown, std::cerr);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tessaly");
-  // Qt has taken the options it knows; the console takes none of its own.
+  // Qt has taken the options it knows (an X11 one such as -display stays when another platform
+  // runs); the console takes none of its own.
   const QStringList rest = QApplication::arguments().mid(1);
   if (!rest.isEmpty()) return arguments::RefuseArgument(kUsage, rest.front().toStdString(), std::cerr);
   int result = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The "Setup" page: the saved connections, the password, the connect button, and the change of
 // the service's console password. The connections and (when wanted) the password are read from
-// the console's settings file when the page is made and written back when it goes. When every
-// page exists, the page connects to the selected connection (or localhost:42555).
+// the console's settings file when the page is made and written back when it goes; a connection
+// added or deleted is written at once, so that it outlives a console ended by a signal. When
+// every page exists, the page connects to the selected connection (or localhost:42555).
 
 #include <QWidget>
 #include <string>
@@ -33,6 +34,8 @@ class SetupPage : public QWidget, public PageReceiver {
  private:
   void LoadSettings();
   void SaveSettings();
+  void SaveConnections();
+  std::vector<SavedConnection> Connections() const;
   void OnConnect();
   void OnConnectFinished(bool connected);
   void AddConnection();

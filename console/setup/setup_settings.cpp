@@ -90,7 +90,10 @@ void WriteSetupSettings(registry::Hive& hive, const std::vector<SavedConnection>
   } else if (const auto encoded = EncodeSavedPassword(password)) {
     SetString(console, "Password", *encoded);
   }
+  WriteSavedConnections(hive, connections, selected);
+}
 
+void WriteSavedConnections(registry::Hive& hive, const std::vector<SavedConnection>& connections, int selected) {
   registry::KeyData& setup = hive.CreateKey(SetupKey());
   for (size_t n = 1; setup.Find(SetupValueName(n)); ++n) RemoveValue(setup, SetupValueName(n));
   for (size_t i = 0; i < connections.size(); ++i) {

@@ -34,7 +34,10 @@ std::string DecodeSavedPassword(std::string_view stored);
 
 // Reads the settings, creating the keys when missing.
 SetupSettings ReadSetupSettings(registry::Hive& hive);
-// Stores the connections (in the combo's order) and the selection; the password is stored when
+// Stores the connections (in the combo's order) and the selection; the stored password stays as
+// it is.
+void WriteSavedConnections(registry::Hive& hive, const std::vector<SavedConnection>& connections, int selected);
+// The connections as WriteSavedConnections stores them; the password is stored when
 // `savePassword` is set and it fits (an oversized one keeps the stored value), and removed when
 // `savePassword` is not set.
 void WriteSetupSettings(registry::Hive& hive, const std::vector<SavedConnection>& connections, int selected,

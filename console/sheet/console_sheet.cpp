@@ -5,10 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "console/sheet/answer_routing.h"
 #include "console/sheet/service_connection.h"
@@ -16,6 +20,7 @@
 #include "console/widgets/modal_dialog.h"
 #include "platform/product/product_info.h"
 #include "plugins/view_common/message_box.h"
+#include "plugins/view_common/tab_chain.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
@@ -59,8 +64,16 @@ ConsoleSheet::ConsoleSheet(QWidget* parent, std::chrono::milliseconds loginDeadl
   status_->setWordWrap(true);
   bottom->addWidget(status_, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("OK");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("Cancel");
   versionButton_ = buttons->addButton("Version...", QDialogButtonBox::HelpRole);
   versionButton_->setObjectName("Version");
+  // Tabs that do not fit the window scroll, their titles whole. The arrows are for the mouse:
+  // the keyboard chooses tabs with the arrow keys on the tab bar.
+  tabs_->setUsesScrollButtons(true);
+  tabs_->setElideMode(Qt::ElideNone);
+  for (QToolButton* arrow : tabs_->tabBar()->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
+  connect(tabs_, &QTabWidget::currentChanged, this, &ConsoleSheet::ChainCurrentPage);
   bottom->addWidget(buttons);
   layout->addLayout(bottom);
   // OK and Cancel both just close: settings reach the service only through the pages' buttons.
@@ -91,17 +104,53 @@ ConsoleSheet::~ConsoleSheet() {
   while (tabs_->count() > 0) delete tabs_->widget(0);
 }
 
-void ConsoleSheet::AddPage(QWidget* page, const QString& title) { tabs_->addTab(page, title); }
+void ConsoleSheet::AddPage(QWidget* page, const QString& title) {
+  view_common::ChainTabsInLayoutOrder(page);
+  tabs_->addTab(page, title);
+}
+
+void ConsoleSheet::ChainCurrentPage() {
+  // The page's controls in the order they stand come right after the tab bar, so that they
+  // stand ahead of the buttons at the bottom, which keep their own order (the other pages' are
+  // hidden and skipped).
+  std::vector<QWidget*> chain{tabs_->tabBar()};
+  const std::vector<QWidget*> controls = view_common::ControlsInLayoutOrder(tabs_->currentWidget());
+  chain.insert(chain.end(), controls.begin(), controls.end());
+  view_common::ChainTabs(chain);
+}
+
+void ConsoleSheet::FitScreen() {
+  if (layout()) layout()->activate();
+  // Wide enough for every tab at the font in use, so none hides behind the scroll buttons, as
+  // far as the screen has room; on a smaller screen the tabs scroll.
+  QSize wanted = size();
+  const int around = width() - tabs_->tabBar()->width();
+  wanted.setWidth(std::max(wanted.width(), tabs_->tabBar()->sizeHint().width() + around));
+  const QScreen* screen = this->screen();
+  if (!screen) {
+    resize(wanted);
+    return;
+  }
+  // The window's frame, when the window system has told it, counts as well.
+  const QRect area = screen->availableGeometry();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(wanted.boundedTo(area.size() - frame).expandedTo(minimumSizeHint()));
+  // Centred in that area again, at its new size.
+  const QSize whole = size() + frame;
+  move(area.x() + std::max(0, (area.width() - whole.width()) / 2),
+       area.y() + std::max(0, (area.height() - whole.height()) / 2));
+}
 
 void ConsoleSheet::showEvent(QShowEvent* event) {
+  // The dialog places itself on a screen first; the sheet then fits that screen.
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
   tabs_->setCurrentIndex(0);
-  // Wide enough for every tab at the font in use, so none hides behind the scroll buttons.
-  const int around = width() - tabs_->tabBar()->width();
-  const int needed = tabs_->tabBar()->sizeHint().width() + around;
-  if (needed > width()) resize(needed, height());
+  ChainCurrentPage();
+  FitScreen();
+  const std::vector<QWidget*> controls = view_common::ControlsInLayoutOrder(tabs_->currentWidget());
+  if (!controls.empty()) controls.front()->setFocus();
   // Every page exists now; the Setup page connects when it hears so.
   QTimer::singleShot(0, this, [this] {
     for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnPagesReady();

@@ -48,7 +48,8 @@ class ConsoleSheet : public QDialog {
                         std::chrono::milliseconds loginDeadline = kLoginDeadline);
   ~ConsoleSheet() override;
 
-  // Adds a tab; the sheet owns the page.
+  // Adds a tab; the sheet owns the page. Tab goes through the page's controls in the order they
+  // stand in its layout, from the tab bar to the buttons at the bottom.
   void AddPage(QWidget* page, const QString& title);
   QTabWidget& Tabs() { return *tabs_; }
 
@@ -97,6 +98,10 @@ class ConsoleSheet : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The window's size when it is first shown: all tabs, as far as the screen's available area
+  // has room (the tab bar scrolls on a smaller screen).
+  void FitScreen();
+  void ChainCurrentPage();
   void OnConnectFinished(bool connected);
   void OnLoginDeadline();
   void CloseAndClearPages(const QString& why);

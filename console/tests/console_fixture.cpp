@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCursor>
+#include <QScreen>
 #include <QTcpSocket>
 #include <memory>
 
@@ -78,9 +80,14 @@ bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::str
   return SaveConsoleSettings(path, hive);
 }
 
-std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath) {
+std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath, QScreen* screen) {
   auto sheet = std::make_unique<ConsoleSheet>();
   AddStandardPages(*sheet, settingsPath);
+  if (screen) {
+    // A dialog without a parent opens on the screen under the mouse.
+    QCursor::setPos(screen->geometry().center());
+    sheet->setScreen(screen);
+  }
   sheet->show();
   return sheet;
 }

@@ -15,6 +15,7 @@
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/temp_root.h"
 
+class QScreen;
 class QTcpSocket;
 
 namespace velmora::tessaly::testing {
@@ -43,8 +44,9 @@ class SharedService {
 // the password.
 bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::string& password);
 
-// A sheet with its thirteen pages, shown (so that it connects as the console does at start).
-std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath);
+// A sheet with its thirteen pages, shown (so that it connects as the console does at start), on
+// `screen` when one is named.
+std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath, QScreen* screen = nullptr);
 // Has `server` answer every request with a what-is-my-IP page naming 203.0.113.77.
 void ServeAddressPage(velmora::testing::ProviderServer& server);
 inline constexpr const char* kServedAddress = "203.0.113.77";

@@ -122,6 +122,7 @@ uint32_t AddFailoverCheck(ConsoleSheet& sheet) {
   {
     Dialogs dialogs([](QDialog& dialog) {
       SetEdit(dialog, "1002", "127.0.0.1");
+      SetEdit(dialog, "1011", "1");
       dialog.findChild<QCheckBox*>("1003")->setChecked(true);
       dialog.findChild<QCheckBox*>("1006")->setChecked(true);
       ClickOk(dialog);

@@ -13,6 +13,8 @@
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
+#include "console/setup/console_settings_file.h"
+#include "console/setup/setup_settings.h"
 #include "console/sheet/console_sheet.h"
 #include "console/tests/console_fixture.h"
 #include "console/tests/dialog_driving.h"
@@ -214,11 +216,23 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(1), "Machine <a-host.example> Port <1000>");
   EXPECT_EQ(combo->currentIndex(), 1);
+  // Saved when added, while the console still runs: a console ended by a signal keeps it. The
+  // saved password stays as it was.
+  const auto saved = [&] {
+    registry::Hive hive = LoadConsoleSettings(shared->SettingsPath());
+    return ReadSetupSettings(hive);
+  };
+  const std::vector<SavedConnection> both = {{"127.0.0.1", std::to_string(shared->Port())}, {"a-host.example", "1000"}};
+  EXPECT_EQ(saved().connections, both);
+  EXPECT_EQ(saved().selected, 1);
+  EXPECT_EQ(saved().password, kConsolePassword);
   Find<QPushButton>(*sheet, "SetupPage", "1009")->click();
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "Do you want to delete the selected item?");
   EXPECT_EQ(combo->count(), 1);
   EXPECT_EQ(combo->currentIndex(), -1);
+  EXPECT_EQ(saved().connections, std::vector<SavedConnection>(both.begin(), both.begin() + 1));
+  EXPECT_EQ(saved().selected, -1);
 
   const auto changePassword = [&](const QString& old, const QString& renewed, bool expectClosed) {
     Dialogs dialogs([&](QDialog& dialog) {

@@ -8,7 +8,11 @@
 #include <QByteArray>
 #include <QTest>
 #include <map>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
@@ -26,10 +30,12 @@
 #include "console/viewhost/method_config_dialog.h"
 #include "console/viewhost/view_descriptor.h"
 #include "platform/persist/le_writer.h"
+#include "plugins/source/settings/local_settings.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/provider_server/provider_server.h"
 #include "testsupport/qt/screenshot.h"
+#include "testsupport/qt/tab_stops.h"
 #include "testsupport/smtp_sink/smtp_sink.h"
 
 namespace velmora::tessaly {
@@ -334,6 +340,75 @@ TEST(ViewHost, EveryViewOfEveryLibraryFitsTheViewArea) {
   for (const char* library : {"Source", "Update", "Brantix", "Solvane", "Notification"}) {
     EXPECT_GT(viewsOfLibrary[library], 0) << library;
   }
+}
+
+// Every view hosted as the console hosts it opens with the focus on its first control, not on
+// the host's OK; Tab goes through the view's controls in the order they stand, then OK and
+// Cancel, and back to the first.
+TEST(ViewHost, EveryViewOpensAtItsFirstControlAndTabFollowsTheOrderTheyStandIn) {
+  ASSERT_TRUE(SharedService::Get());
+  std::map<std::string, QStringList> stops;
+  for (const ViewKind kind : {ViewKind::kSource, ViewKind::kUpdate, ViewKind::kNotification}) {
+    for (const ViewDescriptor& view : ReadViewDescriptors(kind)) {
+      SCOPED_TRACE(view.progId);
+      MethodConfigDialog dialog(view.progId, std::nullopt, {});
+      ASSERT_TRUE(velmora::testing::ShowActive(&dialog));
+      std::vector<QWidget*> expected = velmora::testing::ControlsAsTheyStand(dialog.Face());
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(velmora::testing::FocusedControl(), expected.front());
+      expected.push_back(dialog.findChild<QWidget*>("OK"));
+      expected.push_back(dialog.findChild<QWidget*>("Cancel"));
+      const auto visited = velmora::testing::TabStops();
+      EXPECT_EQ(velmora::testing::Ids(visited).join(' ').toStdString(),
+                velmora::testing::Ids(expected).join(' ').toStdString());
+      stops[view.progId] = velmora::testing::Ids(visited);
+    }
+  }
+  // The controls that stood out of their place: the filter edit right after the choice it stands
+  // beside (the choice of the three ways is one stop), the port after the box that turns it on,
+  // the script view starting at its first control.
+  EXPECT_EQ(stops["Source.Local"],
+            (QStringList{"217", "220", "221", "203", "205", "218", "219", "211", "OK", "Cancel"}));
+  EXPECT_EQ(stops["Notification.SMTPView"],
+            (QStringList{"201", "202", "203", "204", "205", "216", "218", "217", "OK", "Cancel"}));
+  EXPECT_EQ(stops["Notification.VBSView"].mid(0, 3), (QStringList{"213", "208", "202"}));
+}
+
+// The local-interface view's fixed address typed with an octet over 255: every keystroke stays,
+// and OK names the field in a box and keeps the host open with the settings it started with;
+// mended, the address typed is the address stored. (The view module shows its own box.)
+TEST(ViewHost, AnOctetOver255KeepsTheLocalViewOpenUntilTheAddressIsMended) {
+  ASSERT_TRUE(SharedService::Get());
+  MethodConfigDialog dialog("Source.Local", std::nullopt, {});
+  ASSERT_TRUE(velmora::testing::ShowActive(&dialog));
+  dialog.findChild<QAbstractButton*>("206")->click();
+  auto* address = dialog.findChild<QLineEdit*>("218");
+  ASSERT_TRUE(address);
+  address->selectAll();
+  QTest::keyClicks(address, "10.1.2.300");
+  EXPECT_EQ(address->text(), "10.1.2.300");
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.Settings());
+  const auto boxes = dialog.findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0]->isVisible());
+  EXPECT_EQ(boxes[0]->text(), "\"10.1.2.300\" in \"IP:\" is not a complete address: type four numbers from 0 to "
+                              "255, separated by dots.");
+  EXPECT_EQ(dialog.focusWidget(), address);
+  boxes[0]->accept();
+
+  QTest::keyClick(address, Qt::Key_Backspace);
+  EXPECT_EQ(address->text(), "10.1.2.30");
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  ASSERT_TRUE(dialog.Settings());
+  const auto settings = source::ReadLocalSettings(*dialog.Settings());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->mode, source::kLocalFixedAddress);
+  const uint8_t* octets = reinterpret_cast<const uint8_t*>(&settings->fixedAddress);
+  EXPECT_EQ(std::vector<int>(octets, octets + 4), (std::vector<int>{10, 1, 2, 30}));
 }
 
 }  // namespace

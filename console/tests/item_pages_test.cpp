@@ -294,47 +294,58 @@ TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
     return fields;
   };
 
-  // ICMP untouched: TTL 255 and time-out 5, an empty interval 0, texts of their zero alone.
+  // ICMP untouched but for its interval: TTL 255 and time-out 5, texts of their zero alone.
   auto message = addThrough("IcmpPingPage", [](QDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "ICMP Ping");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "255");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1016")->text(), "5");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1011")->text(), "");
+    SetEdit(dialog, "1011", "10");
   });
   EXPECT_EQ(message.Code(), wire::MSG_ICMP_ADD);
   auto icmp = read(message, records::IcmpCheckFields{});
   EXPECT_EQ(icmp.ttl, 255);
   EXPECT_EQ(icmp.timeout, 5);
-  EXPECT_EQ(icmp.check.interval, 0);
+  EXPECT_EQ(icmp.check.interval, 10);
   EXPECT_EQ(icmp.check.id, records::kNoId);
   EXPECT_EQ(icmp.target.Length(), 1);
 
-  // TTL 300 is stored as 44; the host keeps 99 characters; the flags as checked.
+  // The host keeps 99 characters; the numbers and flags as typed.
   message = addThrough("IcmpPingPage", [](QDialog& dialog) {
     SetEdit(dialog, "1002", QString(120, 'h'));
-    SetEdit(dialog, "1010", "300");
+    SetEdit(dialog, "1010", "64");
+    SetEdit(dialog, "1016", "255");
     SetEdit(dialog, "1011", "15");
     dialog.findChild<QCheckBox*>("1003")->setChecked(true);
     dialog.findChild<QCheckBox*>("1006")->setChecked(true);
   });
   icmp = read(message, records::IcmpCheckFields{});
-  EXPECT_EQ(icmp.ttl, 44);
+  EXPECT_EQ(icmp.ttl, 64);
+  EXPECT_EQ(icmp.timeout, 255);
   EXPECT_EQ(icmp.check.interval, 15);
   EXPECT_EQ(icmp.target.Length(), 100);
   EXPECT_EQ(icmp.check.failoverTrigger, 1);
   EXPECT_EQ(icmp.check.paused, 1);
 
-  // FTP untouched: port 21; a port above 65535 loses its high bits.
+  // FTP untouched but for its host and interval: port 21; the highest port as typed.
   message = addThrough("CheckFtpPage", [](QDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "FTP Property");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "21");
     SetEdit(dialog, "1002", "192.0.2.9");
+    SetEdit(dialog, "1011", "1");
   });
   EXPECT_EQ(message.Code(), wire::MSG_FTP_ADD);
   EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 21);
-  message = addThrough("CheckSmtpPage", [](QDialog& dialog) { SetEdit(dialog, "1010", "65561"); });
+  message = addThrough("CheckSmtpPage", [](QDialog& dialog) {
+    SetEdit(dialog, "1010", "65535");
+    SetEdit(dialog, "1016", "2147483647");
+    SetEdit(dialog, "1011", "2147483647");
+  });
   EXPECT_EQ(message.Code(), wire::MSG_SMTP_ADD);
-  EXPECT_EQ(read(message, records::GreetingCheckFields{}).port, 25);
+  const auto smtp = read(message, records::GreetingCheckFields{});
+  EXPECT_EQ(smtp.port, 65535);
+  EXPECT_EQ(smtp.timeout, 2147483647u);
+  EXPECT_EQ(smtp.check.interval, 2147483647);
 
   // URL without a chosen authorization: mode 0; user and password stored whatever the mode.
   message = addThrough("CheckLinkPage", [](QDialog& dialog) {
@@ -344,11 +355,67 @@ TEST_F(ItemPages, CheckDialogsStoreTheirFieldsAsTyped) {
     SetEdit(dialog, "1002", "http://www.example/");
     SetEdit(dialog, "1011", "user");
     SetEdit(dialog, "1016", "secret");
+    SetEdit(dialog, "1010", "30");
   });
   auto http = read(message, records::HttpCheckFields{});
   EXPECT_EQ(http.authMode, 0u);
   EXPECT_EQ(http.user.CopyText(), "user");
   EXPECT_EQ(http.password.CopyText(), "secret");
+  EXPECT_EQ(http.check.interval, 30);
+}
+
+// A number its field cannot hold as typed is never stored as another: a blank interval (which
+// would be 0), a TTL outside 1 to 255 (300 would be 44), a port above 65535 (65561 would be 25).
+// The box names the field, the field gets the focus, the dialog stays open and nothing is sent
+// until the number is mended.
+TEST_F(ItemPages, CheckDialogsRefuseNumbersTheirFieldsCannotHold) {
+  struct Refusal {
+    const char* page;
+    const char* id;
+    const char* typed;
+    const char* box;
+  };
+  const Refusal refusals[] = {
+      {"IcmpPingPage", "1011", "", "\"Ping time interval [min]:\" is empty: type a number from 1 to 2147483647."},
+      {"IcmpPingPage", "1011", "0", "\"0\" in \"Ping time interval [min]:\" is not a number from 1 to 2147483647."},
+      {"IcmpPingPage", "1010", "300", "\"300\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"IcmpPingPage", "1010", "0", "\"0\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"IcmpPingPage", "1016", "256", "\"256\" in \"Replay timeout (sec):\" is not a number from 1 to 255."},
+      {"CheckSmtpPage", "1010", "65561",
+       "\"65561\" in \"SMTP service port (default 25):\" is not a number from 1 to 65535."},
+      {"CheckFtpPage", "1016", "4294967295",
+       "\"4294967295\" in \"Replay timeout (sec):\" is not a number from 1 to 2147483647."},
+      {"CheckPop3Page", "1011", "", "\"Check time interval [min]:\" is empty: type a number from 1 to 2147483647."},
+      {"CheckLinkPage", "1010", "", "\"Check time interval [min]:\" is empty: type a number from 1 to 2147483647."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(std::string(r.page) + " " + r.id + " \"" + r.typed + "\"");
+    Boxes boxes;
+    bool stayedOpen = false;
+    {
+      Dialogs dialogs([&](QDialog& dialog) {
+        SetEdit(dialog, "1002", "host.example");
+        // Every other number is a good one; the one of the case is typed as it stands.
+        for (const char* id : {"1010", "1011", "1016"}) {
+          if (auto* edit = dialog.findChild<QLineEdit*>(id); edit && edit->echoMode() == QLineEdit::Normal &&
+                                                             edit->validator())
+            edit->setText("5");
+        }
+        SetEdit(dialog, r.id, r.typed);
+        ClickOk(dialog);
+        stayedOpen = dialog.isVisible();
+        EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QWidget*>(r.id));
+        ClickOk(dialog);  // the same again: the same box, still open
+        EXPECT_TRUE(dialog.isVisible());
+      });
+      Checks(r.page).Add();
+    }
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[0].text, r.box);
+    EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kExclamation);
+    EXPECT_TRUE(RequestsBeforeMarker().empty());
+  }
 }
 
 TEST(CheckRows, APasswordInsideAUrlIsMasked) {

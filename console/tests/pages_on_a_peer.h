@@ -43,7 +43,9 @@ class PagesOnAPeer : public ::testing::Test {
     AddStandardPages(sheet, root.path() + "/tessaly.reg");
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     bool connected = false;
-    QObject::connect(&sheet, &ConsoleSheet::ConnectFinished, [&](bool ok) { connected = ok; });
+    // Heard only here: a later connect (a test that shows the sheet) must not reach `connected`.
+    QObject listening;
+    QObject::connect(&sheet, &ConsoleSheet::ConnectFinished, &listening, [&](bool ok) { connected = ok; });
     sheet.ConnectService(server.serverPort(), "127.0.0.1");
     ASSERT_TRUE(PumpUntil([&] { return connected && server.hasPendingConnections(); }));
     peer = server.nextPendingConnection();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -20,7 +21,9 @@
 #include "console/tests/pages_on_a_peer.h"
 #include "console/tests/url_recorder.h"
 #include "platform/persist/atomic_file.h"
+#include "testsupport/qt/qt_application.h"
 #include "testsupport/qt/screenshot.h"
+#include "testsupport/qt/tab_stops.h"
 #include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -158,17 +161,55 @@ TEST_F(PagesOnAPeer, CheckIpShowsTheEmptyAddressAndAsksTheService) {
   EXPECT_EQ(Bytes(requests[0].Data().begin(), requests[0].Data().end()), U32s({1}));
 }
 
-// The sheet opens wide enough to show all thirteen tabs at the font in use, none behind the tab
-// bar's scroll buttons.
-TEST_F(PagesOnAPeer, EveryTabIsVisibleAtTheDefaultSize) {
+// The sheet opens within the screen's available area (the test's screen is narrower than the
+// thirteen tabs): the tabs that do not fit scroll, and each is shown whole when chosen.
+TEST_F(PagesOnAPeer, EveryTabIsReachableOnTheTestScreen) {
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  EXPECT_TRUE(sheet.screen()->availableGeometry().contains(sheet.frameGeometry()));
   QTabBar* bar = sheet.Tabs().tabBar();
   ASSERT_EQ(bar->count(), 13);
+  EXPECT_TRUE(bar->usesScrollButtons());
   for (int i = 0; i < bar->count(); ++i) {
+    sheet.Tabs().setCurrentIndex(i);
+    velmora::testing::ProcessEvents();
+    EXPECT_GE(bar->tabRect(i).left(), 0) << bar->tabText(i).toStdString();
     EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+    EXPECT_EQ(bar->tabText(i), sheet.Tabs().tabText(i));
   }
+  sheet.Tabs().setCurrentIndex(0);
   EXPECT_FALSE(velmora::testing::SaveScreenshot(&sheet, "SheetAtDefaultSize").empty());
+}
+
+// The sheet opens with the focus on the Setup page's first control. From the tab bar, Tab goes
+// through the chosen page's controls in the order they stand, then OK, Cancel and "Version...",
+// and back to the tab bar; on every page.
+TEST_F(PagesOnAPeer, TabGoesThroughEachPageInTheOrderItsControlsStand) {
+  ASSERT_TRUE(velmora::testing::ShowActive(&sheet));
+  EXPECT_EQ(velmora::testing::FocusedControl(), sheet.findChild<QWidget*>("SetupPage")->findChild<QWidget*>("1000"));
+  QTabBar* bar = sheet.Tabs().tabBar();
+  QWidget* bottom = sheet.findChild<QWidget*>("OK")->parentWidget();
+  for (int i = 0; i < sheet.Tabs().count(); ++i) {
+    SCOPED_TRACE(sheet.Tabs().tabText(i).toStdString());
+    sheet.Tabs().setCurrentIndex(i);
+    bar->setFocus();
+    velmora::testing::ProcessEvents();
+    std::vector<QWidget*> expected{bar};
+    for (QWidget* area : {sheet.Tabs().currentWidget(), bottom}) {
+      const auto controls = velmora::testing::ControlsAsTheyStand(area);
+      expected.insert(expected.end(), controls.begin(), controls.end());
+    }
+    const auto stops = velmora::testing::TabStops();
+    EXPECT_EQ(velmora::testing::Ids(stops).join(' ').toStdString(),
+              velmora::testing::Ids(expected).join(' ').toStdString());
+    EXPECT_EQ(stops, expected);
+  }
+  // The events come before the methods, as they stand on the Notification page.
+  sheet.Tabs().setCurrentWidget(sheet.findChild<QWidget*>("NotificationPage"));
+  bar->setFocus();
+  EXPECT_EQ(velmora::testing::Ids(velmora::testing::TabStops()),
+            (QStringList{"qt_tabwidget_tabbar", "1008", "1001", "1015", "1004", "1009", "1012", "OK", "Cancel",
+                         "Version"}));
 }
 
 // A log text, a version answer or a password answer that the console did not ask for opens no

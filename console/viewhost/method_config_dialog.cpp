@@ -7,6 +7,7 @@
 
 #include "console/viewhost/view_descriptor.h"
 #include "console/widgets/modal_dialog.h"
+#include "plugins/view_common/tab_chain.h"
 #include "plugins/view_common/view_activation.h"
 #include "plugins/common/settings_record.h"
 
@@ -51,6 +52,10 @@ MethodConfigDialog::MethodConfigDialog(const std::string& progId, std::optional<
     hostLayout->addWidget(face_);
   }
   host->setFixedSize(area);
+  // Tab goes through the view's controls, then OK and Cancel; the view's first control has the
+  // focus when the dialog opens.
+  const std::vector<QWidget*> chain = view_common::ChainTabsInLayoutOrder(this);
+  if (!chain.empty()) chain.front()->setFocus();
   view_common::AttachHost(view_.Get(), this);
   if (settings_ && !settings_->empty()) view_->SetData(plugins::SettingsToVariant(*settings_));
 }
@@ -71,6 +76,8 @@ void MethodConfigDialog::OnOk() {
     reject();
     return;
   }
+  // A value the view cannot take as it stands: the view said so, and the dialog stays open.
+  if (!view_common::FaceComplete(view_.Get())) return;
   com::Variant given;
   if (com::FAILED(view_->GetData(&given))) {
     reject();

@@ -4,6 +4,9 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <vector>
+
+#include "plugins/view_common/tab_chain.h"
 
 namespace velmora::tessaly {
 
@@ -15,13 +18,7 @@ QLineEdit* AddFormEdit(QFormLayout& form, const QString& label, const char* id, 
   return edit;
 }
 
-void SetTabChain(std::initializer_list<QWidget*> widgets) {
-  const QWidget* previous = nullptr;
-  for (QWidget* widget : widgets) {
-    if (previous) QWidget::setTabOrder(const_cast<QWidget*>(previous), widget);
-    previous = widget;
-  }
-}
+void SetTabChain(std::initializer_list<QWidget*> widgets) { view_common::ChainTabs(std::vector<QWidget*>(widgets)); }
 
 QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

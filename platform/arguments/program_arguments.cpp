@@ -35,4 +35,29 @@ int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::os
   return kUsageExitCode;
 }
 
+std::optional<std::string> FirstUnknownArgument(std::span<const std::string> args,
+                                                std::span<const PassedOption> passed) {
+  using Value = PassedOption::Value;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') return args[i];
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    bool known = false;
+    for (const PassedOption& option : passed) {
+      if (option.name != name) continue;
+      if (equals != std::string_view::npos) {
+        known = option.value == Value::kAfterEquals || option.value == Value::kNextOrAfterEquals;
+      } else {
+        known = option.value != Value::kAfterEquals;
+        if (option.value == Value::kNext || option.value == Value::kNextOrAfterEquals) ++i;
+      }
+      break;
+    }
+    if (!known) return args[i];
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmora::arguments

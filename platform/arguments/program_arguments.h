@@ -32,4 +32,24 @@ std::optional<int> AnswerHelpOrVersion(const ProgramUsage& usage, std::span<cons
 // Writes that `argument` is not known, and the usage line, to `err`; kUsageExitCode.
 int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err);
 
+// An option of a library the program hands its command line to (a toolkit's "-platform NAME"),
+// written with one dash or two: the program lets it pass, with its value.
+struct PassedOption {
+  enum class Value {
+    kNone,               // "-reverse"
+    kNext,               // "-platform NAME": the next argument, when there is one
+    kNextOrAfterEquals,  // "-style NAME" or "-style=NAME"
+    kAfterEquals,        // "-qmljsdebugger=PORT" only
+  };
+  std::string_view name;  // without its dashes
+  Value value = Value::kNone;
+};
+
+// The first of `args` (the arguments after the program's name) that is neither one of `passed`
+// nor the value of one; nothing when there is none. Programs whose libraries take options ask
+// this before they hand the command line on, so that an unknown argument is refused alike
+// whether or not the library could start.
+std::optional<std::string> FirstUnknownArgument(std::span<const std::string> args,
+                                                std::span<const PassedOption> passed);
+
 }  // namespace velmora::arguments

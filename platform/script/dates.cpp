@@ -281,10 +281,11 @@ std::string WeekdayNameOf(int weekday, bool abbreviate) {
   return abbreviate ? name.substr(0, 3) : name;
 }
 
-double NowSerial() {
-  const std::time_t now = std::time(nullptr);
+double NowSerial() { return LocalSerial(std::time(nullptr)); }
+
+double LocalSerial(std::time_t moment) {
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&moment, &local);
   return MakeSerial(DaySerial(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
                     local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec);
 }

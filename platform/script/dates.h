@@ -3,6 +3,7 @@
 // fraction (for days before that, the fraction still counts forward from midnight). Texts use
 // the month/day/year order and the 12-hour clock of the C locale.
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ std::string WeekdayNameOf(int weekday, bool abbreviate);  // 1 = Sunday
 
 // The local date and time now, to the second.
 double NowSerial();
+// The local date and time of a moment, to the second.
+double LocalSerial(std::time_t moment);
 // Seconds since local midnight, with hundredths.
 double SecondsSinceMidnight();
 

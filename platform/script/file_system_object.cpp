@@ -1,151 +1,44 @@
 #include "platform/script/file_system_object.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdlib>
 
-#include <cerrno>
-#include <cstdio>
-
+#include "platform/machine/machine_root.h"
 #include "platform/script/builtins.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
+#include "platform/script/file_objects.h"
+#include "platform/script/file_operations.h"
+#include "platform/script/text_stream.h"
 
 namespace velmora::script {
 
 namespace {
 
-enum IoMode { kForReading = 1, kForWriting = 2, kForAppending = 8 };
+enum SpecialFolder { kSystemFolder = 0, kProgramsFolder = 1, kTemporaryFolder = 2 };
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The script error for a failed file operation on `path`.
-[[noreturn]] void FileError(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      Raise(IsFolder(ParentOf(path)) ? error::kFileNotFound : error::kPathNotFound);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-      Raise(error::kPermissionDenied);
-    case EEXIST:
-      Raise(error::kFileExists);
-    default:
-      Raise(error::kPathFileAccess);
-  }
-}
-
-class TextStream : public Object {
- public:
-  TextStream(std::FILE* file, IoMode mode) : file_(file), mode_(mode) {}
-  ~TextStream() override {
-    if (file_) std::fclose(file_);
-  }
-  TextStream(const TextStream&) = delete;
-  TextStream& operator=(const TextStream&) = delete;
-
-  std::string TypeName() const override { return "TextStream"; }
-
-  bool HasMember(std::string_view name) const override {
-    return name == "write" || name == "writeline" || name == "readline" || name == "readall" ||
-           name == "atendofstream" || name == "close";
-  }
-
-  Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) override {
-    if (!HasMember(name) || access != Access::Get) return Outcome::Error(error::kNoSuchMember);
-    if (name == "close") {
-      if (!args.empty()) return Outcome::Error(error::kWrongArgumentCount);
-      if (file_) std::fclose(file_);
-      file_ = nullptr;
-      return Outcome::Ok();
-    }
-    if (name == "write" || name == "writeline") {
-      const bool line = name == "writeline";
-      if (args.size() > 1 || (!line && !HasArg(args, 0))) return Outcome::Error(error::kWrongArgumentCount);
-      std::string text = HasArg(args, 0) ? ToText(args[0]) : std::string();
-      if (line) text += '\n';
-      Require(false);
-      if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
-        Raise(error::kDeviceIo);
-      return Outcome::Ok();
-    }
-    if (!args.empty()) return Outcome::Error(error::kWrongArgumentCount);
-    Require(true);
-    if (name == "atendofstream") {
-      result = Value::Bool(AtEnd());
-    } else if (name == "readline") {
-      if (AtEnd()) Raise(error::kPastEndOfFile);
-      result = Value::Str(ReadLine());
-    } else {
-      if (AtEnd()) Raise(error::kPastEndOfFile);
-      result = Value::Str(ReadAll());
-    }
-    return Outcome::Ok();
-  }
-
- private:
-  // The stream must be open, for reading or for writing.
-  void Require(bool reading) const {
-    if (!file_) Raise(error::kBadFileName);
-    if (reading != (mode_ == kForReading)) Raise(error::kBadFileMode);
-  }
-
-  bool AtEnd() {
-    const int c = std::getc(file_);
-    if (c == EOF) return true;
-    std::ungetc(c, file_);
-    return false;
-  }
-
-  std::string ReadLine() {
-    std::string line;
-    for (int c = std::getc(file_); c != EOF && c != '\n'; c = std::getc(file_)) {
-      line += static_cast<char>(c);
-      CheckTextSize(line.size());
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
-  std::string ReadAll() {
-    std::string text;
-    char buffer[8192];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
-      text.append(buffer, n);
-      CheckTextSize(text.size());
-    }
-    return text;
-  }
-
-  std::FILE* file_;
-  IoMode mode_;
+// A member, the count of its arguments (required, and at most), and whether its first argument
+// is a path of the script's.
+struct Member {
+  std::string_view name;
+  size_t required;
+  size_t most;
+  bool pathFirst;
 };
 
-std::shared_ptr<Object> OpenStream(const std::string& path, IoMode mode, bool create, bool overwrite) {
-  if (IsFolder(path)) Raise(error::kPermissionDenied);
-  const bool exists = IsFile(path);
-  if (!exists && !create) Raise(IsFolder(ParentOf(path)) ? error::kFileNotFound : error::kPathNotFound);
-  if (exists && create && !overwrite) Raise(error::kFileExists);
-  // "e": the descriptor is closed on exec, so no program the script starts inherits it.
-  const char* how = mode == kForReading ? "re" : mode == kForWriting ? "we" : "ae";
-  std::FILE* file = std::fopen(path.c_str(), how);
-  if (!file) FileError(errno, path);
-  return std::make_shared<TextStream>(file, mode);
+constexpr Member kMembers[] = {
+    {"opentextfile", 1, 4, true},      {"createtextfile", 1, 3, true},   {"fileexists", 1, 1, true},
+    {"folderexists", 1, 1, true},      {"deletefile", 1, 2, true},       {"getfile", 1, 1, true},
+    {"getfolder", 1, 1, true},         {"createfolder", 1, 1, true},     {"copyfile", 2, 3, true},
+    {"movefile", 2, 2, true},          {"getfilename", 1, 1, false},     {"getextensionname", 1, 1, false},
+    {"getparentfoldername", 1, 1, false}, {"buildpath", 2, 2, false},    {"gettempname", 0, 0, false},
+    {"getspecialfolder", 1, 1, false},
+};
+
+const Member* FindMember(std::string_view name) {
+  for (const Member& member : kMembers) {
+    if (member.name == name) return &member;
+  }
+  return nullptr;
 }
 
 class FileSystemObject : public Object {
@@ -154,39 +47,84 @@ class FileSystemObject : public Object {
 
   std::string TypeName() const override { return "FileSystemObject"; }
 
-  bool HasMember(std::string_view name) const override {
-    return name == "opentextfile" || name == "createtextfile" || name == "fileexists" || name == "folderexists" ||
-           name == "deletefile";
-  }
+  bool HasMember(std::string_view name) const override { return FindMember(name) != nullptr; }
 
   Outcome Invoke(std::string_view name, Access access, std::vector<Value>& args, Value& result) override {
-    if (!HasMember(name) || access != Access::Get) return Outcome::Error(error::kNoSuchMember);
-    if (!HasArg(args, 0)) return Outcome::Error(error::kWrongArgumentCount);
-    const std::string path = ScriptPath(*context_, ToText(args[0]));
+    const Member* member = FindMember(name);
+    if (!member || access != Access::Get) return Outcome::Error(error::kNoSuchMember);
+    if (args.size() > member->most) return Outcome::Error(error::kWrongArgumentCount);
+    for (size_t i = 0; i < member->required; ++i) {
+      if (!HasArg(args, i)) return Outcome::Error(error::kWrongArgumentCount);
+    }
+    const std::string path = member->pathFirst ? Path(args[0]) : std::string();
     if (name == "opentextfile") {
-      if (args.size() > 4) return Outcome::Error(error::kWrongArgumentCount);
-      const int32_t mode = HasArg(args, 1) ? ToLong(args[1]) : kForReading;
-      if (mode != kForReading && mode != kForWriting && mode != kForAppending) Raise(error::kInvalidCall);
+      const int32_t mode = HasArg(args, 1) ? ToLong(args[1]) : static_cast<int32_t>(IoMode::kForReading);
+      if (mode != static_cast<int32_t>(IoMode::kForReading) && mode != static_cast<int32_t>(IoMode::kForWriting) &&
+          mode != static_cast<int32_t>(IoMode::kForAppending))
+        Raise(error::kInvalidCall);
       const bool create = HasArg(args, 2) && ToBool(args[2]);
       if (HasArg(args, 3)) ToLong(args[3]);  // the format: text is always UTF-8 here
-      result = Value::Obj(OpenStream(path, static_cast<IoMode>(mode), create, true));
+      result = Value::Obj(OpenTextStream(path, static_cast<IoMode>(mode), create, true));
     } else if (name == "createtextfile") {
-      if (args.size() > 3) return Outcome::Error(error::kWrongArgumentCount);
       const bool overwrite = !HasArg(args, 1) || ToBool(args[1]);
       if (HasArg(args, 2)) ToBool(args[2]);  // Unicode: text is always UTF-8 here
-      result = Value::Obj(OpenStream(path, kForWriting, true, overwrite));
+      result = Value::Obj(OpenTextStream(path, IoMode::kForWriting, true, overwrite));
     } else if (name == "deletefile") {
-      if (args.size() > 2) return Outcome::Error(error::kWrongArgumentCount);
-      if (!IsFile(path)) Raise(IsFolder(ParentOf(path)) || IsFolder(path) ? error::kFileNotFound : error::kPathNotFound);
-      if (::unlink(path.c_str()) != 0) FileError(errno, path);
-    } else {
-      if (args.size() != 1) return Outcome::Error(error::kWrongArgumentCount);
+      if (HasArg(args, 1)) ToBool(args[1]);  // force
+      DeleteOneFile(path);
+    } else if (name == "fileexists" || name == "folderexists") {
       result = Value::Bool(name == "fileexists" ? IsFile(path) : IsFolder(path));
+    } else if (name == "getfile") {
+      if (!IsFile(path)) MissingFileError(path);
+      result = Value::Obj(MakeFileObject(AbsolutePath(path)));
+    } else if (name == "getfolder") {
+      if (!IsFolder(path)) Raise(error::kPathNotFound);
+      result = Value::Obj(MakeFolderObject(AbsolutePath(path)));
+    } else if (name == "createfolder") {
+      MakeFolder(path);
+      result = Value::Obj(MakeFolderObject(AbsolutePath(path)));
+    } else if (name == "copyfile") {
+      CopyFiles(path, Path(args[1]), !HasArg(args, 2) || ToBool(args[2]));
+    } else if (name == "movefile") {
+      MoveFiles(path, Path(args[1]));
+    } else if (name == "getfilename") {
+      result = Value::Str(FileNameOf(ToText(args[0])));
+    } else if (name == "getextensionname") {
+      result = Value::Str(ExtensionNameOf(ToText(args[0])));
+    } else if (name == "getparentfoldername") {
+      result = Value::Str(ParentFolderNameOf(ToText(args[0])));
+    } else if (name == "buildpath") {
+      result = Value::Str(BuildPathOf(ToText(args[0]), ToText(args[1])));
+    } else if (name == "gettempname") {
+      result = Value::Str(TemporaryName());
+    } else {
+      result = Value::Obj(MakeFolderObject(SpecialFolderPath(ToLong(args[0]))));
     }
     return Outcome::Ok();
   }
 
  private:
+  std::string Path(const Value& v) const { return ScriptPath(*context_, ToText(v)); }
+
+  std::string SpecialFolderPath(int32_t which) const {
+    switch (which) {
+      case kSystemFolder: {
+        const std::string root = machine::Root();
+        return root.empty() ? "/" : root;
+      }
+      case kProgramsFolder:
+        return machine::Root() + "/usr/bin";
+      case kTemporaryFolder: {
+        if (const auto it = context_->environment.find("TMPDIR"); it != context_->environment.end() && !it->second.empty())
+          return AbsolutePath(it->second);
+        const char* tmp = std::getenv("TMPDIR");
+        return tmp && *tmp ? AbsolutePath(tmp) : "/tmp";
+      }
+      default:
+        Raise(error::kInvalidCall);
+    }
+  }
+
   std::shared_ptr<const ShellContext> context_;
 };
 

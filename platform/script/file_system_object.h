@@ -1,8 +1,13 @@
 #pragma once
 // "Scripting.FileSystemObject": text files (OpenTextFile, CreateTextFile and the TextStream they
-// return), FileExists, FolderExists and DeleteFile. Text is read and written as UTF-8; WriteLine
-// ends lines with "\n", ReadLine accepts "\n" and "\r\n". Relative file names are relative to the
-// script's current directory (WScript.Shell's CurrentDirectory).
+// return, text_stream.h), files and folders (GetFile, GetFolder, CreateFolder, FileExists,
+// FolderExists, DeleteFile, CopyFile, MoveFile; file_objects.h), path names (GetFileName,
+// GetExtensionName, GetParentFolderName, BuildPath), GetTempName and GetSpecialFolder.
+//
+// Paths use "/"; relative ones are relative to the script's current directory (WScript.Shell's
+// CurrentDirectory). The special folders stand for the ones scripts ask for: 0, the system's
+// folder, is the machine root (VELMORA_ROOT, "/" by default); 1, its programs, is the root's
+// usr/bin; 2, the temporary folder, is TMPDIR (as the script's environment has it), else /tmp.
 
 #include <memory>
 

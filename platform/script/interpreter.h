@@ -188,6 +188,20 @@ class Interpreter {
   bool IsOtherName(const std::string& key);
   void AssignName(const Name& name, Value value, bool isSet, Frame& frame);
   void AssignIndexed(const CallExpr& target, Value value, bool isSet, Frame& frame);
+  // Stores `value` at the element the argument lists name within the variable's arrays (an
+  // object on the last level takes it as its default member).
+  void StoreIndexed(Variable& variable, std::string_view display, std::vector<std::vector<Value>> lists, Value value,
+                    Access access);
+  // An argument `a(i)`, `m(i, j)` or `a(i)(j)` whose name is an array variable: its argument
+  // lists evaluated once and the value they name; `variable` is set when arrays all the way
+  // down hold the element, so that a ByRef parameter can reach it.
+  struct IndexedArgument {
+    Variable* variable = nullptr;
+    std::string display;
+    std::vector<std::vector<Value>> lists;
+    Value value;
+  };
+  std::optional<IndexedArgument> IndexedVariable(const CallExpr& arg, Frame& frame);
   NamedItem* FindItem(const std::string& key);
   std::shared_ptr<Object> ItemObject(NamedItem& item);
   NamedItem* GlobalMemberItem(const std::string& key);

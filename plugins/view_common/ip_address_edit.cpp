@@ -9,10 +9,8 @@
 namespace velmora::view_common {
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
-  // Up to four octets of 0 to 255; any of them may still be blank while it is typed.
-  static const QString octet = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
-  setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(octet)), this));
+  // Up to four octets of up to three digits; any of them may still be blank while it is typed.
+  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,3}(\\.\\d{0,3}){0,3}$")), this));
   setPlaceholderText(QStringLiteral("0.0.0.0"));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// An IPv4 address field: four decimal octets separated by ".", each 0 to 255 (typing refuses
-// more). Records and sockets keep an address as four bytes in network order (its first octet in
-// the lowest byte of the u32 read from them); the field takes and gives that form, so no caller
-// turns bytes around.
+// An IPv4 address field: four decimal octets separated by ".", each 0 to 255. Typing takes up to
+// three digits an octet and keeps every keystroke, so that "300" is never quietly cut to "30";
+// whoever takes the value refuses an octet over 255 as half-typed (typed_value.h). Records and
+// sockets keep an address as four bytes in network order (its first octet in the lowest byte of
+// the u32 read from them); the field takes and gives that form, so no caller turns bytes around.
 //
 // Two readings: a face that stores whatever the field shows reads blank octets as 0, so an empty
 // field is 0.0.0.0 (Octets, NetworkOrderAddress); a dialog that must tell "no address" from a

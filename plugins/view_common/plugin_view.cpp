@@ -1,5 +1,7 @@
 #include "plugins/view_common/plugin_view.h"
 
+#include "plugins/view_common/tab_chain.h"
+
 namespace velmora::view_common {
 
 PluginView::PluginView(const ViewDescription& description) : description_(description) {}
@@ -102,8 +104,15 @@ HRESULT PluginView::PutInterfaceList(std::string_view text) {
   });
 }
 
+HRESULT PluginView::CheckFace() {
+  return com::ComTry([&] { return FaceComplete() ? com::S_OK : com::S_FALSE; });
+}
+
 QWidget* PluginView::Face() {
-  if (!face_) face_ = CreateFace();
+  if (!face_) {
+    face_ = CreateFace();
+    ChainTabsInLayoutOrder(face_);
+  }
   return face_.data();
 }
 

@@ -14,7 +14,8 @@
 //   view_common::AttachHost(view.Get(), &myHost);        // only where the host can answer requests
 //   view->SetData(plugins::SettingsToVariant(storedBytes));   // when the item holds settings
 //   ... the administrator edits the face ...
-//   plugins::Variant data;                         // on OK:
+//   if (!view_common::FaceComplete(view.Get())) ... keep the dialog open ...   // on OK:
+//   plugins::Variant data;
 //   if (FAILED(view->GetData(&data))) ... end as if cancelled ...
 //   if (auto bytes = plugins::StoredSettingsBytes(data)) storedBytes = *bytes;
 //   view_common::AttachHost(view.Get(), nullptr);        // before the host goes away
@@ -71,6 +72,10 @@ struct IViewWindow : com::IUnknown {
   // The interface list that the host answers with; the view copies what it keeps. A null text is
   // ignored.
   virtual HRESULT PutInterfaceList(std::string_view text) = 0;
+  // Whether the face's values can be taken as they stand: S_OK; S_FALSE after the view said what
+  // is wrong and gave the field the focus, so that the host keeps its dialog open (a typed value
+  // is never changed on its way to the record, typed_value.h).
+  virtual HRESULT CheckFace() = 0;
 
  protected:
   ~IViewWindow() = default;
@@ -109,12 +114,14 @@ class PluginView : public com::ComObject<plugins::IGView, IViewWindow> {
   HRESULT get_HWND(QWidget** pVal) override;
   HRESULT SetHost(IViewHost* host) override;
   HRESULT PutInterfaceList(std::string_view text) override;
+  HRESULT CheckFace() override;
 
  protected:
   explicit PluginView(const ViewDescription& description);
   ~PluginView() override;
 
-  // Builds the face with its controls, texts, defaults and tab order; the view owns it.
+  // Builds the face with its controls, texts and defaults; the view owns it. Tab goes through
+  // its controls in the order they stand in its layout (tab_chain.h).
   virtual QWidget* CreateFace() = 0;
   // The face's settings as the Variant GetData hands out (a record from plugins::SettingsWriter
   // or the view's own record code), or false when the view has none to give.
@@ -125,6 +132,8 @@ class PluginView : public com::ComObject<plugins::IGView, IViewWindow> {
   virtual void HostAttached() {}
   // The host's interface list arrived.
   virtual void InterfaceListArrived(std::string_view /*text*/) {}
+  // False, after the face said what is wrong, when a typed value cannot be taken as it stands.
+  virtual bool FaceComplete() { return true; }
 
   // The face, created on first use.
   QWidget* Face();

@@ -1,7 +1,7 @@
 #pragma once
 // Lays out the face of a provider view from top to bottom: labelled edits, check boxes, radio
-// buttons and host (or record id) lists, in the order they are added, which is also the tab
-// order. Labels stand in a column of their own; a list's "Add" and "Delete" buttons beside it.
+// buttons and host (or record id) lists, in the order they are added (Tab follows the order they
+// stand in). Labels stand in a column of their own; a list's "Add" and "Delete" buttons beside it.
 
 #include <memory>
 

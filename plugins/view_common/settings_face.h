@@ -1,7 +1,8 @@
 #pragma once
 // Lays out a provider view's face from top to bottom, one control (with its label) per row in the
-// order they are added, which is also the tab order: labels in a column of their own, a host-list
-// group's "Add" beside its edit and "Delete" beside its list box, in one of the styles below.
+// order they are added (Tab follows the order they stand in): labels in a column of their own, a
+// host-list group's "Add" beside its edit and "Delete" beside its list box, in one of the styles
+// below.
 
 #include <vector>
 

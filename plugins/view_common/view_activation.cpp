@@ -43,4 +43,9 @@ HRESULT AttachHost(plugins::IGView* view, IViewHost* host) {
   return window ? window->SetHost(host) : com::E_NOINTERFACE;
 }
 
+bool FaceComplete(plugins::IGView* view) {
+  auto window = WindowOf(view);
+  return !window || window->CheckFace() != com::S_FALSE;
+}
+
 }  // namespace velmora::view_common

@@ -30,4 +30,8 @@ QWidget* ViewFace(plugins::IGView* view);
 // Attaches (or with null detaches) the host that the view may ask for things.
 HRESULT AttachHost(plugins::IGView* view, IViewHost* host);
 
+// Whether the view's face holds values that can be taken as they stand; false after the view
+// said what is wrong. A view without a face has nothing to check.
+bool FaceComplete(plugins::IGView* view);
+
 }  // namespace velmora::view_common

@@ -47,6 +47,26 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownArgument) {
   EXPECT_TRUE(unknown.out.empty()) << unknown.out;
 }
 
+// The console tells its own arguments from its toolkit's before the toolkit starts: without a
+// display an unknown argument is still refused with the usage, not ended by the toolkit's abort.
+TEST(ConsoleArguments, AnUnknownArgumentIsRefusedWithoutADisplay) {
+  velmora::testing::TempMachineRoot root;
+  const std::vector<std::string> noDisplay = {"VELMORA_ROOT=" + root.path(), "QT_QPA_PLATFORM=", "DISPLAY=",
+                                              "WAYLAND_DISPLAY="};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus"}, {"-platform", "offscreen", "extra"}, {"-style=fusion", "-x"}}) {
+    std::vector<std::string> argv{ProgramPath("tessaly")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto run = RunCommand(argv, noDisplay, std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 2) << args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find("unknown argument '" + args.back() + "'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: tessaly"), std::string::npos) << run.err;
+  }
+  // Qt's own options pass on to Qt: with the offscreen platform named, --version answers.
+  const auto version = RunCommand({ProgramPath("tessaly"), "-platform", "offscreen", "--version"}, noDisplay);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramArguments, ::testing::ValuesIn(kPrograms),
                          [](const auto& param) {
                            std::string name = param.param;

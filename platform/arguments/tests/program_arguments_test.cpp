@@ -41,5 +41,35 @@ TEST(ProgramArguments, ARefusalNamesTheArgumentAndTheUsageAndEndsWithStatusTwo) 
   EXPECT_EQ(UsageLine({"plain", "", ""}), "usage: plain");
 }
 
+// A toolkit's options pass with their values, written with one dash or two; anything else is the
+// first unknown argument.
+TEST(ProgramArguments, PassedOptionsAndTheirValuesAreToldFromUnknownArguments) {
+  using Value = PassedOption::Value;
+  constexpr PassedOption kPassed[] = {
+      {"platform", Value::kNext}, {"style", Value::kNextOrAfterEquals}, {"debugger", Value::kAfterEquals},
+      {"reverse", Value::kNone}};
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> unknown;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"-platform", "offscreen", "--reverse"}, std::nullopt},
+      {{"--platform", "--bogus"}, std::nullopt},  // the value of -platform, whatever it looks like
+      {{"-platform"}, std::nullopt},              // a value missing at the end: nothing left over
+      {{"-style", "fusion", "-style=windows", "--style=fusion"}, std::nullopt},
+      {{"-debugger=port:1234"}, std::nullopt},
+      {{"--bogus"}, "--bogus"},
+      {{"-platform", "xcb", "extra"}, "extra"},
+      {{"-debugger", "port:1234"}, "-debugger"},  // only with "="
+      {{"-reverse=yes"}, "-reverse=yes"},
+      {{"-platformx", "a"}, "-platformx"},
+      {{"-"}, "-"},
+      {{"---platform", "a"}, "---platform"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstUnknownArgument(c.args, kPassed), c.unknown) << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::arguments

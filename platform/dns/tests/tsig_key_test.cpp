@@ -16,7 +16,7 @@ TEST(TsigAlgorithmName, NamesTheAlgorithmsThatCanSign) {
       {"hmac-md5.sig-alg.reg.int.", "hmac-md5.sig-alg.reg.int."},
   };
   for (const auto& [text, wire] : known) EXPECT_EQ(TsigAlgorithmName(text).value_or(""), wire) << text;
-  for (const char* unknown : {"hmac-sha384", "sha256", "gss-tsig", "hmac-sha256x", " hmac-sha256"}) {
+  for (const char* unknown : {"hmac-sha224", "hmac-sha384", "sha256", "gss-tsig", "hmac-sha256x", " hmac-sha256"}) {
     EXPECT_FALSE(TsigAlgorithmName(unknown)) << unknown;
   }
 }
@@ -30,6 +30,7 @@ TEST(CheckTsigKey, RefusesKeysThatCannotSign) {
   EXPECT_EQ(CheckTsigKey({"a..b", secret, ""}).code, kNoCredentials) << "an empty label";
   EXPECT_EQ(CheckTsigKey({"velmora-key", "not base64!", ""}).code, kInvalidSecret);
   EXPECT_EQ(CheckTsigKey({"velmora-key", secret, "hmac-sha384"}).code, kUnknownAlgorithm);
+  EXPECT_EQ(CheckTsigKey({"velmora-key", secret, "hmac-sha224"}).code, kUnknownAlgorithm);
 }
 
 }  // namespace

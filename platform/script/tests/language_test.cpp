@@ -115,6 +115,108 @@ Inner(r) : Out r
 Const k = 1
 Inner k : Out k)",
                    "2|1|102|204|204|105|105|105|1"},
+        ScriptCase{"ByRefReachesArrayElements", R"(
+Sub Bump(ByRef n)
+  n = n + 1
+End Sub
+Sub Keep(ByVal n)
+  n = n + 1
+End Sub
+Dim a(2), m(1, 2)
+a(0) = 1 : a(2) = 10
+Bump a(0) : Call Bump(a(2)) : Keep a(0) : Bump (a(2))
+Out a(0), a(2)
+m(1, 2) = 5
+Bump m(1, 2) : Bump m(1, 2)
+Out m(1, 2), IsEmpty(m(0, 2))
+ReDim d(1) : d(1) = 6
+Bump d(1)
+Out d(1)
+Dim n : n = Array(Array(1, 2), 3)
+Bump n(0)(1)
+Out n(0)(1)
+i = 0
+Function NextIndex()
+  i = i + 1 : NextIndex = i
+End Function
+Dim c(3)
+Bump c(NextIndex())
+Out i, c(1))",
+                   "2|11|7|True|7|3|1|1"},
+        ScriptCase{"SwapHelperSortsAnArray", R"(
+Sub Swap(ByRef x, ByRef y)
+  Dim t : t = x : x = y : y = t
+End Sub
+a = Array(5, 3, 9, 1, 7)
+For i = 0 To UBound(a) - 1
+  For j = 0 To UBound(a) - 1 - i
+    If a(j) > a(j + 1) Then Swap a(j), a(j + 1)
+  Next
+Next
+Out Join(a, ",")
+Dim g(1, 1)
+g(0, 0) = "tl" : g(1, 1) = "br"
+Swap g(0, 0), g(1, 1)
+Out g(0, 0), g(1, 1)
+x = "v" : Swap x, a(0)
+Out x, a(0)
+Swap a(2), a(2)
+Out a(2))",
+                   "1,3,5,7,9|br|tl|1|v|5"},
+        ScriptCase{"ByRefReachesClassFieldsNamedDirectly", R"(
+Sub Bump(ByRef n)
+  n = n + 1
+End Sub
+Sub Swap(ByRef x, ByRef y)
+  Dim t : t = x : x = y : y = t
+End Sub
+Class Counter
+  Public count
+  Private items(1)
+  Sub Class_Initialize
+    count = 0 : items(0) = "a" : items(1) = "b"
+  End Sub
+  Sub Tick
+    Bump count
+    Swap items(0), items(1)
+  End Sub
+  Function Shown
+    Shown = count & items(0) & items(1)
+  End Function
+End Class
+Set c = New Counter
+c.Tick : c.Tick : c.Tick
+Out c.Shown
+Bump c.count
+Out c.count)",
+                   "3ba|3"},
+        ScriptCase{"ByRefElementOfAnObjectIsAValue", R"(
+Sub Bump(ByRef n)
+  n = n + 1
+End Sub
+Set d = CreateObject("Scripting.Dictionary")
+d("k") = 1
+Bump d("k")
+Out d("k"))",
+                   "1"},
+        ScriptCase{"ByRefElementKeepsWhatWasGivenBeforeAnError", R"(
+ReDim a(1)
+Sub SetThenFail(ByRef n)
+  n = "set"
+  Err.Raise 5
+End Sub
+Sub Shrink(ByRef n)
+  ReDim a(0)
+  n = "late"
+End Sub
+On Error Resume Next
+SetThenFail a(1)
+Out a(1), Err.Number
+Err.Clear
+ReDim a(1)
+Shrink a(1)
+Out Err.Number, UBound(a))",
+                   "set|5|9|0"},
         ScriptCase{"FunctionsAndExit", R"(
 Function F(x)
   F = "small"

@@ -60,10 +60,6 @@ QWidget* CmdView::CreateFace() {
   bindings_->LayOutButtonsAndList(grid, row, 3);
   grid->setColumnStretch(1, 1);
 
-  QWidget* order[] = {bindings_->Events(), application_, commandLine_, runUnder_, run,
-                      bindings_->AddButton(), bindings_->DeleteButton(), bindings_->List()};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-
   bindings_->onAdd = [this](int32_t event) { Add(event); };
   bindings_->onDeleted = [this](int index) { entries_.erase(entries_.begin() + index); };
   bindings_->onRowClicked = [this](int index) { RowClicked(index); };

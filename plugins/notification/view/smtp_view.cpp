@@ -59,9 +59,6 @@ QWidget* SmtpView::CreateFace() {
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
 
-  QWidget* order[] = {server_, user_, password_, sender_, recipient_, trace_, port_, customPort_};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-
   port_->setText(QString::number(kSmtpDefaultPort));
   return face;
 }

@@ -14,6 +14,7 @@
 #include "plugins/view_common/face_text.h"
 #include "plugins/view_common/host_list.h"
 #include "plugins/view_common/ip_address_edit.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::source {
 
@@ -87,10 +88,6 @@ QWidget* LocalView::CreateFace() {
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
 
-  QWidget* order[] = {primary_, useSecondary_, secondary_, first, filtered, fixed,
-                      address_, mask_, addIfMissing_, filter_};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-
   // Only what the administrator does re-checks "add if missing"; settings put in place do not.
   QObject::connect(primary_, &QComboBox::activated, face, [this] { UpdateAddIfMissing(); });
   QObject::connect(secondary_, &QComboBox::activated, face, [this] { UpdateAddIfMissing(); });
@@ -122,6 +119,14 @@ void LocalView::UpdateAddIfMissing() {
   const bool allowed = hasPhysicalAddress(primary_) && (!useSecondary_->isChecked() || hasPhysicalAddress(secondary_));
   if (!allowed) addIfMissing_->setChecked(false);
   addIfMissing_->setEnabled(allowed);
+}
+
+// The fixed address and its mask are stored as they are typed: a half-typed one (an octet over
+// 255) is named, never cut to an address that was not meant.
+bool LocalView::FaceComplete() {
+  QWidget* face = Face();
+  return view_common::AddressTypedWhole(*address_, QStringLiteral("IP:"), face) &&
+         view_common::AddressTypedWhole(*mask_, QStringLiteral("Mask:"), face);
 }
 
 bool LocalView::DataFromFace(plugins::Variant& out) {

@@ -31,6 +31,7 @@ class LocalView final : public view_common::PluginView {
   void DataToFace(std::span<const uint8_t> record) override;
   void HostAttached() override;
   void InterfaceListArrived(std::string_view text) override;
+  bool FaceComplete() override;
 
  private:
   // Shows the kept settings in the controls.

@@ -105,9 +105,6 @@ QWidget* SnmpView::CreateFace() {
   selector_->addButton(byMac, kSnmpByMac);
   selector_->addButton(byDescription, kSnmpByDescription);
 
-  QWidget* order[] = {agent_, community_, byOid, oid_, get, getNext, byMib, byEntry, entryNumber_, byMac, mac_,
-                      byDescription, description_};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   return face;
 }
 

@@ -60,7 +60,8 @@ int16_t ParsePerHostReply(std::string_view body, const std::vector<std::string>&
   for (size_t i = 0; i < hosts.size(); ++i) {
     std::string_view part;
     if (partsLeft) {
-      const size_t found = body.find(separator.text, pos);
+      // An empty separator cuts nothing (found at every position, it would make every part empty).
+      const size_t found = separator.text.empty() ? std::string_view::npos : body.find(separator.text, pos);
       if (found == std::string_view::npos) {
         part = body.substr(pos);
         partsLeft = false;

@@ -42,7 +42,8 @@ int16_t WorseStatus(int16_t a, int16_t b);
 int16_t ParseLineReply(std::string_view body, const Classifier& classify, std::string& errorText);
 
 // How a per-host body is cut into parts: at `text` (a line feed unless the provider names
-// another), which either ends the part it closes (`keptInPart`) or is dropped.
+// another), which either ends the part it closes (`keptInPart`) or is dropped. An empty `text`
+// cuts nothing: the whole body is the one part.
 struct PartSeparator {
   std::string_view text = "\n";
   bool keptInPart = false;

@@ -38,7 +38,8 @@ std::optional<int16_t> StatusByRules(std::string_view part, const std::vector<st
 
 // A per-host reply cut at the token line (each part ends before the token; the next one begins
 // after the whole token), each part classified by the rules; the account's status is the worst
-// of its hosts.
+// of its hosts. A blank token line is no separator: the whole reply is the one part, the first
+// host's.
 class GenericReplyParser {
  public:
   int16_t Parse(std::string_view body, const std::vector<std::string>& hosts, std::string_view token,

@@ -4,10 +4,15 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
+#include <optional>
+#include <vector>
 
 #include "plugins/view_common/face_text.h"
 #include "plugins/view_common/host_list.h"
 #include "plugins/view_common/ip_address_edit.h"
+#include "plugins/view_common/message_box.h"
+#include "plugins/view_common/typed_value.h"
 #include "testsupport/qt/qt_application.h"
 
 namespace velmora::view_common {
@@ -73,15 +78,102 @@ TEST(IpAddressEdit, OnlyFourOctetsUpTo255AreACompleteAddress) {
   EXPECT_EQ(edit.text(), "192.0.2.9");
 }
 
-TEST(IpAddressEdit, TypingAcceptsOnlyOctetsUpTo255) {
+// Typing keeps every keystroke of an octet of up to three digits: "300" is never cut to "30" and
+// taken for another address; the octet over 255 makes the field half-typed, which whoever takes
+// it refuses.
+TEST(IpAddressEdit, TypingKeepsEveryDigitOfAnOctetAndOnlyFourOctets) {
   IpAddressEdit edit;
+  QTest::keyClicks(&edit, QStringLiteral("10.1.2.300"));
+  EXPECT_EQ(edit.text(), "10.1.2.300");
+  EXPECT_EQ(edit.State(), AddressState::kIncomplete);
+  EXPECT_FALSE(edit.CompleteAddress());
   int pos = 0;
-  QString text = QStringLiteral("256.1.1.1");
-  EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
-  text = QStringLiteral("255.1.");
-  EXPECT_NE(edit.validator()->validate(text, pos), QValidator::Invalid);
-  text = QStringLiteral("1.2.3.4.5");
-  EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid);
+  for (const char* refused : {"1.2.3.4.5", "1234.1.1.1", "1.2.a.4", "-1.2.3.4"}) {
+    QString text = QString::fromLatin1(refused);
+    EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Invalid) << refused;
+  }
+  for (const char* kept : {"256.1.1.1", "999.999.999.999", "255.1.", ""}) {
+    QString text = QString::fromLatin1(kept);
+    EXPECT_NE(edit.validator()->validate(text, pos), QValidator::Invalid) << kept;
+  }
+}
+
+// A number is taken as typed, or refused with a box that names the field and the range, the
+// field then holding the focus; never a different number.
+// The boxes shown while it lives.
+class RecordedBoxes {
+ public:
+  RecordedBoxes() {
+    SetMessageBoxHandler([this](const BoxRequest& request) {
+      seen.push_back(request);
+      return BoxAnswer::kOk;
+    });
+  }
+  ~RecordedBoxes() { SetMessageBoxHandler({}); }
+  std::vector<BoxRequest> seen;
+};
+
+TEST(TypedNumber, TakesANumberWithinTheRangeOrNamesTheFieldInABox) {
+  RecordedBoxes recorded;
+  std::vector<BoxRequest>& boxes = recorded.seen;
+  QWidget dialog;
+  QLineEdit other(&dialog);
+  QLineEdit edit(&dialog);
+  const struct {
+    const char* typed;
+    std::optional<int64_t> taken;
+    const char* box;
+  } cases[] = {
+      {"5", 5, nullptr},
+      {" 255 ", 255, nullptr},
+      {"1", 1, nullptr},
+      {"", std::nullopt, "\"TTL [1 - 255]:\" is empty: type a number from 1 to 255."},
+      {"   ", std::nullopt, "\"TTL [1 - 255]:\" is empty: type a number from 1 to 255."},
+      {"0", std::nullopt, "\"0\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"300", std::nullopt, "\"300\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"99999999999999999999", std::nullopt,
+       "\"99999999999999999999\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"-3", std::nullopt, "\"-3\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+      {"1e2", std::nullopt, "\"1e2\" in \"TTL [1 - 255]:\" is not a number from 1 to 255."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.clear();
+    other.setFocus();
+    edit.setText(QString::fromLatin1(c.typed));
+    EXPECT_EQ(TypedNumber(edit, QStringLiteral("TTL [1 - 255]:"), {1, 255}, &dialog), c.taken);
+    if (!c.box) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_EQ(boxes[0].owner, &dialog);
+    EXPECT_EQ(boxes[0].icon, BoxIcon::kExclamation);
+    EXPECT_EQ(dialog.focusWidget(), &edit);
+  }
+}
+
+// An address is refused the same way when it is half-typed or has an octet over 255; an empty
+// field is no address and a complete one is taken.
+TEST(AddressTypedWhole, RefusesHalfTypedAddressesInABox) {
+  RecordedBoxes recorded;
+  std::vector<BoxRequest>& boxes = recorded.seen;
+  QWidget dialog;
+  IpAddressEdit field(&dialog);
+  for (const auto& [typed, whole] : std::vector<std::pair<const char*, bool>>{
+           {"", true}, {"10.1.2.30", true}, {"10.1.2.300", false}, {"10.1.2", false}, {"10..2.3", false}}) {
+    SCOPED_TRACE(typed);
+    boxes.clear();
+    field.setText(QString::fromLatin1(typed));
+    EXPECT_EQ(AddressTypedWhole(field, QStringLiteral("IP:"), &dialog), whole);
+    ASSERT_EQ(boxes.size(), whole ? 0u : 1u);
+    if (!whole) {
+      EXPECT_EQ(boxes[0].text, QString("\"%1\" in \"IP:\" is not a complete address: type four numbers from 0 to "
+                                       "255, separated by dots.")
+                                   .arg(typed));
+    }
+  }
 }
 
 TEST(ComboItems, ItemsStandInCaselessOrderAfterEqualOnesOrAsGivenAndNoneIsChosen) {

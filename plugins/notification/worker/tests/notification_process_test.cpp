@@ -189,7 +189,7 @@ TEST_F(NotificationProcess, ANewAddressIsMailedStartsAProgramAndRunsAScript) {
   } else {
     std::printf("not run as another user: %s\n", user.whyNot().c_str());
   }
-  EXPECT_EQ(persist::ReadTextFile(written), "the address changed\n");
+  EXPECT_EQ(persist::ReadTextFile(written), "the address changed\r\n");
   EXPECT_EQ(velmora.Log().find("Failed to send a notification"), std::string::npos) << velmora.Log();
 
   // The mail method is changed to a password the server refuses: the next event's failure is

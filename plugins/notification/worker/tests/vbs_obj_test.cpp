@@ -70,8 +70,8 @@ TEST_F(VbsObjTest, BoundProceduresRunPerEventInTheLoadedScript) {
   EXPECT_EQ(worker->DoEntryPoint("1.2.3.5", "Office", 0x100), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", 0x106), com::S_OK) << "no procedure is bound to it";
   // The script stayed loaded: its counter went on across the events.
-  EXPECT_EQ(Read("ip.txt"), "new address 1\nnew address 3\n");
-  EXPECT_EQ(Read("fail.txt"), "failed 2\n");
+  EXPECT_EQ(Read("ip.txt"), "new address 1\r\nnew address 3\r\n");
+  EXPECT_EQ(Read("fail.txt"), "failed 2\r\n");
 }
 
 TEST_F(VbsObjTest, ASyntaxErrorFailsEveryCallWithTheEnginesText) {
@@ -89,7 +89,7 @@ TEST_F(VbsObjTest, ASyntaxErrorFailsEveryCallWithTheEnginesText) {
   EXPECT_EQ(Error(*worker.Get()), "");
   ASSERT_EQ(worker->SetData(Record(FileScript(), {{0x100, "OnIp"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", 0x100), com::S_OK) << Error(*worker.Get());
-  EXPECT_EQ(Read("ip.txt"), "new address 1\n");
+  EXPECT_EQ(Read("ip.txt"), "new address 1\r\n");
 }
 
 TEST_F(VbsObjTest, ARuntimeErrorFailsTheCallAndEveryLaterOne) {
@@ -123,7 +123,7 @@ TEST_F(VbsObjTest, WithoutAScriptTheWorkerFails) {
   ASSERT_EQ(worker->SetData(Record(FileScript(), {})), com::S_OK);
   ASSERT_EQ(worker->SetData(Record("", {{0x100, "OnIp"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", 0x100), com::S_OK) << Error(*worker.Get());
-  EXPECT_EQ(Read("ip.txt"), "new address 1\n");
+  EXPECT_EQ(Read("ip.txt"), "new address 1\r\n");
 }
 
 constexpr int16_t kNewIpDetected = 0x100;
@@ -181,7 +181,7 @@ Sub OnEvent
   line.Text = "new IP detected"
   Report line
 End Sub)vbs",
-                    "[0100] New IP detected\n"},
+                    "[0100] New IP detected\r\n"},
         AdminScript{"ADictionaryCountsHosts", R"vbs(
 Dim seen
 Set seen = CreateObject("Scripting.Dictionary")
@@ -196,7 +196,7 @@ Sub OnEvent
     Report name & "=" & seen(name)
   Next
 End Sub)vbs",
-                    "web1=3\ndb1=1\nweb2=1\n"},
+                    "web1=3\r\ndb1=1\r\nweb2=1\r\n"},
         AdminScript{"ARegExpPullsTheAddressOutOfTheEventText", R"vbs(
 Sub OnEvent
   text = CreateObject("Scripting.FileSystemObject").OpenTextFile("{folder}/event.txt").ReadAll
@@ -206,7 +206,7 @@ Sub OnEvent
   Set found = re.Execute(text)
   If found.Count > 0 Then Report "address " & found(0).SubMatches(0)
 End Sub)vbs",
-                    "address 203.0.113.7\n"},
+                    "address 203.0.113.7\r\n"},
         AdminScript{"ExecuteOfAGeneratedProcedure", R"vbs(
 Sub OnEvent
   For Each kind In Array("Mail", "Pager")
@@ -215,7 +215,7 @@ Sub OnEvent
   SendMail "address changed"
   Execute "SendPager ""address changed"""
 End Sub)vbs",
-                    "Mail: address changed\nPager: address changed\n"},
+                    "Mail: address changed\r\nPager: address changed\r\n"},
         AdminScript{"GetRefAsACallback", R"vbs(
 Sub ForEachHost(hosts, callback)
   For Each h In hosts
@@ -228,7 +228,7 @@ End Sub
 Sub OnEvent
   ForEachHost Array("web1", "db1"), GetRef("Announce")
 End Sub)vbs",
-                    "notified web1\nnotified db1\n"},
+                    "notified web1\r\nnotified db1\r\n"},
         AdminScript{"ExecOfEchoReadingStdOut", R"vbs(
 Sub OnEvent
   Set run = CreateObject("WScript.Shell").Exec("/bin/echo checked 203.0.113.7")
@@ -236,7 +236,7 @@ Sub OnEvent
   Do While run.Status = 0 : Loop
   Report "exit " & run.ExitCode
 End Sub)vbs",
-                    "checked 203.0.113.7\nexit 0\n"}),
+                    "checked 203.0.113.7\r\nexit 0\r\n"}),
     [](const ::testing::TestParamInfo<AdminScript>& param) { return std::string(param.param.name); });
 
 // A web hook: the script posts JSON to a loopback server, which checks what arrived.
@@ -254,7 +254,7 @@ Sub OnEvent
 End Sub)vbs";
   ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
-  EXPECT_EQ(Read("report.txt"), "200 {\"ok\":true}\n");
+  EXPECT_EQ(Read("report.txt"), "200 {\"ok\":true}\r\n");
   ASSERT_EQ(server.RequestCount(), 1u);
   const testing::ReceivedRequest request = server.Requests()[0];
   EXPECT_EQ(request.method, "POST");
@@ -287,7 +287,7 @@ End Sub)vbs";
   ASSERT_EQ(worker->SetProxy(proxy.Address()), com::S_OK);
   ASSERT_EQ(worker->SetData(Record(script, {{kNewIpDetected, "OnEvent"}})), com::S_OK);
   EXPECT_EQ(worker->DoEntryPoint("", "", kNewIpDetected), com::S_OK) << Error(*worker.Get());
-  EXPECT_EQ(Read("report.txt"), "ok\nlocal\n");
+  EXPECT_EQ(Read("report.txt"), "ok\r\nlocal\r\n");
   ASSERT_EQ(proxy.RequestCount(), 1u);
   EXPECT_EQ(proxy.Requests()[0].requestLine, "POST http://hooks.invalid/notify HTTP/1.0");
   EXPECT_EQ(proxy.Requests()[0].body, "event");
@@ -301,8 +301,8 @@ End Sub)vbs";
   EXPECT_EQ(proxy.RequestCount(), 1u);
   EXPECT_EQ(local.RequestCount(), 2u);
   const std::string report = Read("report.txt");
-  EXPECT_EQ(report.rfind("ok\nlocal\nfailed ", 0), 0u) << report;
-  EXPECT_EQ(report.substr(report.size() - 6), "local\n") << report;
+  EXPECT_EQ(report.rfind("ok\r\nlocal\r\nfailed ", 0), 0u) << report;
+  EXPECT_EQ(report.substr(report.size() - 7), "local\r\n") << report;
 }
 
 // An object that cannot exist here: the engine's error text names it, in OnScriptError's format.

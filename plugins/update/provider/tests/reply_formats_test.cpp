@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "a ::\t<ok a>\nb ::\t<failed b>\nc ::\t"},
         PerHostCase{"ok<br>\r\nfailed\r\n", {"a", "b"}, {"<br>", false}, kStatusError, "a ::\tok\nb ::\tfailed"},
         PerHostCase{"ok;failed;", {"a", "b"}, {";", false}, kStatusError, "a ::\tok\nb ::\tfailed"},
-        // An empty separator gives every host an empty part.
-        PerHostCase{"ok", {"a", "b"}, {"", false}, kStatusUnknown, "a ::\t\nb ::\t"}));
+        // An empty separator cuts nothing: the whole body is the first host's part.
+        PerHostCase{"ok", {"a", "b"}, {"", false}, kStatusOk, "a ::\tok\nb ::\t"}));
 
 TEST(AppendHostEntry, WritesHostSeparatorAndReply) {
   std::string message = "x";

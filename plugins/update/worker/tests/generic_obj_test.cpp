@@ -143,6 +143,26 @@ TEST(GenericObj, ReportsTheStatusItsRulesGiveAndRunsAgainAlike) {
   EXPECT_EQ(provider.Requests()[1].url, "http://update.example.net/?h=a.example.org,b.example.org&ip=203.0.113.8");
 }
 
+// The token line a new account's dialog offers is blank: the whole reply is the one part, and
+// the rules classify it.
+TEST(GenericObj, ABlankTokenLineTakesTheWholeReplyAsThePart) {
+  ProviderServer provider;
+  const Record record = GenericSettings{
+      {"a.example.org"}, "", "", "http://update.example.net/?h=###HOST###&ip=###IP###", 0, "",
+      {"good=OK", "nohost=CRITICAL"}}.ToRecord();
+  auto worker = MakeWorker(CreateGenericObj);
+  provider.Reply(ScriptedResponse::WithLength(200, "good 1.2.3.4"));
+  auto outcome = testing::RunUpdate(worker, provider.ProxySetting(), &record.Bytes(), kAddress);
+  EXPECT_EQ(outcome.result, com::S_OK);
+  EXPECT_EQ(outcome.status, kStatusOk);
+  EXPECT_EQ(outcome.message, "a.example.org ::\tgood 1.2.3.4");
+
+  provider.Reply(ScriptedResponse::WithLength(200, "nohost"));
+  outcome = testing::Report(worker, worker->DoEntryPoint(kAddress));
+  EXPECT_EQ(outcome.status, kStatusCritical);
+  EXPECT_EQ(outcome.message, "a.example.org ::\tnohost");
+}
+
 TEST(GenericObj, WithoutAUsableUrlTheUpdateFails) {
   ProviderServer provider;
   auto worker = MakeWorker(CreateGenericObj);
@@ -306,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "good\ngood",
                   kStatusUnknown,
                   "a.example.org ::\tgood\nb.example.org ::\tgood"},
-        // Hosts beyond the parts get an empty entry; an empty token gives every host an empty part.
+        // Hosts beyond the parts get an empty entry.
         ReplyCase{"MoreHostsThanParts",
                   {"a", "b", "c"},
                   "\n",
@@ -314,8 +334,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "good\nnochg",
                   kStatusOk,
                   "a ::\tgood\nb ::\tnochg\nc ::\t"},
-        ReplyCase{"EmptyToken", kTwoHosts, "", kRules, "good", kStatusUnknown,
-                  "a.example.org ::\t\nb.example.org ::\t"},
+        // A blank token line cuts nothing: the whole reply is the one part, the first host's,
+        // classified by the rules like any other part (a new account's dialog offers a blank
+        // token).
+        ReplyCase{"BlankTokenGood", {"a"}, "", {"good=OK", "nohost=CRITICAL"}, "good 1.2.3.4", kStatusOk,
+                  "a ::\tgood 1.2.3.4"},
+        ReplyCase{"BlankTokenNohost", {"a"}, "", {"good=OK", "nohost=CRITICAL"}, "nohost", kStatusCritical,
+                  "a ::\tnohost"},
+        // Every line of the reply is in the one part: a rule finds its pattern on the second one.
+        ReplyCase{"BlankTokenMultiLineReply", {"a"}, "", {"nohost=CRITICAL", "good=OK"}, "good\r\nnohost\r\n",
+                  kStatusCritical, "a ::\tgood\r\nnohost"},
+        ReplyCase{"BlankTokenTwoHosts", kTwoHosts, "", kRules, "good", kStatusOk,
+                  "a.example.org ::\tgood\nb.example.org ::\t"},
         ReplyCase{"NoHosts", {}, "\n", kRules, "good", kStatusUnknown, ""},
         ReplyCase{"EmptyBody", kTwoHosts, "\n", kRules, "", kStatusError, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
