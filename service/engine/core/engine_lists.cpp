@@ -36,7 +36,7 @@ void MonitorEngine::LoadList(ListType list) {
     if (!damage.empty()) {
       ctx_.log.Write(KeepDamagedDataFile(path, damage));
       // The whole records read are written back at the next save tick.
-      ctx_.listsChanged.Set();
+      ctx_.listsChanged.Set(list);
     }
     if constexpr (!kIsCheck<Record>) {
       for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
@@ -46,13 +46,16 @@ void MonitorEngine::LoadList(ListType list) {
 
 void MonitorEngine::SaveList(ListType list) {
   ScopedLock lock(lock_);
+  // Tested and cleared before the write: a status stored while the file is written sets the flag
+  // again and is saved at the next tick.
+  ctx_.listsChanged.TestAndClear(list);
   std::vector<uint8_t> bytes;
   WithList(list, [&](auto& items) { bytes = items.Encode(); });
   std::string error;
   if (!persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) {
     ctx_.log.Write("Failed to save " + std::string(records::ListFileName(list)) + ": " + error);
     // Kept set, so the next save tick tries again.
-    ctx_.listsChanged.Set();
+    ctx_.listsChanged.Set(list);
   }
 }
 

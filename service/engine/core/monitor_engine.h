@@ -16,6 +16,7 @@
 #include "service/engine/core/console_outlet.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/ipcache/ip_cache.h"
+#include "service/engine/lists/changed_lists.h"
 #include "service/engine/lists/item_list.h"
 #include "service/engine/log/service_log.h"
 #include "service/engine/settings/service_settings.h"
@@ -39,7 +40,7 @@ struct EngineContext {
   ServiceSettings& settings;
   ServiceLog& log;
   IpCache& ipCache;
-  GuardedFlag& listsChanged;
+  ChangedLists& listsChanged;
   GuardedFlag& ddnsRetry;
   NowFn now = SystemNow;
   ClassFinder findClass;  // FindPluginClass when empty

@@ -108,7 +108,7 @@ TYPED_TEST(EngineListSaves, EveryAnsweredChangeIsInTheListFileAtOnce) {
 
   ASSERT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(2)));
   EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed"}));
-  EXPECT_FALSE(this->f.listsChanged.Get());  // nothing left for the save timer
+  EXPECT_FALSE(this->f.listsChanged.Get(list));  // nothing left for the save timer
 }
 
 // The list file's name taken by a folder: the atomic rename fails, even for root. Refused
@@ -129,7 +129,7 @@ TYPED_TEST(EngineListSaves, AChangeThatCannotBeSavedIsNotMade) {
 
   EXPECT_EQ(this->Listed(), before);
   EXPECT_EQ(this->QueuedJobs(), 0u);
-  EXPECT_FALSE(this->f.listsChanged.Get());
+  EXPECT_FALSE(this->f.listsChanged.Get(list));
   const std::string log = this->f.LogText();
   const std::string refusal = "A console's change to " + std::string(records::ListFileName(list)) + " was not made: ";
   EXPECT_EQ(this->Count(log, refusal), 3u) << log;
