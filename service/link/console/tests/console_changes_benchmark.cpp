@@ -25,18 +25,29 @@ wire::ProtocolMessage AddRequest(int i) {
                                engine::Bytes(engine::Icmp(target, 5, /*paused=*/true)));
 }
 
-// Starts a velmora in a fresh machine root and logs a console in; false (and the benchmark's
-// error) when either fails.
-bool StartWithConsole(benchmark::State& state, testing::VelmoraUnderTest& velmora, testing::ConsoleClient& console) {
-  if (!velmora.Start("pw")) {
-    state.SkipWithError("velmora did not start");
-    return false;
+// Per iteration: a velmora in a fresh machine root and a console logged in to it; `send` sends
+// `count` adds and tells whether every one was answered. The time is what `send` took.
+template <typename Send>
+void MeasureAdds(benchmark::State& state, int count, Send&& send) {
+  for (auto _ : state) {
+    testing::TempMachineRoot root;
+    testing::VelmoraUnderTest velmora{root};
+    testing::ConsoleClient console;
+    if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw")) {
+      state.SkipWithError("velmora did not start or let the console in");
+      return;
+    }
+    const auto begin = Clock::now();
+    if (!send(console)) {
+      state.SkipWithError("answers lost");
+      return;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    state.SetIterationTime(seconds);
+    state.counters["adds_per_s"] = static_cast<double>(count) / seconds;
+    velmora.Stop();
   }
-  if (!console.Connect(velmora.Port()) || !console.Login("pw")) {
-    state.SkipWithError("cannot log in");
-    return false;
-  }
-  return true;
+  state.SetItemsProcessed(state.iterations() * count);
 }
 
 // `range(0)` adds sent at once by one console; the time from the first request to the last answer.
@@ -44,47 +55,21 @@ void BM_BurstOfAdds(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   std::vector<wire::ProtocolMessage> requests;
   for (int i = 0; i < count; ++i) requests.push_back(AddRequest(i));
-  for (auto _ : state) {
-    testing::TempMachineRoot root;
-    testing::VelmoraUnderTest velmora{root};
-    testing::ConsoleClient console;
-    if (!StartWithConsole(state, velmora, console)) return;
-    const auto begin = Clock::now();
-    const auto answers = console.SendAll(requests, requests.size(), 600s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    state.SetIterationTime(seconds);
-    if (answers.size() != requests.size()) {
-      state.SkipWithError("answers lost");
-      return;
-    }
-    state.counters["adds_per_s"] = static_cast<double>(count) / seconds;
-    velmora.Stop();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
+  MeasureAdds(state, count, [&](testing::ConsoleClient& console) {
+    return console.SendAll(requests, requests.size(), 600s).size() == requests.size();
+  });
 }
 BENCHMARK(BM_BurstOfAdds)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// `range(0)` adds, each sent once the one before was answered.
+// `range(0)` adds, each sent once the one before was answered: what a change alone costs.
 void BM_AddsOneAtATime(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    testing::TempMachineRoot root;
-    testing::VelmoraUnderTest velmora{root};
-    testing::ConsoleClient console;
-    if (!StartWithConsole(state, velmora, console)) return;
-    const auto begin = Clock::now();
+  MeasureAdds(state, count, [&](testing::ConsoleClient& console) {
     for (int i = 0; i < count; ++i) {
-      if (!console.Send(AddRequest(i)) || !console.Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD)) {
-        state.SkipWithError("answer lost");
-        return;
-      }
+      if (!console.Send(AddRequest(i)) || !console.Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD)) return false;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    state.SetIterationTime(seconds);
-    state.counters["ms_per_add"] = seconds * 1000.0 / count;
-    velmora.Stop();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
+    return true;
+  });
 }
 BENCHMARK(BM_AddsOneAtATime)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
