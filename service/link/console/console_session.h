@@ -5,10 +5,9 @@
 // the server stops; it never polls on a timer.
 //
 // The requests that have arrived are handled together, up to kRequestsPerBatch at a time: the
-// changes they make wait in memory, are written once for all of them (with whatever other
-// consoles' changes wait then), and only then do their answers leave, in the order of the
-// requests; an answer whose change could not be written does not leave, and neither does any
-// other answer before its turn.
+// changes they make wait in memory and are written once for all of them (with whatever other
+// consoles' changes wait then); only then do the answers leave, in the order of the requests.
+// The answer to a change that could not be written never leaves.
 //
 // Messages for the console are queued as encoded frames that may be shared with other sessions
 // (a notification to every console is encoded once); the thread sends what the socket takes,
