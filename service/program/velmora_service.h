@@ -71,7 +71,7 @@ class VelmoraService {
   // The global objects, in their order of construction.
   engine::ServiceSettings settings_;
   engine::OsKind osKind_;
-  engine::GuardedFlag listsChanged_;
+  engine::ChangedLists listsChanged_;
   engine::GuardedFlag ddnsRetry_;
   engine::ServiceLog log_;
   engine::IpCache ipCache_;

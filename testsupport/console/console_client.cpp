@@ -1,5 +1,7 @@
 #include "testsupport/console/console_client.h"
 
+#include <poll.h>
+
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::testing {
@@ -44,6 +46,37 @@ std::optional<wire::ProtocolMessage> ConsoleClient::Expect(uint16_t kind, uint16
     if (message->Kind() == kind && message->Code() == code) return message;
   }
   return std::nullopt;
+}
+
+std::vector<wire::ProtocolMessage> ConsoleClient::SendAll(const std::vector<wire::ProtocolMessage>& requests,
+                                                          size_t count, std::chrono::milliseconds timeout) {
+  // Frames are queued a few at a time, so the socket's own buffer stays small.
+  constexpr size_t kQueuedBytes = 64 * 1024;
+  const auto deadline = Clock::now() + timeout;
+  std::vector<wire::ProtocolMessage> received;
+  std::vector<uint8_t> payload;
+  size_t next = 0;
+  while (received.size() < count && !socket_.IsClosed()) {
+    while (next < requests.size() && socket_.PendingOutput() < kQueuedBytes) {
+      socket_.QueueFrame(requests[next++].Serialise());
+    }
+    if (!socket_.Flush()) break;
+    while (received.size() < count && socket_.ReceiveFrame(payload)) {
+      wire::ProtocolMessage message;
+      if (!message.Read(payload)) {
+        socket_.Close();
+        return received;
+      }
+      received.push_back(std::move(message));
+    }
+    if (received.size() >= count || socket_.IsClosed()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    const bool sending = socket_.PendingOutput() > 0 || next < requests.size();
+    pollfd p{socket_.Handle(), static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+  }
+  return received;
 }
 
 bool ConsoleClient::ReceivesNothing(std::chrono::milliseconds quiet) {

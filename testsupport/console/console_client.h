@@ -33,6 +33,12 @@ class ConsoleClient {
   // The next message of this kind and code; messages of others are skipped.
   std::optional<wire::ProtocolMessage> Expect(
       uint16_t kind, uint16_t code, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Sends every request without waiting for answers, reading what the service sends meanwhile so
+  // that neither side blocks the other however many there are (as a console sends a burst).
+  // Returns the messages received, in order, once `count` have arrived, the time ran out or the
+  // connection ended.
+  std::vector<wire::ProtocolMessage> SendAll(const std::vector<wire::ProtocolMessage>& requests, size_t count,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // True when nothing arrives for `quiet` and the connection stays open.
   bool ReceivesNothing(std::chrono::milliseconds quiet);
   // True when the service ends the connection within `timeout` (messages before that are

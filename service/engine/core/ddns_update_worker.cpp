@@ -116,7 +116,7 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
                   "\tMessage: " + message);
   }
   account.SetStatus(static_cast<uint32_t>(newStatus));
-  ctx.listsChanged.Set();
+  ctx.listsChanged.Set(account);
   if (newStatus == kStatusError || newStatus == kStatusUnknown) {
     ctx.ddnsRetry.Set();
   } else {

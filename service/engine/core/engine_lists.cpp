@@ -38,7 +38,7 @@ void MonitorEngine::LoadList(ListType list) {
     if (!damage.empty()) {
       ctx_.log.Write(KeepDamagedDataFile(path, damage));
       // The whole records read are written back at the next save tick.
-      ctx_.listsChanged.Set();
+      ctx_.listsChanged.Set(list);
     }
     if constexpr (!kIsCheck<Record>) {
       for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
@@ -46,16 +46,51 @@ void MonitorEngine::LoadList(ListType list) {
   });
 }
 
-void MonitorEngine::SaveList(ListType list) {
+bool MonitorEngine::WriteList(ListType list) {
   ScopedLock lock(lock_);
+  // Tested and cleared before the write: a status stored while the file is written sets the flag
+  // again and is saved at the next tick.
+  const bool changed = ctx_.listsChanged.TestAndClear(list);
   std::vector<uint8_t> bytes;
   WithList(list, [&](auto& items) { bytes = items.Encode(); });
   std::string error;
-  if (!persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) {
-    ctx_.log.Write("Failed to save " + std::string(records::ListFileName(list)) + ": " + error);
-    // Kept set, so the next save tick tries again.
-    ctx_.listsChanged.Set();
+  const std::string fileName(records::ListFileName(list));
+  if (persist::WriteFileAtomic(ListPath(list), bytes, 0600, &error)) {
+    waiting_.Saved(list);
+    return true;
   }
+  const size_t changes = waiting_.Count(list);
+  if (changes == 0) {
+    ctx_.log.Write("Failed to save " + fileName + ": " + error);
+  } else if (changes == 1) {
+    ctx_.log.Write("A console's change to " + fileName + " was not made: " + error);
+  } else {
+    ctx_.log.Write(std::to_string(changes) + " console changes to " + fileName + " were not made: " + error);
+  }
+  waiting_.TakeBack(list);
+  // What the flag stood for is still not on disk.
+  if (changed) ctx_.listsChanged.Set(list);
+  return false;
+}
+
+void MonitorEngine::SaveList(ListType list) {
+  ScopedLock lock(lock_);
+  // The caller changed the list (a purge) or asks for it whole (the stop): kept changed, so the
+  // next save tick tries again.
+  if (!WriteList(list)) ctx_.listsChanged.Set(list);
+}
+
+void MonitorEngine::SaveWaitingChanges() {
+  ScopedLock lock(lock_);
+  for (ListType list : kListOrder) {
+    if (waiting_.Any(list)) WriteList(list);
+  }
+}
+
+bool MonitorEngine::Settle(ChangeTicket change, ChangeTicket* ticket) {
+  if (!ticket) return change.Save();
+  *ticket = std::move(change);
+  return true;
 }
 
 bool MonitorEngine::SaveChange(std::string_view fileName, std::span<const uint8_t> bytes) {
@@ -118,34 +153,39 @@ void MonitorEngine::AfterAdd(ItemEntry<Record>& entry) {
   }
 }
 
-std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, std::span<const uint8_t> data) {
+std::optional<std::vector<uint8_t>> MonitorEngine::AddListItem(ListType list, std::span<const uint8_t> data,
+                                                               ChangeTicket* ticket) {
   ScopedLock lock(lock_);
-  std::optional<std::vector<uint8_t>> stored;
+  std::vector<uint8_t> stored;
+  ChangeTicket change;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     persist::LeReader reader(data);
+    const uint32_t lastId = items.LastId();
     auto& entry = items.Append(ReadRecord<Record>(reader, list));
     if constexpr (kIsCheck<Record>) {
       entry.record->ComputeFailoverKey();
     } else {
       entry.clsid = FindClass(list, entry.record->GetProviderId());
     }
-    // No job has seen the new item yet, and nothing else sees the list while the engine lock is
-    // held: taking the entry back leaves the list as it was.
-    if (!SaveChange(records::ListFileName(list), items.Encode())) {
-      items.UndoAppend();
-      return;
-    }
-    AfterAdd(entry);
     persist::LeWriter writer;
     entry.record->Write(writer);
     stored = writer.Take();
+    // The jobs an add queues wait for its write; taken back, the list is as it was, ids included.
+    std::shared_ptr<const Record> record = entry.record;
+    change = waiting_.Add(
+        *this, list, [&items, record, lastId] { items.TakeBack(*record, lastId); },
+        [this, &items, record] {
+          if (auto* added = items.Find(*record); added && !added->deleted) AfterAdd(*added);
+        });
   });
+  if (!Settle(std::move(change), ticket)) return std::nullopt;
   return stored;
 }
 
-bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data) {
+bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data, ChangeTicket* ticket) {
   ScopedLock lock(lock_);
+  ChangeTicket change;
   bool modified = false;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
@@ -159,11 +199,11 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
       runNow = status == records::kCheckFailed || status == records::kCheckError ||
                entry->record->CopyTarget() != fields.Target().CopyText();
     }
-    // Workers read the live record without the engine lock, so the list file is written with
-    // the record as it will be before the live record changes.
-    const auto changed = MakeRecord<Record>(list, fields);
-    if constexpr (kIsCheck<Record>) changed->ComputeFailoverKey();
-    if (!SaveChange(records::ListFileName(list), items.Encode(entry, changed.get()))) return;
+    // The live record changes before its file is written: a job queued earlier may run with it,
+    // and a write that fails puts it back. The jobs the modify queues wait for the write.
+    auto before = entry->record->Snapshot();
+    const double intervalBefore = entry->interval;
+    const com::Guid classBefore = entry->clsid;
     // The whole record is replaced in one step by the parsed fields, so it is never seen half
     // read; what lives only in memory (an account's retry counter) stays.
     entry->record->Replace(std::move(fields));
@@ -173,28 +213,52 @@ bool MonitorEngine::ModifyListItem(ListType list, std::span<const uint8_t> data)
     } else if constexpr (kIsCheck<Record>) {
       entry->record->ComputeFailoverKey();
     }
-    if constexpr (kIsAccount<Record>) {
-      if (entry->record->IsUpdateEnabled() && ddnsQueue_) ddnsQueue_->Push(*entry);
-    } else if constexpr (kIsCheck<Record>) {
-      if (runNow && !entry->record->IsPaused()) PushCheck(list, *entry);
-    }
+    std::shared_ptr<Record> record = entry->record;
+    change = waiting_.Add(
+        *this, list,
+        [&items, record, before = std::move(before), intervalBefore, classBefore] {
+          record->Replace(before);
+          if (auto* taken = items.Find(*record)) {
+            taken->interval = intervalBefore;
+            taken->clsid = classBefore;
+          }
+        },
+        [this, list, &items, record, runNow] {
+          auto* saved = items.Find(*record);
+          if (!saved || saved->deleted) return;
+          if constexpr (kIsAccount<Record>) {
+            if (saved->record->IsUpdateEnabled() && ddnsQueue_) ddnsQueue_->Push(*saved);
+          } else if constexpr (kIsCheck<Record>) {
+            if (runNow && !saved->record->IsPaused()) PushCheck(list, *saved);
+          }
+        });
     modified = true;
   });
-  return modified;
+  return modified && Settle(std::move(change), ticket);
 }
 
-bool MonitorEngine::DeleteListItem(ListType list, uint32_t id) {
+bool MonitorEngine::DeleteListItem(ListType list, uint32_t id, ChangeTicket* ticket) {
   ScopedLock lock(lock_);
+  ChangeTicket change;
   bool deleted = false;
   WithList(list, [&](auto& items) {
     auto* entry = items.FindLive(id);
-    // Saved without the item before it is marked, so a crash cannot bring it back.
-    if (!entry || !SaveChange(records::ListFileName(list), items.Encode(entry, nullptr))) return;
+    if (!entry) return;
     entry->deleted = true;
     entry->deletedAt = ctx_.now();
+    auto record = entry->record;
+    change = waiting_.Add(
+        *this, list,
+        [&items, record] {
+          if (auto* taken = items.Find(*record)) {
+            taken->deleted = false;
+            taken->deletedAt = 0;
+          }
+        },
+        {});
     deleted = true;
   });
-  return deleted;
+  return deleted && Settle(std::move(change), ticket);
 }
 
 bool MonitorEngine::GetListItem(ListType list, size_t& cursor, std::vector<uint8_t>& data) {

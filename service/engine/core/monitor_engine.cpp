@@ -82,10 +82,9 @@ void MonitorEngine::OnDetectionTimer() {
 
 void MonitorEngine::OnSaveTimer() {
   ScopedLock lock(lock_);
-  // Tested and cleared before the write: a change made while the lists are written sets the
-  // flag again and is saved at the next tick.
-  if (ctx_.listsChanged.TestAndClear()) {
-    for (ListType list : kListOrder) SaveList(list);
+  // Only the lists that changed since they were last written.
+  for (ListType list : kListOrder) {
+    if (ctx_.listsChanged.Get(list)) SaveList(list);
   }
   if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
   if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");

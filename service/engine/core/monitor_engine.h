@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "service/engine/core/change_ticket.h"
 #include "service/engine/core/console_outlet.h"
 #include "service/engine/core/jobs.h"
+#include "service/engine/core/waiting_changes.h"
 #include "service/engine/ipcache/ip_cache.h"
+#include "service/engine/lists/changed_lists.h"
 #include "service/engine/lists/item_list.h"
 #include "service/engine/log/service_log.h"
 #include "service/engine/settings/service_settings.h"
@@ -39,7 +42,7 @@ struct EngineContext {
   ServiceSettings& settings;
   ServiceLog& log;
   IpCache& ipCache;
-  GuardedFlag& listsChanged;
+  ChangedLists& listsChanged;
   GuardedFlag& ddnsRetry;
   NowFn now = SystemNow;
   ClassFinder findClass;  // FindPluginClass when empty
@@ -91,17 +94,24 @@ class MonitorEngine {
 
   // --- list operations (each under the engine lock) ---
   void LoadList(ListType list);
+  // Writes the list's file as the list stands, with the changes waiting for it.
   void SaveList(ListType list);
   bool PurgeDeletedItems(ListType list, int64_t now);
   void ScheduleDueItems(ListType list, int64_t now);
-  // The console's changes. Each is written to the list file before it is made and answered: a
-  // change whose list file cannot be written is not made (the list stays as it was, the log says
-  // why once) and answers nothing.
+  // The console's changes. Each is made in memory and waits for its list file to be written
+  // before it may be answered; a write that fails takes back every change it carried (the list is
+  // again what its file holds, the log says why once) and none of them is answered. With
+  // `ticket`, the change is left waiting and `ticket` tells once it was written (SaveWaitingChanges
+  // writes once for every change then waiting); without, the list file is written before the
+  // call returns, and a change taken back answers nothing.
   // The stored record's bytes, as the console is answered; nothing when the data is not a record
-  // of the list or the list could not be saved.
-  std::optional<std::vector<uint8_t>> AddListItem(ListType list, std::span<const uint8_t> data);
-  bool ModifyListItem(ListType list, std::span<const uint8_t> data);
-  bool DeleteListItem(ListType list, uint32_t id);
+  // of the list or the change was taken back.
+  std::optional<std::vector<uint8_t>> AddListItem(ListType list, std::span<const uint8_t> data,
+                                                  ChangeTicket* ticket = nullptr);
+  bool ModifyListItem(ListType list, std::span<const uint8_t> data, ChangeTicket* ticket = nullptr);
+  bool DeleteListItem(ListType list, uint32_t id, ChangeTicket* ticket = nullptr);
+  // Writes every list that holds waiting changes, once each.
+  void SaveWaitingChanges();
   // The record of the item at `cursor`, skipping deleted items (the cursor moves past them);
   // false at the end of the list.
   bool GetListItem(ListType list, size_t& cursor, std::vector<uint8_t>& data);
@@ -109,8 +119,8 @@ class MonitorEngine {
   void RunDetectionNow(uint32_t id);
   void RunDdnsNow(uint32_t id);
   bool GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std::string& address);
-  // Writes a data file as a console's change leaves it, before the change is made and answered;
-  // false, logged, when it could not.
+  // Writes a whole data file as a console's change leaves it, before the change is made and
+  // answered; false, logged, when it could not.
   bool SaveChange(std::string_view fileName, std::span<const uint8_t> bytes);
 
   // --- detection and updates ---
@@ -164,6 +174,12 @@ class MonitorEngine {
   void PushCheck(ListType list, const ItemEntry<Record>& entry);
   template <typename Record>
   void AfterAdd(ItemEntry<Record>& entry);
+  // Writes the list's file; the changes waiting for it are then saved, or taken back when the
+  // file could not be written. False when it could not.
+  bool WriteList(ListType list);
+  // A change just made: left waiting with its ticket handed to `ticket`, or, without one, saved
+  // now. False when it was taken back.
+  bool Settle(ChangeTicket change, ChangeTicket* ticket);
   // Calls `fn` with every live check of a check list that is not paused, until it returns false.
   template <typename Fn>
   void ForEachRunnableCheck(ListType list, Fn&& fn);
@@ -173,6 +189,7 @@ class MonitorEngine {
   SyncMutex lock_;
   EngineContext ctx_;
   ConsoleOutlet* outlet_ = nullptr;
+  WaitingChanges waiting_;
 
   ItemList<DdnsAccount> accounts_{ListType::kDdns};
   ItemList<IpDetectionMethod> methods_{ListType::kIpDetection};

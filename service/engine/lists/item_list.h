@@ -33,7 +33,6 @@ class ItemList {
   // Appends an entry for `record` with the next id (given to the record too, where the record
   // keeps it) and the record's interval; returns the entry.
   Entry& Append(std::shared_ptr<Record> record) {
-    idBeforeAppend_ = lastId_;
     Entry entry;
     entry.record = std::move(record);
     entry.id = NextId();
@@ -43,10 +42,23 @@ class ItemList {
     return entries_.back();
   }
 
-  // Takes back the entry of the last Append and its id, as if it had never been appended.
-  void UndoAppend() {
-    entries_.pop_back();
-    lastId_ = idBeforeAppend_;
+  // The last id given; what an Append is taken back to.
+  uint32_t LastId() const { return lastId_; }
+
+  // Takes back the entry appended for `record` and the ids given since `lastId`, as if it had
+  // never been appended. Entries appended after it must have been taken back first.
+  void TakeBack(const Record& record, uint32_t lastId) {
+    if (Entry* entry = Find(record)) entries_.erase(entries_.begin() + (entry - entries_.data()));
+    lastId_ = lastId;
+  }
+
+  // The entry of `record`, deleted or not; null when it has left the list. Looked for from the
+  // end, where the entries of recent adds are.
+  Entry* Find(const Record& record) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+      if (it->record.get() == &record) return &*it;
+    }
+    return nullptr;
   }
 
   // The first live entry the console's identifier names; null when none does.
@@ -57,13 +69,10 @@ class ItemList {
     return nullptr;
   }
 
-  // The list file's bytes: the count and the records of the live items, in list order. With
-  // `replaced`, `replacement` stands in that entry's place, or nothing when it is null: the file
-  // as it will be once a change is made, written before the change is made.
-  std::vector<uint8_t> Encode(const Entry* replaced = nullptr, const Record* replacement = nullptr) const {
-    return EncodeList(entries_, [&](const Entry& entry) -> const Record* {
-      if (entry.deleted) return nullptr;
-      return &entry == replaced ? replacement : entry.record.get();
+  // The list file's bytes: the count and the records of the live items, in list order.
+  std::vector<uint8_t> Encode() const {
+    return EncodeList(entries_, [](const Entry& entry) -> const Record* {
+      return entry.deleted ? nullptr : entry.record.get();
     });
   }
 
@@ -104,7 +113,6 @@ class ItemList {
   records::ListType type_;
   std::vector<Entry> entries_;
   uint32_t lastId_ = 0;
-  uint32_t idBeforeAppend_ = 0;
 };
 
 }  // namespace velmora::engine

@@ -44,6 +44,21 @@ double EntryInterval(const Record& record) {
   }
 }
 
+// The list a record belongs to.
+template <typename Record>
+records::ListType ListOf(const Record& record) {
+  if constexpr (kIsCheck<Record>) {
+    return record.List();
+  } else if constexpr (kIsAccount<Record>) {
+    return records::ListType::kDdns;
+  } else if constexpr (std::is_same_v<Record, IpDetectionMethod>) {
+    return records::ListType::kIpDetection;
+  } else {
+    static_assert(std::is_same_v<Record, NotificationMethod>);
+    return records::ListType::kNotification;
+  }
+}
+
 // The identifier the console addresses an item by: the entry's id for checks and accounts, the
 // plug-in id for methods.
 template <typename Record>

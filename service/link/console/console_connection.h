@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/wire/protocol_message.h"
+#include "service/engine/core/change_ticket.h"
 
 namespace velmora::link {
 
@@ -19,6 +20,12 @@ class ConsoleConnection {
   virtual void SetLoggedIn(bool loggedIn) = 0;
   // Queues one answer for this connection.
   virtual void Reply(wire::ProtocolMessage message) = 0;
+  // Queues the answer to a change, to leave once the change is on disk and never when it was
+  // taken back; it keeps its place among the other answers. Here the change is written at once;
+  // a session gathers the requests that arrived together and writes their changes once.
+  virtual void ReplyOnceSaved(wire::ProtocolMessage message, engine::ChangeTicket change) {
+    if (change.Save()) Reply(std::move(message));
+  }
   // Ends the connection once every answer queued so far has been sent; nothing it sends after
   // this is read.
   virtual void CloseAfterReplies() = 0;

@@ -33,6 +33,10 @@ struct ConsoleRequest {
   void Reply(uint16_t kind, uint16_t code, std::vector<uint8_t> data = {}) {
     connection.Reply(wire::ProtocolMessage(kind, code, std::move(data)));
   }
+  // The answer to a change, once the change is on disk (ConsoleConnection::ReplyOnceSaved).
+  void ReplyOnceSaved(engine::ChangeTicket change, wire::ProtocolMessage answer) {
+    connection.ReplyOnceSaved(std::move(answer), std::move(change));
+  }
 };
 
 using ConsoleRequestHandler = std::function<void(ConsoleRequest&)>;

@@ -65,7 +65,38 @@ size_t ConsoleSession::Unread() {
   return unread_;
 }
 
-bool ConsoleSession::Backlogged() { return socket_->PendingOutput() + Unread() >= kReadPauseBytes; }
+bool ConsoleSession::Backlogged() { return socket_->PendingOutput() + Unread() + heldBytes_ >= kReadPauseBytes; }
+
+void ConsoleSession::Reply(wire::ProtocolMessage message) {
+  // Behind an answer that waits for its change every answer waits, so that answers keep the
+  // order of their requests.
+  if (held_.empty()) {
+    Push(message);
+  } else {
+    Hold(message, {});
+  }
+}
+
+void ConsoleSession::ReplyOnceSaved(wire::ProtocolMessage message, engine::ChangeTicket change) {
+  Hold(message, std::move(change));
+}
+
+void ConsoleSession::Hold(const wire::ProtocolMessage& message, engine::ChangeTicket change) {
+  auto frame = std::make_shared<const std::vector<uint8_t>>(message.Frame());
+  heldBytes_ += frame->size();
+  held_.push_back(HeldAnswer{std::move(frame), std::move(change)});
+}
+
+void ConsoleSession::ReleaseHeld() {
+  std::vector<HeldAnswer> held = std::move(held_);
+  held_.clear();
+  heldBytes_ = 0;
+  // The first change still waiting writes every list that holds waiting changes, once; the
+  // changes after it are settled by then.
+  for (HeldAnswer& answer : held) {
+    if (answer.change.Save()) Push(std::move(answer.frame));
+  }
+}
 
 void ConsoleSession::SetLoggedIn(bool loggedIn) {
   loggedIn_ = loggedIn;
@@ -131,17 +162,25 @@ bool ConsoleSession::SendQueued() {
 
 bool ConsoleSession::ReceiveRequests() {
   std::vector<uint8_t> payload;
-  while (!closing_ && !Backlogged() && socket_->ReceiveFrame(payload)) {
-    NoteBuffer(payload.size());
-    wire::ProtocolMessage message;
-    if (!message.Read(payload)) {  // the message disagrees with its frame
-      socket_->Close();
-      return false;
+  for (;;) {
+    size_t handled = 0;
+    bool broken = false;
+    while (handled < kRequestsPerBatch && !closing_ && !Backlogged() && socket_->ReceiveFrame(payload)) {
+      NoteBuffer(payload.size());
+      wire::ProtocolMessage message;
+      if (!message.Read(payload)) {  // the message disagrees with its frame
+        socket_->Close();
+        broken = true;
+        break;
+      }
+      Handle(message);
+      ++handled;
     }
-    Handle(message);
-    if (!SendQueued()) return false;
+    // The changes made are settled whatever became of the connection.
+    ReleaseHeld();
+    if (broken || !SendQueued()) return false;
+    if (handled < kRequestsPerBatch) return !socket_->IsClosed();
   }
-  return !socket_->IsClosed();
 }
 
 void ConsoleSession::Run() {

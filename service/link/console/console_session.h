@@ -4,6 +4,11 @@
 // sleeps in poll() until the console sends something, another thread queues a message for it, or
 // the server stops; it never polls on a timer.
 //
+// The requests that have arrived are handled together, up to kRequestsPerBatch at a time: the
+// changes they make wait in memory and are written once for all of them (with whatever other
+// consoles' changes wait then); only then do the answers leave, in the order of the requests.
+// The answer to a change that could not be written never leaves.
+//
 // Messages for the console are queued as encoded frames that may be shared with other sessions
 // (a notification to every console is encoded once); the thread sends what the socket takes,
 // several frames per send, and never blocks on a slow console. Pushes only wake the thread when
@@ -38,6 +43,8 @@ namespace velmora::link {
 inline constexpr size_t kSessionOutputCap = 8 * 1024 * 1024;
 // While this much waits to go out, the session reads no further request.
 inline constexpr size_t kReadPauseBytes = 256 * 1024;
+// Requests handled together at most, their changes written once before their answers leave.
+inline constexpr size_t kRequestsPerBatch = 256;
 
 // An encoded frame, shared by every session it goes to.
 using SharedFrame = std::shared_ptr<const std::vector<uint8_t>>;
@@ -68,7 +75,8 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   // Read by other threads: notifications go only to sessions that have logged in.
   bool LoggedIn() const override { return loggedIn_.load(); }
   void SetLoggedIn(bool loggedIn) override;
-  void Reply(wire::ProtocolMessage message) override { Push(message); }
+  void Reply(wire::ProtocolMessage message) override;
+  void ReplyOnceSaved(wire::ProtocolMessage message, engine::ChangeTicket change) override;
   void CloseAfterReplies() override;
   std::string PeerAddress() const override { return Peer(); }
 
@@ -84,6 +92,11 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   size_t Unread();
   bool Backlogged();
   void Wake();
+  // Keeps an answer back until the changes of the requests handled with it are written.
+  void Hold(const wire::ProtocolMessage& message, engine::ChangeTicket change);
+  // Writes the changes the held answers wait for, once, then queues the answers in order,
+  // leaving out those whose change was taken back.
+  void ReleaseHeld();
 
   std::unique_ptr<wire::FramedSocket> socket_;
   std::optional<wire::ProtocolMessage> login_;
@@ -104,6 +117,15 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   size_t largest_ = 0;
   size_t unreadAtOverflow_ = 0;
   std::atomic<bool> overflowed_{false};
+
+  // The answers held back while requests are handled together; the session's thread only (every
+  // answer is given there).
+  struct HeldAnswer {
+    SharedFrame frame;
+    engine::ChangeTicket change;
+  };
+  std::vector<HeldAnswer> held_;
+  size_t heldBytes_ = 0;
 
   std::atomic<bool> loggedIn_{false};
   std::atomic<bool> loginDone_{false};

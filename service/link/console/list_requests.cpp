@@ -20,28 +20,33 @@ constexpr size_t kMaxLastIpText = 25;
 void Add(ConsoleRequest& r, const wire::ListFamily& family) {
   if (!r.message.HasData()) return;
   const auto list = family.listType;
-  const auto stored = r.engine.AddListItem(list, r.message.Data());
+  engine::ChangeTicket change;
+  const auto stored = r.engine.AddListItem(list, r.message.Data(), &change);
   if (!stored) return;
   if (list == ListType::kIpDetection || list == ListType::kNotification) {
-    r.Reply(r.message);
+    r.ReplyOnceSaved(std::move(change), r.message);
     return;
   }
   // The request's data overwritten from its first byte by the stored record, which carries the
   // new identifier; payload bytes beyond the record's length stay behind it.
-  r.Reply(wire::OverwriteDataFromStart(r.message, *stored));
+  r.ReplyOnceSaved(std::move(change), wire::OverwriteDataFromStart(r.message, *stored));
 }
 
 void Modify(ConsoleRequest& r, const wire::ListFamily& family) {
   if (!r.message.HasData()) return;
-  if (r.engine.ModifyListItem(family.listType, r.message.Data())) r.Reply(r.message);
+  engine::ChangeTicket change;
+  if (r.engine.ModifyListItem(family.listType, r.message.Data(), &change)) r.ReplyOnceSaved(std::move(change), r.message);
 }
 
 void Delete(ConsoleRequest& r, const wire::ListFamily& family) {
   const auto id = wire::ReadIdentifier(r.message);
-  if (id && r.engine.DeleteListItem(family.listType, *id)) r.Reply(r.message);
+  engine::ChangeTicket change;
+  if (id && r.engine.DeleteListItem(family.listType, *id, &change)) r.ReplyOnceSaved(std::move(change), r.message);
 }
 
 void List(ConsoleRequest& r, const wire::ListFamily& family) {
+  // A list is answered as its file holds it: the changes still waiting are written first.
+  r.engine.SaveWaitingChanges();
   size_t cursor = 0;
   std::vector<uint8_t> record;
   while (r.engine.GetListItem(family.listType, cursor, record)) {
@@ -64,6 +69,7 @@ void Run(ConsoleRequest& r, const wire::ListFamily& family) {
 }
 
 void GetLastIps(ConsoleRequest& r) {
+  r.engine.SaveWaitingChanges();  // as List
   size_t cursor = 0;
   uint32_t methodId = 0;
   std::string address;

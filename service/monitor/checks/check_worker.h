@@ -50,7 +50,7 @@ void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, cons
 // (`turnedError`), the line says so and the kind's "failed" event is raised.
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
                        const probes::ProbeResult& result, bool turnedError);
-// Marks the lists changed and sends {id, status} to every connected console.
+// Marks the kind's list changed and sends {id, status} to every connected console.
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status);
 
 template <typename Record>

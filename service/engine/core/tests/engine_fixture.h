@@ -14,7 +14,7 @@ struct EngineFixture {
   ServiceSettings settings;
   ServiceLog log{settings.GetLogFolder(), [this] { return settings.GetLogSizeLimit(); }};
   IpCache ipCache{settings.GetDataFolder()};
-  GuardedFlag listsChanged;
+  ChangedLists listsChanged;
   GuardedFlag ddnsRetry;
   int64_t now = 1'700'000'000;
   MonitorEngine engine{EngineContext{settings, log, ipCache, listsChanged, ddnsRetry, [this] { return now; }, {}}};

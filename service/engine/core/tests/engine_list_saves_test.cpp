@@ -1,5 +1,6 @@
 // The console's list changes and their list files: every change that is answered is already in
-// its list file, and a change whose list file cannot be written is not made at all.
+// its list file, changes waiting together are written once, and a change whose list file cannot
+// be written is not made at all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ struct AccountCase {
   }
   static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
   static std::string Name(const Record& r) { return r.GetName().value_or("?"); }
+  static constexpr size_t kJobsOfAddAndModify = 2;  // each updates the account at once
 };
 
 struct IcmpCase {
@@ -39,6 +41,7 @@ struct IcmpCase {
   }
   static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
   static std::string Name(const Record& r) { return r.CopyTarget().value_or("?"); }
+  static constexpr size_t kJobsOfAddAndModify = 0;
 };
 
 struct NotifierCase {
@@ -48,6 +51,7 @@ struct NotifierCase {
   static Data Request(int n, const std::string& name, bool) { return Bytes(Notifier(static_cast<uint32_t>(n), name)); }
   static uint32_t Identifier(int n) { return static_cast<uint32_t>(n); }
   static std::string Name(const Record& r) { return r.GetName().value_or("?"); }
+  static constexpr size_t kJobsOfAddAndModify = 0;
 };
 
 template <typename Case>
@@ -103,7 +107,7 @@ TYPED_TEST(EngineListSaves, EveryAnsweredChangeIsInTheListFileAtOnce) {
 
   ASSERT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(2)));
   EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed"}));
-  EXPECT_FALSE(this->f.listsChanged.Get());  // nothing left for the save timer
+  EXPECT_FALSE(this->f.listsChanged.Get(list));  // nothing left for the save timer
 }
 
 // The list file's name taken by a folder: the atomic rename fails, even for root. Refused
@@ -124,7 +128,7 @@ TYPED_TEST(EngineListSaves, AChangeThatCannotBeSavedIsNotMade) {
 
   EXPECT_EQ(this->Listed(), before);
   EXPECT_EQ(this->QueuedJobs(), 0u);
-  EXPECT_FALSE(this->f.listsChanged.Get());
+  EXPECT_FALSE(this->f.listsChanged.Get(list));
   const std::string log = this->f.LogText();
   const std::string refusal = "A console's change to " + std::string(records::ListFileName(list)) + " was not made: ";
   EXPECT_EQ(testing::CountOf(log, refusal), 3u) << log;
@@ -139,6 +143,83 @@ TYPED_TEST(EngineListSaves, AChangeThatCannotBeSavedIsNotMade) {
   EXPECT_TRUE(engine.ModifyListItem(list, TypeParam::Request(1, "changed", true)));
   EXPECT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(2)));
   EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"changed"}));
+}
+
+// Changes made with a ticket wait in memory: the file and the queues see none of them until one
+// write takes them all, later ones built on earlier ones; each is then saved, and asking again
+// writes nothing more.
+TYPED_TEST(EngineListSaves, ChangesWaitingTogetherAreWrittenOnceForAll) {
+  auto& engine = this->f.engine;
+  constexpr ListType list = TypeParam::kList;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(1, "first", false)));
+  this->QueuedJobs();
+
+  ChangeTicket added, modified, deleted;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(2, "second", false), &added));
+  ASSERT_TRUE(engine.ModifyListItem(list, TypeParam::Request(2, "second changed", true), &modified));
+  ASSERT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(1), &deleted));
+  for (const ChangeTicket* t : {&added, &modified, &deleted}) EXPECT_TRUE(t->Waiting());
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(this->QueuedJobs(), 0u);
+
+  engine.SaveWaitingChanges();
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"second changed"}));
+  EXPECT_EQ(this->QueuedJobs(), TypeParam::kJobsOfAddAndModify);
+  const Data file = *persist::ReadFile(this->File());
+  ASSERT_EQ(::unlink(this->File().c_str()), 0);
+  for (ChangeTicket* t : {&added, &modified, &deleted}) {
+    EXPECT_FALSE(t->Waiting());
+    EXPECT_TRUE(t->Save());
+  }
+  EXPECT_FALSE(persist::ReadFile(this->File()).has_value());  // saved already: nothing written again
+  ASSERT_TRUE(persist::WriteFileAtomic(this->File(), file));
+
+  // A change waiting when its list is written for another reason (the save tick) is saved by it.
+  ChangeTicket third;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(3, "third", false), &third));
+  this->f.listsChanged.Set(list);
+  engine.OnSaveTimer();
+  EXPECT_FALSE(third.Waiting());
+  EXPECT_TRUE(third.Save());
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"second changed", "third"}));
+}
+
+// One write carrying several changes fails: every one of them is taken back, the last first, so
+// the list, its ids and the queues are what the file holds; the log says so once; none is saved.
+TYPED_TEST(EngineListSaves, AWriteThatFailsTakesBackEveryChangeItCarried) {
+  auto& engine = this->f.engine;
+  constexpr ListType list = TypeParam::kList;
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(1, "first", false)));
+  this->QueuedJobs();
+  const auto before = this->Listed();
+
+  ChangeTicket tickets[4];
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(2, "second", false), &tickets[0]));
+  ASSERT_TRUE(engine.ModifyListItem(list, TypeParam::Request(2, "second changed", true), &tickets[1]));
+  ASSERT_TRUE(engine.ModifyListItem(list, TypeParam::Request(1, "first changed", true), &tickets[2]));
+  ASSERT_TRUE(engine.DeleteListItem(list, TypeParam::Identifier(1), &tickets[3]));
+  ASSERT_EQ(::unlink(this->File().c_str()), 0);
+  ASSERT_EQ(::mkdir(this->File().c_str(), 0700), 0);
+
+  engine.SaveWaitingChanges();
+  for (ChangeTicket& t : tickets) {
+    EXPECT_FALSE(t.Waiting());
+    EXPECT_FALSE(t.Save());
+  }
+  EXPECT_EQ(this->Listed(), before);
+  EXPECT_EQ(this->QueuedJobs(), 0u);
+  EXPECT_FALSE(this->f.listsChanged.Get(list));
+  const std::string log = this->f.LogText();
+  EXPECT_EQ(testing::CountOf(log, "4 console changes to " + std::string(records::ListFileName(list)) + " were not made: "),
+            1u)
+      << log;
+
+  ASSERT_EQ(::rmdir(this->File().c_str()), 0);
+  ASSERT_TRUE(engine.AddListItem(list, TypeParam::Request(2, "second", false)));
+  uint32_t lastId = 0;
+  engine.WithList(list, [&](auto& items) { lastId = items.Entries().back().id; });
+  EXPECT_EQ(lastId, 2u);
+  EXPECT_EQ(this->NamesInFile(), (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

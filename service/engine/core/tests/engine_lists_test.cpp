@@ -72,7 +72,7 @@ TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAsid
   const size_t name = log.find("icmp.mon.damaged-", at);
   const std::string kept = log.substr(name, log.find(' ', name) - name);
   EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + kept), damaged) << kept;
-  EXPECT_TRUE(f.listsChanged.Get());
+  EXPECT_TRUE(f.listsChanged.Get(ListType::kIcmp));
 }
 
 // Ids stay unique while the process runs, also after a purge shortened the list.
@@ -248,7 +248,7 @@ TEST(EngineLists, AFailedSaveIsLoggedAndKeepsTheChangedFlag) {
   EngineFixture f;
   ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "http.mon").c_str(), 0700), 0);
   f.engine.SaveList(ListType::kHttp);
-  EXPECT_TRUE(f.listsChanged.Get());
+  EXPECT_TRUE(f.listsChanged.Get(ListType::kHttp));
   EXPECT_NE(f.LogText().find("Failed to save http.mon"), std::string::npos) << f.LogText();
 }
 

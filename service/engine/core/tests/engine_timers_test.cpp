@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/tests/engine_fixture.h"
 
 namespace velmora::engine {
 namespace {
+
+using records::ListType;
 
 constexpr int64_t kDay = 86400;
 
@@ -119,6 +123,58 @@ TEST(SaveTimer, AFailedWriteIsLoggedAndRetriedAtTheNextTick) {
   ASSERT_EQ(::rmdir(conf.c_str()), 0);
   f.engine.OnSaveTimer();
   EXPECT_FALSE(f.settings.IsDirty());
+}
+
+// The inode of a file: every atomic write replaces it.
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Each list has its own changed flag: the tick writes the lists whose flag is set and no other,
+// clears their flags, and keeps the flag of a list it could not write.
+TEST(SaveTimer, WritesOnlyTheListsThatChanged) {
+  EngineFixture f;
+  f.engine.SaveAll();
+  std::map<ListType, ino_t> before;
+  for (ListType list : kListOrder) {
+    before[list] = InodeOf(f.settings.GetDataFolder() + std::string(records::ListFileName(list)));
+    ASSERT_NE(before[list], 0u);
+  }
+  auto written = [&] {
+    std::vector<ListType> lists;
+    for (ListType list : kListOrder) {
+      const ino_t now = InodeOf(f.settings.GetDataFolder() + std::string(records::ListFileName(list)));
+      if (now != before[list]) lists.push_back(list);
+      before[list] = now;
+    }
+    return lists;
+  };
+
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(written(), std::vector<ListType>{});
+
+  f.listsChanged.Set(ListType::kDdns);
+  f.listsChanged.Set(ListType::kSmtp);
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(written(), (std::vector<ListType>{ListType::kDdns, ListType::kSmtp}));
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(written(), std::vector<ListType>{});
+
+  const std::string http = f.settings.GetDataFolder() + "http.mon";
+  ASSERT_EQ(::unlink(http.c_str()), 0);
+  ASSERT_EQ(::mkdir(http.c_str(), 0700), 0);
+  written();  // the folder in http.mon's place
+  f.listsChanged.Set(ListType::kHttp);
+  f.listsChanged.Set(ListType::kIcmp);
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(written(), std::vector<ListType>{ListType::kIcmp});
+  EXPECT_TRUE(f.listsChanged.Get(ListType::kHttp));
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kIcmp));
+  ASSERT_EQ(::rmdir(http.c_str()), 0);
+  f.engine.OnSaveTimer();
+  EXPECT_TRUE(persist::ReadFile(http).has_value());
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kHttp));
 }
 
 TEST(RegisterQueue, RefusesNullQueuesAndWrongPools) {

@@ -1,7 +1,7 @@
 // The service's data files against faults: damaged list files at start, a service killed while
-// it saves or right after it answered, a Data folder that refuses writes, a password hash
-// damaged in place, and FIFOs in place of data files and of the class registry, with the real
-// velmora program under a temporary machine root.
+// it saves, right after it answered or in the middle of a burst of changes, a Data folder that
+// refuses writes, a password hash damaged in place, and FIFOs in place of data files and of the
+// class registry, with the real velmora program under a temporary machine root.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -162,37 +162,118 @@ const wire::ListFamily& Family(ListType list) {
   throw std::logic_error("no list family");
 }
 
+// A new console logged in to `velmora`; null when it could not log in.
+std::unique_ptr<testing::ConsoleClient> LoggedInConsole(const testing::VelmoraUnderTest& velmora) {
+  auto console = std::make_unique<testing::ConsoleClient>();
+  if (!console->Connect(velmora.Port()) || !console->Login("pw")) return nullptr;
+  return console;
+}
+
+// Kills the service at once (kill -9: no stop, no save tick), starts it again and logs a new
+// console in; null when it did not come back.
+std::unique_ptr<testing::ConsoleClient> KillAndRestart(testing::VelmoraUnderTest& velmora) {
+  if (!velmora.Kill() || !velmora.Launch()) return nullptr;
+  return LoggedInConsole(velmora);
+}
+
 // A delete is on disk before it is answered: the service killed right after the answer (no stop,
 // no save timer) starts again without the deleted check and account.
 TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
   ASSERT_TRUE(velmora.Start("pw"));
-  testing::ConsoleClient console;
-  ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("pw"));
+  auto console = LoggedInConsole(velmora);
+  ASSERT_TRUE(console);
   const auto& icmp = Family(ListType::kIcmp);
   const auto& ddns = Family(ListType::kDdns);
   for (const char* target : {"kept.invalid", "deleted.invalid"}) {
-    ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp(target, 5, true))));
-    ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.add));
+    ASSERT_TRUE(console->Send(icmp.add, Bytes(Icmp(target, 5, true))));
+    ASSERT_TRUE(console->Expect(MSG_KIND_DATA, icmp.add));
   }
   for (const char* name : {"kept.dyn.invalid", "deleted.dyn.invalid"}) {
-    ASSERT_TRUE(console.Send(ddns.add, Bytes(Account(1, 1, name))));
-    ASSERT_TRUE(console.Expect(MSG_KIND_DATA, ddns.add));
+    ASSERT_TRUE(console->Send(ddns.add, Bytes(Account(1, 1, name))));
+    ASSERT_TRUE(console->Expect(MSG_KIND_DATA, ddns.add));
   }
-  ASSERT_TRUE(console.Send(icmp.remove, wire::U32Data(2)));
-  ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.remove));
-  ASSERT_TRUE(console.Send(ddns.remove, wire::U32Data(2)));
-  ASSERT_TRUE(console.Expect(MSG_KIND_DATA, ddns.remove));
-  ASSERT_TRUE(velmora.Kill());
+  ASSERT_TRUE(console->Send(icmp.remove, wire::U32Data(2)));
+  ASSERT_TRUE(console->Expect(MSG_KIND_DATA, icmp.remove));
+  ASSERT_TRUE(console->Send(ddns.remove, wire::U32Data(2)));
+  ASSERT_TRUE(console->Expect(MSG_KIND_DATA, ddns.remove));
 
-  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
-  testing::ConsoleClient again;
-  ASSERT_TRUE(again.Connect(velmora.Port()));
-  ASSERT_TRUE(again.Login("pw"));
-  EXPECT_EQ(Listed<IcmpCheck>(again, icmp), (std::vector<std::string>{"kept.invalid"}));
-  EXPECT_EQ(Listed<DdnsAccount>(again, ddns), (std::vector<std::string>{"kept.dyn.invalid"}));
+  auto again = KillAndRestart(velmora);
+  ASSERT_TRUE(again) << velmora.Log();
+  EXPECT_EQ(Listed<IcmpCheck>(*again, icmp), (std::vector<std::string>{"kept.invalid"}));
+  EXPECT_EQ(Listed<DdnsAccount>(*again, ddns), (std::vector<std::string>{"kept.dyn.invalid"}));
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+wire::ProtocolMessage IcmpRequest(uint16_t code, const std::string& target, uint32_t id = records::kNoId) {
+  auto fields = Icmp(target, 5, /*paused=*/true);
+  fields.check.id = id;
+  return wire::ProtocolMessage(MSG_KIND_DATA, code, Bytes(fields));
+}
+
+// A started velmora with a console logged in to it, which sends a burst of changes to the ICMP
+// checks.
+class VelmoraBurst : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(velmora.Start("pw"));
+    console = LoggedInConsole(velmora);
+    ASSERT_TRUE(console);
+  }
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  std::unique_ptr<testing::ConsoleClient> console;
+  const wire::ListFamily& icmp = Family(ListType::kIcmp);
+};
+
+// A burst of adds, modifies and deletes from one console, every one answered, then kill -9 at
+// once (no stop, no save tick): after the restart the list is exactly what was answered.
+TEST_F(VelmoraBurst, EveryChangeAnsweredBeforeAKillIsThereAfterTheRestart) {
+  constexpr uint32_t kAdds = 1000;
+  std::vector<wire::ProtocolMessage> burst;
+  std::vector<std::string> expected;
+  for (uint32_t id = 1; id <= kAdds; ++id) {
+    burst.push_back(IcmpRequest(icmp.add, "host-" + std::to_string(id)));
+    expected.push_back("host-" + std::to_string(id));
+    if (id % 50 == 0) {
+      burst.push_back(IcmpRequest(icmp.modify, "changed-" + std::to_string(id), id - 1));
+      expected[id - 2] = "changed-" + std::to_string(id);
+      burst.emplace_back(MSG_KIND_DATA, icmp.remove, wire::U32Data(id - 2));
+      expected[id - 3] = "";
+    }
+  }
+  ASSERT_EQ(console->SendAll(burst, burst.size()).size(), burst.size());
+  auto again = KillAndRestart(velmora);
+  ASSERT_TRUE(again) << velmora.Log();
+  std::erase(expected, "");
+  EXPECT_EQ(Listed<IcmpCheck>(*again, icmp), expected);
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// Killed in the middle of a burst of adds, while changes wait and files are written: no answered
+// add is lost, nothing is added that was not asked for, in the order asked, and no list is left
+// damaged.
+TEST_F(VelmoraBurst, AKillInTheMiddleLosesNoAnsweredChangeAndDamagesNoList) {
+  constexpr size_t kAdds = 4000;
+  constexpr size_t kAnsweredBeforeTheKill = 800;
+  std::vector<wire::ProtocolMessage> burst;
+  std::vector<std::string> asked;
+  for (size_t i = 1; i <= kAdds; ++i) {
+    asked.push_back("host-" + std::to_string(i));
+    burst.push_back(IcmpRequest(icmp.add, asked.back()));
+  }
+  const size_t answered = console->SendAll(burst, kAnsweredBeforeTheKill).size();
+  ASSERT_EQ(answered, kAnsweredBeforeTheKill);
+  auto again = KillAndRestart(velmora);
+  ASSERT_TRUE(again) << velmora.Log();
+  const auto listed = Listed<IcmpCheck>(*again, icmp);
+  ASSERT_GE(listed.size(), answered);
+  ASSERT_LE(listed.size(), asked.size());
+  EXPECT_TRUE(std::equal(listed.begin(), listed.end(), asked.begin()));
+  EXPECT_TRUE(NamesIn(root.DataFolder(), ".damaged-").empty()) << velmora.Log();
+  EXPECT_EQ(velmora.Log().find("could not be read whole"), std::string::npos) << velmora.Log();
   ASSERT_EQ(velmora.Stop(), 0);
 }
 

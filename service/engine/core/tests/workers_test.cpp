@@ -53,7 +53,8 @@ TEST(Workers, NewAddressFromDetectionToProviderToNotifier) {
   EXPECT_EQ(updates[0].record->GetName(), "enabled");
   update.Handle(updates[0]);
   EXPECT_EQ(updates[0].record->GetStatus(), 2u);
-  EXPECT_TRUE(f.listsChanged.Get());
+  EXPECT_TRUE(f.listsChanged.Get(ListType::kDdns));
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kIpDetection));
 
   auto jobs = EngineFixture::Drain(f.notifications);
   ASSERT_EQ(jobs.size(), 2u);

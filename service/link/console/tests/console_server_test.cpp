@@ -1,13 +1,18 @@
 // The console server in process, over loopback TCP: sessions, answers to one session and
-// notifications to all, broken frames, the client filter, the session cap and stopping, and the
-// pool of connections that have not logged in yet.
+// notifications to all, broken frames, the client filter, the session cap and stopping, the
+// pool of connections that have not logged in yet, and a burst of changes written together.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "service/engine/records/list_codec.h"
 #include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/link/console/console_server.h"
 #include "protocol/wire/console_login.h"
@@ -51,6 +56,12 @@ class ConsoleServerTest : public ::testing::Test {
 
   // A server with the echo handler below, listening with the given client filter.
   ConsoleServer& StartEcho(const std::string& ipFilter = {});
+  // The service's own console server over the fixture's engine, listening.
+  void StartService() {
+    Configure();
+    service = std::make_unique<ConsoleServer>(f.engine, f.pair);
+    StartListening(*service);
+  }
 
   std::unique_ptr<ConsoleClient> Connected(const std::string& from = {}) {
     auto client = std::make_unique<ConsoleClient>();
@@ -69,6 +80,7 @@ class ConsoleServerTest : public ::testing::Test {
   pair::PairFixture f;
   uint16_t port = 0;
   std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
+  std::unique_ptr<ConsoleServer> service;  // the same
 };
 
 // A handler that logs every session in (its login opened it) and answers code 1 with code 1, and
@@ -392,6 +404,133 @@ TEST_F(ConsoleServerTest, ARequestThatFailsIsLoggedAndTheSessionGoesOn) {
   EXPECT_NE(LogText().find("Console request 6 from 127.0.0.1 could not be carried out: no room for the answer"),
             std::string::npos)
       << LogText();
+}
+
+// Counts the atomic writes of one file of a folder: each ends in a rename onto the file.
+class FileWrites {
+ public:
+  FileWrites(const std::string& folder, std::string name)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  ~FileWrites() { ::close(fd_); }
+  FileWrites(const FileWrites&) = delete;
+  FileWrites& operator=(const FileWrites&) = delete;
+
+  size_t Count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && name_ == event->name) ++count_;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+  size_t count_ = 0;
+};
+
+wire::ProtocolMessage IcmpRequest(uint16_t code, const std::string& target, uint32_t id = records::kNoId) {
+  auto fields = engine::Icmp(target, 5, /*paused=*/true);
+  fields.check.id = id;
+  return wire::ProtocolMessage(wire::MSG_KIND_DATA, code, engine::Bytes(fields));
+}
+
+uint32_t AnsweredId(const wire::ProtocolMessage& answer) {
+  persist::LeReader reader(answer.Data());
+  return engine::ParseRecord<engine::IcmpCheck>(reader, records::ListType::kIcmp).check.id;
+}
+
+std::vector<std::string> TargetsInFile(const std::string& path) {
+  std::vector<std::string> targets;
+  const auto bytes = persist::ReadFile(path);
+  if (!bytes) return {"(no file)"};
+  for (const auto& check : engine::DecodeList<engine::IcmpCheck>(*bytes, records::ListType::kIcmp))
+    targets.push_back(check->CopyTarget().value_or("?"));
+  return targets;
+}
+
+// A burst of changes from one console, with other requests among them: the changes of the
+// requests that arrived together are written once, far fewer writes than changes; every answer
+// leaves in the order of the requests, each change's once it is on disk, and the file holds
+// exactly what was answered.
+TEST_F(ConsoleServerTest, ABurstOfChangesIsWrittenTogetherAndAnsweredInOrder) {
+  StartService();
+  auto client = Connected();
+  ASSERT_TRUE(client->Login(""));
+  FileWrites writes(f.settings.GetDataFolder(), "icmp.mon");
+
+  constexpr uint32_t kAdds = 600;
+  std::vector<wire::ProtocolMessage> requests;
+  std::vector<uint16_t> answerCodes;
+  std::vector<std::string> expected;
+  for (uint32_t id = 1; id <= kAdds; ++id) {
+    requests.push_back(IcmpRequest(wire::MSG_ICMP_ADD, "host-" + std::to_string(id)));
+    answerCodes.push_back(wire::MSG_ICMP_ADD);
+    expected.push_back("host-" + std::to_string(id));
+    if (id % 100 == 0) {
+      requests.push_back(IcmpRequest(wire::MSG_ICMP_MODIFY, "changed-" + std::to_string(id), id - 1));
+      expected[id - 2] = "changed-" + std::to_string(id);
+      requests.emplace_back(wire::MSG_KIND_DATA, wire::MSG_ICMP_DELETE, wire::U32Data(id - 2));
+      expected[id - 3] = "";
+      requests.emplace_back(wire::MSG_KIND_DATA, wire::MSG_GET_VERSION);
+      answerCodes.insert(answerCodes.end(), {wire::MSG_ICMP_MODIFY, wire::MSG_ICMP_DELETE, wire::MSG_VERSION});
+    }
+  }
+  const auto answers = client->SendAll(requests, requests.size());
+  ASSERT_EQ(answers.size(), requests.size());
+  uint32_t nextId = 1;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_EQ(answers[i].Code(), answerCodes[i]) << i;
+    if (answers[i].Code() == wire::MSG_ICMP_ADD) {
+      EXPECT_EQ(AnsweredId(answers[i]), nextId++);
+    }
+  }
+  std::erase(expected, "");
+  EXPECT_EQ(TargetsInFile(f.settings.GetDataFolder() + "icmp.mon"), expected);
+  EXPECT_GE(writes.Count(), 1u);
+  EXPECT_LT(writes.Count(), kAdds / 4) << "writes";
+}
+
+// One write carrying several changes of a burst fails (the list file's name is taken by a
+// folder): none of those changes is answered and all are taken back; the answers to the other
+// requests leave in their order, a list fetched after them shows the list as its file holds it;
+// once the file can be written, the next add gets the id the failed ones never took.
+TEST_F(ConsoleServerTest, AWriteThatFailsAnswersNoneOfTheChangesItCarried) {
+  StartService();
+  auto client = Connected();
+  ASSERT_TRUE(client->Login(""));
+  ASSERT_TRUE(client->Send(IcmpRequest(wire::MSG_ICMP_ADD, "kept")));
+  ASSERT_TRUE(client->Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD));
+  const std::string file = f.settings.GetDataFolder() + "icmp.mon";
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+
+  const std::vector<wire::ProtocolMessage> burst = {
+      IcmpRequest(wire::MSG_ICMP_ADD, "refused-1"), IcmpRequest(wire::MSG_ICMP_ADD, "refused-2"),
+      IcmpRequest(wire::MSG_ICMP_MODIFY, "refused-change", 1),
+      wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_GET_VERSION),
+      wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_ICMP_LIST)};
+  const auto answers = client->SendAll(burst, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].Code(), wire::MSG_VERSION);
+  EXPECT_EQ(answers[1].Code(), wire::MSG_ICMP_ADD);  // the one listed item
+  persist::LeReader reader(answers[1].Data());
+  EXPECT_EQ(engine::ParseRecord<engine::IcmpCheck>(reader, records::ListType::kIcmp).Target().CopyText(), "kept");
+  EXPECT_TRUE(client->ReceivesNothing(300ms));
+  EXPECT_NE(LogText().find("3 console changes to icmp.mon were not made: "), std::string::npos) << LogText();
+
+  ASSERT_EQ(::rmdir(file.c_str()), 0);
+  ASSERT_TRUE(client->Send(IcmpRequest(wire::MSG_ICMP_ADD, "added")));
+  const auto added = client->Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(AnsweredId(*added), 2u);
+  EXPECT_EQ(TargetsInFile(file), (std::vector<std::string>{"kept", "added"}));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(CheckWorker, NewCheckFailingUsesItsKindsRow) {
         << f.LogText();
     ASSERT_EQ(f.outlet.sent.size(), 1u);
     EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, row.message, StatusMessage(3, kFailed)}));
-    EXPECT_TRUE(f.listsChanged.Get());
+    EXPECT_TRUE(f.listsChanged.Get(row.list));
   }
 }
 
@@ -213,7 +213,7 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
     EXPECT_EQ(check->GetStatus(), kNew);
     ASSERT_EQ(f.outlet.sent.size(), 1u);
     EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, wire::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
-    EXPECT_TRUE(f.listsChanged.Get());
+    EXPECT_TRUE(f.listsChanged.Get(ListType::kSmtp));
   }
 }
 
@@ -224,7 +224,7 @@ TEST(CheckWorker, JobWithoutRecordIsDropped) {
   worker.Handle(job);
   EXPECT_TRUE(f.probed.empty());
   EXPECT_TRUE(f.outlet.sent.empty());
-  EXPECT_FALSE(f.listsChanged.Get());
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kIcmp));
 }
 
 TEST(CheckWorker, NoConsoleNoMessage) {
@@ -321,7 +321,7 @@ TEST(CheckWorker, ProbeResultKinds) {
         EXPECT_EQ(check->GetStatus(), stored);
         EXPECT_TRUE(f.Events().empty());
         EXPECT_TRUE(f.outlet.sent.empty());
-        EXPECT_FALSE(f.listsChanged.Get());
+        EXPECT_FALSE(f.listsChanged.Get(ListType::kIcmp));
         EXPECT_EQ(f.ReleaseRequests(), 0u);
         EXPECT_EQ(log.find("ICMP Ping failed"), std::string::npos) << log;
         const std::string line = "ICMP Ping could not run for host: 192.0.2.9 (" + c.result.cause + ")";
