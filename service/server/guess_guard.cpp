@@ -27,7 +27,7 @@ std::optional<GuessGuard::Clock::time_point> GuessGuard::Admit(const std::string
   return std::nullopt;
 }
 
-uint64_t GuessGuard::Refused(const std::string& address, Clock::time_point now) {
+std::optional<AddressLog::Report> GuessGuard::Refused(const std::string& address, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = sources_.find(address);
   if (found == sources_.end()) {

@@ -4,8 +4,7 @@
 // refusal (from kFirstRetryDelay up to kMaxRetryDelay). The wait is the next try's: a refused
 // connection is answered and closed at once, and the caller holds the next one back until its
 // turn. While an address has refusals on record it gets one try per turn; an address without
-// any is not held back. Refusals are counted in the log at most once a minute per address.
-// Thread-safe.
+// any is not held back. Refusals are counted in the log as address_log.h says. Thread-safe.
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <string>
 
 #include "service/server/address_log.h"
-#include "service/server/log_throttle.h"
 
 namespace velmora::server {
 
@@ -31,8 +29,8 @@ class GuessGuard {
   // Whether a try from `address` may be checked at `now`: nullopt when it may (it then takes the
   // address's turn), else the time from which to offer it again.
   std::optional<Clock::time_point> Admit(const std::string& address, Clock::time_point now);
-  // A refused try: returns the refusals to report now (0: no line is due).
-  uint64_t Refused(const std::string& address, Clock::time_point now);
+  // A refused try: the log line to write now, if one is due.
+  std::optional<AddressLog::Report> Refused(const std::string& address, Clock::time_point now);
   // An accepted try forgets the address's refusals.
   void Accepted(const std::string& address);
 

@@ -275,9 +275,9 @@ void TcpServerBase::Drop(Waiting& w, const std::string& cause) {
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
-  if (const uint64_t count = drops_.Count(address, Clock::now())) {
-    WriteLog(connections_ + " from " + address + " closed before the " + handshake_ + ": " + std::to_string(count) +
-             " since the last report (the last: " + cause + ")");
+  if (const auto due = drops_.Count(address, Clock::now())) {
+    WriteLog(connections_ + " from " + due->source + " closed before the " + handshake_ + ": " +
+             std::to_string(due->events) + " since the last report (the last: " + cause + ")");
   }
 }
 

@@ -26,8 +26,9 @@ void Login(ConsoleRequest& r) {
     log.Write("Console logins are refused: the console password could not be read from a damaged Conf.dat. "
               "Stop the service, remove Conf.dat, start the service and set a new password");
   }
-  if (const uint64_t toLog = r.logins.Refused(address, now)) {
-    log.Write(std::to_string(toLog) + " failed console login(s) from " + address + " since the last report");
+  if (const auto due = r.logins.Refused(address, now)) {
+    log.Write(std::to_string(due->events) + " failed console login(s) from " + due->source +
+              " since the last report");
   }
   r.connection.SetLoggedIn(false);
   r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);

@@ -46,8 +46,9 @@ server::Handshake::Step LinkProofHandshake::Check(std::span<const uint8_t> proof
     guard_.Accepted(peer_);
     return {Next::kOpen, {}, {}};
   }
-  if (const uint64_t count = guard_.Refused(peer_, Clock::now())) {
-    log_(std::to_string(count) + " wrong standby link key proof(s) from " + peer_ + " since the last report");
+  if (const auto due = guard_.Refused(peer_, Clock::now())) {
+    log_(std::to_string(due->events) + " wrong standby link key proof(s) from " + due->source +
+         " since the last report");
   }
   return {Next::kRefuse, {}, {}};
 }

@@ -3,7 +3,7 @@
 // active's challenge is answered with the standby's own challenge and proof; the active's proof
 // opens the session. Anything else, or a wrong proof, closes the connection. Wrong proofs make
 // the next challenge from the same address wait its turn (GuessGuard) and are counted in the log
-// at most once a minute per address.
+// without letting a crowd flood it.
 
 #include <functional>
 #include <string>

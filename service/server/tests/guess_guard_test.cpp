@@ -1,6 +1,6 @@
 // The per-address delay of guesses: refusals make the address's next try wait a doubling delay,
-// each try takes one turn, an accepted try or a long quiet forgets, and the log line is due once
-// a minute per address.
+// each try takes one turn, an accepted try or a long quiet forgets, and refusals are counted in
+// the log.
 #include <gtest/gtest.h>
 
 #include "service/server/guess_guard.h"
@@ -26,14 +26,14 @@ TEST(GuessGuard, AnAddressWithoutRefusalsIsNeverHeldBack) {
 TEST(GuessGuard, ARefusalMakesTheNextTryOfItsAddressWaitItsTurn) {
   GuessGuard guard;
   const auto t0 = Clock::now();
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0), 1u);
+  guard.Refused("10.0.0.1", t0);
   EXPECT_EQ(guard.Admit("10.0.0.1", t0 + 100ms), t0 + 250ms);
   EXPECT_EQ(guard.Admit("10.0.0.2", t0 + 100ms), std::nullopt);  // another address is not held back
   // The try at its turn takes it: the next one waits one more delay.
   EXPECT_EQ(guard.Admit("10.0.0.1", t0 + 250ms), std::nullopt);
   EXPECT_EQ(guard.Admit("10.0.0.1", t0 + 260ms), t0 + 500ms);
   // Refused again: the delay doubles from then on.
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 300ms), 0u);
+  guard.Refused("10.0.0.1", t0 + 300ms);
   EXPECT_EQ(guard.Admit("10.0.0.1", t0 + 400ms), t0 + 800ms);
   guard.Accepted("10.0.0.1");
   EXPECT_EQ(guard.Admit("10.0.0.1", t0 + 400ms), std::nullopt);
@@ -50,13 +50,13 @@ TEST(GuessGuard, AQuietAddressStartsAgain) {
   EXPECT_EQ(guard.Admit("10.0.0.1", later + 1ms), later + kFirstRetryDelay);
 }
 
-TEST(GuessGuard, RefusalsAreReportedOnceAMinutePerAddress) {
+TEST(GuessGuard, RefusalsAreCountedInTheLog) {
   GuessGuard guard;
   const auto t0 = Clock::now();
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0), 1u);
-  EXPECT_EQ(guard.Refused("10.0.0.2", t0), 1u);
-  for (int i = 1; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), 0u);
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 61s), 10u);
+  EXPECT_EQ(guard.Refused("10.0.0.1", t0)->events, 1u);
+  EXPECT_EQ(guard.Refused("10.0.0.2", t0)->source, "10.0.0.2");
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
+  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 61s)->events, 10u);
 }
 
 }  // namespace

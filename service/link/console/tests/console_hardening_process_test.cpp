@@ -1,7 +1,7 @@
 // The console server of a real velmora program against hostile and unlucky consoles: a damaged
 // settings file, password changes and a crash, a console that stops reading, a console reading a
 // large log, crowds of connections that never log in and of password guessers on other
-// addresses, and large frames before a login.
+// addresses, a crowd from many addresses and the log, and large frames before a login.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -316,8 +316,50 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   EXPECT_GT(holdsDuring, 2 * kHolders);
   EXPECT_GT(guesses.load(), 0);
   const std::string log = velmora.Log();
-  EXPECT_NE(log.find("failed console login(s) from " + Loopback(kFirstGuesser)), std::string::npos) << log;
-  EXPECT_NE(log.find("Console connections from " + Loopback(2) + " closed before the login: "), std::string::npos);
+  EXPECT_NE(log.find(" failed console login(s) from 127.0.0.10"), std::string::npos) << log;
+  EXPECT_NE(log.find("Console connections from 1 other address closed before the login: "), std::string::npos) << log;
+}
+
+// A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
+// dropped and half trying wrong passwords: a few lines name addresses, the rest are counted
+// together, so the log grows by a handful of lines and is never pushed over its limit.
+TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
+  constexpr int kAddresses = 200;
+  constexpr auto kCrowdTime = 20s;
+  constexpr size_t kFewLines = 20;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(LoggedIn());
+  const size_t linesBefore = Occurrences(velmora.Log(), "\n");
+  std::atomic<int> dropped{0};
+  std::atomic<int> refused{0};
+  Crowd crowd;
+  for (int a = 0; a < kAddresses; ++a) {
+    crowd.Add([&, a] {
+      const std::string from = "127.0.1." + std::to_string(1 + a);
+      for (int i = 0; !crowd.stop; ++i) {
+        wire::FramedSocket s;
+        if (!s.ConnectFrom(from, velmora.Port(), "127.0.0.1", 1s)) continue;
+        if (a % 2 == 0) {
+          if (!AwaitAnswer(s, crowd.stop)) ++dropped;  // nothing comes: dropped from the pool
+          continue;
+        }
+        const Bytes guess = Text("guess-" + std::to_string(a) + "-" + std::to_string(i));
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
+            AwaitAnswer(s, crowd.stop)) {
+          ++refused;
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(kCrowdTime);
+  crowd.Stop();
+  const std::string log = velmora.Log();
+  EXPECT_GT(dropped.load(), kAddresses);
+  EXPECT_GT(refused.load(), kAddresses / 2);
+  EXPECT_LT(Occurrences(log, "\n") - linesBefore, kFewLines) << log;
+  EXPECT_NE(log.find(" other address closed before the login: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" failed console login(s) from "), std::string::npos) << log;
+  EXPECT_TRUE(LoggedIn());
 }
 
 // Before a login nothing larger than a login is read: ten rounds of eight connections sending
