@@ -1,7 +1,8 @@
 // The console server of a real velmora program against hostile and unlucky consoles: a damaged
 // settings file, password changes and a crash, a console that stops reading, a console reading a
 // large log, crowds of connections that never log in and of password guessers on other
-// addresses, a crowd from many addresses and the log, and large frames before a login.
+// addresses and on the console's own, a crowd from many addresses and the log, and large frames
+// before a login.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -318,6 +319,54 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   const std::string log = velmora.Log();
   EXPECT_NE(log.find(" failed console login(s) from 127.0.0.10"), std::string::npos) << log;
   EXPECT_NE(log.find("Console connections from 1 other address closed before the login: "), std::string::npos) << log;
+}
+
+// Four guessers on the address of a real console, trying passwords in a loop: the right password
+// still logs in at the address's next turn (within the back-off, at most 4 s), ten times in a
+// row, while the guessers get no more tries than their turns allow.
+TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
+  constexpr int kGuessers = 4;
+  constexpr int kRounds = 10;
+  // Turns of an address, at most, before its back-off reaches its longest (the shorter delays
+  // add up to less than the longest).
+  constexpr int kTurnsToLongestDelay = 6;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  std::atomic<int> guesses{0};
+  Crowd crowd;
+  const auto start = std::chrono::steady_clock::now();
+  for (int g = 0; g < kGuessers; ++g) {
+    crowd.Add([&, g] {
+      for (int i = 0; !crowd.stop; ++i) {
+        wire::FramedSocket s;
+        if (!s.Connect(velmora.Port(), "127.0.0.1", 1s)) continue;
+        const Bytes guess = Text("guess-" + std::to_string(g) + "-" + std::to_string(i));
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
+            AwaitAnswer(s, crowd.stop)) {
+          ++guesses;
+        }
+      }
+    });
+  }
+  // Three turns of four guesses: the address is under its longest back-off.
+  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 30s));
+  int loggedIn = 0;
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int round = 0; round < kRounds; ++round) {
+    ConsoleClient real;
+    ASSERT_TRUE(real.Connect(velmora.Port()));
+    const auto asked = std::chrono::steady_clock::now();
+    const bool in = real.Login("s3cret", 5s);
+    EXPECT_TRUE(in) << "round " << round;
+    loggedIn += in ? 1 : 0;
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+  }
+  crowd.Stop();
+  EXPECT_EQ(loggedIn, kRounds);
+  RecordProperty("slowest_login_ms",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+  // Each guesser has at most one try per turn, and turns come no faster than the back-off allows.
+  const auto turns = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTurnsToLongestDelay;
+  EXPECT_LE(guesses.load(), kGuessers * turns) << guesses.load();
 }
 
 // A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
