@@ -1,7 +1,6 @@
 #include "service/server/tcp_server_base.h"
 
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "protocol/wire/kept_memory.h"
 #include "service/server/poll_timeout.h"
 #include "service/server/waiting_pool.h"
 
@@ -352,9 +352,7 @@ void TcpServerBase::SessionThread(std::shared_ptr<ServerSession> session) {
   const uint32_t id = session->Id();
   const bool large = session->HeldLargeBuffers();
   session.reset();  // closes the connection and frees its buffers
-  // The allocator keeps large freed blocks for reuse; a session that held some would leave the
-  // service at its peak for good.
-  if (large) ::malloc_trim(0);
+  if (large) wire::ReturnFreedMemory();
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     --sessionCount_;
