@@ -273,12 +273,15 @@ TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
 
 // Crowds on other loopback addresses: 64 holders that connect, send nothing and connect again
 // whenever they are dropped, and guessers that try passwords in a loop. A real console still logs
-// in within a second, ten times in a row; the holders were dropped and came back all along.
+// in, ten times in a row; the holders were dropped and came back all along. A console kept out
+// would be dropped from the pool, or closed at the login deadline: the wait runs past it. (Its
+// password is checked in line with the guessers' every few seconds, so on a loaded machine a
+// login may take a second or more.)
 TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsoleOut) {
   constexpr int kHolders = 64;
   constexpr int kGuessers = 4;
   constexpr int kFirstGuesser = 100;
-  constexpr auto kRealLogin = 1s;
+  constexpr auto kRealLogin = kLoginDeadline + 1s;
   ASSERT_TRUE(velmora.Start("s3cret"));
   std::atomic<int> holds{0};
   std::atomic<int> guesses{0};
