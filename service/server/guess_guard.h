@@ -9,10 +9,10 @@
 //
 // So guessing from one address gets no more than kTriesPerTurn tries per delay however many
 // connections it opens, and the right password from the same address still gets in at the next
-// turn, within one delay: the guesses beside it do not keep it out. A try that gets in does not
-// wipe the address's refusals, since the guesser may share the address; they are forgotten after
-// kRetryMemory without a refusal. An address without refusals is not held back. Refusals are
-// counted in the log as address_log.h says. Thread-safe.
+// turn, within one delay, while fewer than kTriesPerTurn guesses wait beside it. A try that gets
+// in does not wipe the address's refusals, since the guesser may share the address; they are
+// forgotten after kRetryMemory without a refusal. An address without refusals is not held back.
+// Refusals are counted in the log as address_log.h says. Thread-safe.
 
 #include <chrono>
 #include <cstddef>
