@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "protocol/wire/kept_memory.h"
+
 namespace velmora::tessaly {
 
 namespace {
@@ -150,12 +152,19 @@ void ServiceConnection::HandleNextFrames() {
       case wire::FrameAssembler::Result::kFrame:
         break;
     }
-    wire::ProtocolMessage message;
-    if (!message.Read(payload)) {
-      EndByService();
-      return;
+    const bool large = wire::IsLargeBuffer(payload.size());
+    {
+      wire::ProtocolMessage message;
+      const bool read = message.Read(payload);
+      std::vector<uint8_t>().swap(payload);
+      if (!read) {
+        EndByService();
+        return;
+      }
+      emit MessageReceived(message);
     }
-    emit MessageReceived(message);
+    // A large answer has been shown and freed: its pages go back to the system.
+    if (large) wire::ReturnFreedMemory();
     if (turn.elapsed() >= kReceiveTurn.count() && open_) {
       // The rest waits for the next turn, after the window has handled its other events.
       turnScheduled_ = true;

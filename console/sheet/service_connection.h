@@ -9,7 +9,8 @@
 // Messages are handed out for a few milliseconds per turn of the event loop, so a flood of
 // answers never holds the window and never piles up in memory. A stream that cannot be a frame
 // sequence, a message that does not parse, an error or the service closing ends the connection
-// (Ended), never the console.
+// (Ended), never the console. The memory of a large message is given back to the system once it
+// has been handed out, so that a large answer (a log text) does not leave the console at its size.
 
 #include <QObject>
 #include <QString>

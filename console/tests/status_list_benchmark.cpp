@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -210,12 +209,3 @@ BENCHMARK(BM_StatusFlood)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benc
 
 }  // namespace
 }  // namespace velmora::tessaly
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

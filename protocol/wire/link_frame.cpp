@@ -63,17 +63,15 @@ void FrameAssembler::Commit(size_t used) {
 
 void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
   if (taken == 0) return;
-  if (taken == buffer.size()) {
-    if (buffer.capacity() > kKeptBufferCapacity) {
-      std::vector<uint8_t>().swap(buffer);
-    } else {
-      buffer.clear();
-    }
-    taken = 0;
-  } else if (taken >= kCompactThreshold && taken * 2 >= buffer.size()) {
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
-    taken = 0;
+  if (taken < buffer.size() && (taken < kCompactThreshold || taken * 2 < buffer.size())) return;
+  const auto rest = buffer.begin() + static_cast<std::ptrdiff_t>(taken);
+  if (IsLargeBuffer(buffer.capacity()) && !IsLargeBuffer(static_cast<size_t>(buffer.end() - rest))) {
+    // The room of a large frame goes, also when the start of the next frame came behind it.
+    std::vector<uint8_t>(rest, buffer.end()).swap(buffer);
+  } else {
+    buffer.erase(buffer.begin(), rest);
   }
+  taken = 0;
 }
 
 void FrameAssembler::Compact() {

@@ -9,15 +9,14 @@
 #include <span>
 #include <vector>
 
+#include "protocol/wire/kept_memory.h"
+
 namespace velmora::wire {
 
 inline constexpr uint32_t FRAME_MAGIC = 0xF40E9D0A;
 inline constexpr size_t kFrameHeaderSize = 8;
 // The largest payload a receiver accepts; a longer frame closes the connection.
 inline constexpr size_t kMaxFramePayload = 16 * 1024 * 1024;
-// A buffer emptied while it holds more room than this gives its memory back, so that one large
-// frame does not leave a connection holding its size for the rest of its life.
-inline constexpr size_t kKeptBufferCapacity = 64 * 1024;
 
 // Appends one frame around `payload` (which must not be empty) to `out`.
 void AppendFrame(std::span<const uint8_t> payload, std::vector<uint8_t>& out);
@@ -27,8 +26,8 @@ std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload);
 
 // Drops the first `taken` bytes of a buffer used as a queue once they are all of it, or at least
 // 64 KiB and at least half of it, so that it neither grows without bound nor moves its bytes
-// often; `taken` becomes 0 when they were dropped. A buffer emptied with more than
-// kKeptBufferCapacity of room releases its memory.
+// often; `taken` becomes 0 when they were dropped. A buffer left with more room than
+// kKeptBufferCapacity while what it still holds fits in that room gives the rest back.
 void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken);
 
 class FrameAssembler {

@@ -16,36 +16,44 @@ void GuessGuard::MakeRoom(Clock::time_point now) {
   ForgetQuietestAddresses(sources_);
 }
 
-std::optional<GuessGuard::Clock::time_point> GuessGuard::Admit(const std::string& address, Clock::time_point now) {
+bool GuessGuard::Admit(const std::string& address, Clock::time_point now, std::optional<Clock::time_point>& turn) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = sources_.find(address);
-  if (found == sources_.end() || now - found->second.last >= kRetryMemory) return std::nullopt;
+  if (found == sources_.end() || now - found->second.last >= kRetryMemory) return true;
   Source& source = found->second;
-  if (now < source.notBefore) return source.notBefore;
-  // This try takes the turn: one more from the address waits for the next.
-  source.notBefore = now + DelayAfter(source.refusals);
-  return std::nullopt;
+  // A try that waited for the turn opened last is checked with it while the turn has room.
+  if (turn && source.turn && *turn <= *source.turn && source.admitted < kTriesPerTurn) {
+    ++source.admitted;
+    return true;
+  }
+  if (now >= source.nextTurn) {
+    // This try opens the next turn; the tries that waited for it follow, later ones wait a delay.
+    source.turn = source.nextTurn;
+    source.opened = now;
+    source.admitted = 1;
+    source.nextTurn = now + DelayAfter(source.refusals);
+    return true;
+  }
+  turn = source.nextTurn;
+  return false;
 }
 
-uint64_t GuessGuard::Refused(const std::string& address, Clock::time_point now) {
+std::optional<AddressLog::Report> GuessGuard::Refused(const std::string& address, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = sources_.find(address);
   if (found == sources_.end()) {
     MakeRoom(now);
     found = sources_.emplace(address, Source{}).first;
   } else if (now - found->second.last >= kRetryMemory) {
-    found->second.refusals = 0;
+    found->second = Source{};
   }
   Source& source = found->second;
   source.last = now;
   ++source.refusals;
-  source.notBefore = std::max(source.notBefore, now + DelayAfter(source.refusals));
+  // The turns stay one delay apart, counted from their opening: the time the checks of a turn
+  // take does not put the next one off.
+  source.nextTurn = std::max(source.nextTurn, source.opened.value_or(now) + DelayAfter(source.refusals));
   return log_.Count(address, now);
-}
-
-void GuessGuard::Accepted(const std::string& address) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sources_.erase(address);
 }
 
 }  // namespace velmora::server

@@ -9,18 +9,18 @@
 
 namespace velmora::server {
 
+// How often a repeated event of one kind may have a line in the log.
+inline constexpr std::chrono::minutes kLogPeriod{1};
+
 class LogThrottle {
  public:
   using Clock = std::chrono::steady_clock;
 
-  LogThrottle() = default;
-  explicit LogThrottle(Clock::duration period) : period_(period) {}
-
-  // Counts one event at `now`. Returns the number of events to report when a log line is due
-  // (this one included), 0 when the line waits.
-  uint64_t Count(Clock::time_point now) {
-    ++pending_;
-    if (lastLine_ && now - *lastLine_ < period_) return 0;
+  // Counts `events` events at `now`. Returns the number of events to report when a log line is
+  // due (these included), 0 when the line waits.
+  uint64_t Count(Clock::time_point now, uint64_t events = 1) {
+    pending_ += events;
+    if (lastLine_ && now - *lastLine_ < kLogPeriod) return 0;
     lastLine_ = now;
     const uint64_t due = pending_;
     pending_ = 0;
@@ -28,7 +28,6 @@ class LogThrottle {
   }
 
  private:
-  Clock::duration period_ = std::chrono::minutes(1);
   std::optional<Clock::time_point> lastLine_;
   uint64_t pending_ = 0;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "protocol/wire/link_frame.h"
+#include "protocol/wire/kept_memory.h"
 
 namespace velmora::server {
 
@@ -36,7 +36,7 @@ class ServerSession {
  protected:
   // Notes a buffer of `bytes` that the session holds; any thread.
   void NoteBuffer(size_t bytes) {
-    if (bytes > wire::kKeptBufferCapacity) largeBuffers_ = true;
+    if (wire::IsLargeBuffer(bytes)) largeBuffers_ = true;
   }
 
  private:

@@ -1,7 +1,6 @@
 #include "service/server/tcp_server_base.h"
 
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "protocol/wire/kept_memory.h"
 #include "service/server/poll_timeout.h"
 #include "service/server/waiting_pool.h"
 
@@ -275,9 +275,9 @@ void TcpServerBase::Drop(Waiting& w, const std::string& cause) {
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
-  if (const uint64_t count = drops_.Count(address, Clock::now())) {
-    WriteLog(connections_ + " from " + address + " closed before the " + handshake_ + ": " + std::to_string(count) +
-             " since the last report (the last: " + cause + ")");
+  if (const auto due = drops_.Count(address, Clock::now())) {
+    WriteLog(connections_ + " from " + due->source + " closed before the " + handshake_ + ": " +
+             std::to_string(due->events) + " since the last report (the last: " + cause + ")");
   }
 }
 
@@ -352,9 +352,7 @@ void TcpServerBase::SessionThread(std::shared_ptr<ServerSession> session) {
   const uint32_t id = session->Id();
   const bool large = session->HeldLargeBuffers();
   session.reset();  // closes the connection and frees its buffers
-  // The allocator keeps large freed blocks for reuse; a session that held some would leave the
-  // service at its peak for good.
-  if (large) ::malloc_trim(0);
+  if (large) wire::ReturnFreedMemory();
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     --sessionCount_;

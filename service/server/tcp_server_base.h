@@ -8,8 +8,9 @@
 // hands every message to the connection's Handshake, and opens a session, on a thread of its
 // own, when the handshake says so. A waiting connection leaves the pool at its deadline, when its
 // peer closes or sends what cannot be part of the handshake, or when the pool is full and a
-// newcomer needs its place (see waiting_pool.h); each such drop is counted in the log at most
-// once a minute per source address. A stop request wakes the listener and every session at once.
+// newcomer needs its place (see waiting_pool.h); such drops are counted in the log, a few
+// addresses by name and the rest together, each line at most once a minute (see address_log.h).
+// A stop request wakes the listener and every session at once.
 
 #include <netinet/in.h>
 

@@ -242,6 +242,24 @@ TEST(FrameAssembler, GivesBackTheRoomOfALargeFrame) {
   EXPECT_EQ(assembler.Capacity(), 0u);
 }
 
+// When the start of the next frame arrived behind a large one, taking the large one still gives
+// its room back.
+TEST(FrameAssembler, GivesBackTheRoomOfALargeFrameWithTheNextOneBehindIt) {
+  Bytes stream = EncodeFrame(ProtocolMessage(2, 300, Bytes(4 * 1024 * 1024, 0x42)).Serialise());
+  const size_t large = stream.size();
+  const Bytes next = EncodeFrame(VersionAnswer().Serialise());
+  stream.insert(stream.end(), next.begin(), next.end());
+  FrameAssembler assembler;
+  assembler.Append(Slice(stream, 0, large + 5));
+  Bytes payload;
+  ASSERT_EQ(assembler.Next(payload), FrameAssembler::Result::kFrame);
+  EXPECT_EQ(assembler.Buffered(), 5u);
+  EXPECT_LE(assembler.Capacity(), kKeptBufferCapacity);
+  assembler.Append(Slice(stream, large + 5, stream.size()));
+  ASSERT_EQ(assembler.Next(payload), FrameAssembler::Result::kFrame);
+  EXPECT_EQ(payload, VersionAnswer().Serialise());
+}
+
 TEST(FrameAssembler, ACapSetLaterAppliesToTheNextFrame) {
   FrameAssembler assembler(kMessageHeaderSize);
   assembler.Append(kEmptyFrame);

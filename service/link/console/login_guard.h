@@ -1,8 +1,8 @@
 #pragma once
 // Slows password guessing down and keeps it visible: the refusals from each address make its
-// next login wait its turn (server::GuessGuard), and are counted in the log at most once a minute per
-// address. Also says when the notice that the password is locked is due. Thread-safe: sessions
-// log in on threads of their own.
+// next logins wait for the address's turn (server::GuessGuard), and are counted in the log without
+// letting a crowd flood it. Also says when the notice that the password is locked is due.
+// Thread-safe: sessions log in on threads of their own.
 
 #include "service/server/guess_guard.h"
 #include "service/server/log_throttle.h"

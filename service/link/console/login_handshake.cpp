@@ -6,7 +6,7 @@ namespace velmora::link {
 
 server::Handshake::Step LoginHandshake::Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& /*replies*/) {
   if (message.Kind() != wire::MSG_KIND_DATA || message.Code() != wire::MSG_LOGIN) return {};
-  if (const auto turn = guard_.Admit(peer_, Clock::now())) return {Next::kLater, *turn, {}};
+  if (!guard_.Admit(peer_, Clock::now(), turn_)) return {Next::kLater, *turn_, {}};
   return {Next::kOpen, {}, {}};
 }
 

@@ -9,14 +9,14 @@ namespace velmora::link {
 namespace {
 
 // The password's bytes (no data: the empty password). A refused login ends the session once the
-// refusal has been sent, so every guess costs a new connection, and the next login from the same
-// address waits a delay that grows with its refusals (the server holds it back).
+// refusal has been sent, so every guess costs a new connection, and the next logins from the same
+// address wait for its next turn, a delay that grows with its refusals (the server holds them
+// back).
 void Login(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   auto& log = r.engine.Context().log;
   const std::string address = r.connection.PeerAddress();
   if (settings.CheckConsolePassword(wire::DataText(r.message))) {
-    r.logins.Accepted(address);
     r.connection.SetLoggedIn(true);
     r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK);
     return;
@@ -26,8 +26,9 @@ void Login(ConsoleRequest& r) {
     log.Write("Console logins are refused: the console password could not be read from a damaged Conf.dat. "
               "Stop the service, remove Conf.dat, start the service and set a new password");
   }
-  if (const uint64_t toLog = r.logins.Refused(address, now)) {
-    log.Write(std::to_string(toLog) + " failed console login(s) from " + address + " since the last report");
+  if (const auto due = r.logins.Refused(address, now)) {
+    log.Write(std::to_string(due->events) + " failed console login(s) from " + due->source +
+              " since the last report");
   }
   r.connection.SetLoggedIn(false);
   r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);

@@ -27,7 +27,7 @@ server::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message
 
 server::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> challenge,
                                                  std::vector<ProtocolMessage>& replies) {
-  if (const auto turn = guard_.Admit(peer_, Clock::now())) return {Next::kLater, *turn, {}};
+  if (!guard_.Admit(peer_, Clock::now(), turn_)) return {Next::kLater, *turn_, {}};
   auto own = crypto::RandomBytes(kChallengeSize);
   if (!own) return {Next::kRefuse, {}, "no challenge of its own could be made"};
   ownChallenge_ = std::move(*own);
@@ -42,12 +42,10 @@ server::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> chal
 }
 
 server::Handshake::Step LinkProofHandshake::Check(std::span<const uint8_t> proof) {
-  if (CheckLinkProof(key_, LinkRole::kActive, ownChallenge_, peerChallenge_, proof)) {
-    guard_.Accepted(peer_);
-    return {Next::kOpen, {}, {}};
-  }
-  if (const uint64_t count = guard_.Refused(peer_, Clock::now())) {
-    log_(std::to_string(count) + " wrong standby link key proof(s) from " + peer_ + " since the last report");
+  if (CheckLinkProof(key_, LinkRole::kActive, ownChallenge_, peerChallenge_, proof)) return {Next::kOpen, {}, {}};
+  if (const auto due = guard_.Refused(peer_, Clock::now())) {
+    log_(std::to_string(due->events) + " wrong standby link key proof(s) from " + due->source +
+         " since the last report");
   }
   return {Next::kRefuse, {}, {}};
 }

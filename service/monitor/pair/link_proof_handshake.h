@@ -2,10 +2,11 @@
 // What the standby server reads from a connection before it opens a session: the key proof. The
 // active's challenge is answered with the standby's own challenge and proof; the active's proof
 // opens the session. Anything else, or a wrong proof, closes the connection. Wrong proofs make
-// the next challenge from the same address wait its turn (GuessGuard) and are counted in the log
-// at most once a minute per address.
+// the next challenges from the same address wait for its turn (GuessGuard) and are counted in the
+// log without letting a crowd flood it.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class LinkProofHandshake : public server::Handshake {
   server::GuessGuard& guard_;
   std::string peer_;
   LogLine log_;
+  std::optional<Clock::time_point> turn_;  // the turn the challenge waits for
   bool answered_ = false;
   std::vector<uint8_t> ownChallenge_;
   std::vector<uint8_t> peerChallenge_;

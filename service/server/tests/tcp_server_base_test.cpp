@@ -1,7 +1,8 @@
 // The server base serving loopback connections for a small server of the test's own: its
 // handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse and
 // ignores anything else; its sessions answer code kPing with kPing. The waiting pool, its
-// deadline and frame cap, held-back messages, logins being checked and the session cap.
+// deadline and frame cap, held-back messages, logins being checked, the session cap, and the log
+// lines of a crowd.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -276,6 +277,26 @@ TEST_F(ServerBase, CheckedHandshakesAreNeverDroppedAndHoldNewcomersBack) {
   EXPECT_TRUE(a->ReceiveFrame(payload, 5s));
   EXPECT_TRUE(newcomer->ReceiveFrame(payload, 5s));
   EXPECT_FALSE(ClosedWithin(*b, 100ms));
+}
+
+// Refusals from a crowd of addresses: a few are named, the rest are counted in one line.
+TEST_F(ServerBase, RefusalsFromManyAddressesCostAFewLines) {
+  constexpr int kAddresses = 100;
+  Start(4);
+  for (int n = 1; n <= kAddresses; ++n) {
+    wire::FramedSocket s;
+    ASSERT_TRUE(s.ConnectFrom("127.0.1." + std::to_string(n), port_, "127.0.0.1"));
+    ASSERT_TRUE(Send(s, kRefuse));
+    ASSERT_TRUE(ClosedWithin(s, 5s)) << n;
+  }
+  const std::vector<std::string> lines = server_->Lines();
+  ASSERT_EQ(lines.size(), kNamedAddressesPerPeriod + 1);
+  for (size_t i = 0; i < kNamedAddressesPerPeriod; ++i) {
+    EXPECT_EQ(lines[i], "Test connections from 127.0.1." + std::to_string(i + 1) +
+                            " closed before the hello: 1 since the last report (the last: asked to be refused)");
+  }
+  EXPECT_EQ(lines.back(), "Test connections from 1 other address closed before the hello: 1 since the last report "
+                          "(the last: asked to be refused)");
 }
 
 TEST_F(ServerBase, ConnectionsBeyondTheSessionCapAreRefusedAndLogged) {

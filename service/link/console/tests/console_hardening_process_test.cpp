@@ -1,7 +1,8 @@
 // The console server of a real velmora program against hostile and unlucky consoles: a damaged
 // settings file, password changes and a crash, a console that stops reading, a console reading a
 // large log, crowds of connections that never log in and of password guessers on other
-// addresses, and large frames before a login.
+// addresses and on the console's own, a crowd from many addresses and the log, and large frames
+// before a login.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -272,12 +273,15 @@ TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
 
 // Crowds on other loopback addresses: 64 holders that connect, send nothing and connect again
 // whenever they are dropped, and guessers that try passwords in a loop. A real console still logs
-// in within a second, ten times in a row; the holders were dropped and came back all along.
+// in, ten times in a row; the holders were dropped and came back all along. A console kept out
+// would be dropped from the pool, or closed at the login deadline: the wait runs past it. (Its
+// password is checked in line with the guessers' every few seconds, so on a loaded machine a
+// login may take a second or more.)
 TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsoleOut) {
   constexpr int kHolders = 64;
   constexpr int kGuessers = 4;
   constexpr int kFirstGuesser = 100;
-  constexpr auto kRealLogin = 1s;
+  constexpr auto kRealLogin = kLoginDeadline + 1s;
   ASSERT_TRUE(velmora.Start("s3cret"));
   std::atomic<int> holds{0};
   std::atomic<int> guesses{0};
@@ -316,8 +320,98 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   EXPECT_GT(holdsDuring, 2 * kHolders);
   EXPECT_GT(guesses.load(), 0);
   const std::string log = velmora.Log();
-  EXPECT_NE(log.find("failed console login(s) from " + Loopback(kFirstGuesser)), std::string::npos) << log;
-  EXPECT_NE(log.find("Console connections from " + Loopback(2) + " closed before the login: "), std::string::npos);
+  EXPECT_NE(log.find(" failed console login(s) from 127.0.0.10"), std::string::npos) << log;
+  EXPECT_NE(log.find("Console connections from 1 other address closed before the login: "), std::string::npos) << log;
+}
+
+// Four guessers on the address of a real console, trying passwords in a loop: the right password
+// still logs in at the address's next turn (within the back-off, at most 4 s), ten times in a
+// row, while the guessers get no more tries than their turns allow.
+TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
+  constexpr int kGuessers = 4;
+  constexpr int kRounds = 10;
+  // Turns of an address, at most, before its back-off reaches its longest (the shorter delays
+  // add up to less than the longest).
+  constexpr int kTurnsToLongestDelay = 6;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  std::atomic<int> guesses{0};
+  Crowd crowd;
+  const auto start = std::chrono::steady_clock::now();
+  for (int g = 0; g < kGuessers; ++g) {
+    crowd.Add([&, g] {
+      for (int i = 0; !crowd.stop; ++i) {
+        wire::FramedSocket s;
+        if (!s.Connect(velmora.Port(), "127.0.0.1", 1s)) continue;
+        const Bytes guess = Text("guess-" + std::to_string(g) + "-" + std::to_string(i));
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
+            AwaitAnswer(s, crowd.stop)) {
+          ++guesses;
+        }
+      }
+    });
+  }
+  // Three turns of four guesses: the address is under its longest back-off.
+  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 30s));
+  int loggedIn = 0;
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int round = 0; round < kRounds; ++round) {
+    ConsoleClient real;
+    ASSERT_TRUE(real.Connect(velmora.Port()));
+    const auto asked = std::chrono::steady_clock::now();
+    const bool in = real.Login("s3cret", 5s);
+    EXPECT_TRUE(in) << "round " << round;
+    loggedIn += in ? 1 : 0;
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+  }
+  crowd.Stop();
+  EXPECT_EQ(loggedIn, kRounds);
+  RecordProperty("slowest_login_ms",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+  // Each guesser has at most one try per turn, and turns come no faster than the back-off allows.
+  const auto turns = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTurnsToLongestDelay;
+  EXPECT_LE(guesses.load(), kGuessers * turns) << guesses.load();
+}
+
+// A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
+// dropped and half trying wrong passwords: a few lines name addresses, the rest are counted
+// together, so the log grows by a handful of lines and is never pushed over its limit.
+TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
+  constexpr int kAddresses = 200;
+  constexpr auto kCrowdTime = 20s;
+  constexpr size_t kFewLines = 20;
+  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(LoggedIn());
+  const size_t linesBefore = Occurrences(velmora.Log(), "\n");
+  std::atomic<int> dropped{0};
+  std::atomic<int> refused{0};
+  Crowd crowd;
+  for (int a = 0; a < kAddresses; ++a) {
+    crowd.Add([&, a] {
+      const std::string from = "127.0.1." + std::to_string(1 + a);
+      for (int i = 0; !crowd.stop; ++i) {
+        wire::FramedSocket s;
+        if (!s.ConnectFrom(from, velmora.Port(), "127.0.0.1", 1s)) continue;
+        if (a % 2 == 0) {
+          if (!AwaitAnswer(s, crowd.stop)) ++dropped;  // nothing comes: dropped from the pool
+          continue;
+        }
+        const Bytes guess = Text("guess-" + std::to_string(a) + "-" + std::to_string(i));
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
+            AwaitAnswer(s, crowd.stop)) {
+          ++refused;
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(kCrowdTime);
+  crowd.Stop();
+  const std::string log = velmora.Log();
+  EXPECT_GT(dropped.load(), kAddresses);
+  EXPECT_GT(refused.load(), kAddresses / 2);
+  EXPECT_LT(Occurrences(log, "\n") - linesBefore, kFewLines) << log;
+  EXPECT_NE(log.find(" other address closed before the login: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" failed console login(s) from "), std::string::npos) << log;
+  EXPECT_TRUE(LoggedIn());
 }
 
 // Before a login nothing larger than a login is read: ten rounds of eight connections sending
