@@ -115,8 +115,11 @@ void DdnsUpdateWorker::Finish(const UpdateJob& job, int16_t oldStatus, int16_t n
     ctx.log.Write("Account name: " + name + "\tUpdate status: " + std::string(plugins::UpdateStatusWord(newStatus)) +
                   "\tMessage: " + message);
   }
-  account.SetStatus(static_cast<uint32_t>(newStatus));
-  ctx.listsChanged.Set(account);
+  // The list file holds the status: only a new one is written at the next save tick.
+  if (account.GetStatus() != static_cast<uint32_t>(newStatus)) {
+    account.SetStatus(static_cast<uint32_t>(newStatus));
+    ctx.listsChanged.Set(account);
+  }
   if (newStatus == kStatusError || newStatus == kStatusUnknown) {
     ctx.ddnsRetry.Set();
   } else {

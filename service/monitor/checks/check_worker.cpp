@@ -35,7 +35,6 @@ void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, con
 }
 
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status) {
-  engine.Context().listsChanged.Set(kind.list);
   engine::ConsoleOutlet* outlet = engine.Outlet();
   if (!outlet || !outlet->HasClients()) return;
   outlet->SendToAll(wire::MSG_KIND_DATA, kind.statusMessage, records::WriteStatusNotice({checkId, status}));

@@ -50,7 +50,7 @@ void ReportProbeResult(engine::MonitorEngine& engine, pair::PairRole& pair, cons
 // (`turnedError`), the line says so and the kind's "failed" event is raised.
 void ReportProbeNotRun(engine::MonitorEngine& engine, const CheckKind& kind, const std::string& target,
                        const probes::ProbeResult& result, bool turnedError);
-// Marks the kind's list changed and sends {id, status} to every connected console.
+// Sends {id, status} to every connected console.
 void PublishStatus(engine::MonitorEngine& engine, const CheckKind& kind, uint32_t checkId, uint32_t status);
 
 template <typename Record>
@@ -105,7 +105,11 @@ class CheckWorker final : public engine::JobWorker<engine::ItemEntry<Record>> {
   }
 
   void Store(const Job& job, uint32_t status) {
-    job.record->SetStatus(status);
+    // The list file holds the status: only a new one is written at the next save tick.
+    if (job.record->GetStatus() != status) {
+      job.record->SetStatus(status);
+      engine_.Context().listsChanged.Set(kind_.list);
+    }
     PublishStatus(engine_, kind_, job.id, status);
   }
 

@@ -79,6 +79,12 @@ TEST(Workers, NewAddressFromDetectionToProviderToNotifier) {
   detect.Handle(detections[0]);
   EXPECT_TRUE(EngineFixture::Drain(f.ddns).empty());
   EXPECT_TRUE(EngineFixture::Drain(f.notifications).empty());
+
+  // A forced update that ends as the last one did leaves the accounts' file as it is.
+  ASSERT_TRUE(f.listsChanged.TestAndClear(ListType::kDdns));
+  update.Handle(updates[0]);
+  EXPECT_EQ(updates[0].record->GetStatus(), 2u);
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kDdns));
 }
 
 struct SourceCase {

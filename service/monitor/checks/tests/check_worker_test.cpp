@@ -198,7 +198,8 @@ TEST(CheckWorker, EventsFollowTheStoredStatus) {
 }
 
 // A check without a target stores "no result" whatever it held, is not probed, raises and logs
-// nothing, and its status still reaches the consoles.
+// nothing, and its status still reaches the consoles; its list is due for writing only when the
+// stored status changed.
 TEST(CheckWorker, MissingTargetStoresNoResult) {
   for (uint32_t stored : {kNew, kOk, kFailed}) {
     CheckFixture f;
@@ -213,7 +214,8 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
     EXPECT_EQ(check->GetStatus(), kNew);
     ASSERT_EQ(f.outlet.sent.size(), 1u);
     EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, wire::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
-    EXPECT_TRUE(f.listsChanged.Get(ListType::kSmtp));
+    // Only a status that changed makes the list file due for writing.
+    EXPECT_EQ(f.listsChanged.Get(ListType::kSmtp), stored != kNew);
   }
 }
 
