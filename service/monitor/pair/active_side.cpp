@@ -4,10 +4,9 @@
 // it to release (HA_FAILOVER_REQUEST) it drops that address or switches the interface off and
 // stops updating its accounts; when forced, it shuts its machine down. At the fail-back
 // (HA_FAILBACK_OK) it takes the role back. The link worker (ha_link_worker.cpp) hands every
-// message and a disconnect asked for in here, under the engine lock; while the link is down it
-// hands in what the production interface hears of ARP, and another machine announcing the
-// production address makes this node give the role up (RFC 5227's answer to an address
-// conflict: the standby took it over).
+// message and a disconnect asked for in here, under the engine lock; it also hands in what the
+// production interface hears of ARP, and another machine announcing the production address makes
+// this node give the role up (RFC 5227's answer to an address conflict: the standby took it over).
 #include "plugins/common/event_table.h"
 #include "plugins/common/net_interface/net_interface.h"
 #include "plugins/common/net_interface/physical_address.h"

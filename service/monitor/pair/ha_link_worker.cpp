@@ -100,12 +100,16 @@ void HaLinkWorker::ReadLink() {
     }
     if (attached_) pair_.HandlePeerMessage(HA_EVT_MESSAGE, message);
   }
-  if (link_.IsClosed()) LinkEnded(broken);
+  if (link_.IsClosed()) {
+    LinkEnded(broken);
+  } else {
+    UpdateClaimWatch();  // the standby's greeting gives the production address to listen for
+  }
 }
 
 // However the link ended by itself, the connect request and the production address stay: a
 // standby that stopped, crashed or went silent takes nothing down. The link is tried again by
-// itself, and meanwhile the production interface is listened to.
+// itself.
 void HaLinkWorker::LinkEnded(bool brokenMessage) {
   const wire::FramedSocket::Ending ending = brokenMessage ? wire::FramedSocket::Ending::kBrokenFrame
                                                           : link_.LastEnding();
@@ -126,7 +130,7 @@ void HaLinkWorker::LinkEnded(bool brokenMessage) {
 }
 
 void HaLinkWorker::UpdateClaimWatch() {
-  const uint32_t index = attached_ && link_.IsClosed() && ActiveRole() ? pair_.ClaimWatchInterface() : 0;
+  const uint32_t index = attached_ && ActiveRole() ? pair_.ClaimWatchInterface() : 0;
   if (claimWatch_ && claimWatch_->Index() == index) return;
   claimWatch_.reset();
   if (index == 0) return;

@@ -6,9 +6,9 @@
 //
 // A link that ends without a disconnect being asked for (the standby closed it, went silent or
 // sent a broken frame) keeps the connect request and the production address: the thread tries
-// the link again by itself (relink_schedule.h) and, until it is made, has the production
-// interface listened to for another machine announcing the production address (claim_watch.h).
-// The log says each change of the link's state once.
+// the link again by itself (relink_schedule.h). While the active holds the production address,
+// its interface is listened to for another machine announcing it (claim_watch.h). The log says
+// each change of the link's state once.
 
 #include <functional>
 #include <memory>
@@ -57,8 +57,8 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   void LinkEnded(bool brokenMessage);
   // When the link is to be tried again by itself; nothing when it is not.
   std::optional<RelinkSchedule::Clock::time_point> NextRelink() const;
-  // Listens on the production interface while the link is down and the active holds the
-  // production address there (looked at again whenever the link's state changes).
+  // Listens on the production interface while the active holds the production address there
+  // (looked at again whenever the link's state changes or the standby's messages were handled).
   void UpdateClaimWatch();
   void ToConsoles(uint16_t code, std::vector<uint8_t> data);
   void StartListen();

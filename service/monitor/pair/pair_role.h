@@ -25,8 +25,9 @@
 //
 // The active keeps its production address until the standby holds it: a link that ends by
 // itself (the standby stopped, crashed or went silent) changes nothing but that the link thread
-// tries it again by itself and, meanwhile, listens on the production interface; another machine
-// announcing the production address there makes the active give it up at once (OnArpHeard).
+// tries it again by itself. The production interface is listened to while the active holds the
+// address there; another machine announcing the address there makes the active give it up at
+// once (OnArpHeard), as RFC 5227 allows for an address conflict.
 //
 // The pair's state is on disk before it is acted on: the mode (Conf.dat), the taken-over flags
 // (Stdby.dat), the addresses the standby took over (Takeover.dat), the active's release action
@@ -47,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/netif/arp_watch.h"
 #include "protocol/wire/protocol_message.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/sync/record_queue.h"
@@ -57,8 +59,6 @@
 
 namespace velmora::netif {
 class Netif;
-class ArpWatch;
-struct HeardArp;
 }
 namespace velmora::net_interface {
 class NetInterface;
@@ -172,11 +172,12 @@ class PairRole {
   // stop), which drops the extra production address. A link that ends by itself is no event.
   void HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message);
   // The interface on which this active node holds the production address (0: none), to be
-  // listened to while the link is down.
+  // listened to.
   uint32_t ClaimWatchInterface();
-  // An ARP packet heard there: when another hardware address announces the production address,
-  // another machine holds it now (the standby took it over); this node gives the production
-  // role up at once, as at a fail-over, and goes offline.
+  // An ARP packet heard there. Another hardware address announcing the production address means
+  // another machine holds it now (the standby took it over): this node gives the production role
+  // up at once, as at a fail-over, and goes offline. Also while the link looks up: the standby
+  // may find the link dead, take over and announce it before this side finds the same.
   void OnArpHeard(const netif::HeardArp& arp);
 
   // --- the standby side (failover.cpp) ---

@@ -423,22 +423,28 @@ TEST(HaLinkTest, ALinkThatEndsByItselfKeepsTheAddressAndIsMadeAgainByItself) {
   }
 }
 
-// While the link is down, and only then, the active listens on its production interface: the
-// standby announcing the production address from its own hardware address (its take-over) makes
-// the active give the address up at once and go offline.
-TEST(HaLinkTest, WhileTheLinkIsDownAClaimOfTheProductionAddressMakesTheActiveGiveItUp) {
-  LinkedActive p;
-  ASSERT_TRUE(p.Link()) << p.active.f.LogText();
-  EXPECT_EQ(p.interfaces.Watching(2), 0u);
-  p.standby.Reset();  // the standby vanished
-  ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s)) << p.active.f.LogText();
+// The active listens on its production interface while it holds the address there. The standby
+// announcing the production address from its own hardware address (its take-over) makes the
+// active give the address up and go offline at once: once the link is down, and also while the
+// link still looks up on the active's side (the standby found it dead first).
+TEST(HaLinkTest, AClaimOfTheProductionAddressMakesTheActiveGiveItUp) {
   netif::HeardArp claim;
   claim.operation = netif::kArpRequest;
   claim.senderHardware = {2, 0, 0, 0, 0, 0x0b};
   claim.sender = claim.target = kProduction;
-  p.interfaces.HearArp(2, claim);
-  ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
-  EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
+  for (const bool linkDown : {true, false}) {
+    SCOPED_TRACE(linkDown ? "the link is down" : "the link looks up");
+    LinkedActive p;
+    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+    ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
+    if (linkDown) {
+      p.standby.Reset();  // the standby lost the link and took the address over
+      ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
+    }
+    p.interfaces.HearArp(2, claim);
+    ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
+    EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
+  }
 }
 
 // A standby that stays away: the active keeps trying by itself, and the log says why once, not at
