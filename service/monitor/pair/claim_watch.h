@@ -1,8 +1,8 @@
 #pragma once
-// The active's ear on its production interface while its link to the standby is down: a thread
-// of its own reads the ARP packets the interface hears and hands each to a handler (the pair's
-// rule on another machine claiming the production address). The thread does nothing else, so a
-// claim is acted on at once even while the link thread waits on a connect. It ends with the
+// The active's ear on its production interface while it holds the production address there: a
+// thread of its own reads the ARP packets the interface hears and hands each to a handler (the
+// pair's rule on another machine claiming the production address). The thread does nothing else,
+// so a claim is acted on at once even while the link thread waits on a connect. It ends with the
 // object.
 
 #include <cstdint>

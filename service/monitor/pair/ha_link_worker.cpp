@@ -136,9 +136,13 @@ void HaLinkWorker::UpdateClaimWatch() {
   if (index == 0) return;
   auto watch = pair_.Interfaces().WatchArp(index);
   if (!watch) {
-    pair_.Log("The production interface cannot be listened to for another machine claiming the production address");
+    if (!claimWatchRefused_) {
+      pair_.Log("The production interface cannot be listened to for another machine claiming the production address");
+    }
+    claimWatchRefused_ = true;
     return;
   }
+  claimWatchRefused_ = false;
   claimWatch_ = std::make_unique<ClaimWatch>(index, std::move(watch),
                                              [this](const netif::HeardArp& arp) { pair_.OnArpHeard(arp); });
 }

@@ -75,6 +75,7 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   // Why the last try to link failed, as logged; the same cause again is not logged again.
   std::string lastFailure_;
   std::unique_ptr<ClaimWatch> claimWatch_;
+  bool claimWatchRefused_ = false;  // logged once until a watch opens again
 };
 
 }  // namespace velmora::pair

@@ -37,6 +37,7 @@ void PairRole::LoadReleaseFile() {
     SetRelease({}, 0);
     return;
   }
+  release_ = *state;  // what the file holds: written again only when it changes below
   uint32_t context = 0;
   if (state->action == ha::FAILOVER_ADD_IP || state->action == ha::FAILOVER_QUERY_IP) {
     // Only the interface Activ.dat names may be released.

@@ -7,11 +7,11 @@
 // Connections wait in the pool of TcpServerBase until they have proven the key (no frame larger
 // than the proof is read, the proof deadline applies, a full pool drops a waiting connection for
 // a newcomer, but never one whose challenge came for one that has sent nothing); only then do
-// they get a session and a thread. At most kMaxStandbySessions
-// sessions run at a time. Messages (heartbeats included) go only to sessions that a hello has
-// named. When a session ends, the engine hears of it only when the session is still the current
-// one for its server (see current_sessions.h). Stopping ends every session without telling the
-// engine that its server disconnected.
+// they get a session and a thread. At most kMaxStandbySessions sessions run at a time. Messages
+// (heartbeats included) go only to sessions that a hello has named. When a session ends, the
+// engine hears of it only when the session is still the current one for its server (see
+// current_sessions.h). Stopping ends every session without telling the engine that its server
+// disconnected.
 
 #include <atomic>
 #include <condition_variable>

@@ -46,14 +46,7 @@ struct FailoverFixture : PairFixture {
                                   return shutdownWorks;
                                 },
                                 [this] { return nowMs; }}) {
-    netif::Interface nic;
-    nic.index = 2;
-    nic.name = "eth0";
-    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0b};
-    nic.type = netif::iftype::kEthernet;
-    nic.operStatus = netif::OperStatus::Operational;
-    nic.adminUp = true;
-    interfaces.AddInterface(nic);
+    interfaces.AddInterface(Eth0({2, 0, 0, 0, 0, 0x0b}));
     netif::Interface lo;
     lo.index = 1;
     lo.name = "lo";

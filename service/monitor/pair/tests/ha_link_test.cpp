@@ -354,15 +354,7 @@ struct LinkedActive {
   ScriptedStandby standby;
   Side active{kKey, PairContext{&interfaces}};
 
-  LinkedActive() {
-    netif::Interface nic;
-    nic.index = 2;
-    nic.name = "eth0";
-    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0a};
-    nic.type = netif::iftype::kEthernet;
-    nic.operStatus = netif::OperStatus::Operational;
-    interfaces.AddInterface(nic);
-  }
+  LinkedActive() { interfaces.AddInterface(Eth0({2, 0, 0, 0, 0, 0x0a})); }
   bool Link() {
     if (!standby.Listen()) return false;
     active.Connect(standby.Port(), "02000000000A");

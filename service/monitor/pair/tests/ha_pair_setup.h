@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -204,18 +205,18 @@ class BothHoldWatch {
  public:
   BothHoldWatch(testing::NetworkNamespace& a, testing::NetworkNamespace& s)
       : thread_([this, &a, &s] {
-          std::optional<std::chrono::steady_clock::time_point> since;
+          bool held = false;
+          auto since = std::chrono::steady_clock::now();
           while (!stop_) {
             const bool both = HoldsProduction(a, "vA") && HoldsProduction(s, "vS");
             const auto now = std::chrono::steady_clock::now();
-            if (!both) {
-              since.reset();
-            } else if (!since) {
-              since = now;
-            } else {
+            if (both && held) {
               std::lock_guard<std::mutex> lock(mutex_);
-              longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - *since));
+              longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - since));
+            } else if (both) {
+              since = now;
             }
+            held = both;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
         }) {}
@@ -235,6 +236,72 @@ class BothHoldWatch {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::chrono::milliseconds longest_{0};
+  std::thread thread_;
+};
+
+// Idle connections to the standby port from `addresses` source addresses (10.79.x.y, on the
+// loopback interface of the namespace they come from, routed by the standby through 10.77.0.1),
+// `sockets` in all, each connected again as soon as the standby drops it.
+class IdleCrowd {
+ public:
+  IdleCrowd(testing::NetworkNamespace& from, testing::NetworkNamespace& standby, int sockets, int addresses) : sockets_(sockets) {
+    const std::string batch =
+        (std::filesystem::temp_directory_path() / ("velmora-crowd-" + std::to_string(::getpid()) + ".ip")).string();
+    std::string lines;
+    for (int i = 0; i < addresses; ++i) {
+      const std::string address = "10.79." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+      lines += "address add " + address + "/32 dev lo\n";
+      sources_.push_back(testing::Ipv4(address.c_str()));
+    }
+    ok_ = persist::WriteFileAtomic(batch, lines) && from.Ip({"-batch", batch}) &&
+          standby.Ip({"route", "add", "10.79.0.0/16", "via", "10.77.0.1"});
+    ::unlink(batch.c_str());
+    if (ok_) thread_ = std::thread([this, &from] { from.Run([this] { Run(); }); });
+  }
+  ~IdleCrowd() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ok() const { return ok_; }
+  size_t Connects() const { return connects_.load(); }
+
+ private:
+  int Open(uint32_t source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = source;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kStandbyPort);
+    to.sin_addr.s_addr = testing::Ipv4(kStandbyOnProduction);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ++connects_;
+    return fd;
+  }
+  void Run() {
+    std::vector<pollfd> fds;
+    for (int i = 0; i < sockets_; ++i) fds.push_back({Open(sources_[i % sources_.size()]), POLLIN | POLLRDHUP, 0});
+    while (!stop_) {
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        char byte;
+        if (!(fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP)) && ::recv(fds[i].fd, &byte, 1, MSG_DONTWAIT) != 0) continue;
+        ::close(fds[i].fd);  // dropped by the standby: back at once
+        fds[i].fd = Open(sources_[i % sources_.size()]);
+      }
+    }
+    for (const auto& p : fds) ::close(p.fd);
+  }
+
+  const int sockets_;
+  std::vector<uint32_t> sources_;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> connects_{0};
   std::thread thread_;
 };
 
