@@ -93,7 +93,9 @@ struct FreshPair {
   std::unique_ptr<testing::TempMachineRoot> rootA;
   std::unique_ptr<testing::VelmoraUnderTest> active;
 
-  explicit FreshPair(bool linkNetwork = false) : net(linkNetwork) {}
+  explicit FreshPair(PairNetwork::Link link = PairNetwork::Link::kOverProduction,
+                     PairNetwork::ClientArp arp = PairNetwork::ClientArp::kUsual)
+      : net(link, arp) {}
 
   bool StartStandby() {
     if (!Configure(ha::HA_MODE_STANDBY, kKey, Bytes(StandbyRecord(ha::FAILOVER_ADD_IP)), "Stdby.dat")) return false;
@@ -140,7 +142,8 @@ enum class Failure { kDiesClientNew, kDiesClientTalking, kGoesSilent };
 
 void RunFailover(benchmark::State& state, Failure failure) {
   for (auto _ : state) {
-    FreshPair pair;
+    // The client resolves the moved address again at once instead of after the usual second.
+    FreshPair pair(PairNetwork::Link::kOverProduction, PairNetwork::ClientArp::kFastRetry);
     if (!pair.Up()) {
       state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;
@@ -210,7 +213,7 @@ void RunStandbyAway(benchmark::State& state, Away away) {
 // The link between the machines is cut; the time is the longest the address was on both.
 void RunLinkCut(benchmark::State& state) {
   for (auto _ : state) {
-    FreshPair pair(true);
+    FreshPair pair(PairNetwork::Link::kOwnNetwork);
     if (!pair.Up(kStandbyOnLinkNetwork)) {
       state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;

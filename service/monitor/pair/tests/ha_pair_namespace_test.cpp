@@ -70,7 +70,7 @@ size_t Count(const std::string& text, const std::string& what) {
 
 class HaPair : public ::testing::Test {
  protected:
-  explicit HaPair(bool linkNetwork = false) : net_(linkNetwork) {}
+  explicit HaPair(pair::PairNetwork::Link link = pair::PairNetwork::Link::kOverProduction) : net_(link) {}
 
   void SetUp() override {
     if (!net_.a.ok()) GTEST_SKIP() << net_.a.error();
@@ -702,7 +702,7 @@ TEST_F(HaPair, AStandbyKilledAfterATakeoverStartsHoldingItAndTheOldActiveGoesOff
 // The pair linked over a network of its own beside the production network.
 class HaPairOverALinkNetwork : public HaPair {
  protected:
-  HaPairOverALinkNetwork() : HaPair(true) {}
+  HaPairOverALinkNetwork() : HaPair(pair::PairNetwork::Link::kOwnNetwork) {}
 };
 
 // The link between the machines is cut while both stay on the production network: the standby

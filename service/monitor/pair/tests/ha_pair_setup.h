@@ -48,11 +48,17 @@ inline constexpr const char* kStandbyOnLinkNetwork = "10.78.0.2";
 // joins the two machines directly (lA 10.78.0.1, lS 10.78.0.2), so that the link can be cut while
 // the production network stays.
 struct PairNetwork {
+  enum class Link { kOverProduction, kOwnNetwork };
+  // How soon the client asks again for an address nobody answered for: after the kernel's usual
+  // second, or at once (for timing how soon a moved address is answered again).
+  enum class ClientArp { kUsual, kFastRetry };
+
   testing::NetworkNamespace a, s, c;
   bool ok = false;
   std::string error;
 
-  explicit PairNetwork(bool linkNetwork = false) {
+  explicit PairNetwork(Link link = Link::kOverProduction, ClientArp arp = ClientArp::kUsual) {
+    const bool linkNetwork = link == Link::kOwnNetwork;
     if (!a.ok() || !s.ok() || !c.ok()) {
       error = a.error();
       return;
@@ -70,16 +76,18 @@ struct PairNetwork {
            a.Ip({"link", "set", "lS", "netns", s.name()}) && a.AddAddress("lA", "10.78.0.1/24") &&
            a.SetLinkUp("lA", true) && s.AddAddress("lS", "10.78.0.2/24") && s.SetLinkUp("lS", true);
     }
-    // The client resolves the moved address again at once instead of after the usual second.
-    ok = ok && c.RunProgram({"/usr/sbin/sysctl", "-q", "-w", "net.ipv4.neigh.br0.retrans_time_ms=10"}).exitCode == 0;
+    if (ok && arp == ClientArp::kFastRetry) {
+      ok = c.RunProgram({"/usr/sbin/sysctl", "-q", "-w", "net.ipv4.neigh.br0.retrans_time_ms=10"}).exitCode == 0;
+    }
     ok = ok && a.WaitForOperState("vA", true) && s.WaitForOperState("vS", true) && c.WaitForOperState("br0", true);
     if (!ok) error = a.error() + s.error() + c.error();
   }
 };
 
 // A client in `ns` that connects to the production address every 10 ms, on a port nobody listens
-// on: whoever holds the address answers (refuses) within 50 ms, or nobody does. It keeps the
-// longest time without an answer, from its first answer on.
+// on: whoever holds the address answers (refuses) within 50 ms, or nobody does. An outage runs
+// from a try that is not answered to the next one that is; the client keeps the longest. (A
+// client thread that the machine did not run for a while tried nothing, and missed nothing.)
 class ProductionClient {
  public:
   static constexpr uint16_t kClosedPort = 9;
@@ -93,11 +101,11 @@ class ProductionClient {
   ProductionClient& operator=(const ProductionClient&) = delete;
 
   size_t Answers() const { return answers_.load(); }
-  // The longest time between two answers (or since the last one, while none comes).
+  // The longest outage so far, one still under way included.
   std::chrono::milliseconds LongestOutage() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!lastAnswer_) return {};
-    return std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lastAnswer_));
+    if (!outageSince_) return longest_;
+    return std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *outageSince_));
   }
 
  private:
@@ -126,24 +134,25 @@ class ProductionClient {
 
   void Run() {
     while (!stop_) {
-      const auto started = Clock::now();
-      if (Answered()) {
+      const auto tried = Clock::now();
+      const bool answered = Answered();
+      {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto now = Clock::now();
-        if (lastAnswer_) {
-          longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastAnswer_));
+        if (!answered && !outageSince_) outageSince_ = tried;
+        if (answered && outageSince_) {
+          longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(tried - *outageSince_));
+          outageSince_.reset();
         }
-        lastAnswer_ = now;
-        ++answers_;
       }
-      std::this_thread::sleep_until(started + std::chrono::milliseconds(10));
+      if (answered) ++answers_;
+      std::this_thread::sleep_until(tried + std::chrono::milliseconds(10));
     }
   }
 
   std::atomic<bool> stop_{false};
   std::atomic<size_t> answers_{0};
   std::mutex mutex_;
-  std::optional<Clock::time_point> lastAnswer_;
+  std::optional<Clock::time_point> outageSince_;
   std::chrono::milliseconds longest_{0};
   std::thread thread_;
 };
