@@ -20,4 +20,17 @@ bool MaskToPrefix(uint32_t mask, uint8_t& prefixLength) {
   return true;
 }
 
+std::string AddressText(uint32_t address) {
+  in_addr a{};
+  a.s_addr = address;
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+std::string AddressText(uint32_t address, uint32_t mask) {
+  uint8_t prefixLength = 0;
+  return AddressText(address) + "/" + (MaskToPrefix(mask, prefixLength) ? std::to_string(prefixLength) : AddressText(mask));
+}
+
 }  // namespace velmora::netif

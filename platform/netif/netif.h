@@ -1,7 +1,7 @@
 #pragma once
 // The machine's network interfaces and their IPv4 addresses: reading the interface and address
 // tables, adding and deleting an address, switching an interface up and down, announcing an
-// address that moved here.
+// address that moved here, and watching what an interface hears of ARP.
 //
 // `Netif` is the small interface the rest of the system uses; `SystemNetif()` is the real one
 // over rtnetlink, and `FakeNetif` (fake_netif.h) stands in for it where logic is tested without
@@ -9,8 +9,11 @@
 // of the call (each call opens a socket of its own), and never throws.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/netif/arp_watch.h"
 
 namespace velmora::netif {
 
@@ -60,6 +63,15 @@ struct Address {
   uint32_t Mask() const;
 };
 
+// What a change asked of the system came to: done, or the system's error number, whose text says
+// why (the kernel's netlink error for an address or link change).
+struct ChangeResult {
+  int error = 0;  // 0 when done; otherwise an errno value
+  explicit operator bool() const { return error == 0; }
+  // The system's text for the error, such as "File exists"; empty when done.
+  std::string Text() const;
+};
+
 class Netif {
  public:
   virtual ~Netif() = default;
@@ -71,14 +83,17 @@ class Netif {
   // Every IPv4 address of every interface, in the kernel's order.
   virtual bool ListAddresses(std::vector<Address>& out) = 0;
   // Adds an address with its prefix length; fails when the interface already holds it.
-  virtual bool AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
+  virtual ChangeResult AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
   // Deletes that address with that prefix length from the interface.
-  virtual bool DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
+  virtual ChangeResult DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
   // Switches the administrative state.
-  virtual bool SetAdminUp(uint32_t index, bool up) = 0;
+  virtual ChangeResult SetAdminUp(uint32_t index, bool up) = 0;
   // Tells the interface's network that the address is now here (gratuitous ARP); false for an
   // interface without an Ethernet hardware address or when the announcements cannot be sent.
   virtual bool AnnounceAddress(uint32_t index, uint32_t address) = 0;
+  // Starts watching the ARP packets that reach the interface with that index from other machines;
+  // null when the watch cannot be opened.
+  virtual std::unique_ptr<ArpWatch> WatchArp(uint32_t index) = 0;
 };
 
 // The machine's own interfaces, over rtnetlink. Safe to use from any thread.

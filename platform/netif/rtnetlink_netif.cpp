@@ -59,15 +59,15 @@ class RtnetlinkNetif final : public Netif {
     return true;
   }
 
-  bool AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
+  ChangeResult AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
     return Change(rtnl::AddressAddRequest(index, address, prefixLength), index, prefixLength);
   }
 
-  bool DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
+  ChangeResult DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
     return Change(rtnl::AddressDeleteRequest(index, address, prefixLength), index, prefixLength);
   }
 
-  bool SetAdminUp(uint32_t index, bool up) override {
+  ChangeResult SetAdminUp(uint32_t index, bool up) override {
     return Change(rtnl::LinkAdminRequest(index, up), index, 0);
   }
 
@@ -81,11 +81,15 @@ class RtnetlinkNetif final : public Netif {
     return SendGratuitousArp(index, hardware, address);
   }
 
+  std::unique_ptr<ArpWatch> WatchArp(uint32_t index) override { return OpenArpWatch(index); }
+
  private:
-  static bool Change(std::vector<uint8_t> request, uint32_t index, uint8_t prefixLength) {
-    if (index == 0 || index > 0x7FFFFFFF || prefixLength > 32) return false;
+  // The kernel's answer to the change, as its error number.
+  static ChangeResult Change(std::vector<uint8_t> request, uint32_t index, uint8_t prefixLength) {
+    if (index == 0 || index > 0x7FFFFFFF) return {ENODEV};
+    if (prefixLength > 32) return {EINVAL};
     std::vector<NetlinkReply> replies;
-    return NetlinkTransact(std::move(request), replies) == 0;
+    return {-NetlinkTransact(std::move(request), replies)};
   }
 };
 

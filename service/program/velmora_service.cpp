@@ -161,6 +161,7 @@ void VelmoraService::DispatchTimer(size_t index) {
     case TIMER_HEARTBEAT: pair_.OnHeartbeatTimer(); break;
     case TIMER_PENDING_FAILOVER:
       if (standbyServer_.IsRunning()) pair_.OnPendingFailoverTimer();
+      pair_.OnAnnouncementTimer();
       break;
     default: break;
   }

@@ -31,8 +31,8 @@ enum TimerIndex : size_t {
 };
 
 // Periods of the seven timers in milliseconds.
-inline constexpr std::array<uint32_t, kTimerCount> kTimerPeriodsMs = {30000, 120000, 60000, 43200000,
-                                                                      60000, 30000, 1000};
+inline constexpr std::array<uint32_t, kTimerCount> kTimerPeriodsMs = {
+    30000, 120000, 60000, 43200000, 60000, static_cast<uint32_t>(pair::kHeartbeatPeriod.count()), 1000};
 
 class VelmoraService {
  public:

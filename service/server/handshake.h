@@ -30,6 +30,9 @@ class Handshake {
   virtual ~Handshake() = default;
   // One message that arrived; answers to send at once go into `replies`.
   virtual Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) = 0;
+  // Whether the connection has sent a well-formed start of the handshake; a full waiting pool
+  // never drops such a connection for a newcomer that has not (see waiting_pool.h).
+  virtual bool Begun() const { return false; }
 };
 
 }  // namespace velmora::server

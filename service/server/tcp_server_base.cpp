@@ -305,14 +305,14 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
     std::vector<Waiting*> candidates;
     for (const auto& w : waiting_) {
       if (w->done) continue;
-      members.push_back(PoolMember{w->address, w->order, w.get() != &newcomer});
+      members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer});
       candidates.push_back(w.get());
     }
     std::vector<std::string> checking;
     ForEachSession([&checking](const ServerSession& s) {
       if (s.InHandshake()) checking.push_back(s.Peer());
     });
-    for (const auto& address : checking) members.push_back(PoolMember{address, 0, false});
+    for (const auto& address : checking) members.push_back(PoolMember{address, 0, false, true, false});
     const auto victim = PickPoolVictim(members);
     if (!victim) return;
     Drop(*candidates[*victim], "the waiting pool was full");

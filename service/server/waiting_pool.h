@@ -1,9 +1,13 @@
 #pragma once
 // Which connection a full waiting pool drops to make room for a newcomer: never a session that
-// has logged in or proven its key (those are not in the pool), never the newcomer, and never one
-// whose login is being checked. Of the others it drops one from the address that holds the most
+// has logged in or proven its key (those are not in the pool), and never one whose login is being
+// checked. A connection that has begun its handshake (sent a well-formed start of it) is never
+// dropped for a newcomer that has not: of the others that have not begun, one goes; when there are
+// none, a newcomer that has not begun goes itself, and one that has begun takes the place of
+// another that has. Among the candidates it drops one from the address that holds the most
 // places (the newcomer and the checks counted), the oldest of those; so a crowd from a few
-// addresses drops its own connections first, and a crowd from many drops the oldest waiter.
+// addresses drops its own connections first, a crowd from many drops the oldest waiter, and a
+// crowd that sends nothing never drops a peer that is proving itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +20,9 @@ namespace velmora::server {
 struct PoolMember {
   std::string_view address;
   uint64_t order = 0;     // the accept's number: lower is older
-  bool droppable = true;  // false for the newcomer and for a login being checked
+  bool droppable = true;  // false for a login being checked
+  bool begun = false;     // it has sent a well-formed start of its handshake
+  bool newcomer = false;  // the connection the room is made for
 };
 
 // The index of the member to drop; nullopt when none may be dropped.

@@ -1,5 +1,7 @@
-// The bytes of a gratuitous ARP request and reply.
+// The bytes of a gratuitous ARP request and reply, and what a watch makes of ARP bytes.
 #include "platform/netif/gratuitous_arp.h"
+
+#include "platform/netif/arp_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,24 @@ TEST(GratuitousArp, RequestAndReplyNameTheAddressAsSenderAndTarget) {
   std::copy(mac.begin(), mac.end(), reply.begin() + 18);  // a reply repeats the sender's hardware address
   EXPECT_EQ(GratuitousArp(kArpReply, mac, address), reply);
   EXPECT_EQ(reply.size(), kArpPacketSize);
+}
+
+TEST(ArpWatch, ParsesWhatAnnouncesAnAddressAndNothingElse) {
+  const HardwareAddress mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
+  const uint32_t address = velmora::testing::Ipv4("10.77.0.100");
+  const auto reply = ParseArp(GratuitousArp(kArpReply, mac, address));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->operation, kArpReply);
+  EXPECT_EQ(reply->senderHardware, mac);
+  EXPECT_EQ(reply->targetHardware, mac);
+  EXPECT_TRUE(reply->Announces(address));
+  EXPECT_FALSE(reply->Announces(velmora::testing::Ipv4("10.77.0.101")));
+
+  auto packet = GratuitousArp(kArpRequest, mac, address);
+  EXPECT_TRUE(ParseArp(packet));
+  EXPECT_FALSE(ParseArp(std::span(packet).first(kArpPacketSize - 1))) << "cut short";
+  packet[3] = 0xDD;  // IPv6
+  EXPECT_FALSE(ParseArp(packet));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The rtnetlink layer against the kernel, inside network namespaces made by the test.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 
@@ -95,9 +96,9 @@ TEST_F(NetifInNamespace, OperationalOnlyWhileThePeerIsUp) {
 
 TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
   const uint32_t address = Ipv4("192.0.2.77");
-  bool added = false;
+  ChangeResult added{-1};
   ns.Run([&] { added = SystemNetif().AddAddress(indexA, address, 24); });
-  ASSERT_TRUE(added);
+  ASSERT_TRUE(added) << added.Text();
   auto rows = AddressesOf(indexA);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].address, address);
@@ -106,24 +107,28 @@ TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
   const auto shown = ns.RunProgram({velmora::testing::IpProgram(), "-4", "-o", "address", "show", "dev", "va"});
   EXPECT_NE(shown.out.find("inet 192.0.2.77/24 brd 192.0.2.255"), std::string::npos) << shown.out;
 
-  bool again = true;
+  // The kernel's answer says why a change was refused.
+  ChangeResult again;
   ns.Run([&] { again = SystemNetif().AddAddress(indexA, address, 24); });
   EXPECT_FALSE(again) << "an address already there is not added (or replaced) again";
+  EXPECT_EQ(again.Text(), "File exists");
 
-  bool deleted = false;
+  ChangeResult deleted{-1};
   ns.Run([&] { deleted = SystemNetif().DeleteAddress(indexA, address, 24); });
-  ASSERT_TRUE(deleted);
+  ASSERT_TRUE(deleted) << deleted.Text();
   EXPECT_TRUE(AddressesOf(indexA).empty());
 
-  bool deletedTwice = true;
+  ChangeResult deletedTwice;
   ns.Run([&] { deletedTwice = SystemNetif().DeleteAddress(indexA, address, 24); });
   EXPECT_FALSE(deletedTwice);
+  EXPECT_EQ(deletedTwice.Text(), "Cannot assign requested address");
 }
 
 TEST_F(NetifInNamespace, ChangesOfUnknownInterfacesFail) {
-  bool result = true;
+  ChangeResult result;
   ns.Run([&] { result = SystemNetif().AddAddress(9999, Ipv4("192.0.2.1"), 24); });
   EXPECT_FALSE(result);
+  EXPECT_EQ(result.Text(), "No such device");
   ns.Run([&] { result = SystemNetif().SetAdminUp(9999, true); });
   EXPECT_FALSE(result);
   ns.Run([&] { result = SystemNetif().SetAdminUp(0, true); });
@@ -131,7 +136,7 @@ TEST_F(NetifInNamespace, ChangesOfUnknownInterfacesFail) {
 }
 
 TEST_F(NetifInNamespace, SwitchesAnInterfaceDownAndUp) {
-  bool done = false;
+  ChangeResult done{-1};
   ns.Run([&] { done = SystemNetif().SetAdminUp(indexB, true); });
   ASSERT_TRUE(done);
   EXPECT_TRUE(Row(indexB).adminUp);
@@ -178,4 +183,30 @@ TEST_F(NetifInNamespace, AnnouncesAnAddressToTheLink) {
   EXPECT_FALSE(loopback);
 }
 }  // namespace
+// The watch hears what the other end of the link says, and not what this machine sends itself.
+TEST_F(NetifInNamespace, TheArpWatchHearsTheLinkButNotItsOwnAnnouncements) {
+  ASSERT_TRUE(ns.SetLinkUp("va", true) && ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.WaitForOperState("va", true)) << ns.error();
+  std::unique_ptr<ArpWatch> watch;
+  ns.Run([&] { watch = SystemNetif().WatchArp(indexA); });
+  ASSERT_TRUE(watch);
+  const uint32_t address = Ipv4("10.9.0.100");
+  bool sent = false;
+  ns.Run([&] { sent = SystemNetif().AnnounceAddress(indexA, address) && SystemNetif().AnnounceAddress(indexB, address); });
+  ASSERT_TRUE(sent);
+  const HardwareAddress vb = {0x02, 0, 0, 0, 0x0b, 0x01};
+  std::vector<HeardArp> heard;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (heard.size() < 2 * kGratuitousArpRounds && std::chrono::steady_clock::now() < end) {
+    pollfd p{watch->Handle(), POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    for (const auto& arp : watch->Take()) heard.push_back(arp);
+  }
+  ASSERT_EQ(heard.size(), static_cast<size_t>(2 * kGratuitousArpRounds));
+  for (const auto& arp : heard) {
+    EXPECT_EQ(arp.senderHardware, vb);
+    EXPECT_TRUE(arp.Announces(address));
+  }
+}
+
 }  // namespace velmora::netif

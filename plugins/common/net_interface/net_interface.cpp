@@ -34,6 +34,9 @@ bool IsLoopbackOrPointToPoint(const netif::Interface& row) {
          row.type == netif::iftype::kPpp || row.type == netif::iftype::kSlip;
 }
 
+const char* const kTableUnreadable = "the interface table could not be read";
+const char* const kNotBound = "no interface is chosen";
+
 }  // namespace
 
 NetInterface::NetInterface() : system_(&netif::SystemNetif()) {}
@@ -48,16 +51,29 @@ NetInterface NetInterface::FromContext(uint32_t context, netif::Netif& system) {
   return object;
 }
 
+bool NetInterface::Fail(std::string why) {
+  failure_ = std::move(why);
+  return false;
+}
+
+std::string NetInterface::NameOf(uint32_t index) {
+  netif::Interface row;
+  return system_->GetInterface(index, row) ? row.name : "interface " + std::to_string(index);
+}
+
 bool NetInterface::SelectByMac(std::string_view macText, bool operationalOnly) {
   index_ = 0;
   std::vector<uint8_t> wanted;
-  if (!DecodeMacText(macText, wanted)) return false;
+  const std::string quoted = "\"" + std::string(macText) + "\"";
+  if (!DecodeMacText(macText, wanted)) return Fail("the physical address " + quoted + " is not hexadecimal");
   std::vector<netif::Interface> rows;
-  if (!system_->ListInterfaces(rows)) return false;
+  if (!system_->ListInterfaces(rows)) return Fail(kTableUnreadable);
   const auto match = std::find_if(rows.begin(), rows.end(),
                                   [&](const netif::Interface& row) { return PhysicalAddressOf(row) == wanted; });
-  if (match == rows.end()) return false;
-  if (operationalOnly && !netif::IsOperational(match->operStatus)) return false;
+  if (match == rows.end()) return Fail("no interface has the physical address " + quoted);
+  if (operationalOnly && !netif::IsOperational(match->operStatus)) {
+    return Fail(match->name + " (" + quoted + ") cannot pass traffic");
+  }
   index_ = match->index;
   return true;
 }
@@ -68,9 +84,9 @@ bool NetInterface::GetFirstAddress(uint32_t& address, uint32_t& mask) {
 
 bool NetInterface::GetAddressByFilter(const std::array<uint8_t, 4>& value, const std::array<uint8_t, 4>& filterMask,
                                       uint32_t& address, uint32_t& mask) {
-  if (index_ == 0) return false;
+  if (index_ == 0) return Fail(kNotBound);
   std::vector<netif::Address> rows;
-  if (!SortedAddressesOf(*system_, index_, rows)) return false;
+  if (!SortedAddressesOf(*system_, index_, rows)) return Fail(kTableUnreadable);
   for (const auto& row : rows) {
     std::array<uint8_t, 4> octets;
     std::memcpy(octets.data(), &row.address, 4);  // network order: the first octet first
@@ -82,7 +98,7 @@ bool NetInterface::GetAddressByFilter(const std::array<uint8_t, 4>& value, const
       return true;
     }
   }
-  return false;
+  return Fail(NameOf(index_) + " has no IPv4 address that fits");
 }
 
 bool NetInterface::HasAddress(uint32_t address, uint32_t mask) {
@@ -95,10 +111,16 @@ bool NetInterface::HasAddress(uint32_t address, uint32_t mask) {
 
 bool NetInterface::AddAddress(uint32_t address, uint32_t mask) {
   uint8_t prefixLength = 0;
-  if (index_ == 0 || address == 0 || mask == 0 || !netif::MaskToPrefix(mask, prefixLength)) return false;
+  if (index_ == 0) return Fail(kNotBound);
+  if (address == 0 || mask == 0 || !netif::MaskToPrefix(mask, prefixLength)) {
+    return Fail(netif::AddressText(address, mask) + " is no address with a contiguous mask");
+  }
   netif::Interface row;
-  if (!system_->GetInterface(index_, row) || IsLoopbackOrPointToPoint(row)) return false;
-  if (!system_->AddAddress(index_, address, prefixLength)) return false;
+  if (!system_->GetInterface(index_, row)) return Fail("interface " + std::to_string(index_) + " is gone");
+  if (IsLoopbackOrPointToPoint(row)) return Fail(row.name + " takes no production address (loopback or point-to-point)");
+  if (const auto done = system_->AddAddress(index_, address, prefixLength); !done) {
+    return Fail(row.name + " refused " + netif::AddressText(address, mask) + ": " + done.Text());
+  }
   context_ = AddressContexts::Instance().Register({index_, address, prefixLength});
   return true;
 }
@@ -109,11 +131,13 @@ bool NetInterface::AnnounceAddress(uint32_t address) {
 
 bool NetInterface::AdoptAddress(uint32_t index, uint32_t address, uint32_t mask) {
   uint8_t prefixLength = 0;
-  if (index == 0 || address == 0 || !netif::MaskToPrefix(mask, prefixLength)) return false;
+  if (index == 0 || address == 0 || !netif::MaskToPrefix(mask, prefixLength)) {
+    return Fail(netif::AddressText(address, mask) + " is no address with a contiguous mask");
+  }
   index_ = index;
   if (!HasAddress(address, mask)) {
     index_ = 0;
-    return false;
+    return Fail(NameOf(index) + " does not hold " + netif::AddressText(address, mask));
   }
   context_ = AddressContexts::Instance().Register({index_, address, prefixLength});
   return true;
@@ -127,28 +151,40 @@ bool NetInterface::ContextNames(uint32_t address, uint32_t mask) const {
 
 bool NetInterface::DeleteAddress(uint32_t context) {
   AddedAddress added;
-  if (context == 0 || !AddressContexts::Instance().Find(context, added)) return false;
-  if (!system_->DeleteAddress(added.index, added.address, added.prefixLength)) return false;
+  if (context == 0 || !AddressContexts::Instance().Find(context, added)) {
+    return Fail("no address this service added is known by that context");
+  }
+  if (const auto done = system_->DeleteAddress(added.index, added.address, added.prefixLength); !done) {
+    return Fail(NameOf(added.index) + " refused to delete " +
+                netif::AddressText(added.address, netif::PrefixToMask(added.prefixLength)) + ": " + done.Text());
+  }
   AddressContexts::Instance().Forget(context);
   return true;
 }
 
 bool NetInterface::DeleteAddedAddress() {
-  if (context_ == 0 || !DeleteAddress(context_)) return false;
+  if (context_ == 0) return Fail("this service added no address here");
+  if (!DeleteAddress(context_)) return false;
   context_ = 0;
   return true;
 }
 
 bool NetInterface::SetInterfaceUp(uint32_t index, bool up) {
   netif::Interface row;
-  if (!system_->GetInterface(index, row)) return false;
-  if (!up && IsLoopbackOrPointToPoint(row)) return false;
-  return system_->SetAdminUp(index, up);
+  if (!system_->GetInterface(index, row)) return Fail("no interface has the index " + std::to_string(index));
+  if (!up && IsLoopbackOrPointToPoint(row)) return Fail(row.name + " is never switched off (loopback or point-to-point)");
+  if (const auto done = system_->SetAdminUp(index, up); !done) {
+    return Fail(row.name + " refused to switch " + (up ? "on" : "off") + ": " + done.Text());
+  }
+  return true;
 }
 
 int32_t NetInterface::CountInterfaces() {
   std::vector<netif::Interface> rows;
-  if (!system_->ListInterfaces(rows)) return 0;
+  if (!system_->ListInterfaces(rows)) {
+    Fail(kTableUnreadable);
+    return 0;
+  }
   return static_cast<int32_t>(rows.size()) - 1;
 }
 

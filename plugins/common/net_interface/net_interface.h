@@ -5,7 +5,8 @@
 // address source.
 //
 // A value object: one per use, never shared between threads. Every operation reports failure by
-// its result and never throws. Addresses and masks are in network byte order.
+// its result and never throws; Failure() then says why, with the system's own error text where
+// the system refused. Addresses and masks are in network byte order.
 
 #include <array>
 #include <cstdint>
@@ -79,10 +80,18 @@ class NetInterface {
   // text is empty.
   bool ListInterfaces(std::string& text);
 
+  // Why the last operation that failed did, such as "eth0 refused 10.0.0.5/24: File exists".
+  const std::string& Failure() const { return failure_; }
+
  private:
+  bool Fail(std::string why);
+  // The interface's name for the texts of failures ("interface 7" when it cannot be read).
+  std::string NameOf(uint32_t index);
+
   netif::Netif* system_;
   uint32_t index_ = 0;
   uint32_t context_ = 0;
+  std::string failure_;
 };
 
 }  // namespace velmora::net_interface

@@ -4,9 +4,13 @@
 // it to release (HA_FAILOVER_REQUEST) it drops that address or switches the interface off and
 // stops updating its accounts; when forced, it shuts its machine down. At the fail-back
 // (HA_FAILBACK_OK) it takes the role back. The link worker (ha_link_worker.cpp) hands every
-// message and the link's end in here, under the engine lock.
+// message and a disconnect asked for in here, under the engine lock; it also hands in what the
+// production interface hears of ARP, and another machine announcing the production address makes
+// this node give the role up (RFC 5227's answer to an address conflict: the standby took it over).
 #include "plugins/common/event_table.h"
 #include "plugins/common/net_interface/net_interface.h"
+#include "plugins/common/net_interface/physical_address.h"
+#include "platform/netif/ipv4_mask.h"
 #include "protocol/records/record_ids.h"
 #include "service/monitor/pair/pair_role.h"
 #include "service/monitor/pair/standby_link_data.h"
@@ -15,127 +19,159 @@ namespace velmora::pair {
 
 using namespace plugins;
 
-namespace {
-
-// Gives the production role up as the release action says; false when there is none in force
-// or the step failed.
-bool ReleaseAddress(ActiveData& active, netif::Netif& interfaces) {
-  switch (active.ReleaseAction()) {
+bool PairRole::ReleaseProductionRole(std::string& why) {
+  engine::ScopedLock lock(engine_.Lock());
+  switch (active_.ReleaseAction()) {
     case ha::FAILOVER_DNS: return true;
     case ha::FAILOVER_ADD_IP: {
-      net_interface::NetInterface nic = net_interface::NetInterface::FromContext(active.TakeoverContext(), interfaces);
-      if (!nic.DeleteAddedAddress()) return false;
-      active.SetTakeoverContext(0);
+      auto nic = net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
+      if (!nic.DeleteAddedAddress()) {
+        why = nic.Failure();
+        return false;
+      }
+      ReleaseState released = release_;
+      released.held = false;
+      SetRelease(released, 0);
       return true;
     }
-    case ha::FAILOVER_QUERY_IP:
-      return net_interface::NetInterface(interfaces).SetInterfaceUp(active.TakeoverContext(), false);
-    default: return false;
+    case ha::FAILOVER_QUERY_IP: {
+      net_interface::NetInterface nic(Interfaces());
+      if (nic.SetInterfaceUp(active_.TakeoverContext(), false)) return true;
+      why = nic.Failure();
+      return false;
+    }
+    default: why = "no release action is in force: the standby's greeting was not taken"; return false;
   }
 }
 
-}  // namespace
+void PairRole::GoOffline() {
+  engine_.SetAccountsUpdated(engine::kAllAccounts, false);
+  SaveAccounts();
+  SetMode(HA_MODE_OFFLINE);
+  PushHa(HA_CMD_REPORT_MODE);
+}
 
 void PairRole::AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address) {
   if (!nic.AnnounceAddress(address)) Log("The moved address could not be announced on its interface");
 }
 
 std::optional<std::vector<uint8_t>> PairRole::PrepareActiveRole(const wire::ProtocolMessage& message,
-                                                                bool failback) {
+                                                                bool failback, std::string& why) {
   const auto role = ReadRoleData(message.Data());
-  if (!role) return std::nullopt;
+  if (!role) {
+    why = "the standby's message holds no procedure, address and mask";
+    return std::nullopt;
+  }
   const auto [procedure, address, mask] = *role;
   std::vector<uint8_t> ready;
   if (procedure == ha::FAILOVER_ADD_IP || procedure == ha::FAILOVER_QUERY_IP) {
     std::string mac;
     net_interface::NetInterface nic(Interfaces());
-    if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false)) return std::nullopt;
+    if (!active_.GetInterfaceMac(mac)) {
+      why = "no production interface is set";
+      return std::nullopt;
+    }
+    if (!nic.SelectByMac(mac, false)) {
+      why = nic.Failure();
+      return std::nullopt;
+    }
     if (procedure == ha::FAILOVER_ADD_IP) {
-      // A link made again after a broken frame finds the address still added: it stays.
+      // A link made again while the address is still added finds it: it stays.
       const auto held = net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
       if (!held.ContextNames(address, mask) || !nic.HasAddress(address, mask)) {
-        // The Windows 2000 test of the original platform always holds here.
-        if (!nic.AddAddress(address, mask)) return std::nullopt;
-        active_.SetTakeoverContext(nic.context());
+        DropAddedAddress();  // another address added before is given up, not left behind
+        const ReleaseState before = release_;
+        const uint32_t beforeContext = active_.TakeoverContext();
+        // The Windows 2000 test of the original platform always holds here. The address is on
+        // disk as held before it is added, so that a node killed in between finds it.
+        SetRelease({ha::FAILOVER_ADD_IP, nic.index(), address, mask, true}, 0);
+        if (!nic.AddAddress(address, mask)) {
+          why = nic.Failure();
+          SetRelease(before, beforeContext);
+          return std::nullopt;
+        }
       }
+      SetRelease({ha::FAILOVER_ADD_IP, nic.index(), address, mask, true}, nic.context() ? nic.context() : held.context());
       AnnounceMovedAddress(nic, address);
     } else {
       if (failback) {
-        if (!nic.SetInterfaceUp(nic.index(), true)) return std::nullopt;
+        if (!nic.SetInterfaceUp(nic.index(), true)) {
+          why = nic.Failure();
+          return std::nullopt;
+        }
       } else if (nic.CountInterfaces() < 2) {
+        why = "the production interface is the machine's only one and may not be switched off";
         return std::nullopt;
       }
       uint32_t own = 0;
       uint32_t ownMask = 0;
-      if (!nic.GetFirstAddress(own, ownMask)) return std::nullopt;
-      active_.SetTakeoverContext(nic.index());
+      if (!nic.GetFirstAddress(own, ownMask)) {
+        why = nic.Failure();
+        return std::nullopt;
+      }
+      SetRelease({ha::FAILOVER_QUERY_IP, nic.index(), own, ownMask, false}, nic.index());
       if (failback) AnnounceMovedAddress(nic, own);  // the standby held it until now
       ready = WriteAddressData({own, ownMask});
     }
-  } else if (procedure != ha::FAILOVER_DNS) {
+  } else if (procedure == ha::FAILOVER_DNS) {
+    SetRelease({ha::FAILOVER_DNS, 0, 0, 0, false}, 0);
+  } else {
+    why = "the procedure " + std::to_string(procedure) + " is unknown";
     return std::nullopt;
   }
-  active_.SetReleaseAction(static_cast<int32_t>(procedure));
   return ready;
 }
 
 void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
-  auto& log = engine_.Context().log;
+  std::string why;
   switch (message.Code()) {
     case HA_INIT: {
-      const auto ready = PrepareActiveRole(message, false);
+      const auto ready = PrepareActiveRole(message, false, why);
       if (!ready) {
         PushHa(HA_CMD_DISCONNECT);
-        log.Write("Error during initialization phase.");
+        LogFailure("Error during initialization phase.", why);
         return;
       }
       SendToStandby(HA_READY, *ready);
-      log.Write("Successfuly connected!");
+      Log("Successfuly connected!");
       return;
     }
     case HA_FAILOVER_REQUEST:
-      if (!ReleaseAddress(active_, Interfaces())) {
+      if (!ReleaseProductionRole(why)) {
         SendToStandby(HA_FAILOVER_FAILED);
-        log.Write("Error during failover operation. Start abort procedure.");
+        LogFailure("Error during failover operation. Start abort procedure.", why);
         return;
       }
-      engine_.SetAccountsUpdated(engine::kAllAccounts, false);
+      // Offline is on disk before the standby hears that it may take over.
+      GoOffline();
       SendToStandby(HA_FAILOVER_DONE);
-      SetMode(HA_MODE_OFFLINE);
-      PushHa(HA_CMD_REPORT_MODE);
-      log.Write("Failover successfuly executed!");
+      Log("Failover successfuly executed!");
       engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
       if (active_.Fields().shutdownAtFailover) Shutdown();
       return;
     case HA_FORCE_SHUTDOWN:
       if (!Shutdown()) {
         SendToStandby(HA_FORCE_FAILED);
-        log.Write("Error during failover force procedure.");
+        Log("Error during failover force procedure.");
         engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_FAILED, std::nullopt);
         return;
       }
+      GoOffline();
       SendToStandby(HA_FORCE_DONE);
-      SetMode(HA_MODE_OFFLINE);
-      PushHa(HA_CMD_REPORT_MODE);
-      engine_.SetAccountsUpdated(engine::kAllAccounts, false);
-      log.Write("Failover force procedure: System Shut Down!");
+      Log("Failover force procedure: System Shut Down!");
       engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
       return;
     case HA_INIT_TAKEN_OVER:
       // The standby holds the production address now; an extra one this node still holds (its
-      // link ended by a broken frame, which keeps it) would be a second copy on the network.
+      // link ended by itself, which keeps it) would be a second copy on the network.
       DropAddedAddress();
-      if (Mode() != HA_MODE_OFFLINE) {
-        SetMode(HA_MODE_OFFLINE);
-        PushHa(HA_CMD_REPORT_MODE);
-        engine_.SetAccountsUpdated(engine::kAllAccounts, false);
-      }
+      if (Mode() != HA_MODE_OFFLINE) GoOffline();
       return;
     case HA_FAILBACK_OK: {
       if (!ReadRoleData(message.Data())) return;
-      const auto ready = PrepareActiveRole(message, true);
+      const auto ready = PrepareActiveRole(message, true, why);
       if (!ready) {
-        log.Write("Error during failback operation.");
+        LogFailure("Error during failback operation.", why);
         engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
         return;
       }
@@ -144,7 +180,7 @@ void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
       engine_.QueueDdnsUpdate(records::kNoId);
       SetMode(HA_MODE_ACTIVE);
       PushHa(HA_CMD_REPORT_MODE);
-      log.Write("Failback successfuly executed!");
+      Log("Failback successfuly executed!");
       engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_OK, std::nullopt);
       return;
     }
@@ -163,12 +199,39 @@ void PairRole::HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& me
 }
 
 void PairRole::DropAddedAddress() {
+  engine::ScopedLock lock(engine_.Lock());
   if (active_.ReleaseAction() != ha::FAILOVER_ADD_IP) return;
   if (active_.TakeoverContext() != 0) {
-    net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces()).DeleteAddedAddress();
+    auto nic = net_interface::NetInterface::FromContext(active_.TakeoverContext(), Interfaces());
+    if (!nic.DeleteAddedAddress()) Log("The extra production address could not be dropped: " + nic.Failure());
   }
-  active_.SetTakeoverContext(0);
-  active_.SetReleaseAction(kNoReleaseAction);
+  SetRelease({}, 0);
+}
+
+uint32_t PairRole::ClaimWatchInterface() {
+  engine::ScopedLock lock(engine_.Lock());
+  if (Mode() != HA_MODE_ACTIVE) return 0;
+  const bool holds = (active_.ReleaseAction() == ha::FAILOVER_ADD_IP && active_.TakeoverContext() != 0) ||
+                     active_.ReleaseAction() == ha::FAILOVER_QUERY_IP;
+  return holds ? release_.index : 0;
+}
+
+void PairRole::OnArpHeard(const netif::HeardArp& arp) {
+  engine::ScopedLock lock(engine_.Lock());
+  const uint32_t index = ClaimWatchInterface();
+  if (index == 0 || arp.sender != release_.address) return;
+  netif::Interface own;
+  const std::vector<uint8_t> claimer(arp.senderHardware.begin(), arp.senderHardware.end());
+  if (!Interfaces().GetInterface(index, own) || own.hardwareAddress == claimer) return;
+  const std::string claim = "The production address " + netif::AddressText(release_.address) +
+                            " is announced by the physical address " + net_interface::MacText(claimer);
+  std::string why;
+  if (!ReleaseProductionRole(why)) {
+    Log(claim + ", but this node could not give it up: " + why);
+    return;
+  }
+  GoOffline();
+  Log(claim + ": another machine holds it now, and this node gave the production role up");
 }
 
 }  // namespace velmora::pair

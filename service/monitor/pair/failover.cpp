@@ -110,42 +110,67 @@ void PairRole::OnPendingFailoverTimer() {
   ExecuteFailover(name);
 }
 
+// The address is on disk in Takeover.dat before it is added, the taken-over flag and the mode
+// once it is, so that a standby killed at any moment finds, when it starts again, what it holds.
+bool PairRole::TakeOverAddress(ha::MonitoredServer& server, std::string& why) {
+  std::string mac;
+  net_interface::NetInterface nic(Interfaces());
+  if (!standby_.GetInterfaceMac(mac)) {
+    why = "no interface is set for the addresses this standby takes over";
+    return false;
+  }
+  if (!nic.SelectByMac(mac, false)) {
+    why = nic.Failure();
+    return false;
+  }
+  const std::string name = server.Name();
+  if (nic.HasAddress(server.address, server.mask)) {
+    server.takeoverContext = 0;  // present already: nothing of ours to give back
+  } else {
+    RememberTakenOverAddress({name, nic.index(), server.address, server.mask});
+    if (!nic.AddAddress(server.address, server.mask)) {
+      why = nic.Failure();
+      ForgetTakenOverAddress(name);
+      return false;
+    }
+    server.takeoverContext = nic.context();
+  }
+  AnnounceMovedAddress(nic, server.address);
+  RepeatAnnouncement(name);
+  return true;
+}
+
 void PairRole::ExecuteFailover(const std::string& name) {
   engine::ScopedLock lock(engine_.Lock());
   auto server = standby_.FindServer(name);
   if (server && !server->takenOver) {
     bool ok = false;
+    std::string why;
     if (server->procedure == ha::FAILOVER_DNS) {
-      ok = engine_.FailoverAccounts(ha::FieldText(server->dnsAccount), true);
+      const std::string account = ha::FieldText(server->dnsAccount);
+      ok = engine_.FailoverAccounts(account, true);
+      if (!ok) why = "no dynamic-DNS account is named \"" + account + "\"";
     } else if (server->procedure == ha::FAILOVER_ADD_IP || server->procedure == ha::FAILOVER_QUERY_IP) {
-      std::string mac;
-      net_interface::NetInterface nic(Interfaces());
-      if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) {
-        if (nic.HasAddress(server->address, server->mask)) {
-          ok = true;
-          server->takeoverContext = 0;  // present already: nothing of ours to give back
-        } else if (nic.AddAddress(server->address, server->mask)) {
-          ok = true;
-          server->takeoverContext = nic.context();
-          RememberTakenOverAddress({name, nic.index(), server->address, server->mask});
-        }
-        if (ok) AnnounceMovedAddress(nic, server->address);
-      }
+      ok = TakeOverAddress(*server, why);
+    } else {
+      why = "the procedure " + std::to_string(server->procedure) + " is unknown";
     }
     ClearPendingRecord();
     if (ok) {
-      SetMode(HA_MODE_TAKEN_OVER);
-      PushHa(HA_CMD_REPORT_MODE);
       server->takenOver = 1;
       if (standby_.Fields().updateAllDns) {
         engine_.SetAccountsUpdated(engine::kAllAccounts, true);
         engine_.QueueDdnsUpdate(records::kNoId);
       }
       standby_.UpdateServer(*server);
+      SaveStandbyFile();
+      SaveAccounts();
+      SetMode(HA_MODE_TAKEN_OVER);
+      PushHa(HA_CMD_REPORT_MODE);
       Log(name + ": Failover successfuly executed!");
       engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
     } else {
-      Log(name + ": Error during failover operation.");
+      LogFailure("Error during failover operation.", why, name);
     }
   }
   standby_.SetPending(false);
@@ -157,35 +182,78 @@ std::optional<std::vector<uint8_t>> PairRole::HandleFailbackRequest(const std::s
   if (!server || !server->takenOver) return std::nullopt;
   std::vector<uint8_t> answer = WriteRoleData({server->procedure, server->address, server->mask});
   if (!ReleaseTakenOverServer(*server, false)) return std::nullopt;
-  standby_.UpdateServer(*server);
   return answer;
 }
 
 bool PairRole::ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced) {
   engine::ScopedLock lock(engine_.Lock());
   bool released = false;
+  std::string why;
   if (server.procedure == ha::FAILOVER_ADD_IP || server.procedure == ha::FAILOVER_QUERY_IP) {
-    if (net_interface::NetInterface::FromContext(server.takeoverContext, Interfaces()).DeleteAddedAddress()) {
+    auto nic = net_interface::NetInterface::FromContext(server.takeoverContext, Interfaces());
+    released = nic.DeleteAddedAddress();
+    if (released) {
       server.takeoverContext = 0;
-      released = true;
+    } else {
+      why = server.takeoverContext == 0 ? "the address was there before the take-over, or is no longer known as this "
+                                          "standby's: nothing of its own to give back"
+                                        : nic.Failure();
     }
   } else if (server.procedure == ha::FAILOVER_DNS) {
-    released = engine_.FailoverAccounts(ha::FieldText(server.dnsAccount), false);
+    const std::string account = ha::FieldText(server.dnsAccount);
+    released = engine_.FailoverAccounts(account, false);
+    if (!released) why = "no dynamic-DNS account is named \"" + account + "\"";
   }
   const std::string name = server.Name();
   if (released || forced) {
+    if (!released) LogFailure("The address stays where it is; the server is given back as forced.", why, name);
     ForgetTakenOverAddress(name);
+    std::erase_if(announcing_, [&](const Announcing& a) { return a.server == name; });
     server.ResetAfterFailback();
+    standby_.UpdateServer(server);
+    SaveStandbyFile();
     if (standby_.Fields().updateAllDns) engine_.SetAccountsUpdated(engine::kAllAccounts, false);
     SetMode(HA_MODE_STANDBY);
     PushHa(HA_CMD_REPORT_MODE);
     Log(name + ": Failback successfuly executed!");
     engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_OK, std::nullopt);
   } else {
-    Log(name + ": Error during failback operation.");
+    LogFailure("Error during failback operation.", why, name);
     engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
   }
   return released || forced;
+}
+
+// --- announcements of taken-over addresses ---
+
+namespace {
+
+// The announcement made at a take-over is repeated this many times, after 1 s, then after pauses
+// that double (1, 3, 7 and 15 s after it), so that a network cut for a moment still learns
+// where the address went.
+constexpr int kAnnouncementRepeats = 4;
+constexpr int64_t kFirstRepeatAfterMs = 1000;
+
+}  // namespace
+
+void PairRole::AnnounceServerAddress(const ha::MonitoredServer& server) {
+  if (server.procedure != ha::FAILOVER_ADD_IP && server.procedure != ha::FAILOVER_QUERY_IP) return;
+  std::string mac;
+  net_interface::NetInterface nic(Interfaces());
+  if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) AnnounceMovedAddress(nic, server.address);
+}
+
+void PairRole::RepeatAnnouncement(const std::string& server) {
+  std::erase_if(announcing_, [&](const Announcing& a) { return a.server == server; });
+  announcing_.push_back({server, ctx_.nowMs() + kFirstRepeatAfterMs, kFirstRepeatAfterMs, kAnnouncementRepeats});
+}
+
+void PairRole::AnnounceTakenOver(const std::string& name) {
+  engine::ScopedLock lock(engine_.Lock());
+  const auto server = standby_.FindServer(name);
+  if (!server || !server->takenOver) return;
+  AnnounceServerAddress(*server);
+  RepeatAnnouncement(name);
 }
 
 }  // namespace velmora::pair

@@ -12,10 +12,9 @@
 
 #include "protocol/ha/ha_records.h"
 #include "service/monitor/pair/ha_record.h"
+#include "service/monitor/pair/release_state.h"
 
 namespace velmora::pair {
-
-inline constexpr int32_t kNoReleaseAction = -1;
 
 // The active role's record and the release action in force.
 class ActiveData : public HaRecord<ha::ActiveFields, ha::ReadActive, ha::WriteActive> {

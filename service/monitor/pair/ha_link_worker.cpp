@@ -1,14 +1,16 @@
 #include "service/monitor/pair/ha_link_worker.h"
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "platform/crypto/hmac_sha256.h"
+#include "platform/netif/ipv4_mask.h"
+#include "platform/netif/netif.h"
 #include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -30,13 +32,7 @@ constexpr std::chrono::milliseconds kConnectTimeout{5000};
 constexpr std::chrono::milliseconds kSendTimeout{2000};
 constexpr int kQueueLookMs = 100;
 
-std::string Dotted(uint32_t networkOrder) {
-  in_addr a{};
-  a.s_addr = networkOrder;
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
+using netif::AddressText;
 
 }  // namespace
 
@@ -44,7 +40,10 @@ HaLinkWorker::HaLinkWorker(PairRole& pair, StandbyServer& server, RecordQueue<Ha
                            LinkKeySource keySource)
     : pair_(pair), server_(server), queue_(queue), keySource_(std::move(keySource)) {}
 
-HaLinkWorker::~HaLinkWorker() { link_.Close(); }
+HaLinkWorker::~HaLinkWorker() {
+  claimWatch_.reset();
+  link_.Close();
+}
 
 void HaLinkWorker::Queue(uint32_t command, ProtocolMessage message) {
   queue_.Push(HaCommand{command, 0, std::move(message)});
@@ -54,22 +53,39 @@ bool HaLinkWorker::ActiveRole() const { return ha::IsActiveSide(pair_.Mode()); }
 
 // Queued commands come first, also once the pool is stopping: the disconnect queued at the
 // service's stop always runs, and with it the release of the production address. In between the
-// thread sleeps on the queue's wake descriptor and, while the active's link is open, on the link.
+// thread sleeps on the queue's wake descriptor and, while the active's link is open, on the link;
+// while it is down, until the next try to make it again.
 bool HaLinkWorker::WaitForJob(RecordQueue<HaCommand>& queue, HaCommand& out, const std::function<bool()>& stop) {
   const int wake = queue.WakeHandle();
   for (;;) {
     queue.ClearWake();
     if (!queue.Pop(out)) return true;
     if (stop()) return false;
+    const auto relink = NextRelink();
+    if (relink && RelinkSchedule::Clock::now() >= *relink) {
+      Connect();
+      continue;
+    }
     const bool watchLink = !link_.IsClosed() && ActiveRole();
     pollfd fds[2] = {{wake, POLLIN, 0}, {watchLink ? link_.Handle() : -1, POLLIN, 0}};
     // Without a wake descriptor the queue is looked at every so often instead.
-    if (::poll(fds, 2, wake < 0 ? kQueueLookMs : -1) < 0 && errno != EINTR) {
+    int timeout = wake < 0 ? kQueueLookMs : -1;
+    if (relink) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*relink - RelinkSchedule::Clock::now()).count();
+      const int untilDue = static_cast<int>(std::max<int64_t>(0, left));
+      timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
+    }
+    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
       pollfd pause{-1, 0, 0};
       ::poll(&pause, 1, kQueueLookMs);
     }
     if (fds[1].revents != 0) ReadLink();
   }
+}
+
+std::optional<RelinkSchedule::Clock::time_point> HaLinkWorker::NextRelink() const {
+  if (!connectRequested_ || !attached_ || !link_.IsClosed() || !ActiveRole()) return std::nullopt;
+  return relink_.Due();
 }
 
 void HaLinkWorker::ReadLink() {
@@ -84,29 +100,51 @@ void HaLinkWorker::ReadLink() {
     }
     if (attached_) pair_.HandlePeerMessage(HA_EVT_MESSAGE, message);
   }
-  if (link_.IsClosed()) LinkEnded(broken);
+  if (link_.IsClosed()) {
+    LinkEnded(broken);
+  } else {
+    UpdateClaimWatch();  // the standby's greeting gives the production address to listen for
+  }
 }
 
-// What follows depends on how the link ended. The standby closing it is a close event: the
-// disconnect runs and clears the connect request. A broken frame leaves the request and the
-// release action as they are. A link that failed (no answer to the liveness probes, a reset)
-// lost a standby that may be gone or cut off: the address is released as at a close, so that the
-// pair never holds it twice, but the request stays and the next heartbeat tick reconnects.
+// However the link ended by itself, the connect request and the production address stay: a
+// standby that stopped, crashed or went silent takes nothing down. The link is tried again by
+// itself.
 void HaLinkWorker::LinkEnded(bool brokenMessage) {
   const wire::FramedSocket::Ending ending = brokenMessage ? wire::FramedSocket::Ending::kBrokenFrame
                                                           : link_.LastEnding();
   switch (ending) {
-    case wire::FramedSocket::Ending::kPeerClosed: Queue(HA_CMD_DISCONNECT); return;
+    case wire::FramedSocket::Ending::kPeerClosed: pair_.Log("High availability link closed by the standby"); break;
     case wire::FramedSocket::Ending::kBrokenFrame:
       pair_.Log("High availability link closed: the standby sent a broken frame");
       break;
     case wire::FramedSocket::Ending::kFailed:
       pair_.Log(std::string("High availability link lost: ") + std::strerror(link_.LastError()));
-      if (attached_) pair_.HandlePeerMessage(HA_EVT_DISCONNECTED, ProtocolMessage());
       break;
     case wire::FramedSocket::Ending::kNone: break;
   }
+  lastFailure_.clear();
+  if (connectRequested_) relink_.Start(RelinkSchedule::Clock::now());
+  UpdateClaimWatch();
   Queue(HA_CMD_REPORT_LINK);
+}
+
+void HaLinkWorker::UpdateClaimWatch() {
+  const uint32_t index = attached_ && ActiveRole() ? pair_.ClaimWatchInterface() : 0;
+  if (claimWatch_ && claimWatch_->Index() == index) return;
+  claimWatch_.reset();
+  if (index == 0) return;
+  auto watch = pair_.Interfaces().WatchArp(index);
+  if (!watch) {
+    if (!claimWatchRefused_) {
+      pair_.Log("The production interface cannot be listened to for another machine claiming the production address");
+    }
+    claimWatchRefused_ = true;
+    return;
+  }
+  claimWatchRefused_ = false;
+  claimWatch_ = std::make_unique<ClaimWatch>(index, std::move(watch),
+                                             [this](const netif::HeardArp& arp) { pair_.OnArpHeard(arp); });
 }
 
 void HaLinkWorker::ToConsoles(uint16_t code, std::vector<uint8_t> data) {
@@ -161,25 +199,43 @@ void HaLinkWorker::Connect() {
   const ha::ActiveFields active = pair_.Active().Fields();
   if (link_.IsClosed() && active.standbyAddress != 0) {
     std::string why;
-    const auto key = keySource_(why);
-    if (!key) {
-      pair_.Log("High availability link not started: " + why);
-    } else if (!link_.Connect(static_cast<uint16_t>(active.standbyPort), Dotted(active.standbyAddress),
-                              kConnectTimeout)) {
-      pair_.Log("High availability link not started: no connection to the standby at " +
-                                  Dotted(active.standbyAddress) + ":" + std::to_string(active.standbyPort));
+    if (Link(active, why)) {
+      relink_.Stop();
+      lastFailure_.clear();
+      if (!SendHello()) Queue(HA_CMD_DISCONNECT);
+    } else {
+      // Tried again by itself; the log says the cause once, until it changes.
+      if (why != lastFailure_) pair_.Log(why);
+      lastFailure_ = why;
       link_.Close();
-    } else if (!wire::WatchLinkLiveness(link_.Handle())) {
-      pair_.Log("High availability link not started: the connection cannot watch the standby");
-      link_.Close();
-    } else if (!ProveKey(*key, why)) {
-      pair_.Log("High availability link closed: " + why);
-      link_.Close();
-    } else if (!SendHello()) {
-      Queue(HA_CMD_DISCONNECT);
+      relink_.Failed(RelinkSchedule::Clock::now());
     }
   }
+  UpdateClaimWatch();
   Queue(HA_CMD_REPORT_LINK);
+}
+
+bool HaLinkWorker::Link(const ha::ActiveFields& active, std::string& why) {
+  std::string keyWhy;
+  const auto key = keySource_(keyWhy);
+  if (!key) {
+    why = "High availability link not started: " + keyWhy;
+    return false;
+  }
+  if (!link_.Connect(static_cast<uint16_t>(active.standbyPort), AddressText(active.standbyAddress), kConnectTimeout)) {
+    why = "High availability link not started: no connection to the standby at " + AddressText(active.standbyAddress) +
+          ":" + std::to_string(active.standbyPort);
+    return false;
+  }
+  if (!wire::WatchLinkLiveness(link_.Handle())) {
+    why = "High availability link not started: the connection cannot watch the standby";
+    return false;
+  }
+  if (!ProveKey(*key, keyWhy)) {
+    why = "High availability link closed: " + keyWhy;
+    return false;
+  }
+  return true;
 }
 
 bool HaLinkWorker::ProveKey(const LinkKey& key, std::string& why) {
@@ -232,6 +288,9 @@ bool HaLinkWorker::SendHello() {
 void HaLinkWorker::Disconnect() {
   const bool changed = connectRequested_ || !link_.IsClosed();
   connectRequested_ = false;
+  relink_.Stop();
+  lastFailure_.clear();
+  claimWatch_.reset();
   if (attached_) pair_.HandlePeerMessage(HA_EVT_DISCONNECTED, ProtocolMessage());
   if (!link_.IsClosed()) {
     // What the standby sent last is read first, so that closing does not reset the connection
@@ -260,7 +319,7 @@ void HaLinkWorker::StartListen() {
   if (!key) {
     pair_.Log("High availability standby server not started: " + why);
   } else if (!server_.IsRunning()) {
-    server_.SetEndpoint(static_cast<uint16_t>(standby.port), standby.listenAddress ? Dotted(standby.listenAddress) : "");
+    server_.SetEndpoint(static_cast<uint16_t>(standby.port), standby.listenAddress ? AddressText(standby.listenAddress) : "");
     if (server_.StartListening(*key)) pair_.StandbyServerRunning(true);
   }
   Queue(HA_CMD_REPORT_LISTEN);

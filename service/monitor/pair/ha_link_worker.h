@@ -3,8 +3,15 @@
 // standby and every send to the standby's sessions; other threads only queue HaCommand jobs for
 // it. While the active's link is open it also waits on the link and hands each message from the
 // standby to the engine's active side.
+//
+// A link that ends without a disconnect being asked for (the standby closed it, went silent or
+// sent a broken frame) keeps the connect request and the production address: the thread tries
+// the link again by itself (relink_schedule.h). While the active holds the production address,
+// its interface is listened to for another machine announcing it (claim_watch.h). The log says
+// each change of the link's state once.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +21,8 @@
 #include "protocol/wire/framed_socket.h"
 #include "service/monitor/pair/standby_server.h"
 #include "service/monitor/pair/link_key.h"
+#include "service/monitor/pair/claim_watch.h"
+#include "service/monitor/pair/relink_schedule.h"
 
 namespace velmora::pair {
 
@@ -36,6 +45,8 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   void Queue(uint32_t command, wire::ProtocolMessage message = {});
   bool ActiveRole() const;
   void Connect();
+  // Makes the link; false with the cause in `why`.
+  bool Link(const ha::ActiveFields& active, std::string& why);
   // The key proof on a fresh connection; false when the standby did not prove the key.
   bool ProveKey(const LinkKey& key, std::string& why);
   bool SendHello();
@@ -44,6 +55,11 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   void ReadLink();
   // The link closed by itself; `brokenMessage` when a frame held no message.
   void LinkEnded(bool brokenMessage);
+  // When the link is to be tried again by itself; nothing when it is not.
+  std::optional<RelinkSchedule::Clock::time_point> NextRelink() const;
+  // Listens on the production interface while the active holds the production address there
+  // (looked at again whenever the link's state changes or the standby's messages were handled).
+  void UpdateClaimWatch();
   void ToConsoles(uint16_t code, std::vector<uint8_t> data);
   void StartListen();
   void StopListen();
@@ -55,6 +71,11 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   bool attached_ = false;
   bool connectRequested_ = false;
   wire::FramedSocket link_;
+  RelinkSchedule relink_;
+  // Why the last try to link failed, as logged; the same cause again is not logged again.
+  std::string lastFailure_;
+  std::unique_ptr<ClaimWatch> claimWatch_;
+  bool claimWatchRefused_ = false;  // logged once until a watch opens again
 };
 
 }  // namespace velmora::pair

@@ -3,6 +3,7 @@
 // ask of the one thread that owns the link to the standby and every send to the standby's
 // sessions; and the events that thread hands back to the active side.
 
+#include <chrono>
 #include <cstdint>
 
 #include "protocol/ha/ha_mode.h"
@@ -10,6 +11,9 @@
 #include "service/monitor/pair/standby_link_codes.h"
 
 namespace velmora::pair {
+
+// How often the service's heartbeat tick queues HA_CMD_HEARTBEAT.
+inline constexpr std::chrono::milliseconds kHeartbeatPeriod{30000};
 
 enum HaCommandCode : uint32_t {
   HA_CMD_ATTACH = 1,

@@ -18,6 +18,7 @@ server::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message
   const auto data = message.Data();
   if (message.Kind() == wire::MSG_KIND_DATA) {
     if (!answered_ && message.Code() == HA_AUTH_CHALLENGE && data.size() == kChallengeSize) {
+      begun_ = true;
       return Answer(data, replies);
     }
     if (answered_ && message.Code() == HA_AUTH_PROOF) return Check(data);

@@ -53,16 +53,26 @@ std::vector<uint8_t> StoredBytes(std::span<const uint8_t> data) {
 std::optional<std::vector<uint8_t>> PairRole::SetStandbyData(std::span<const uint8_t> data) {
   engine::ScopedLock lock(engine_.Lock());
   if (!engine_.SaveChange(kStandbyFile, StoredBytes<StandbyData>(data))) return std::nullopt;
+  const ha::StandbyFields before = standby_.Fields();
   standby_.Reset();
   standby_.Read(data);  // what the file now holds, so the record is not dirty
+  // An address this standby added stays its own to give back while the record still has its
+  // server taken over.
+  KeepTakenOverAddresses(before);
   return GetStandbyText();
 }
 
 std::optional<std::vector<uint8_t>> PairRole::SetActiveData(std::span<const uint8_t> data) {
   engine::ScopedLock lock(engine_.Lock());
   if (!engine_.SaveChange(kActiveFile, StoredBytes<ActiveData>(data))) return std::nullopt;
+  // What this node holds does not change with its settings: forgetting it would leave the
+  // production address on the interface with nothing to give it up at the next fail-over.
+  const int32_t action = active_.ReleaseAction();
+  const uint32_t context = active_.TakeoverContext();
   active_.Reset();
   active_.Read(data);
+  active_.SetReleaseAction(action);
+  active_.SetTakeoverContext(context);
   return GetActiveText();
 }
 

@@ -33,35 +33,39 @@ void PairRole::ApplyHaMode(bool startup) {
 
 void PairRole::ForceHaMode(uint32_t mode) {
   engine::ScopedLock lock(engine_.Lock());
-  const uint32_t current = Mode();
+  LeaveFailedOverMode(Mode());
+  SetMode(mode);
+}
+
+void PairRole::LeaveFailedOverMode(uint32_t current) {
   if (current == HA_MODE_OFFLINE) {
     std::string mac;
     if (active_.ReleaseAction() == ha::FAILOVER_QUERY_IP && active_.GetInterfaceMac(mac)) {
       net_interface::NetInterface nic(Interfaces());
-      if (nic.SelectByMac(mac, false)) nic.SetInterfaceUp(nic.index(), true);
+      if (!nic.SelectByMac(mac, false) || !nic.SetInterfaceUp(nic.index(), true)) {
+        Log("The production interface could not be switched on again: " + nic.Failure());
+      }
     }
-    active_.SetReleaseAction(kNoReleaseAction);
+    // An extra address added again since (a greeting while offline) stays this node's to drop.
+    if (active_.ReleaseAction() != ha::FAILOVER_ADD_IP || active_.TakeoverContext() == 0) SetRelease({}, 0);
     engine_.SetAccountsUpdated(engine::kAllAccounts, true);
   } else if (current == HA_MODE_TAKEN_OVER) {
-    if (auto server = standby_.FindTakenOverServer()) {
-      ReleaseTakenOverServer(*server, true);
-      standby_.UpdateServer(*server);
-    }
+    if (auto server = standby_.FindTakenOverServer()) ReleaseTakenOverServer(*server, true);
   }
-  SetMode(mode);
 }
 
 uint32_t PairRole::ChangeHaMode(uint32_t mode, uint32_t force) {
   engine::ScopedLock lock(engine_.Lock());
-  if (force == wire::kForceMode) {
-    ForceHaMode(mode);
-    ReapplyHaMode();
-  } else if (force == wire::kSetModeUnlessFailedOver) {
-    if (!ha::IsFailedOver(Mode())) {
-      SetMode(mode);
-      ReapplyHaMode();
-    }
+  const uint32_t current = Mode();
+  const bool forced = force == wire::kForceMode;
+  if (!forced && (force != wire::kSetModeUnlessFailedOver || ha::IsFailedOver(current))) return current;
+  // Answered only once written: the mode is on disk before anything is done for it.
+  if (!StoreMode(mode)) return current;
+  if (forced) {
+    LeaveFailedOverMode(current);
+    SetMode(mode);  // leaving a taken-over mode passed through standing by
   }
+  ReapplyHaMode();
   return Mode();
 }
 

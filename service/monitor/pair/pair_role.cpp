@@ -4,6 +4,7 @@
 
 #include "platform/netif/netif.h"
 #include "protocol/ha/ha_mode.h"
+#include "protocol/records/list_type.h"
 #include "protocol/wire/message_codes.h"
 #include "service/monitor/pair/shutdown_system.h"
 
@@ -35,7 +36,29 @@ void PairRole::SendToSession(uint32_t session, uint16_t code, std::vector<uint8_
   PushHa(HA_CMD_SEND_SESSIONS, session, wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data)));
 }
 
-void PairRole::SetMode(uint32_t mode) { engine_.Context().settings.SetHaMode(mode); }
+void PairRole::SetMode(uint32_t mode) {
+  auto& settings = engine_.Context().settings;
+  if (settings.GetHaMode() == mode) return;
+  settings.SetHaMode(mode);
+  if (!settings.Save()) Log("The high-availability mode " + std::to_string(mode) + " could not be saved in Conf.dat");
+}
+
+bool PairRole::StoreMode(uint32_t mode) {
+  auto& settings = engine_.Context().settings;
+  const uint32_t before = settings.GetHaMode();
+  settings.SetHaMode(mode);
+  if (settings.Save()) return true;
+  settings.SetHaMode(before);
+  Log("The high-availability mode was not changed to " + std::to_string(mode) + ": Conf.dat could not be written");
+  return false;
+}
+
+void PairRole::SaveAccounts() { engine_.SaveList(records::ListType::kDdns); }
+
+void PairRole::LogFailure(const std::string& line, const std::string& cause, const std::string& server) {
+  Log(server.empty() ? line : server + ": " + line);
+  if (!cause.empty()) Log(server.empty() ? "Cause: " + cause : server + ": cause: " + cause);
+}
 
 netif::Netif& PairRole::Interfaces() { return ctx_.netif ? *ctx_.netif : netif::SystemNetif(); }
 
@@ -48,6 +71,7 @@ void PairRole::Load() {
   LoadStandbyFile();
   LoadTakenOverFile();
   LoadActiveFile();
+  LoadReleaseFile();
   PushHa(HA_CMD_ATTACH);
   ApplyHaMode(true);
 }
@@ -80,6 +104,26 @@ void PairRole::OnHeartbeatTimer() {
 void PairRole::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
   std::lock_guard<std::mutex> lock(timerSwitchMutex_);
   pendingFailoverTimer_ = std::move(timerSwitch);
+}
+
+void PairRole::OnAnnouncementTimer() {
+  engine::ScopedLock lock(engine_.Lock());
+  const int64_t now = ctx_.nowMs();
+  for (auto it = announcing_.begin(); it != announcing_.end();) {
+    if (now < it->dueMs) {
+      ++it;
+      continue;
+    }
+    const auto server = standby_.FindServer(it->server);
+    if (server && server->takenOver) AnnounceServerAddress(*server);
+    if (!server || !server->takenOver || --it->left == 0) {
+      it = announcing_.erase(it);
+      continue;
+    }
+    it->pauseMs *= 2;
+    it->dueMs = now + it->pauseMs;
+    ++it;
+  }
 }
 
 void PairRole::StandbyServerRunning(bool running) {

@@ -18,8 +18,22 @@
 //     so without an answer once the request is 3 s old (OnPendingFailoverTimer), and at once when
 //     the active's link ends without a goodbye (OnActiveLost, standby_server.cpp). The addresses
 //     it added are kept in Takeover.dat (taken_over_file.cpp) for the fail-back after a restart.
+//     It announces the address at once, again a few times over the next seconds, and whenever
+//     the active links again (AnnounceTakenOver).
 //  4. The fail-back: the active asks (HA_FAILBACK_REQUEST), the standby gives the server back
 //     (HandleFailbackRequest) and answers HA_FAILBACK_OK, and the active takes its role again.
+//
+// The active keeps its production address until the standby holds it: a link that ends by
+// itself (the standby stopped, crashed or went silent) changes nothing but that the link thread
+// tries it again by itself. The production interface is listened to while the active holds the
+// address there; another machine announcing the address there makes the active give it up at
+// once (OnArpHeard), as RFC 5227 allows for an address conflict.
+//
+// The pair's state is on disk before it is acted on: the mode (Conf.dat), the taken-over flags
+// (Stdby.dat), the addresses the standby took over (Takeover.dat), the active's release action
+// and the address it holds (Release.dat, release_file.cpp), and the accounts switched by a
+// fail-over, each written when it changes; so a node killed at any moment starts again in the
+// role it had.
 //
 // Everything here runs under the engine's lock. The link to the standby and the standby server run
 // on the high-availability link pool and the standby's session threads; they call in here, and
@@ -34,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/netif/arp_watch.h"
 #include "platform/netif/netif.h"
 #include "plugins/common/net_interface/net_interface.h"
 #include "protocol/wire/protocol_message.h"
@@ -41,6 +56,7 @@
 #include "service/engine/sync/record_queue.h"
 #include "service/monitor/pair/ha_data.h"
 #include "service/monitor/pair/link_commands.h"
+#include "service/monitor/pair/release_state.h"
 #include "service/monitor/pair/taken_over_addresses.h"
 
 namespace velmora::pair {
@@ -73,6 +89,8 @@ class PairRole {
   uint32_t Mode() const;
   // Writes a line to the service's log.
   void Log(const std::string& line);
+  // The machine's interfaces the role works on.
+  netif::Netif& Interfaces();
 
   // --- the service's start, stop and timers (pair_role.cpp) ---
   // Start-up, after the engine's lists: the records and the taken-over addresses, then the mode.
@@ -91,6 +109,9 @@ class PairRole {
   // pending-failover timer runs only in between, and failed checks count toward a fail-over only
   // while it runs.
   void StandbyServerRunning(bool running);
+  // The 1 s tick (while the standby server runs): the repeated announcements of taken-over
+  // addresses that are due.
+  void OnAnnouncementTimer();
 
   // --- records and files (pair_files.cpp) ---
   void LoadStandbyFile();
@@ -99,7 +120,8 @@ class PairRole {
   void SaveActiveFile();
   // A console save: the record is replaced by the one read from `data` once its file holds it;
   // the stored record's bytes are the answer. When the file cannot be written nothing changes,
-  // the log says why and there is nothing to answer.
+  // the log says why and there is nothing to answer. What the node holds is kept: the active's
+  // release action and its address, the standby's addresses of servers still taken over.
   std::optional<std::vector<uint8_t>> SetStandbyData(std::span<const uint8_t> data);
   std::optional<std::vector<uint8_t>> SetActiveData(std::span<const uint8_t> data);
   std::vector<uint8_t> GetStandbyText();
@@ -115,7 +137,8 @@ class PairRole {
   void ForceHaMode(uint32_t mode);
   // The console's mode change: kForceMode forces the mode, kSetModeUnlessFailedOver sets it
   // unless the node is in a taken-over mode, each followed by ReapplyHaMode; other force values
-  // change nothing. Returns the mode in force.
+  // change nothing. The mode is written to Conf.dat before anything is done for it: when it
+  // cannot be, nothing changes and the log says why. Returns the mode in force.
   uint32_t ChangeHaMode(uint32_t mode, uint32_t force);
   // What the console asks of the link to the standby.
   enum class LinkCommand : uint32_t { kGoodbye, kConnect, kReport, kAskFailback };
@@ -140,8 +163,17 @@ class PairRole {
 
   // --- the active side (active_side.cpp) ---
   // What the link hands over: HA_EVT_MESSAGE with the standby's message, HA_EVT_RECONNECT,
-  // HA_EVT_DISCONNECTED.
+  // HA_EVT_DISCONNECTED (a disconnect asked for: by the console, a mode change or the service's
+  // stop), which drops the extra production address. A link that ends by itself is no event.
   void HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message);
+  // The interface on which this active node holds the production address (0: none), to be
+  // listened to.
+  uint32_t ClaimWatchInterface();
+  // An ARP packet heard there. Another hardware address announcing the production address means
+  // another machine holds it now (the standby took it over): this node gives the production role
+  // up at once, as at a fail-over, and goes offline. Also while the link looks up: the standby
+  // may find the link dead, take over and announce it before this side finds the same.
+  void OnArpHeard(const netif::HeardArp& arp);
 
   // --- the standby side (failover.cpp) ---
   // The one place that decides what a failed service check means for a fail-over. A check with
@@ -160,39 +192,81 @@ class PairRole {
   // Gives a taken-over server back at its active's request: the answer's data (procedure,
   // address, mask) when released, nothing when refused.
   std::optional<std::vector<uint8_t>> HandleFailbackRequest(const std::string& name);
+  // The named server's active linked again while its server is taken over: the address is
+  // announced again, now and a few times over the next seconds.
+  void AnnounceTakenOver(const std::string& name);
 
   // --- the taken-over addresses (taken_over_file.cpp) ---
   // Start-up, after Stdby.dat: the addresses this standby added before a restart, for the servers
   // that are still taken over and whose address its interface still holds, become its own again,
-  // so that the fail-back can delete them. Entries that no longer hold are dropped from the file.
+  // so that the fail-back can delete them. An entry is adopted only when it names a monitored
+  // server and exactly that server's address and mask on the standby's interface; an address of
+  // a take-over cut short (its server not taken over) is deleted. A damaged file is kept aside.
   void LoadTakenOverFile();
+
+  // --- the active's release action (release_file.cpp) ---
+  // Start-up, after Activ.dat: the release action in force before a restart and the extra
+  // production address, when the production interface still holds it. A damaged file is kept
+  // aside.
+  void LoadReleaseFile();
 
  private:
   void PushHa(uint32_t command, uint32_t session = 0, wire::ProtocolMessage message = {});
   void SendToStandby(uint16_t code, std::vector<uint8_t> data = {});
   void SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data = {});
+  // Sets the mode and writes Conf.dat; a write that fails is logged, and the save tick tries again.
   void SetMode(uint32_t mode);
-  netif::Netif& Interfaces();
+  // The same for a change that may only be made once written: false, with the mode as it was.
+  bool StoreMode(uint32_t mode);
+  // Writes the accounts' update flags as a fail-over leaves them (the failed-over modes keep them).
+  void SaveAccounts();
   bool Shutdown();
+  // What forcing a mode does before it sets it, from a failed-over mode.
+  void LeaveFailedOverMode(uint32_t current);
+  // Logs the line of a failed step, then a line with its cause.
+  void LogFailure(const std::string& line, const std::string& cause, const std::string& server = {});
 
   // Active side: prepares the role the standby's HA_INIT or HA_FAILBACK_OK gives (procedure,
-  // address, mask); the HA_READY data on success.
-  std::optional<std::vector<uint8_t>> PrepareActiveRole(const wire::ProtocolMessage& message, bool failback);
+  // address, mask); the HA_READY data on success, else nothing and the cause in `why`.
+  std::optional<std::vector<uint8_t>> PrepareActiveRole(const wire::ProtocolMessage& message, bool failback,
+                                                        std::string& why);
   void OnStandbyMessage(const wire::ProtocolMessage& message);
+  // Active side: gives the production role up as the release action says; false, with the
+  // cause in `why`, when there is none in force or the step failed.
+  bool ReleaseProductionRole(std::string& why);
+  // Active side: updating off, mode offline, reported to the consoles.
+  void GoOffline();
   // Active side: deletes the extra production address added for FAILOVER_ADD_IP, if any, and
   // ends that release action.
   void DropAddedAddress();
+  // Active side: the release action in force, the address context and what Release.dat keeps.
+  void SetRelease(const ReleaseState& state, uint32_t context);
+  void SaveReleaseFile();
   // Announces an address that moved to this machine; a failure is logged, the move stands.
   void AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address);
 
   // Standby side.
   void ExecuteFailover(const std::string& name);
+  // Takes the server's production address over; false with the cause in `why`.
+  bool TakeOverAddress(ha::MonitoredServer& server, std::string& why);
+  // Gives a taken-over server back and stores it; false when refused (not released, not forced).
   bool ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced);
   void ClearPendingRecord();
   bool StandbyHasActiveNodes() const;
+  // Announces the address of a taken-over server on the standby's interface.
+  void AnnounceServerAddress(const ha::MonitoredServer& server);
+  // The repeats of an announcement made now.
+  void RepeatAnnouncement(const std::string& server);
   void RememberTakenOverAddress(const TakenOverAddress& entry);
   void ForgetTakenOverAddress(const std::string& server);
   void SaveTakenOverFile();
+  // After a console's save: the servers the new record still has taken over, with the address
+  // this standby added for them, keep its context from the record `before`; the other entries
+  // are forgotten.
+  void KeepTakenOverAddresses(const ha::StandbyFields& before);
+  // Whether an entry names a monitored server and exactly its address on the standby's interface
+  // (`interfaceIndex`); the server when it does.
+  std::optional<ha::MonitoredServer> ServerOfEntry(const TakenOverAddress& entry, uint32_t interfaceIndex);
 
   engine::MonitorEngine& engine_;
   PairContext ctx_;
@@ -208,6 +282,16 @@ class PairRole {
   // The server whose release was asked for, and when (0: unset).
   std::string pendingName_;
   int64_t pendingSinceMs_ = 0;
+  // The taken-over addresses still to be announced again.
+  struct Announcing {
+    std::string server;
+    int64_t dueMs = 0;
+    int64_t pauseMs = 0;
+    int left = 0;
+  };
+  std::vector<Announcing> announcing_;
+  // What Release.dat holds.
+  ReleaseState release_;
 };
 
 }  // namespace velmora::pair

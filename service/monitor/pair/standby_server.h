@@ -6,11 +6,12 @@
 //
 // Connections wait in the pool of TcpServerBase until they have proven the key (no frame larger
 // than the proof is read, the proof deadline applies, a full pool drops a waiting connection for
-// a newcomer); only then do they get a session and a thread. At most kMaxStandbySessions
-// sessions run at a time. Messages (heartbeats included) go only to sessions that a hello has
-// named. When a session ends, the engine hears of it only when the session is still the current
-// one for its server (see current_sessions.h). Stopping ends every session without telling the
-// engine that its server disconnected.
+// a newcomer, but never one whose challenge came for one that has sent nothing); only then do
+// they get a session and a thread. At most kMaxStandbySessions sessions run at a time. Messages
+// (heartbeats included) go only to sessions that a hello has named. When a session ends, the
+// engine hears of it only when the session is still the current one for its server (see
+// current_sessions.h). Stopping ends every session without telling the engine that its server
+// disconnected.
 
 #include <atomic>
 #include <condition_variable>
@@ -29,8 +30,9 @@
 namespace velmora::pair {
 
 inline constexpr int kMaxStandbySessions = 8;
-// Connections waiting for their key proof at most.
-inline constexpr size_t kProofPoolSize = 8;
+// Connections waiting for their key proof at most: room enough that a crowd from many addresses
+// that keeps reconnecting cannot drop the active before its proof's round trip is done.
+inline constexpr size_t kProofPoolSize = 64;
 
 class StandbyServer : public server::TcpServerBase {
  public:

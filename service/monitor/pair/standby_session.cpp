@@ -56,6 +56,8 @@ bool StandbySession::Hello(const ProtocolMessage& message) {
   named_ = true;
   Push(ProtocolMessage(MSG_KIND_DATA, handshake->takenOver ? HA_INIT_TAKEN_OVER : HA_INIT,
                        WriteRoleData({handshake->procedure, handshake->address, handshake->mask})));
+  // The active is back: should it have missed where its address went, it hears it again.
+  if (handshake->takenOver) pair_.AnnounceTakenOver(name);
   return true;
 }
 

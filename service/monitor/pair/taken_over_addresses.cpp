@@ -27,20 +27,23 @@ std::vector<uint8_t> WriteTakenOverAddresses(const std::vector<TakenOverAddress>
   return w.Take();
 }
 
-std::vector<TakenOverAddress> ReadTakenOverAddresses(std::span<const uint8_t> bytes) {
+std::optional<std::vector<TakenOverAddress>> ReadTakenOverAddresses(std::span<const uint8_t> bytes,
+                                                                    size_t maxEntries) {
   persist::LeReader r(bytes);
   uint32_t version = 0;
   uint32_t count = 0;
-  std::vector<TakenOverAddress> entries;
-  if (!r.ReadU32(version) || version != kTakenOverVersion || !r.ReadCount(count, kMinEntrySize)) return entries;
-  for (uint32_t i = 0; i < count; ++i) {
-    TakenOverAddress entry;
+  if (!r.ReadU32(version) || version != kTakenOverVersion || !r.ReadCount(count, kMinEntrySize) ||
+      count > maxEntries) {
+    return std::nullopt;
+  }
+  std::vector<TakenOverAddress> entries(count);
+  for (TakenOverAddress& entry : entries) {
     if (!r.ReadString(entry.server, std::tuple_size_v<ha::NameText> - 1) || !r.ReadU32(entry.index) ||
         !r.ReadU32(entry.address) || !r.ReadU32(entry.mask)) {
-      break;
+      return std::nullopt;
     }
-    entries.push_back(std::move(entry));
   }
+  if (!r.AtEnd()) return std::nullopt;
   return entries;
 }
 

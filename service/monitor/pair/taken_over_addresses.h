@@ -2,12 +2,14 @@
 // The addresses a standby added to its own interface when it took a monitored server over, as
 // kept in a small state file of the service's own (Takeover.dat beside Stdby.dat). The address
 // contexts of the running process are lost with it; this file lets a restarted standby find the
-// addresses it added, so that it can give them back at the fail-back.
+// addresses it added, so that it can give them back at the fail-back. An entry is written before
+// its address is added, so that a take-over cut short is found too.
 //
 // Layout (little-endian): u32 version (1), u32 count, then per entry the server's name as a
 // length-prefixed text, u32 interface index, u32 address and u32 mask (network byte order).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@ struct TakenOverAddress {
 };
 
 std::vector<uint8_t> WriteTakenOverAddresses(const std::vector<TakenOverAddress>& entries);
-// The whole entries the bytes hold; an entry cut short, and what follows it, are dropped.
-std::vector<TakenOverAddress> ReadTakenOverAddresses(std::span<const uint8_t> bytes);
+// The entries the bytes hold; nothing when the bytes are damaged: another version, more entries
+// than `maxEntries` (one per monitored server), an entry cut short or bytes left over.
+std::optional<std::vector<TakenOverAddress>> ReadTakenOverAddresses(std::span<const uint8_t> bytes,
+                                                                    size_t maxEntries);
 
 }  // namespace velmora::pair

@@ -1,8 +1,9 @@
 // The server base serving loopback connections for a small server of the test's own: its
-// handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse and
-// ignores anything else; its sessions answer code kPing with kPing. The waiting pool, its
-// deadline and frame cap, held-back messages, logins being checked, the session cap, and the log
-// lines of a crowd.
+// handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse,
+// takes code kBegin as the start of the handshake (answering kPing) and ignores anything else;
+// its sessions answer code kPing with kPing. The waiting pool, its deadline and frame cap,
+// held-back messages, connections that have begun, logins being checked, the session cap, and
+// the log lines of a crowd.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -29,12 +30,13 @@ constexpr uint16_t kIgnored = 4;
 constexpr uint16_t kPing = 5;
 constexpr uint16_t kCheck = 6;  // opens a session that stays in its handshake until kCheckDone
 constexpr uint16_t kCheckDone = 7;
+constexpr uint16_t kBegin = 8;
 constexpr uint16_t kKind = 2;
 constexpr auto kHeldBack = 300ms;
 
 class TestHandshake : public Handshake {
  public:
-  Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& /*replies*/) override {
+  Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) override {
     switch (message.Code()) {
       case kOpen:
       case kCheck: return {Next::kOpen, {}, {}};
@@ -43,12 +45,18 @@ class TestHandshake : public Handshake {
         heldBack_ = true;
         return {Next::kLater, Clock::now() + kHeldBack, {}};
       case kRefuse: return {Next::kRefuse, {}, "asked to be refused"};
+      case kBegin:
+        begun_ = true;
+        replies.push_back(wire::ProtocolMessage(kKind, kPing));
+        return {};
       default: return {};
     }
   }
+  bool Begun() const override { return begun_; }
 
  private:
   bool heldBack_ = false;
+  bool begun_ = false;
 };
 
 class TestSession : public ServerSession {
@@ -149,6 +157,11 @@ class ServerBase : public ::testing::Test {
     while (!s.IsClosed() && std::chrono::steady_clock::now() < end) s.ReceiveFrame(payload, 50ms);
     return s.IsClosed();
   }
+  // The handshake begins, and the server has taken it.
+  static bool Begin(wire::FramedSocket& s) {
+    std::vector<uint8_t> payload;
+    return Send(s, kBegin) && s.ReceiveFrame(payload, 5s);
+  }
   // A session answers a ping.
   static bool Answers(wire::FramedSocket& s) {
     std::vector<uint8_t> payload;
@@ -193,6 +206,24 @@ TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
   EXPECT_FALSE(ClosedWithin(*loner, 200ms));
   EXPECT_FALSE(crowd[1]->IsClosed());
   EXPECT_FALSE(ClosedWithin(*newcomer, 100ms));
+}
+
+// A connection that has begun its handshake is never dropped for a newcomer that has not: the
+// idle ones go instead, and when only begun ones are left, an idle newcomer goes itself.
+TEST_F(ServerBase, AConnectionThatHasBegunIsNeverDroppedForAnIdleNewcomer) {
+  Start(2);
+  auto begun = Connect(2);
+  ASSERT_TRUE(Begin(*begun));
+  auto idle = Connect(3);
+  auto other = Connect(4);  // the pool is full: the idle one goes, not the older one that has begun
+  EXPECT_TRUE(ClosedWithin(*idle, 5s));
+  ASSERT_TRUE(Begin(*other));
+  auto late = Connect(5);
+  EXPECT_TRUE(ClosedWithin(*late, 5s));
+  EXPECT_FALSE(ClosedWithin(*begun, 200ms));
+  EXPECT_FALSE(other->IsClosed());
+  ASSERT_TRUE(Send(*begun, kOpen));
+  EXPECT_TRUE(Answers(*begun));
 }
 
 TEST_F(ServerBase, APeerThatClosesLeavesThePoolAtOnce) {

@@ -226,6 +226,73 @@ TEST_F(NetInterfaceTest, AddFailsWhenTheSystemRefuses) {
   NetInterface object = Bound("0200000000A1");
   EXPECT_FALSE(object.AddAddress(Ipv4("192.168.1.20"), Ipv4("255.255.255.0"))) << "already there";
   EXPECT_EQ(object.context(), 0u);
+  EXPECT_EQ(object.Failure(), "eth0 refused 192.168.1.20/24: File exists");
+}
+
+// A failed operation says why, with the system's own error text where the system refused.
+TEST_F(NetInterfaceTest, FailuresSayWhy) {
+  struct Case {
+    const char* what;
+    bool (*act)(NetInterface& object, netif::FakeNetif& machine);
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"no such physical address", [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("0200000000FF", false); },
+       "no interface has the physical address \"0200000000FF\""},
+      {"not hexadecimal", [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("02:00", false); },
+       "the physical address \"02:00\" is not hexadecimal"},
+      {"not operational", [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("0200000000B2", true); },
+       "eth1 (\"0200000000B2\") cannot pass traffic"},
+      {"a table that cannot be read",
+       [](NetInterface& o, netif::FakeNetif& machine) {
+         machine.FailReads(true);
+         return o.SelectByMac("0200000000A1", false);
+       },
+       "the interface table could not be read"},
+      {"nothing chosen", [](NetInterface& o, netif::FakeNetif&) { return o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")); },
+       "no interface is chosen"},
+      {"the loopback interface",
+       [](NetInterface& o, netif::FakeNetif&) {
+         return o.SelectByMac("00", false) && o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0"));
+       },
+       "lo takes no production address (loopback or point-to-point)"},
+      {"a mask with holes",
+       [](NetInterface& o, netif::FakeNetif&) {
+         return o.SelectByMac("0200000000A1", false) && o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.0.255.0"));
+       },
+       "203.0.113.10/255.0.255.0 is no address with a contiguous mask"},
+      {"the kernel refuses an add",
+       [](NetInterface& o, netif::FakeNetif& machine) {
+         machine.FailChanges(true);
+         return o.SelectByMac("0200000000A1", false) && o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0"));
+       },
+       "eth0 refused 203.0.113.10/24: Operation not permitted"},
+      {"a context of nothing added", [](NetInterface& o, netif::FakeNetif&) { return o.DeleteAddedAddress(); },
+       "this service added no address here"},
+      {"the kernel refuses a delete",
+       [](NetInterface& o, netif::FakeNetif& machine) {
+         if (!o.SelectByMac("0200000000A1", false) || !o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0"))) return true;
+         machine.FailChanges(true);
+         return o.DeleteAddedAddress();
+       },
+       "eth0 refused to delete 203.0.113.10/24: Operation not permitted"},
+      {"the loopback switched off", [](NetInterface& o, netif::FakeNetif&) { return o.SetInterfaceUp(kLo, false); },
+       "lo is never switched off (loopback or point-to-point)"},
+      {"no interface of that index", [](NetInterface& o, netif::FakeNetif&) { return o.SetInterfaceUp(77, true); },
+       "no interface has the index 77"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    netif::FakeNetif machine;
+    for (const auto& row : {kLo, kEth, kWifi}) {
+      netif::Interface copy;
+      ASSERT_TRUE(fake.GetInterface(row, copy));
+      machine.AddInterface(copy);
+    }
+    NetInterface object(machine);
+    EXPECT_FALSE(c.act(object, machine));
+    EXPECT_EQ(object.Failure(), c.failure);
+  }
 }
 
 TEST_F(NetInterfaceTest, SwitchesInterfacesButNeverTheLoopback) {

@@ -1,20 +1,35 @@
-// Time from the failure of the active to the production address being answered by the standby:
-// an active and a standby velmora in network namespaces of their own, bridged to a third
-// namespace from which a client connects to the production address. Every run starts from fresh
-// namespaces and a fresh pair, lets the active connect (it then holds the extra production
-// address) and measures, once the active failed, until a TCP connection to the production address
-// is accepted, which only the standby's server can do. Three cases:
+// The pair's fail-over and the reserve's failures, measured on real velmora pairs: an active and a
+// standby in network namespaces of their own, on a production network bridged in a client's
+// namespace. Every run starts from fresh namespaces and a fresh pair, lets the active link (it
+// then holds the extra production address) and measures one case; the report gives the median of
+// the runs. Needs root (network namespaces); without it the benchmark reports an error.
+//
+// The active fails; the time until a connection to the production address is accepted, which
+// only the standby's server does:
 //  - the active's service dies (killed; its machine drops the address) and the client has no
 //    neighbour entry for the address yet;
 //  - the same, but the client was talking to the active, so its neighbour entry points at the
 //    active's hardware address until the standby's announcement corrects it;
 //  - the active's machine goes silent (its link down, nothing closed) while the client talks to
 //    it: the standby has to find the active dead first.
-// Needs root (network namespaces); without it the benchmark reports an error.
+// The reserve fails; the client connects to the production address every 10 ms throughout:
+//  - the standby is stopped, killed, or cut off (its port of the production network down) for
+//    12 s and comes back: the time is the client's longest wait for an answer; relink_s counts
+//    the seconds from the standby's return until the active's link is up again;
+//  - the link between the machines is cut (a network of its own) while the production network
+//    stays: the time is the longest the address was on both machines;
+//  - the active's machine dies, the standby takes over, is killed 3 s later and started again,
+//    then the old active's machine starts again: the time is the longest the address was on both;
+//  - a crowd of idle connections reconnecting to the standby port (64 from 16 addresses, 2 000
+//    from 1 000): the time from the active's start until it is linked.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/persist/le_writer.h"
 #include "protocol/ha/ha_mode.h"
@@ -29,32 +44,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::NetworkNamespace;
 
-constexpr const char* kProductionText = "10.77.0.100";
 constexpr auto kGiveUpAfter = 60s;
-
-struct Net {
-  NetworkNamespace a, s, c;
-  bool ok = false;
-  std::string error;
-
-  Net() {
-    if (!a.ok() || !s.ok() || !c.ok()) {
-      error = a.error();
-      return;
-    }
-    ok = a.AddVethPair("vA", "02:00:00:00:00:0a", "cA", "02:00:00:00:00:1a") &&
-         a.Ip({"link", "set", "cA", "netns", c.name()}) &&
-         s.AddVethPair("vS", "02:00:00:00:00:0b", "cS", "02:00:00:00:00:1b") &&
-         s.Ip({"link", "set", "cS", "netns", c.name()}) && c.Ip({"link", "add", "br0", "type", "bridge"}) &&
-         c.Ip({"link", "set", "cA", "master", "br0"}) && c.Ip({"link", "set", "cS", "master", "br0"}) &&
-         c.SetLinkUp("cA", true) && c.SetLinkUp("cS", true) && c.SetLinkUp("br0", true) &&
-         c.AddAddress("br0", "10.77.0.3/24") && a.AddAddress("vA", "10.77.0.1/24") && a.SetLinkUp("vA", true) &&
-         s.AddAddress("vS", "10.77.0.2/24") && s.SetLinkUp("vS", true);
-    // The client resolves the moved address again at once instead of after the usual second.
-    ok = ok && c.RunProgram({"/usr/sbin/sysctl", "-q", "-w", "net.ipv4.neigh.br0.retrans_time_ms=10"}).exitCode == 0;
-    if (!ok) error = a.error() + s.error() + c.error();
-  }
-};
+constexpr auto kAway = 12s;
+constexpr const char* kPassword = "pw";
 
 std::vector<uint8_t> Bytes(const ha::StandbyFields& f) {
   persist::LeWriter w;
@@ -67,12 +59,18 @@ std::vector<uint8_t> Bytes(const ha::ActiveFields& f) {
   return w.Take();
 }
 
+bool Logged(const testing::VelmoraUnderTest& v, const std::string& text) {
+  return v.Log().find(text) != std::string::npos;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 // A connection to the production address from the client namespace within 50 ms.
 bool Answered(NetworkNamespace& c) {
   bool answered = false;
   c.Run([&] {
     wire::FramedSocket probe;
-    answered = probe.Connect(pair::kStandbyPort, kProductionText, 50ms);
+    answered = probe.Connect(kStandbyPort, kProductionText, 50ms);
   });
   return answered;
 }
@@ -86,52 +84,204 @@ bool TalkToActive(NetworkNamespace& c) {
   return result.exitCode == 0 && shown.out.find("02:00:00:00:00:0a") != std::string::npos;
 }
 
+// One fresh pair: its network, the two nodes under machine roots of their own, each set up and
+// started while its own root is the one in force.
+struct FreshPair {
+  PairNetwork net;
+  testing::TempMachineRoot rootS;
+  std::unique_ptr<testing::VelmoraUnderTest> standby;
+  std::unique_ptr<testing::TempMachineRoot> rootA;
+  std::unique_ptr<testing::VelmoraUnderTest> active;
+
+  explicit FreshPair(PairNetwork::Link link = PairNetwork::Link::kOverProduction,
+                     PairNetwork::ClientArp arp = PairNetwork::ClientArp::kUsual)
+      : net(link, arp) {}
+
+  bool StartStandby() {
+    if (!Configure(ha::HA_MODE_STANDBY, kKey, Bytes(StandbyRecord(ha::FAILOVER_ADD_IP)), "Stdby.dat")) return false;
+    standby = std::make_unique<testing::VelmoraUnderTest>(rootS);
+    standby->SetExecPrefix(net.s.ExecPrefix());
+    return standby->Start(kPassword) &&
+           testing::WaitFor([&] { return Logged(*standby, "Standby Server started"); }, 10s);
+  }
+  bool StartActive(const char* standbyAddress = kStandbyOnProduction) {
+    rootA = std::make_unique<testing::TempMachineRoot>();
+    if (!Configure(ha::HA_MODE_ACTIVE, kKey, Bytes(ActiveRecord("web-1", standbyAddress)), "Activ.dat")) return false;
+    active = std::make_unique<testing::VelmoraUnderTest>(*rootA);
+    active->SetExecPrefix(net.a.ExecPrefix());
+    return active->Start(kPassword);
+  }
+  bool Linked() {
+    return testing::WaitFor([&] { return HoldsProduction(net.a, "vA"); }, 10s) &&
+           testing::WaitFor([&] { return Logged(*standby, "web-1: Successfuly connected!"); }, 10s);
+  }
+  bool Up(const char* standbyAddress = kStandbyOnProduction) {
+    return net.ok && StartStandby() && StartActive(standbyAddress) && Linked();
+  }
+  // Starts the standby again under its own machine root.
+  bool StartStandbyAgain() {
+    const char* previous = ::getenv("VELMORA_ROOT");
+    const std::string before = previous ? previous : "";
+    ::setenv("VELMORA_ROOT", rootS.path().c_str(), 1);
+    const bool up = standby->Start(kPassword);
+    ::setenv("VELMORA_ROOT", before.c_str(), 1);
+    return up;
+  }
+  // How often the active's log says it linked.
+  size_t ActiveLinks() {
+    const std::string log = active->Log();
+    size_t n = 0;
+    for (size_t at = log.find("Successfuly connected!"); at != std::string::npos;
+         at = log.find("Successfuly connected!", at + 1))
+      ++n;
+    return n;
+  }
+};
+
 enum class Failure { kDiesClientNew, kDiesClientTalking, kGoesSilent };
 
 void RunFailover(benchmark::State& state, Failure failure) {
   for (auto _ : state) {
-    Net net;
-    if (!net.ok) {
-      state.SkipWithError(("network namespaces: " + net.error).c_str());
-      return;
-    }
-    testing::TempMachineRoot rootS;
-    if (!pair::Configure(ha::HA_MODE_STANDBY, pair::kKey, Bytes(pair::StandbyRecord(ha::FAILOVER_ADD_IP)), "Stdby.dat")) break;
-    testing::VelmoraUnderTest standby(rootS);
-    standby.SetExecPrefix(net.s.ExecPrefix());
-    // Each node is set up and started while its own machine root is the one in force.
-    if (!standby.Start("pw") ||
-        !testing::WaitFor([&] { return standby.Log().find("Standby Server started") != std::string::npos; }, 10s)) {
-      state.SkipWithError("the standby did not come up");
+    // The client resolves the moved address again at once instead of after the usual second.
+    FreshPair pair(PairNetwork::Link::kOverProduction, PairNetwork::ClientArp::kFastRetry);
+    if (!pair.Up()) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;
     }
-    testing::TempMachineRoot rootA;
-    if (!pair::Configure(ha::HA_MODE_ACTIVE, pair::kKey, Bytes(pair::ActiveRecord("web-1")), "Activ.dat")) break;
-    testing::VelmoraUnderTest active(rootA);
-    active.SetExecPrefix(net.a.ExecPrefix());
-    if (!active.Start("pw") || !testing::WaitFor([&] { return pair::HoldsProduction(net.a, "vA"); }, 10s) ||
-        !testing::WaitFor([&] { return standby.Log().find("web-1: Successfuly connected!") != std::string::npos; },
-                          10s)) {
-      state.SkipWithError("the pair did not come up");
-      break;
-    }
-    if (failure != Failure::kDiesClientNew && !TalkToActive(net.c)) {
+    if (failure != Failure::kDiesClientNew && !TalkToActive(pair.net.c)) {
       state.SkipWithError("the client did not reach the active");
       break;
     }
-
     const auto failed = std::chrono::steady_clock::now();
     if (failure == Failure::kGoesSilent) {
-      net.a.SetLinkUp("vA", false);
+      pair.net.a.SetLinkUp("vA", false);
     } else {
-      active.Kill();
-      net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
+      pair.active->Kill();
+      pair.net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
     }
-    while (!Answered(net.c) && std::chrono::steady_clock::now() - failed < kGiveUpAfter) {
+    while (!Answered(pair.net.c) && std::chrono::steady_clock::now() - failed < kGiveUpAfter) {
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - failed).count());
-    active.Stop();
-    standby.Stop();
+    state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - failed));
+  }
+}
+
+enum class Away { kStopped, kKilled, kCutOff };
+
+// The standby goes away for 12 s and comes back; the time is the client's longest wait.
+void RunStandbyAway(benchmark::State& state, Away away) {
+  double relink = 0;
+  for (auto _ : state) {
+    FreshPair pair;
+    if (!pair.Up()) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    ProductionClient client(pair.net.c);
+    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
+    const size_t links = pair.ActiveLinks();
+    switch (away) {
+      case Away::kStopped: pair.standby->Stop(); break;
+      case Away::kKilled: pair.standby->Kill(); break;
+      case Away::kCutOff: pair.net.c.SetLinkUp("cS", false); break;
+    }
+    std::this_thread::sleep_for(kAway);
+    if (away == Away::kCutOff) {
+      pair.net.c.SetLinkUp("cS", true);
+    } else if (!pair.StartStandbyAgain()) {
+      state.SkipWithError("the standby did not start again");
+      break;
+    }
+    const auto back = std::chrono::steady_clock::now();
+    // Linked again: greeted (a cut-off standby took over meanwhile and greets with "taken over").
+    const bool linked = testing::WaitFor(
+        [&] {
+          return pair.ActiveLinks() > links ||
+                 (away == Away::kCutOff && !HoldsProduction(pair.net.a, "vA") && HoldsProduction(pair.net.s, "vS"));
+        },
+        kGiveUpAfter);
+    relink = Seconds(std::chrono::steady_clock::now() - back);
+    if (!linked) {
+      state.SkipWithError("the active did not link again");
+      break;
+    }
+    std::this_thread::sleep_for(500ms);
+    state.SetIterationTime(Seconds(client.LongestOutage()));
+    state.counters["relink_s"] = relink;
+  }
+}
+
+// The link between the machines is cut; the time is the longest the address was on both.
+void RunLinkCut(benchmark::State& state) {
+  for (auto _ : state) {
+    FreshPair pair(PairNetwork::Link::kOwnNetwork);
+    if (!pair.Up(kStandbyOnLinkNetwork)) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    BothHoldWatch both(pair.net.a, pair.net.s);
+    pair.net.s.SetLinkUp("lS", false);
+    const bool moved = testing::WaitFor(
+        [&] { return HoldsProduction(pair.net.s, "vS") && !HoldsProduction(pair.net.a, "vA"); }, kGiveUpAfter);
+    std::this_thread::sleep_for(500ms);
+    if (!moved) {
+      state.SkipWithError("the address did not end on one machine");
+      break;
+    }
+    state.SetIterationTime(Seconds(both.Longest()));
+  }
+}
+
+// The standby is killed 3 s after a take-over and started again, then the old active; the time is
+// the longest the address was on both machines.
+void RunKilledAfterTakeover(benchmark::State& state) {
+  for (auto _ : state) {
+    FreshPair pair;
+    if (!pair.Up()) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    pair.active->Kill();
+    pair.net.a.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"});
+    testing::WaitFor([&] { return Logged(*pair.standby, "web-1: Failover successfuly executed!"); }, 10s);
+    std::this_thread::sleep_for(3s);
+    pair.standby->Kill();
+    if (!pair.StartStandbyAgain()) {
+      state.SkipWithError("the standby did not start again");
+      break;
+    }
+    BothHoldWatch both(pair.net.a, pair.net.s);
+    if (!pair.active->Start(kPassword) ||
+        !testing::WaitFor([&] { return Logged(*pair.active, "Velmora has started!"); }, 10s)) {
+      state.SkipWithError("the old active did not start again");
+      break;
+    }
+    std::this_thread::sleep_for(3s);
+    state.SetIterationTime(Seconds(both.Longest()));
+  }
+}
+
+// A crowd of idle connections on the standby port; the time from the active's start until it is
+// linked.
+void RunCrowd(benchmark::State& state, int sockets, int addresses) {
+  for (auto _ : state) {
+    FreshPair pair;
+    if (!pair.net.ok || !pair.StartStandby()) {
+      state.SkipWithError(("the standby did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    IdleCrowd crowd(pair.net.a, pair.net.s, sockets, addresses);
+    if (!crowd.ok() || !testing::WaitFor([&] { return crowd.Connects() >= static_cast<size_t>(sockets); }, 10s)) {
+      state.SkipWithError("the crowd did not come");
+      break;
+    }
+    std::this_thread::sleep_for(1s);
+    const auto started = std::chrono::steady_clock::now();
+    if (!pair.StartActive() ||
+        !testing::WaitFor([&] { return Logged(*pair.standby, "web-1: Successfuly connected!"); }, kGiveUpAfter)) {
+      state.SkipWithError("the active did not link");
+      break;
+    }
+    state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - started));
   }
 }
 
@@ -142,6 +292,13 @@ void BM_ActiveDiesClientWithFreshNeighbourEntry(benchmark::State& state) {
 void BM_ActiveGoesSilentClientWithFreshNeighbourEntry(benchmark::State& state) {
   RunFailover(state, Failure::kGoesSilent);
 }
+void BM_StandbyStoppedFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kStopped); }
+void BM_StandbyKilledFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kKilled); }
+void BM_StandbyCutOffFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kCutOff); }
+void BM_LinkCutLongestOnBoth(benchmark::State& state) { RunLinkCut(state); }
+void BM_StandbyKilledAfterTakeoverLongestOnBoth(benchmark::State& state) { RunKilledAfterTakeover(state); }
+void BM_Crowd64From16ActiveLinked(benchmark::State& state) { RunCrowd(state, 64, 16); }
+void BM_Crowd2000From1000ActiveLinked(benchmark::State& state) { RunCrowd(state, 2000, 1000); }
 
 // One run per repetition, each from fresh namespaces; the report gives the median of the runs.
 BENCHMARK(BM_ActiveDiesClientWithoutNeighbourEntry)
@@ -149,6 +306,18 @@ BENCHMARK(BM_ActiveDiesClientWithoutNeighbourEntry)
 BENCHMARK(BM_ActiveDiesClientWithFreshNeighbourEntry)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActiveGoesSilentClientWithFreshNeighbourEntry)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandbyStoppedFor12sLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandbyKilledFor12sLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandbyCutOffFor12sLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkCutLongestOnBoth)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandbyKilledAfterTakeoverLongestOnBoth)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crowd64From16ActiveLinked)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crowd2000From1000ActiveLinked)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

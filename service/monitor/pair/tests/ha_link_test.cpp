@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/netif/fake_netif.h"
 #include "platform/persist/le_writer.h"
@@ -326,6 +327,7 @@ class ScriptedStandby {
   void SendBrokenFrame() { ::send(peer_.Handle(), "this is no frame", 16, MSG_NOSIGNAL); }
   // An orderly close.
   void Close() { peer_.Close(); }
+  wire::FramedSocket& Listener() { return listener_; }
   // A reset, as a peer that lost the connection's state answers.
   void Reset() {
     const linger abort{1, 0};
@@ -352,15 +354,7 @@ struct LinkedActive {
   ScriptedStandby standby;
   Side active{kKey, PairContext{&interfaces}};
 
-  LinkedActive() {
-    netif::Interface nic;
-    nic.index = 2;
-    nic.name = "eth0";
-    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0a};
-    nic.type = netif::iftype::kEthernet;
-    nic.operStatus = netif::OperStatus::Operational;
-    interfaces.AddInterface(nic);
-  }
+  LinkedActive() { interfaces.AddInterface(Eth0({2, 0, 0, 0, 0, 0x0a})); }
   bool Link() {
     if (!standby.Listen()) return false;
     active.Connect(standby.Port(), "02000000000A");
@@ -388,42 +382,92 @@ TEST(HaLinkTest, DisconnectQueuedAtStopRunsBeforeTheLinkThreadEnds) {
   }
 }
 
-// How the link ends decides what stays. A broken frame keeps the connect request, the release
-// action and the address: the next heartbeat makes the link again and the address stays added. A
-// reset (a standby that vanished) releases the address as a close would, but keeps the request:
-// the next heartbeat makes the link again. An orderly close by the standby clears the request.
-TEST(HaLinkTest, HowTheLinkEndsDecidesWhetherTheHeartbeatReconnects) {
+// However the link ends by itself (a broken frame; a reset, as from a standby that vanished; an
+// orderly close, as from a standby that stops), the production address and the connect request
+// stay, and the active makes the link again by itself after a pause, without a heartbeat or a
+// console's command. Made again, the link holds the one address it added.
+TEST(HaLinkTest, ALinkThatEndsByItselfKeepsTheAddressAndIsMadeAgainByItself) {
   struct Case {
     const char* what;
     void (ScriptedStandby::*end)();
-    bool keepsAddress;
-    bool reconnects;
+    const char* logged;
   };
   const Case cases[] = {
-      {"broken frame", &ScriptedStandby::SendBrokenFrame, true, true},
-      {"reset", &ScriptedStandby::Reset, false, true},
-      {"orderly close", &ScriptedStandby::Close, false, false},
+      {"broken frame", &ScriptedStandby::SendBrokenFrame, "High availability link closed: the standby sent a broken frame"},
+      {"reset", &ScriptedStandby::Reset, "High availability link lost: Connection reset by peer"},
+      {"orderly close", &ScriptedStandby::Close, "High availability link closed by the standby"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LinkedActive p;
     ASSERT_TRUE(p.Link()) << p.active.f.LogText();
     (p.standby.*c.end)();
-    const auto ended = [&] { return !p.Holds() || p.active.f.LogText().find("link closed") != std::string::npos; };
-    ASSERT_TRUE(WaitFor(ended, 5s)) << p.active.f.LogText();
-    std::this_thread::sleep_for(100ms);  // the disconnect a close queues has run
-    EXPECT_EQ(p.Holds(), c.keepsAddress) << p.active.f.LogText();
-    EXPECT_EQ(p.ReleaseAction(), c.keepsAddress ? static_cast<int32_t>(ha::FAILOVER_ADD_IP) : kNoReleaseAction);
+    ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find(c.logged) != std::string::npos; }, 5s))
+        << p.active.f.LogText();
+    EXPECT_TRUE(p.Holds());
+    EXPECT_EQ(p.ReleaseAction(), ha::FAILOVER_ADD_IP);
 
-    p.active.Push(HA_CMD_HEARTBEAT);
-    EXPECT_EQ(p.standby.Greet(c.reconnects ? 5s : 500ms), c.reconnects);
-    if (c.reconnects) {
-      EXPECT_TRUE(WaitFor([&] { return p.Holds() && p.ReleaseAction() == ha::FAILOVER_ADD_IP; }, 5s));
-      // Made again, the link holds the one address: kept after the broken frame, added anew after the reset.
-      const auto changes = p.interfaces.Changes();
-      EXPECT_EQ(std::count(changes.begin(), changes.end(), "add 2 10.0.0.100/24"), c.keepsAddress ? 1 : 2);
-    }
+    ASSERT_TRUE(p.standby.Greet(5s)) << p.active.f.LogText();
+    EXPECT_TRUE(WaitFor([&] { return p.active.f.LogText().find("Successfuly connected!") != std::string::npos; }, 5s));
+    EXPECT_TRUE(p.Holds());
+    const auto changes = p.interfaces.Changes();
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), "add 2 10.0.0.100/24"), 1);
   }
+}
+
+// The active listens on its production interface while it holds the address there. The standby
+// announcing the production address from its own hardware address (its take-over) makes the
+// active give the address up and go offline at once: once the link is down, and also while the
+// link still looks up on the active's side (the standby found it dead first).
+TEST(HaLinkTest, AClaimOfTheProductionAddressMakesTheActiveGiveItUp) {
+  netif::HeardArp claim;
+  claim.operation = netif::kArpRequest;
+  claim.senderHardware = {2, 0, 0, 0, 0, 0x0b};
+  claim.sender = claim.target = kProduction;
+  for (const bool linkDown : {true, false}) {
+    SCOPED_TRACE(linkDown ? "the link is down" : "the link looks up");
+    LinkedActive p;
+    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+    ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
+    if (linkDown) {
+      p.standby.Reset();  // the standby lost the link and took the address over
+      ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
+    }
+    p.interfaces.HearArp(2, claim);
+    ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
+    EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
+  }
+}
+
+// A standby that stays away: the active keeps trying by itself, and the log says why once, not at
+// every try.
+TEST(HaLinkTest, TriesThatFailTheSameWayAreLoggedOnce) {
+  LinkedActive p;
+  ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+  wire::FramedSocket& listener = p.standby.Listener();
+  p.standby.Close();
+  // Each try is accepted and ended from this side at once: the standby never answers the key
+  // challenge. The active closes its end once it has given the try up (and logged it).
+  int tries = 0;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (tries < 2 && std::chrono::steady_clock::now() < end) {
+    pollfd fd{listener.Handle(), POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    const int accepted = listener.Accept(nullptr);
+    ASSERT_GE(accepted, 0);
+    ::shutdown(accepted, SHUT_WR);
+    char drained[64];
+    pollfd given{accepted, POLLIN, 0};
+    while (::poll(&given, 1, 5000) > 0 && ::recv(accepted, drained, sizeof drained, 0) > 0) {
+    }
+    ::close(accepted);
+    ++tries;
+  }
+  ASSERT_EQ(tries, 2) << p.active.f.LogText();
+  EXPECT_EQ(Count(p.active.f.LogText(), "High availability link closed: the standby did not answer the key challenge"),
+            1u)
+      << p.active.f.LogText();
+  EXPECT_TRUE(p.Holds());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // An active and a standby velmora, each in a network namespace of its own and under a machine
-// root of its own, joined by a veth pair and sharing the pair's key: the key proof and the hello,
-// the goodbye, fail-over when the active dies or goes silent, the announcements of the moved
-// address, fail-back (also after the standby restarted), the active linking again after its
-// standby was silent, the take-over of an active that does not answer, stops of the active that
-// never leave the address behind, an active reconnecting while its old connection is still open,
-// and hostile clients on the standby port.
+// root of its own, on a production network bridged in a client's namespace, sharing the pair's
+// key: the key proof and the hello, the goodbye, fail-over when the active dies or goes silent,
+// the announcements of the moved address, fail-back (also after the standby restarted), the
+// take-over of an active that does not answer, stops of the active that never leave the address
+// behind, an active reconnecting while its old connection is still open, and hostile clients on
+// the standby port. And the reserve failing, which never takes production down: the standby
+// stopped, killed or cut off for 12 s and back, the link between the machines cut, the standby
+// killed just after a take-over and started again before the old active, and crowds of idle
+// connections on the standby port.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -67,15 +70,11 @@ size_t Count(const std::string& text, const std::string& what) {
 
 class HaPair : public ::testing::Test {
  protected:
+  explicit HaPair(pair::PairNetwork::Link link = pair::PairNetwork::Link::kOverProduction) : net_(link) {}
+
   void SetUp() override {
-    if (!nsA_.ok()) GTEST_SKIP() << nsA_.error();
-    ASSERT_TRUE(nsS_.ok()) << nsS_.error();
-    ASSERT_TRUE(nsA_.AddVethPair("vA", "02:00:00:00:00:0a", "vS", "02:00:00:00:00:0b")) << nsA_.error();
-    ASSERT_TRUE(nsA_.Ip({"link", "set", "vS", "netns", nsS_.name()})) << nsA_.error();
-    ASSERT_TRUE(nsA_.AddAddress("vA", "10.77.0.1/24") && nsA_.SetLinkUp("vA", true)) << nsA_.error();
-    ASSERT_TRUE(nsS_.AddAddress("vS", "10.77.0.2/24") && nsS_.SetLinkUp("vS", true)) << nsS_.error();
-    ASSERT_TRUE(nsA_.WaitForOperState("vA", true)) << nsA_.error();
-    ASSERT_TRUE(nsS_.WaitForOperState("vS", true)) << nsS_.error();
+    if (!net_.a.ok()) GTEST_SKIP() << net_.a.error();
+    ASSERT_TRUE(net_.ok) << net_.error;
   }
 
   // `prepare` runs under the standby's root before it starts; `env` goes to its environment.
@@ -95,11 +94,12 @@ class HaPair : public ::testing::Test {
   }
 
   // The active's root becomes the one in force (the standby is configured before).
-  void StartActive(const std::string& id = "web-1", const std::string& key = kKey) {
+  void StartActive(const std::string& id = "web-1", const std::string& key = kKey,
+                   const char* standby = pair::kStandbyOnProduction) {
     active_.reset();
     if (!rootA_) rootA_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
-    ha::WriteActive(w, pair::ActiveRecord(id));
+    ha::WriteActive(w, pair::ActiveRecord(id, standby));
     ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
     active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
     active_->SetExecPrefix(nsA_.ExecPrefix());
@@ -131,7 +131,7 @@ class HaPair : public ::testing::Test {
     return state && wire::ReadU32Data(*state) == 1u;
   }
 
-  // Stops the standby and starts it again under its own machine root.
+  // Stops the standby (when it still runs) and starts it again under its own machine root.
   void RestartStandby() {
     const char* previous = ::getenv("VELMORA_ROOT");
     const std::string before = previous ? previous : "";
@@ -151,8 +151,10 @@ class HaPair : public ::testing::Test {
   }
 
   // Declared in this order so that the services stop before their roots and namespaces go.
-  NetworkNamespace nsA_;
-  NetworkNamespace nsS_;
+  pair::PairNetwork net_;
+  NetworkNamespace& nsA_ = net_.a;
+  NetworkNamespace& nsS_ = net_.s;
+  NetworkNamespace& nsC_ = net_.c;
   std::unique_ptr<TempMachineRoot> rootS_;
   std::unique_ptr<TempMachineRoot> rootA_;
   std::unique_ptr<VelmoraUnderTest> standby_;
@@ -264,10 +266,11 @@ TEST_F(HaPair, RestartedStandbyGivesBackWithoutForceTheAddressItTookOver) {
   EXPECT_EQ(Mode(*consoleS), 2u);
 }
 
-// The active's link goes silent (its veth down, nothing closed): the standby finds it dead and
-// takes the address over, and the active, finding its standby dead too, drops its own copy, so
-// that the address is never held twice once the link is back.
-TEST_F(HaPair, AnActiveGoneSilentIsTakenOverAndDropsItsOwnAddress) {
+// The active's link goes silent (its veth down, nothing closed): the standby finds it dead, takes
+// the address over and announces it. The active keeps its copy while nobody reaches it; back on
+// the network, it hears the standby's repeated announcement, or links again and hears that it was
+// taken over, and gives its copy up.
+TEST_F(HaPair, AnActiveGoneSilentIsTakenOverAndGivesItsCopyUpOnceBack) {
   StartStandby();
   StartActive();
   ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
@@ -275,32 +278,13 @@ TEST_F(HaPair, AnActiveGoneSilentIsTakenOverAndDropsItsOwnAddress) {
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 10s))
       << standby_->Log();
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
-  EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
-  EXPECT_TRUE(Has(*active_, "High availability link lost")) << active_->Log();
-  auto consoleS = Console(nsS_, *standby_);
-  ASSERT_TRUE(consoleS);
-  EXPECT_EQ(Mode(*consoleS), 4u);
-}
-
-// The standby goes silent (its veth down) and comes back: the active finds its link dead, keeps
-// asking for it and links again by itself at its next heartbeat tick (every 30 s), without a
-// console command. The standby, which lost the active at the same time, took the address over,
-// so the active learns that at the new hello and stays offline.
-TEST_F(HaPair, ActiveLinksAgainByItselfAfterItsStandbyWasSilent) {
-  StartStandby();
-  StartActive();
-  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA")) << "an active cut off keeps it: it cannot know";
+  ASSERT_TRUE(nsA_.SetLinkUp("vA", true)) << nsA_.error();
+  EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 20s)) << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
-  ASSERT_TRUE(nsS_.SetLinkUp("vS", false)) << nsS_.error();
-  ASSERT_TRUE(WaitFor([&] { return Has(*active_, "High availability link lost"); }, 10s)) << active_->Log();
-  EXPECT_FALSE(LinkOpen(*consoleA));
-  ASSERT_TRUE(nsS_.SetLinkUp("vS", true)) << nsS_.error();
-
-  ASSERT_TRUE(WaitFor([&] { return LinkOpen(*consoleA); }, 40s)) << active_->Log() << standby_->Log();
-  ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 5s)) << active_->Log();
-  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
-  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u; }, 5s));
 }
 
 TEST_F(HaPair, ActivesWithoutTheKeyOrWithAnUnknownIdAreRefused) {
@@ -613,6 +597,169 @@ TEST_F(HaPair, StoppingTheActiveNeverLeavesTheAddressBehind) {
   }
   EXPECT_EQ(leftBehind, 0) << "stops that left the address on the active, of " << kStops;
 }
+
+// --- the reserve fails ---
+
+// How long the standby stays away in the rows below, as in the report that asked for them.
+constexpr auto kAway = 12s;
+
+enum class StandbyAway { kStopped, kKilled, kCutOff };
+
+class HaPairStandbyAway : public HaPair, public ::testing::WithParamInterface<StandbyAway> {};
+
+// The standby is stopped (SIGTERM), killed (kill -9) or cut off (its port of the production
+// network down, its packets lost) for 12 s, then comes back. The active keeps the production
+// address all along, so a client connecting to it every 10 ms is never without an answer for
+// 0.5 s, and it links again by itself within 10 s of the standby's return. A standby that was cut
+// off took the address over meanwhile: the active hears so and goes offline, and the client
+// follows the address to the standby.
+TEST_P(HaPairStandbyAway, TheActiveKeepsProductionAndLinksAgainByItself) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  pair::ProductionClient client(nsC_);
+  ASSERT_TRUE(WaitFor([&] { return client.Answers() >= 5; }, 5s));
+
+  switch (GetParam()) {
+    case StandbyAway::kStopped: ASSERT_EQ(standby_->Stop(), 0); break;
+    case StandbyAway::kKilled: ASSERT_TRUE(standby_->Kill()); break;
+    case StandbyAway::kCutOff: ASSERT_TRUE(nsC_.SetLinkUp("cS", false)) << nsC_.error(); break;
+  }
+  ASSERT_TRUE(WaitFor([&] { return !LinkOpen(*consoleA); }, 10s)) << active_->Log();
+  std::this_thread::sleep_for(kAway);
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA")) << "kept while the standby was away";
+  if (GetParam() == StandbyAway::kCutOff) {
+    ASSERT_TRUE(nsC_.SetLinkUp("cS", true)) << nsC_.error();
+  } else {
+    RestartStandby();
+  }
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return LinkOpen(*consoleA); }, 10s)) << active_->Log() << standby_->Log();
+  RecordProperty("relinked_after_return_ms",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - back)
+                                    .count()));
+  if (GetParam() == StandbyAway::kCutOff) {
+    ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u && !HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log();
+    EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return Has(*active_, "Successfuly connected!"); }, 5s));
+    EXPECT_EQ(Mode(*consoleA), 1u);
+    EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+    EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
+  }
+  std::this_thread::sleep_for(500ms);  // the client follows the address, wherever it is now
+  RecordProperty("longest_outage_ms", std::to_string(client.LongestOutage().count()));
+  EXPECT_LT(client.LongestOutage(), 500ms);
+  // Each change of the link's state is logged once, not each try.
+  EXPECT_LE(Count(active_->Log(), "High availability link not started: no connection to the standby"), 1u)
+      << active_->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HaPairStandbyAway,
+                         ::testing::Values(StandbyAway::kStopped, StandbyAway::kKilled, StandbyAway::kCutOff),
+                         [](const auto& test) {
+                           switch (test.param) {
+                             case StandbyAway::kStopped: return std::string("Stopped");
+                             case StandbyAway::kKilled: return std::string("Killed");
+                             case StandbyAway::kCutOff: return std::string("CutOff");
+                           }
+                           return std::string();
+                         });
+
+// The active's machine dies and the standby takes over; 3 s later the standby is killed, started
+// again, and then the old active's machine starts again. The standby starts in the role it had,
+// holding the address, and greets the old active with "taken over": the active goes offline and
+// never adds the address, which is never on both machines for 1 s.
+TEST_F(HaPair, AStandbyKilledAfterATakeoverStartsHoldingItAndTheOldActiveGoesOffline) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  ASSERT_TRUE(active_->Kill());
+  ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();  // gone with its machine
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 5s))
+      << standby_->Log();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(standby_->Kill());
+  RestartStandby();
+  pair::BothHoldWatch both(nsA_, nsS_);
+  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u && LinkOpen(*consoleA); }, 10s)) << active_->Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+  RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
+  EXPECT_LT(both.Longest(), 1s);
+  auto consoleS = Console(nsS_, *standby_);
+  ASSERT_TRUE(consoleS);
+  EXPECT_EQ(Mode(*consoleS), 4u);
+}
+
+// The pair linked over a network of its own beside the production network.
+class HaPairOverALinkNetwork : public HaPair {
+ protected:
+  HaPairOverALinkNetwork() : HaPair(pair::PairNetwork::Link::kOwnNetwork) {}
+};
+
+// The link between the machines is cut while both stay on the production network: the standby
+// finds the active lost, takes the address over and announces it, and the active, hearing that,
+// gives its copy up at once; once the link is back the active links again and stays offline. The
+// address is never on both machines for 1 s, and ends on one.
+TEST_F(HaPairOverALinkNetwork, APartitionOfTheLinkEndsWithOneHolder) {
+  StartStandby();
+  StartActive("web-1", kKey, pair::kStandbyOnLinkNetwork);
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  pair::BothHoldWatch both(nsA_, nsS_);
+  ASSERT_TRUE(nsS_.SetLinkUp("lS", false)) << nsS_.error();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 10s))
+      << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  // The address goes a moment before the line is logged.
+  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "is announced by the physical address 02000000000B"); }, 5s))
+      << active_->Log();
+  ASSERT_TRUE(nsS_.SetLinkUp("lS", true)) << nsS_.error();
+  ASSERT_TRUE(WaitFor([&] { return LinkOpen(*consoleA); }, 20s)) << active_->Log();
+  EXPECT_EQ(Mode(*consoleA), 3u);
+  EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
+  EXPECT_LT(both.Longest(), 1s);
+}
+
+class HaPairAgainstACrowd : public HaPair, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+// A crowd of idle connections that reconnect as fast as they are dropped, from many source
+// addresses, fills the standby's pool for key proofs; the right-key active still links within
+// 5 s of its start: its proof, once begun, is never dropped for a newcomer that has sent nothing.
+TEST_P(HaPairAgainstACrowd, TheRightKeyActiveLinksWithinFiveSeconds) {
+  const auto [sockets, addresses] = GetParam();
+  StartStandby();
+  pair::IdleCrowd crowd(nsA_, nsS_, sockets, addresses);
+  ASSERT_TRUE(crowd.ok()) << nsA_.error() << nsS_.error();
+  ASSERT_TRUE(WaitFor([&] { return crowd.Connects() >= static_cast<size_t>(sockets); }, 10s));
+  std::this_thread::sleep_for(1s);  // the pool is full, and the crowd keeps coming back
+  const auto started = std::chrono::steady_clock::now();
+  StartActive();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Successfuly connected!"); }, 5s))
+      << "the crowd reconnected " << crowd.Connects() << " times\n" << active_->Log();
+  RecordProperty("linked_after_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now() - started)
+                                                       .count()));
+  EXPECT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HaPairAgainstACrowd, ::testing::Values(std::pair{64, 16}, std::pair{2000, 1000}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.first) + "SocketsFrom" +
+                                  std::to_string(test.param.second) + "Addresses";
+                         });
 
 }  // namespace
 }  // namespace velmora::pair

@@ -5,7 +5,7 @@
 #include "platform/netif/fake_netif.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
-#include "service/monitor/pair/tests/pair_fixture.h"
+#include "service/monitor/pair/tests/failover_fixture.h"
 #include "protocol/records/record_ids.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -19,96 +19,6 @@ using engine::Account;
 using engine::Bytes;
 using ha::MakeField;
 using testing::Ipv4;
-
-const uint32_t kProduction = Ipv4("10.0.0.100");
-const uint32_t kMask = Ipv4("255.255.255.0");
-
-// A message of the standby link.
-wire::ProtocolMessage LinkMessage(uint16_t code, std::vector<uint8_t> data = {}) {
-  return wire::ProtocolMessage(wire::MSG_KIND_DATA, code, std::move(data));
-}
-
-std::vector<uint8_t> Triple(uint32_t a, uint32_t b, uint32_t c) {
-  persist::LeWriter w;
-  w.WriteU32(a);
-  w.WriteU32(b);
-  w.WriteU32(c);
-  return w.Take();
-}
-
-struct FailoverFixture : PairFixture {
-  netif::FakeNetif interfaces;
-  int64_t nowMs = 1'000'000;
-  int shutdowns = 0;
-  bool shutdownWorks = true;
-
-  FailoverFixture()
-      : PairFixture(PairContext{&interfaces,
-                                [this] {
-                                  ++shutdowns;
-                                  return shutdownWorks;
-                                },
-                                [this] { return nowMs; }}) {
-    netif::Interface nic;
-    nic.index = 2;
-    nic.name = "eth0";
-    nic.hardwareAddress = {2, 0, 0, 0, 0, 0x0b};
-    nic.type = netif::iftype::kEthernet;
-    nic.operStatus = netif::OperStatus::Operational;
-    nic.adminUp = true;
-    interfaces.AddInterface(nic);
-    netif::Interface lo;
-    lo.index = 1;
-    lo.name = "lo";
-    lo.loopback = true;
-    lo.type = netif::iftype::kLoopback;
-    interfaces.AddInterface(lo);
-    interfaces.AddAddressRow({2, Ipv4("10.0.0.2"), 24});
-  }
-
-  void Standby(uint32_t procedure, uint32_t session, std::vector<ha::BoundCheck> checks = {},
-               uint8_t updateAllDns = 0) {
-    ha::StandbyFields f;
-    f.interfaceMac = MakeField<64>("02000000000b");
-    f.updateAllDns = updateAllDns;
-    ha::MonitoredServer s;
-    s.name = MakeField<128>("web");
-    s.procedure = procedure;
-    s.dnsAccount = MakeField<128>("home");
-    s.address = kProduction;
-    s.mask = kMask;
-    s.boundChecks = std::move(checks);
-    f.servers = {s};
-    pair.Standby().SetFields(f);
-    if (session) pair.Standby().SetServerConnection("web", session, true, 0, 0);
-    settings.SetHaMode(HA_MODE_STANDBY);
-  }
-
-  void Active(uint8_t shutdownAtFailover = 0) {
-    ha::ActiveFields f;
-    f.interfaceMac = MakeField<64>("02000000000B");
-    f.shutdownAtFailover = shutdownAtFailover;
-    pair.Active().SetFields(f);
-    settings.SetHaMode(HA_MODE_ACTIVE);
-  }
-
-  // The messages queued for the link (code and data), in order; other commands are dropped.
-  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Sent() {
-    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sent;
-    for (const auto& job : Drain(ha)) {
-      if (job.command == HA_CMD_SEND_LINK || job.command == HA_CMD_SEND_SESSIONS) {
-        sent.push_back({job.message.Code(), {job.message.Data().begin(), job.message.Data().end()}});
-      }
-    }
-    return sent;
-  }
-
-  void AddAccount(bool enabled) {
-    ASSERT_TRUE(engine.AddListItem(records::ListType::kDdns, Bytes(Account(5, 1, "home", {}, enabled))));
-    Drain(ddns);
-  }
-  bool AccountEnabled() { return engine.AccountUpdated(engine::kAllAccounts); }
-};
 
 TEST(EngineFailover, BoundCheckWithThresholdTwoAsksForTheReleaseAtItsThirdFailure) {
   FailoverFixture f;
@@ -366,52 +276,39 @@ TEST(EngineFailover, TakeoverStandsWhenTheAnnouncementFails) {
   EXPECT_NE(f.LogText().find("The moved address could not be announced"), std::string::npos) << f.LogText();
 }
 
-// A standby that took the address over and restarts (a new engine over the same Data folder and
-// the same machine) still knows the address is its own: the fail-back gives it back without a
-// forced mode change. A remembered address that the interface no longer holds is dropped.
+// A standby that took the address over and restarts still knows the address is its own: the
+// fail-back gives it back without a forced mode change. A remembered address that the interface
+// no longer holds is dropped.
 TEST(EngineFailover, RestartedStandbyGivesBackTheAddressItTookOver) {
   FailoverFixture f;
   f.Standby(ha::FAILOVER_ADD_IP, 0);
+  ASSERT_TRUE(f.pair.SetStandbyData(f.pair.GetStandbyText()));
   f.pair.OnActiveLost("web");
   ASSERT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
-  f.pair.SaveStandbyFile();
-
-  // The restarted service: a new engine and role over the same Data folder and machine.
-  struct Restarted {
-    engine::MonitorEngine engine;
-    PairRole pair;
-    explicit Restarted(FailoverFixture& f)
-        : engine(engine::EngineContext{f.settings, f.log, f.ipCache, f.listsChanged, f.ddnsRetry,
-                                       [&f] { return f.now; }, {}}),
-          pair(engine, PairContext{&f.interfaces}) {
-      pair.LoadStandbyFile();
-      pair.LoadTakenOverFile();
-    }
-  };
-  const auto restart = [&] { return std::make_unique<Restarted>(f); };
-  auto restarted = restart();
-  ASSERT_TRUE(restarted->pair.Standby().FindServer("web")->takenOver);
-  const auto answer = restarted->pair.HandleFailbackRequest("web");
-  ASSERT_TRUE(answer) << f.LogText();
-  EXPECT_EQ(*answer, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask));
-  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
-  EXPECT_FALSE(restarted->pair.Standby().FindServer("web")->takenOver);
-  restarted->pair.SaveStandbyFile();
+  {
+    RestartedNode restarted(f);
+    ASSERT_TRUE(restarted.pair.Standby().FindServer("web")->takenOver);
+    const auto answer = restarted.pair.HandleFailbackRequest("web");
+    ASSERT_TRUE(answer) << f.LogText();
+    EXPECT_EQ(*answer, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask));
+    EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+    EXPECT_FALSE(restarted.pair.Standby().FindServer("web")->takenOver);
+  }
   // Given back: a further restart has nothing left to give back.
-  EXPECT_EQ(restart()->pair.Standby().FindServer("web")->takeoverContext, 0u);
+  EXPECT_FALSE(RestartedNode(f).pair.Standby().FindServer("web")->takenOver);
 
   // Taken over again, but the address is gone from the interface before the restart.
-  f.pair.Standby().SetFields(restarted->pair.Standby().Fields());
-  f.pair.ForceHaMode(HA_MODE_STANDBY);
-  f.pair.OnActiveLost("web");
-  ASSERT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
-  f.pair.SaveStandbyFile();
+  {
+    RestartedNode again(f);
+    again.pair.OnActiveLost("web");
+    ASSERT_EQ(again.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  }
   ASSERT_TRUE(f.interfaces.DeleteAddress(2, kProduction, 24));
-  auto again = restart();
-  EXPECT_EQ(again->pair.Standby().FindServer("web")->takeoverContext, 0u);
+  RestartedNode last(f);
+  EXPECT_EQ(last.pair.Standby().FindServer("web")->takeoverContext, 0u);
   const auto file = persist::ReadFile(f.settings.GetDataFolder() + kTakenOverFile);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(ReadTakenOverAddresses(*file).empty());
+  EXPECT_EQ(ReadTakenOverAddresses(*file, 1), std::vector<TakenOverAddress>{});
 }
 
 // A link made again while this node still holds the extra address it added (its link ended by a
@@ -436,5 +333,197 @@ TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookO
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
   EXPECT_TRUE(f.Sent().empty());  // no HA_READY for a node taken over
 }
+
+// The claim rule: while this active holds the production address, another hardware address
+// announcing it (a request or a reply) means another machine holds it now, and the active gives
+// the role up at once; its own announcements, other addresses and a node that holds nothing do
+// not count.
+TEST(EngineFailover, AnotherMachineAnnouncingTheProductionAddressMakesTheActiveGiveItUp) {
+  const netif::HardwareAddress own{2, 0, 0, 0, 0, 0x0b};
+  const netif::HardwareAddress standby{2, 0, 0, 0, 0, 0x0c};
+  struct Case {
+    const char* what;
+    uint32_t procedure;
+    uint16_t operation;
+    netif::HardwareAddress sender;
+    uint32_t address;
+    uint32_t mode;
+    bool yields;
+  };
+  const Case cases[] = {
+      {"the standby's request", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, kProduction, HA_MODE_ACTIVE, true},
+      {"the standby's reply", ha::FAILOVER_ADD_IP, netif::kArpReply, standby, kProduction, HA_MODE_ACTIVE, true},
+      {"its own announcement", ha::FAILOVER_ADD_IP, netif::kArpRequest, own, kProduction, HA_MODE_ACTIVE, false},
+      {"another address", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, Ipv4("10.0.0.3"), HA_MODE_ACTIVE, false},
+      {"offline already", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, kProduction, HA_MODE_OFFLINE, false},
+      {"taken over by the account", ha::FAILOVER_DNS, netif::kArpRequest, standby, kProduction, HA_MODE_ACTIVE, false},
+      {"its interface's own address", ha::FAILOVER_QUERY_IP, netif::kArpReply, standby, Ipv4("10.0.0.2"),
+       HA_MODE_ACTIVE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailoverFixture f;
+    f.AddAccount(true);
+    f.Active();
+    netif::Interface other;
+    other.index = 3;
+    other.name = "eth1";
+    f.interfaces.AddInterface(other);  // a production interface may be switched off only beside another
+    f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(c.procedure, kProduction, kMask)));
+    ASSERT_EQ(f.pair.Active().ReleaseAction(), static_cast<int32_t>(c.procedure));
+    f.settings.SetHaMode(c.mode);
+    const size_t changes = f.interfaces.Changes().size();
+    f.Drain(f.ha);
+
+    netif::HeardArp arp;
+    arp.operation = c.operation;
+    arp.senderHardware = c.sender;
+    arp.sender = arp.target = c.address;
+    f.pair.OnArpHeard(arp);
+
+    const auto after = f.interfaces.Changes();
+    if (!c.yields) {
+      EXPECT_EQ(after.size(), changes);
+      EXPECT_EQ(f.settings.GetHaMode(), c.mode);
+      continue;
+    }
+    ASSERT_EQ(after.size(), changes + 1);
+    EXPECT_EQ(after.back(), c.procedure == ha::FAILOVER_ADD_IP ? "del 2 10.0.0.100/24" : "down 2");
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+    EXPECT_FALSE(f.AccountEnabled());
+    EXPECT_EQ(f.pair.ClaimWatchInterface(), 0u);
+    EXPECT_TRUE(f.Sent().empty()) << "the link is down: nothing to send";
+    EXPECT_NE(f.LogText().find(" is announced by the physical address 02000000000C: another machine holds it now"),
+              std::string::npos)
+        << f.LogText();
+  }
+}
+
+// A disconnect asked for drops the extra address; so does a standby that says it took over. The
+// link ending by itself is no event here: the address stays (see the link tests).
+TEST(EngineFailover, OnlyAnAskedDisconnectOrATakeoverDropsTheExtraAddress) {
+  FailoverFixture f;
+  f.Active();
+  const auto init = LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask));
+  f.pair.HandlePeerMessage(HA_EVT_MESSAGE, init);
+  ASSERT_EQ(f.pair.ClaimWatchInterface(), 2u);
+  f.pair.HandlePeerMessage(HA_EVT_DISCONNECTED, LinkMessage(0));
+  EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
+  EXPECT_EQ(f.pair.Active().ReleaseAction(), kNoReleaseAction);
+  EXPECT_EQ(f.pair.ClaimWatchInterface(), 0u);
+}
+
+// Every failed take-over and give-back logs its cause right after its line: no interface text,
+// no such interface, the kernel's error for the address change, no such account.
+TEST(EngineFailover, FailedTakeoversAndGiveBacksSayWhy) {
+  struct Case {
+    const char* what;
+    void (*arrange)(FailoverFixture& f);
+    void (*act)(FailoverFixture& f);
+    const char* line;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"take-over without an interface text",
+       [](FailoverFixture& f) {
+         f.Standby(ha::FAILOVER_ADD_IP, 0);
+         auto fields = f.pair.Standby().Fields();
+         fields.interfaceMac = {};
+         f.pair.Standby().SetFields(fields);
+       },
+       [](FailoverFixture& f) { f.pair.OnActiveLost("web"); }, "web: Error during failover operation.",
+       "web: cause: no interface is set for the addresses this standby takes over"},
+      {"take-over on an interface that is not there",
+       [](FailoverFixture& f) {
+         f.Standby(ha::FAILOVER_ADD_IP, 0);
+         auto fields = f.pair.Standby().Fields();
+         fields.interfaceMac = MakeField<64>("0200000000FF");
+         f.pair.Standby().SetFields(fields);
+       },
+       [](FailoverFixture& f) { f.pair.OnActiveLost("web"); }, "web: Error during failover operation.",
+       "web: cause: no interface has the physical address \"0200000000FF\""},
+      {"take-over the kernel refuses",
+       [](FailoverFixture& f) {
+         f.Standby(ha::FAILOVER_ADD_IP, 0);
+         f.interfaces.FailChanges(true);
+       },
+       [](FailoverFixture& f) { f.pair.OnActiveLost("web"); }, "web: Error during failover operation.",
+       "web: cause: eth0 refused 10.0.0.100/24: Operation not permitted"},
+      {"take-over by an account that is not there", [](FailoverFixture& f) { f.Standby(ha::FAILOVER_DNS, 0); },
+       [](FailoverFixture& f) { f.pair.OnActiveLost("web"); }, "web: Error during failover operation.",
+       "web: cause: no dynamic-DNS account is named \"home\""},
+      {"give-back the kernel refuses",
+       [](FailoverFixture& f) {
+         f.Standby(ha::FAILOVER_ADD_IP, 0);
+         f.pair.OnActiveLost("web");
+         f.interfaces.FailChanges(true);
+       },
+       [](FailoverFixture& f) { f.pair.HandleFailbackRequest("web"); }, "web: Error during failback operation.",
+       "web: cause: eth0 refused to delete 10.0.0.100/24: Operation not permitted"},
+      {"release the kernel refuses",
+       [](FailoverFixture& f) {
+         f.Active();
+         f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+         f.interfaces.FailChanges(true);
+       },
+       [](FailoverFixture& f) { f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST)); },
+       "Error during failover operation. Start abort procedure.",
+       "Cause: eth0 refused to delete 10.0.0.100/24: Operation not permitted"},
+      {"take-back on an interface that is not there",
+       [](FailoverFixture& f) {
+         f.Active();
+         auto fields = f.pair.Active().Fields();
+         fields.interfaceMac = MakeField<64>("0200000000FF");
+         f.pair.Active().SetFields(fields);
+       },
+       [](FailoverFixture& f) {
+         f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+       },
+       "Error during failback operation.", "Cause: no interface has the physical address \"0200000000FF\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailoverFixture f;
+    c.arrange(f);
+    c.act(f);
+    const std::string log = f.LogText();
+    const size_t line = log.find(std::string(c.line) + "\n");
+    ASSERT_NE(line, std::string::npos) << log;
+    const size_t next = log.find('\n', line) + 1;
+    EXPECT_NE(log.find(std::string(c.cause) + "\n", next), std::string::npos) << log;
+    // Right after it: the cause's line is the next one (the log's lines begin with their time).
+    EXPECT_EQ(log.find('\n', next), log.find(std::string(c.cause) + "\n", next) + std::string(c.cause).size());
+  }
+}
+
+// A take-over announces the address at once and again 1, 3, 7 and 15 s later; a link of that
+// active made again announces it anew. A server given back is no longer announced.
+TEST(EngineFailover, TheStandbyRepeatsItsAnnouncementAndAgainWhenTheActiveIsBack) {
+  FailoverFixture f;
+  f.Standby(ha::FAILOVER_ADD_IP, 0);
+  f.pair.OnActiveLost("web");
+  const auto announcements = [&] {
+    const auto changes = f.interfaces.Changes();
+    return std::count(changes.begin(), changes.end(), "announce 2 10.0.0.100");
+  };
+  EXPECT_EQ(announcements(), 1);
+  std::vector<int64_t> heardAt;
+  for (int64_t second = 1; second <= 20; ++second) {
+    f.nowMs += 1000;
+    const auto before = announcements();
+    f.pair.OnAnnouncementTimer();
+    if (announcements() > before) heardAt.push_back(second);
+  }
+  EXPECT_EQ(heardAt, (std::vector<int64_t>{1, 3, 7, 15}));
+
+  f.pair.AnnounceTakenOver("web");  // its active links again
+  EXPECT_EQ(announcements(), 6);
+  ASSERT_TRUE(f.pair.HandleFailbackRequest("web"));
+  f.nowMs += 20'000;
+  f.pair.OnAnnouncementTimer();
+  f.pair.AnnounceTakenOver("web");
+  EXPECT_EQ(announcements(), 6);
+}
+
 }  // namespace
 }  // namespace velmora::pair

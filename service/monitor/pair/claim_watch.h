@@ -1,0 +1,41 @@
+#pragma once
+// The active's ear on its production interface while it holds the production address there: a
+// thread of its own reads the ARP packets the interface hears and hands each to a handler (the
+// pair's rule on another machine claiming the production address). The thread does nothing else,
+// so a claim is acted on at once even while the link thread waits on a connect. It ends with the
+// object.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "platform/netif/arp_watch.h"
+#include "service/server/wake_event.h"
+
+namespace velmora::pair {
+
+class ClaimWatch {
+ public:
+  using Handler = std::function<void(const netif::HeardArp&)>;
+
+  ClaimWatch(uint32_t index, std::unique_ptr<netif::ArpWatch> watch, Handler handler);
+  // Stops the thread and waits for it; never call it from the handler.
+  ~ClaimWatch();
+  ClaimWatch(const ClaimWatch&) = delete;
+  ClaimWatch& operator=(const ClaimWatch&) = delete;
+
+  // The interface listened to.
+  uint32_t Index() const { return index_; }
+
+ private:
+  void Run();
+
+  const uint32_t index_;
+  std::unique_ptr<netif::ArpWatch> watch_;
+  Handler handler_;
+  server::WakeEvent stop_;
+  std::thread thread_;
+};
+
+}  // namespace velmora::pair

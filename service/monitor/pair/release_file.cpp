@@ -1,0 +1,62 @@
+// The active's release action and the production address it holds, kept in Release.dat beside
+// Activ.dat: written whenever they change (before an address is added), read at start-up, where
+// an address still on the production interface becomes the node's own again. Everything runs
+// under the engine lock.
+#include "platform/persist/atomic_file.h"
+#include "plugins/common/net_interface/net_interface.h"
+#include "service/engine/settings/damaged_data_file.h"
+#include "service/monitor/pair/pair_role.h"
+
+namespace velmora::pair {
+
+void PairRole::SetRelease(const ReleaseState& state, uint32_t context) {
+  engine::ScopedLock lock(engine_.Lock());
+  active_.SetReleaseAction(state.action);
+  active_.SetTakeoverContext(context);
+  if (state == release_) return;
+  release_ = state;
+  SaveReleaseFile();
+}
+
+void PairRole::SaveReleaseFile() {
+  std::string error;
+  if (!persist::WriteFileAtomic(engine_.Context().settings.GetDataFolder() + kReleaseFile, WriteReleaseState(release_),
+                                0600, &error)) {
+    Log(std::string("Failed to save ") + kReleaseFile + ": " + error);
+  }
+}
+
+void PairRole::LoadReleaseFile() {
+  engine::ScopedLock lock(engine_.Lock());
+  const std::string path = engine_.Context().settings.GetDataFolder() + kReleaseFile;
+  const auto bytes = persist::ReadFile(path);
+  if (!bytes) return;
+  auto state = ReadReleaseState(*bytes);
+  if (!state) {
+    Log(engine::KeepDamagedDataFile(path, "it is not the release action this service writes"));
+    SetRelease({}, 0);
+    return;
+  }
+  release_ = *state;  // what the file holds: written again only when it changes below
+  uint32_t context = 0;
+  if (state->action == ha::FAILOVER_ADD_IP || state->action == ha::FAILOVER_QUERY_IP) {
+    // Only the interface Activ.dat names may be released.
+    std::string mac;
+    net_interface::NetInterface nic(Interfaces());
+    if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false) || nic.index() != state->index) {
+      Log(std::string(kReleaseFile) + " names another interface than the production interface: not adopted");
+      SetRelease({}, 0);
+      return;
+    }
+    if (state->action == ha::FAILOVER_QUERY_IP) {
+      context = state->index;
+    } else if (state->held && nic.AdoptAddress(state->index, state->address, state->mask)) {
+      context = nic.context();
+    } else {
+      state->held = false;  // gone with the machine's restart, or never added
+    }
+  }
+  SetRelease(*state, context);
+}
+
+}  // namespace velmora::pair
