@@ -36,6 +36,8 @@ class EventLoop {
 
   // Thread-safe: runs `task` on the loop's thread.
   void Post(std::function<void()> task);
+  // Thread-safe: runs `task` once on the loop's thread, `delay` from now.
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
   // Thread-safe: Run returns after the current dispatch.
   void Quit();
 
@@ -50,7 +52,9 @@ class EventLoop {
     std::chrono::milliseconds period;
     Clock::time_point due;
     std::function<void()> handler;
+    bool once = false;  // a posted task: runs at `due` and goes
   };
+  TimerId NextTimerId();
   void Wake();
   void DrainWake();
   void RunDueTimers();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/service/event_loop.h"
 
@@ -44,6 +46,33 @@ TEST(EventLoop, PostedTasksRunOnTheLoopThreadInOrder) {
   ASSERT_TRUE(loop.Run());
   poster.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(loopThread, std::this_thread::get_id());
+}
+
+// A task posted for later runs once, on the loop's thread, no sooner than asked; tasks posted for
+// the same moment run in the order posted.
+TEST(EventLoop, DelayedTasksRunOnceNoSoonerThanAsked) {
+  EventLoop loop;
+  std::vector<std::string> order;
+  std::thread::id loopThread;
+  const auto posted = EventLoop::Clock::now();
+  std::chrono::milliseconds late{0};
+  std::thread poster([&] {
+    loop.PostAfter(60ms, [&] {
+      order.push_back("late");
+      late = std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - posted);
+      loop.Quit();
+    });
+    loop.PostAfter(20ms, [&] { order.push_back("first"); });
+    loop.PostAfter(20ms, [&] {
+      order.push_back("second");
+      loopThread = std::this_thread::get_id();
+    });
+  });
+  ASSERT_TRUE(loop.Run());
+  poster.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "late"}));
+  EXPECT_GE(late, 60ms);
   EXPECT_EQ(loopThread, std::this_thread::get_id());
 }
 
