@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -20,21 +21,27 @@ bool WriteText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out.flush());
 }
 
+// inadyn takes at most this many host names in one provider section (it skips the rest).
+constexpr size_t kHostsPerSection = 50;
+
 std::string Configuration(const InadynUnderTest::Setup& setup) {
   std::ostringstream conf;
-  conf << "period = " << setup.period.count() << "\n"
-       << "custom loopback {\n"
-       << "  username = \"" << setup.user << "\"\n"
-       << "  password = \"" << setup.password << "\"\n"
-       << "  ssl = false\n"
-       << "  checkip-ssl = false\n"
-       << "  checkip-server = " << setup.server << "\n"
-       << "  checkip-path = /\n"
-       << "  ddns-server = " << setup.server << "\n"
-       << "  ddns-path = \"" << setup.updatePath << "\"\n"
-       << "  hostname = {";
-  for (size_t i = 0; i < setup.hosts.size(); ++i) conf << (i ? ", " : " ") << '"' << setup.hosts[i] << '"';
-  conf << " }\n}\n";
+  conf << "period = " << setup.period.count() << "\n";
+  for (size_t first = 0; first < setup.hosts.size(); first += kHostsPerSection) {
+    conf << "custom loopback" << first / kHostsPerSection << " {\n"
+         << "  username = \"" << setup.user << "\"\n"
+         << "  password = \"" << setup.password << "\"\n"
+         << "  ssl = false\n"
+         << "  checkip-ssl = false\n"
+         << "  checkip-server = " << setup.server << "\n"
+         << "  checkip-path = /\n"
+         << "  ddns-server = " << setup.server << "\n"
+         << "  ddns-path = \"" << setup.updatePath << "\"\n"
+         << "  hostname = {";
+    const size_t end = std::min(setup.hosts.size(), first + kHostsPerSection);
+    for (size_t i = first; i < end; ++i) conf << (i > first ? ", " : " ") << '"' << setup.hosts[i] << '"';
+    conf << " }\n}\n";
+  }
   return conf.str();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // inadyn (Debian's package), the dynamic-DNS client that benchmarks measure velmora beside, run in
-// the foreground with everything it keeps under a temporary folder: its configuration (one custom
-// provider over plain http with the given host names, its address checked at a loopback page and
-// published at a loopback update server), its cache files, its pid file and its output.
+// the foreground with everything it keeps under a temporary folder: its configuration (custom
+// providers over plain http with the given host names, fifty to a provider as inadyn allows, each
+// checking the address at a loopback page and publishing it at a loopback update server), its
+// cache files, its pid file and its output.
 //
 // inadyn looks up its host names, and falls back to an outside what-is-my-IP server when the
 // page does not answer; so that no such lookup leaves the machine, it runs in a mount namespace
