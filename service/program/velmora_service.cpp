@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <thread>
 
-#include "platform/com/activation.h"
 #include "platform/persist/atomic_file.h"
-#include "platform/registry/hive_cache.h"
+#include "platform/registry/registry_changes.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
@@ -67,6 +67,8 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
+  // Registry changes are read when they come, not at every class lookup.
+  if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0) loop.AddReadHandler(watch, registry::ReadChangeWatch);
   const auto notes = settings_.Load();
   log_.Open();
   log_.Write("Velmora has started!");
@@ -112,11 +114,12 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   engine_.LoadAll();
   pair_.Load();
   // The plug-in classes of the items were found by creating an object of each listed class; no
-  // plug-in has run yet, so the modules that nothing uses now (an update provider's, until an
-  // address changes) go at once instead of staying loaded with their libraries. The second look
-  // is safe right away: no other thread has used a module.
-  com::FreeUnusedModules();
+  // plug-in has run yet, so the modules that no item uses go at once instead of staying loaded
+  // with their libraries. The second look is safe right away: no other thread has used a module.
+  FreeUnusedModules();
   ReleaseIdleMemory();
+  quietRelease_.emplace(kQuietLooks, QuietRelease::Actions{com::ClassObjectsHandedOut, [this] { FreeUnusedModules(); },
+                                                           [this] { ReleaseIdleMemory(); }});
 
   consoleServer_.Start();
 
@@ -154,7 +157,7 @@ void VelmoraService::DispatchTimer(size_t index) {
       break;
     case TIMER_LIST_UPKEEP:
       engine_.OnListUpkeepTimer();
-      ReleaseIdleMemory();
+      if (quietRelease_) quietRelease_->Look();
       break;
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
@@ -166,12 +169,24 @@ void VelmoraService::DispatchTimer(size_t index) {
   }
 }
 
+std::vector<com::Guid> VelmoraService::ClassesInUse() {
+  std::set<com::Guid> classes;
+  const auto add = [&classes](const auto& list) {
+    for (const auto& entry : list.Entries()) {
+      if (!entry.deleted) classes.insert(entry.clsid);
+    }
+  };
+  engine::ScopedLock lock(engine_.Lock());
+  add(engine_.Methods());
+  add(engine_.Accounts());
+  add(engine_.Notifiers());
+  return {classes.begin(), classes.end()};
+}
+
+void VelmoraService::FreeUnusedModules() { com::FreeUnusedModules(ClassesInUse()); }
+
 void VelmoraService::ReleaseIdleMemory() {
-  // A module unused since the last look (no object, no class object handed out) goes.
-  com::FreeUnusedModules();
-  // The parsed registry: what the service looks up in it is kept where it is used (classes,
-  // plug-in lists), and reading it again after a change parses the files anyway.
-  registry::DropCachedHives();
+  FreeUnusedModules();
   // Pages that malloc holds free (a load's buffers, a round's answers, a module's data) go back.
   ::malloc_trim(0);
 }
