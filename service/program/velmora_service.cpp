@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -67,6 +68,12 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
+  // Log lines and pushes to the consoles made close together are handed on together.
+  const engine::DelayedRunner runner = [&loop](std::chrono::milliseconds delay, std::function<void()> task) {
+    loop.PostAfter(delay, std::move(task));
+  };
+  log_.SetRunner(runner);
+  outlet_.SetRunner(runner);
   // Registry changes are read when they come, not at every class lookup.
   if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0) loop.AddReadHandler(watch, registry::ReadChangeWatch);
   const auto notes = settings_.Load();
@@ -92,7 +99,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   pair_.SetLinkQueue(&haPool_.Queue());
 
   // Set before any worker runs; no console is connected until the console server starts.
-  engine_.SetConsoleOutlet(&consoleServer_);
+  engine_.SetConsoleOutlet(&outlet_);
   // The standby server may start as soon as the link worker runs; its timer is armed through this.
   pair_.SetPendingFailoverTimerSwitch([this](bool on) {
     loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });
@@ -103,13 +110,17 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   ddnsPool_.Start(2);
   detectionPool_.Start(1);
   // Each check pool keeps one thread and grows while checks wait, so that a slow server holds
-  // back none of the other checks of its kind.
-  icmpPool_.Start(1, checks::kMaxConcurrentChecks);
-  httpPool_.Start(1, checks::kMaxConcurrentChecks);
-  ftpPool_.Start(1, checks::kMaxConcurrentChecks);
-  pop3Pool_.Start(1, checks::kMaxConcurrentChecks);
-  imapPool_.Start(1, checks::kMaxConcurrentChecks);
-  smtpPool_.Start(1, checks::kMaxConcurrentChecks);
+  // back none of the other checks of its kind. Its thread starts with its first check: a kind
+  // without checks has none.
+  const auto startChecks = [](auto& pool) {
+    pool.Start(1, checks::kMaxConcurrentChecks, engine::kExtraThreadIdleTime, engine::PoolLaunch::kAtFirstJob);
+  };
+  startChecks(icmpPool_);
+  startChecks(httpPool_);
+  startChecks(ftpPool_);
+  startChecks(pop3Pool_);
+  startChecks(imapPool_);
+  startChecks(smtpPool_);
 
   engine_.LoadAll();
   pair_.Load();
@@ -195,6 +206,9 @@ void VelmoraService::Shutdown() {
   // First: every wait of a probe, an exchange or a script's program ends at once, so the pools
   // below end within moments whatever they were doing.
   stop::RaiseStop();
+  // From here on nothing waits for the loop: every line is on disk before the process ends.
+  log_.SetRunner(nullptr);
+  outlet_.SetRunner(nullptr);
   pair_.SetPendingFailoverTimerSwitch(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,

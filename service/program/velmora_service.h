@@ -11,6 +11,7 @@
 #include "platform/com/hresult.h"
 #include "platform/service/event_loop.h"
 #include "service/engine/core/ddns_update_worker.h"
+#include "service/engine/core/gathering_outlet.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/core/os_kind.h"
@@ -100,6 +101,8 @@ class VelmoraService {
   engine::WorkerPool<pair::HaCommand> haPool_;
   engine::WorkerPool<engine::NotificationJob> notificationPool_;
   link::ConsoleServer consoleServer_{engine_, pair_};
+  // What the workers push to every console goes through here, gathered per window.
+  engine::GatheringOutlet outlet_{consoleServer_};
   pair::StandbyServer standbyServer_{pair_};
 
   // Made once the start has released what it used.
