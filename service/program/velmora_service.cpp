@@ -68,12 +68,6 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
-  // Log lines and pushes to the consoles made close together are handed on together.
-  const engine::DelayedRunner runner = [&loop](std::chrono::milliseconds delay, std::function<void()> task) {
-    loop.PostAfter(delay, std::move(task));
-  };
-  log_.SetRunner(runner);
-  outlet_.SetRunner(runner);
   // Registry changes are read when they come, not at every class lookup.
   if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0) loop.AddReadHandler(watch, registry::ReadChangeWatch);
   const auto notes = settings_.Load();
@@ -138,6 +132,13 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   for (size_t i = 0; i < kTimerCount; ++i) {
     if (i != TIMER_PENDING_FAILOVER && !ArmTimer(i)) return com::E_FAIL;
   }
+  // From now on log lines and pushes to the consoles made close together are handed on together;
+  // the start's own lines are on disk before the service reports that it runs.
+  const engine::DelayedRunner runner = [&loop](std::chrono::milliseconds delay, std::function<void()> task) {
+    loop.PostAfter(delay, std::move(task));
+  };
+  log_.SetRunner(runner);
+  outlet_.SetRunner(runner);
   return com::S_OK;
 }
 
