@@ -247,25 +247,22 @@ TEST_F(TlsSocketTest, PlainTransportSendsEveryBufferAndReadsToTheEnd) {
 // A plain connection leaves OpenSSL alone: its error queue (whose first use starts the crypto
 // library, about a megabyte resident) is touched only by sockets that used TLS.
 TEST_F(TlsSocketTest, OnlyATlsConnectionTouchesOpenSsl) {
-  HttpTestServer plain;
-  plain.Enqueue(ScriptedResponse::WithLength(200, "plain body"));
-  const int before = errorQueueClears;
-  {
+  const auto exchange = [](const HttpTestServer& server, Transport transport) {
     TlsSocket socket;
-    ASSERT_TRUE(socket.Connect("127.0.0.1", plain.port(), Transport::kPlain)) << socket.LastError().text;
+    ASSERT_TRUE(socket.Connect("localhost", server.port(), transport)) << socket.LastError().text;
     ASSERT_TRUE(socket.Write(kRequest));
     EXPECT_TRUE(ReadToEnd(socket).ended);
     socket.Close();
-  }
+  };
+  HttpTestServer plain;
+  plain.Enqueue(ScriptedResponse::WithLength(200, "plain body"));
+  const int before = errorQueueClears;
+  exchange(plain, Transport::kPlain);
   EXPECT_EQ(errorQueueClears, before);
 
   HttpTestServer secure(HttpTestServer::Options::Https(ca_.Issue()));
   secure.Enqueue(ScriptedResponse::WithLength(200, "tls body"));
-  TlsSocket socket;
-  ASSERT_TRUE(socket.Connect("localhost", secure.port(), Transport::kTls)) << socket.LastError().text;
-  ASSERT_TRUE(socket.Write(kRequest));
-  EXPECT_TRUE(ReadToEnd(socket).ended);
-  socket.Close();
+  exchange(secure, Transport::kTls);
   EXPECT_GT(errorQueueClears, before);
 }
 
