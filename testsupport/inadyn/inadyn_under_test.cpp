@@ -65,9 +65,11 @@ bool InadynUnderTest::Start(const Setup& setup) {
       !WriteText(folder_ + "/hosts", "127.0.0.1 localhost\n")) {
     return false;
   }
+  std::string prefix;
+  for (const std::string& word : setup.execPrefix) prefix += "'" + word + "' ";
   const std::string command = "mount --bind '" + folder_ + "/resolv.conf' /etc/resolv.conf && mount --bind '" +
-                              folder_ + "/hosts' /etc/hosts && exec '" + program + "' --foreground -f '" + folder_ +
-                              "/inadyn.conf' --cache-dir='" + cache + "' -P '" + folder_ + "/inadyn.pid'";
+                              folder_ + "/hosts' /etc/hosts && exec " + prefix + "'" + program + "' --foreground -f '" +
+                              folder_ + "/inadyn.conf' --cache-dir='" + cache + "' -P '" + folder_ + "/inadyn.pid'";
   // unshare and sh exec what follows, so the process started is inadyn itself.
   if (!process_.Start({"/usr/bin/unshare", "--mount", "--", "/bin/sh", "-c", command}, {},
                       folder_ + "/output.log")) {
@@ -75,7 +77,7 @@ bool InadynUnderTest::Start(const Setup& setup) {
   }
   running_ = true;
   // Up once inadyn itself has said its name (after the mounts, so nothing was looked up before).
-  return process_.WaitUntilReady([&] { return Output().find("In-a-dyn version") != std::string::npos; }, 10s) ==
+  return process_.WaitUntilReady([&] { return Output().find("In-a-dyn version") != std::string::npos; }, 60s) ==
          BackgroundProcess::StartUp::kReady;
 }
 

@@ -31,6 +31,7 @@ class InadynUnderTest {
     std::chrono::seconds period;  // between two looks at the page
     std::string user = "user";
     std::string password = "secret";
+    std::vector<std::string> execPrefix;  // put before the program (a tool that runs it)
   };
 
   // The installed program; empty when inadyn is not installed.

@@ -2,7 +2,8 @@
 // inadyn (Debian's package, when it is installed) on the same loopback Internet.
 //
 //   build/bench/idle_memory_benchmark [--accounts=10,100,1000,10000] [--idle_window=180]
-//                                     [--check_period=60] [--peer=inadyn|none] [--benchmark_...]
+//                                     [--check_period=60] [--peer=inadyn|none]
+//                                     [--measure=cpu|instructions] [--benchmark_...]
 //
 //   --accounts      the sizes measured: N accounts (velmora) or N host names (inadyn); default
 //                   10,100,1000,10000
@@ -11,6 +12,13 @@
 //                   programs (velmora: the detection method's interval; inadyn: its period);
 //                   default 60
 //   --peer          inadyn (the default when it is installed) or none: leaves its column out
+//   --measure       cpu (the default): CPU time in ms, from every thread's schedstat; on a machine
+//                   shared with other work it carries their noise (a virtual CPU taken away
+//                   counts as run time). instructions: both programs run under valgrind's
+//                   callgrind, and the figures are millions of instructions (Ir) between two
+//                   dumps: exact and repeatable, whatever the machine's load, but slow (velmora
+//                   at 10000 accounts takes about 20 minutes); rss_MB is then valgrind's, not
+//                   the program's
 //   --benchmark_filter=SideBySide/velmora  and the other Google Benchmark flags work as usual.
 //
 // One benchmark per program and size (SideBySide/velmora/N, SideBySide/inadyn/N) runs the whole
@@ -23,7 +31,8 @@
 //   rss_MB               VmRSS once the first update round (every name updated) has settled
 //                        for 2 s; velmora's first round comes from its first detection tick,
 //                        without a console (a console's login would be counted in)
-//   idle_ms_per_min      CPU time (every thread's schedstat) over the idle window, per minute;
+//   idle_ms_per_min      CPU time (every thread's schedstat) over the idle window, per minute
+//                        (with --measure=instructions: millions of instructions, here and below);
 //                        velmora's window starts once the first round's statuses are on disk
 //   round_ms             CPU time of a round after an address change: from just before the
 //                        program is told to look (velmora: a console asks for a detection and
@@ -89,6 +98,7 @@ struct Options {
   std::chrono::seconds idleWindow{180};
   std::chrono::seconds checkPeriod{60};
   bool inadyn = true;
+  bool instructions = false;  // count instructions under callgrind instead of CPU time
 };
 
 Options& TheOptions() {
@@ -122,7 +132,11 @@ bool TakeOptions(int& argc, char** argv) {
       const auto window = value("idle_window");
       const auto period = value("check_period");
       const auto peer = value("peer");
-      if (sizes) {
+      const auto measure = value("measure");
+      if (measure) {
+        if (*measure != "cpu" && *measure != "instructions") return false;
+        options.instructions = *measure == "instructions";
+      } else if (sizes) {
         options.accounts = ParseSizes(*sizes);
       } else if (window) {
         options.idleWindow = std::chrono::seconds(std::stoi(*window));
@@ -217,8 +231,72 @@ std::string HostName(int i) { return "host" + std::to_string(i) + ".dyn.example.
 // The addresses the page shows, one per round.
 std::string RoundAddress(int round) { return "203.0.113." + std::to_string(10 + round); }
 
+// How much slower a program runs under callgrind, for the waits.
+constexpr int kCallgrindSlowdown = 50;
+
+std::chrono::milliseconds Slowed(std::chrono::milliseconds wait) {
+  return TheOptions().instructions ? wait * kCallgrindSlowdown : wait;
+}
+
 // Long enough for the slowest size on a busy machine.
-std::chrono::milliseconds RoundTimeout(int accounts) { return 60s + std::chrono::milliseconds(20) * accounts; }
+std::chrono::milliseconds RoundTimeout(int accounts) { return Slowed(60s + std::chrono::milliseconds(20) * accounts); }
+
+// ---------------------------------------------------------------------------------------------
+// The work a process does between two moments: CPU time, or instructions under callgrind.
+
+class Meter {
+ public:
+  Meter() {
+    if (!TheOptions().instructions) return;
+    folder_ = testing::MakeTempFolder("/tmp/callgrind-XXXXXX");
+    prefix_ = {testing::FindProgram({"/usr/bin/valgrind"}), "--tool=callgrind", "--dump-instr=no",
+               "--callgrind-out-file=" + folder_ + "/cg.%p"};
+  }
+  ~Meter() {
+    if (!folder_.empty()) testing::RemoveTree(folder_);
+  }
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+
+  // What to put before the program to measure it (nothing for CPU time).
+  const std::vector<std::string>& ExecPrefix() const { return prefix_; }
+
+  void Start(int pid) {
+    if (TheOptions().instructions) {
+      Dump(pid);  // counts from here
+    } else {
+      cpu_ = testing::ThreadCpuNs(pid);
+    }
+  }
+  // ms of CPU time, or millions of instructions, since Start.
+  double Stop(int pid) {
+    if (TheOptions().instructions) return static_cast<double>(Dump(pid)) / 1e6;
+    return static_cast<double>(testing::CpuNsBetween(cpu_, testing::ThreadCpuNs(pid))) / 1e6;
+  }
+
+ private:
+  // Has callgrind write (and zero) its counts; the instructions counted since the last dump.
+  uint64_t Dump(int pid) {
+    const std::string file = folder_ + "/cg." + std::to_string(pid) + "." + std::to_string(++dumps_[pid]);
+    testing::RunCommand({testing::FindProgram({"/usr/bin/callgrind_control"}), "-d", std::to_string(pid)});
+    uint64_t total = 0;
+    testing::WaitFor(
+        [&] {
+          const std::string text = persist::ReadTextFile(file).value_or("");
+          const size_t at = text.find("\ntotals: ");
+          if (at == std::string::npos) return false;
+          total = std::stoull(text.substr(at + 9));
+          return true;
+        },
+        60s);
+    return total;
+  }
+
+  std::string folder_;
+  std::vector<std::string> prefix_;
+  std::map<int, int> dumps_;
+  testing::ThreadCpu cpu_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // What one program measured at one size.
@@ -239,15 +317,12 @@ std::map<std::pair<std::string, int>, Figures>& Results() {
   return results;
 }
 
-double Ms(uint64_t ns) { return static_cast<double>(ns) / 1e6; }
-
 double ResidentMb(int pid) { return static_cast<double>(testing::ResidentKb(pid)) / 1024.0; }
 
-double IdleMsPerMinute(int pid, std::chrono::seconds window) {
-  const testing::ThreadCpu before = testing::ThreadCpuNs(pid);
+double IdlePerMinute(Meter& meter, int pid, std::chrono::seconds window) {
+  meter.Start(pid);
   std::this_thread::sleep_for(window);
-  const testing::ThreadCpu after = testing::ThreadCpuNs(pid);
-  return Ms(testing::CpuNsBetween(before, after)) * 60.0 / static_cast<double>(window.count());
+  return meter.Stop(pid) * 60.0 / static_cast<double>(window.count());
 }
 
 void Report(benchmark::State& state, const std::string& program, int size, const Figures& figures) {
@@ -327,13 +402,13 @@ struct Round {
 
 // A round started by a console's detection request; the console stays and receives every status,
 // or leaves right after the request.
-std::optional<Round> VelmoraRound(testing::VelmoraUnderTest& velmora, LoopbackDdns& internet, int accounts,
-                                  int round, bool stay) {
+std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmora, LoopbackDdns& internet,
+                                  int accounts, int round, bool stay) {
   testing::ConsoleClient console;
-  if (!console.Connect(velmora.Port()) || !console.Login(kPassword)) return std::nullopt;
+  if (!console.Connect(velmora.Port()) || !console.Login(kPassword, Slowed(5s))) return std::nullopt;
   const std::string address = RoundAddress(round);
   internet.SetAddress(address);
-  const testing::ThreadCpu before = testing::ThreadCpuNs(velmora.Pid());
+  meter.Start(velmora.Pid());
   const auto asked = Clock::now();
   if (!console.Send(wire::MSG_IPDET_RUN, wire::U32Data(plugins::kSourceRemote))) return std::nullopt;
   if (stay) {
@@ -344,10 +419,9 @@ std::optional<Round> VelmoraRound(testing::VelmoraUnderTest& velmora, LoopbackDd
     console.Close();
   }
   if (!internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) return std::nullopt;
-  std::this_thread::sleep_for(1s);
-  const testing::ThreadCpu after = testing::ThreadCpuNs(velmora.Pid());
+  std::this_thread::sleep_for(Slowed(1s));
   Round figures;
-  figures.cpuMs = Ms(testing::CpuNsBetween(before, after));
+  figures.cpuMs = meter.Stop(velmora.Pid());
   if (const auto first = internet.FirstUpdate(address))
     figures.firstUpdateMs = std::chrono::duration<double, std::milli>(*first - asked).count();
   return figures;
@@ -360,7 +434,10 @@ void BM_SideBySideVelmora(benchmark::State& state) {
     testing::TempMachineRoot root;
     LoopbackDdns internet;
     internet.SetAddress(RoundAddress(0));
+    Meter meter;
     testing::VelmoraUnderTest velmora{root};
+    velmora.SetExecPrefix(meter.ExecPrefix());
+    velmora.SetStartLimit(Slowed(10s));
     if (!StartVelmora(root, velmora, internet, accounts)) {
       state.SkipWithError("velmora did not start");
       return;
@@ -368,11 +445,11 @@ void BM_SideBySideVelmora(benchmark::State& state) {
     const int pid = velmora.Pid();
     // The first round: the first detection tick finds the page's address.
     const auto saved = Modified(root.DataFolder() + "ddns.dat");
-    if (!internet.WaitForUpdates(RoundAddress(0), accounts, 40s + RoundTimeout(accounts))) {
+    if (!internet.WaitForUpdates(RoundAddress(0), accounts, Slowed(40s) + RoundTimeout(accounts))) {
       state.SkipWithError("the first round did not update every account");
       return;
     }
-    std::this_thread::sleep_for(kSettle);
+    std::this_thread::sleep_for(Slowed(kSettle));
     figures.rssMb = ResidentMb(pid);
     // The idle window starts once the round's statuses are on disk.
     const std::string ddns = root.DataFolder() + "ddns.dat";
@@ -381,15 +458,15 @@ void BM_SideBySideVelmora(benchmark::State& state) {
           const auto now = Modified(ddns);
           return now && saved && (now->tv_sec != saved->tv_sec || now->tv_nsec != saved->tv_nsec);
         },
-        150s);
+        Slowed(150s));
     std::this_thread::sleep_for(1s);
     figures.idleThreads = static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
-    figures.idleMsPerMin = IdleMsPerMinute(pid, TheOptions().idleWindow);
+    figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
 
-    const auto afterIdle = VelmoraRound(velmora, internet, accounts, 1, false);
-    const auto withConsole = VelmoraRound(velmora, internet, accounts, 2, true);
-    const auto warm = VelmoraRound(velmora, internet, accounts, 3, false);
-    velmora.Stop();
+    const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, 1, false);
+    const auto withConsole = VelmoraRound(meter, velmora, internet, accounts, 2, true);
+    const auto warm = VelmoraRound(meter, velmora, internet, accounts, 3, false);
+    velmora.Stop(Slowed(20s));
     if (!afterIdle || !withConsole || !warm) {
       state.SkipWithError("a round did not update every account");
       return;
@@ -419,6 +496,8 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     setup.period = TheOptions().checkPeriod;
     setup.user = kUser;
     setup.password = kPassword;
+    Meter meter;
+    setup.execPrefix = meter.ExecPrefix();
     testing::InadynUnderTest inadyn;
     if (!inadyn.Start(setup)) {
       state.SkipWithError("inadyn did not start");
@@ -430,18 +509,18 @@ void BM_SideBySideInadyn(benchmark::State& state) {
       state.SkipWithError("inadyn's first round did not update every name");
       return;
     }
-    std::this_thread::sleep_for(kSettle);
+    std::this_thread::sleep_for(Slowed(kSettle));
     figures.rssMb = ResidentMb(pid);
-    figures.idleMsPerMin = IdleMsPerMinute(pid, TheOptions().idleWindow);
+    figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
 
     internet.SetAddress(RoundAddress(1));
-    const testing::ThreadCpu before = testing::ThreadCpuNs(pid);
+    meter.Start(pid);
     if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(1), accounts, RoundTimeout(accounts))) {
       state.SkipWithError("inadyn's round did not update every name");
       return;
     }
-    std::this_thread::sleep_for(1s);
-    figures.roundMs = Ms(testing::CpuNsBetween(before, testing::ThreadCpuNs(pid)));
+    std::this_thread::sleep_for(Slowed(1s));
+    figures.roundMs = meter.Stop(pid);
     inadyn.Stop();
   }
   Report(state, "inadyn", accounts, figures);
@@ -458,11 +537,11 @@ void PrintTable() {
     const char* name;
     double Figures::*value;
   };
-  const Row rows[] = {{"idle CPU, ms a minute", &Figures::idleMsPerMin},
+  const Row rows[] = {{"idle, a minute", &Figures::idleMsPerMin},
                       {"RSS after first round, MB", &Figures::rssMb},
-                      {"round CPU, ms", &Figures::roundMs},
-                      {"round CPU with console, ms", &Figures::roundConsoleMs},
-                      {"warm round CPU, ms", &Figures::warmRoundMs},
+                      {"round after idle", &Figures::roundMs},
+                      {"round with console", &Figures::roundConsoleMs},
+                      {"warm round", &Figures::warmRoundMs},
                       {"first update after idle, ms", &Figures::firstUpdateMs},
                       {"first update warm, ms", &Figures::warmFirstUpdateMs}};
   for (const Row& row : rows) {
@@ -488,7 +567,8 @@ void PrintTable() {
     }
     std::printf("\n");
   }
-  std::printf("(velmora / inadyn = ratio; round CPU with console is set beside inadyn's round)\n");
+  std::printf("(velmora / inadyn = ratio; the console round is set beside inadyn's round; work in %s)\n",
+              TheOptions().instructions ? "millions of instructions" : "ms of CPU time");
 }
 
 void RegisterSideBySide() {
