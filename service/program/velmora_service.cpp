@@ -184,8 +184,13 @@ void VelmoraService::DispatchTimer(size_t index) {
 std::vector<com::Guid> VelmoraService::ClassesInUse() {
   std::set<com::Guid> classes;
   const auto add = [&classes](const auto& list) {
+    // Items of one provider mostly follow each other: a class is looked for in the set only when
+    // it differs from the item before.
+    const com::Guid* last = nullptr;
     for (const auto& entry : list.Entries()) {
-      if (!entry.deleted) classes.insert(entry.clsid);
+      if (entry.deleted || (last && *last == entry.clsid)) continue;
+      classes.insert(entry.clsid);
+      last = &entry.clsid;
     }
   };
   engine::ScopedLock lock(engine_.Lock());
