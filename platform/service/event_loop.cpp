@@ -90,9 +90,12 @@ void EventLoop::RunDueTimers() {
       if (quit_) return;
       continue;
     }
-    // The next tick counts from now: a late tick is not repeated to catch up.
-    it->second.due = now + it->second.period;
-    auto handler = it->second.handler;
+    // The next tick keeps the timer's phase, so timers started together with periods that are
+    // multiples of each other keep coming due together (one wake-up, not one each); ticks missed
+    // while the loop was busy are not repeated to catch up.
+    Timer& timer = it->second;
+    timer.due += timer.period * ((now - timer.due) / timer.period + 1);
+    auto handler = timer.handler;
     handler();
     if (quit_) return;
   }

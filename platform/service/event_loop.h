@@ -1,7 +1,8 @@
 #pragma once
 // The service thread's message loop: periodic timers, tasks posted from other threads, and
 // readable descriptors. The loop sleeps in poll() until the next timer is due or something
-// arrives; it never wakes up on its own in between.
+// arrives; it never wakes up on its own in between. A timer ticks at its start plus whole
+// periods, however long its handlers or the others' take.
 
 #include <chrono>
 #include <cstdint>
