@@ -2,15 +2,19 @@
 // inadyn (Debian's package, when it is installed) on the same loopback Internet.
 //
 //   build/bench/idle_memory_benchmark [--accounts=10,100,1000,10000] [--idle_window=180]
-//                                     [--check_period=60] [--peer=inadyn|none]
+//                                     [--check_period=60] [--velmora_check_period=600]
+//                                     [--peer=inadyn|none]
 //                                     [--measure=cpu|instructions] [--benchmark_...]
 //
 //   --accounts      the sizes measured: N accounts (velmora) or N host names (inadyn); default
 //                   10,100,1000,10000
 //   --idle_window   seconds of the idle window whose CPU time is measured; default 180
-//   --check_period  seconds between two looks at the what-is-my-IP page, the same for both
-//                   programs (velmora: the detection method's interval; inadyn: its period);
-//                   default 60
+//   --check_period  seconds between two looks at the what-is-my-IP page: inadyn's period
+//                   (default 60, inadyn's own default)
+//   --velmora_check_period
+//                   the same for velmora: its detection method's interval (default 600, the
+//                   shortest its console allows for the web-page method); give the same value as
+//                   --check_period for both programs to do the same work while idle
 //   --peer          inadyn (the default when it is installed) or none: leaves its column out
 //   --measure       cpu (the default): CPU time in ms, from every thread's schedstat; on a machine
 //                   shared with other work it carries their noise (a virtual CPU taken away
@@ -97,6 +101,7 @@ struct Options {
   std::vector<int> accounts{10, 100, 1000, 10000};
   std::chrono::seconds idleWindow{180};
   std::chrono::seconds checkPeriod{60};
+  std::chrono::seconds velmoraCheckPeriod{600};
   bool inadyn = true;
   bool instructions = false;  // count instructions under callgrind instead of CPU time
 };
@@ -131,6 +136,7 @@ bool TakeOptions(int& argc, char** argv) {
       const auto sizes = value("accounts");
       const auto window = value("idle_window");
       const auto period = value("check_period");
+      const auto velmoraPeriod = value("velmora_check_period");
       const auto peer = value("peer");
       const auto measure = value("measure");
       if (measure) {
@@ -142,6 +148,8 @@ bool TakeOptions(int& argc, char** argv) {
         options.idleWindow = std::chrono::seconds(std::stoi(*window));
       } else if (period) {
         options.checkPeriod = std::chrono::seconds(std::stoi(*period));
+      } else if (velmoraPeriod) {
+        options.velmoraCheckPeriod = std::chrono::seconds(std::stoi(*velmoraPeriod));
       } else if (peer) {
         if (*peer != "inadyn" && *peer != "none") return false;
         options.inadyn = *peer == "inadyn";
@@ -376,7 +384,7 @@ bool StartVelmora(const testing::TempMachineRoot& root, testing::VelmoraUnderTes
   ServiceSettings folders;  // makes the data folders
   ListEncoder methods;
   methods.Append(IpDetectionMethod(Method(plugins::kSourceRemote, "Web page", {0, 0},
-                                          static_cast<int32_t>(TheOptions().checkPeriod.count()))));
+                                          static_cast<int32_t>(TheOptions().velmoraCheckPeriod.count()))));
   ListEncoder list;
   for (int i = 0; i < accounts; ++i) {
     list.Append(DdnsAccount(Account(plugins::kGeneric, plugins::kSourceRemote, HostName(i),
