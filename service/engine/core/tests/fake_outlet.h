@@ -22,6 +22,10 @@ class FakeOutlet : public ConsoleOutlet {
   int batches = 0;  // hand-overs of several messages at once
   std::mutex mutex;
 
+  bool HasClients() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !sessions.empty();
+  }
   bool HasSession(uint32_t s) override {
     std::lock_guard<std::mutex> lock(mutex);
     return sessions.count(s) > 0;

@@ -55,6 +55,17 @@ TEST_F(GatheringOutletTest, AnAnswerFollowsThePushesMadeBeforeIt) {
   EXPECT_TRUE(outlet_.HasSession(7));
 }
 
+// With no console connected a push is dropped at once: nothing is kept and nothing is armed.
+TEST_F(GatheringOutletTest, APushWithNoConsoleArmsNothing) {
+  console_.sessions.clear();
+  outlet_.SendToAll(2, 306, {1, 0, 0, 0});
+  outlet_.SendAllToAll({{2, 304, {1}}});
+  EXPECT_TRUE(tasks_.empty());
+  console_.sessions = {7};
+  RunTasks();
+  EXPECT_TRUE(console_.sent.empty());
+}
+
 TEST_F(GatheringOutletTest, WithoutARunnerPushesGoAtOnce) {
   outlet_.SendToAll(2, 304, {1});
   outlet_.SetRunner(nullptr);
