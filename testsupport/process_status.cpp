@@ -1,5 +1,8 @@
 #include "testsupport/process_status.h"
 
+#include <dirent.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -19,6 +22,33 @@ long ProcStatusValue(int pid, const std::string& name) {
     }
   }
   return -1;
+}
+
+ThreadCpu ThreadCpuNs(int pid) {
+  ThreadCpu threads;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = ::opendir(tasks.c_str());
+  if (!folder) return threads;
+  while (const dirent* entry = ::readdir(folder)) {
+    const int tid = std::atoi(entry->d_name);
+    if (tid <= 0) continue;
+    // The first field of schedstat: the time the thread has run on a CPU, in ns.
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    uint64_t ns = 0;
+    if (in >> ns) threads[tid] = ns;
+  }
+  ::closedir(folder);
+  return threads;
+}
+
+uint64_t CpuNsBetween(const ThreadCpu& before, const ThreadCpu& after) {
+  uint64_t used = 0;
+  for (const auto& [tid, ns] : after) {
+    const auto earlier = before.find(tid);
+    const uint64_t start = earlier == before.end() ? 0 : earlier->second;
+    used += ns > start ? ns - start : 0;
+  }
+  return used;
 }
 
 }  // namespace velmora::testing

@@ -1,7 +1,10 @@
 #pragma once
 // Values of a running process's /proc/<pid>/status, for tests and benchmarks that watch a
-// program's memory ("VmRSS", "VmHWM") or its thread count ("Threads").
+// program's memory ("VmRSS", "VmHWM") or its thread count ("Threads"), and the CPU time its
+// threads have used.
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace velmora::testing {
@@ -12,5 +15,15 @@ long ProcStatusValue(int pid, const std::string& name);
 
 // The resident memory of the process in KiB (VmRSS); -1 when it cannot be read.
 inline long ResidentKb(int pid) { return ProcStatusValue(pid, "VmRSS"); }
+
+// The CPU time (ns, from each thread's schedstat) used so far by each live thread of the process,
+// by thread id; empty when the process is not there.
+using ThreadCpu = std::map<int, uint64_t>;
+ThreadCpu ThreadCpuNs(int pid);
+
+// The CPU time used between two readings of one process, to the nanosecond: each thread alive at
+// the second reading, less what it had used at the first (a thread started since counts whole).
+// What a thread that ended in between used after the first reading is not counted.
+uint64_t CpuNsBetween(const ThreadCpu& before, const ThreadCpu& after);
 
 }  // namespace velmora::testing

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/registry/registry.h"
@@ -28,16 +29,20 @@ std::mutex& ModulesMutex() {
 
 struct LoadedModule {
   void* handle = nullptr;
+  DllGetClassObjectFn getClassObject = nullptr;  // looked up at the module's first class
   // Class objects handed out from it; looked at by FreeUnusedModules.
-  std::shared_ptr<std::atomic<uint64_t>> activations = std::make_shared<std::atomic<uint64_t>>(0);
+  uint64_t activations = 0;
   uint64_t activationsSeen = 0;
   bool unusedAtLastLook = false;
 };
 
+// The modules loaded, by path; guarded by ModulesMutex.
 std::map<std::string, LoadedModule>& LoadedModules() {
   static std::map<std::string, LoadedModule> modules;
   return modules;
 }
+
+std::atomic<uint64_t> classObjectsHandedOut{0};
 
 }  // namespace
 
@@ -98,31 +103,56 @@ HRESULT InprocServerPath(const Guid& clsid, std::string* path) {
 
 namespace {
 
-// LoadModuleSymbol, also giving the module's activation counter when `activations` is set.
-HRESULT LoadSymbol(const std::string& modulePath, const char* symbol, void** address, std::string* error,
-                   std::shared_ptr<std::atomic<uint64_t>>* activations) {
-  *address = nullptr;
-  std::lock_guard<std::mutex> lock(ModulesMutex());
+// The module at `modulePath`, loaded when it is not; null with `error` set when it cannot be.
+// Call under ModulesMutex.
+LoadedModule* LoadLocked(const std::string& modulePath, std::string* error) {
   auto& modules = LoadedModules();
   auto it = modules.find(modulePath);
-  if (it == modules.end()) {
-    void* handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      if (error) {
-        const char* why = ::dlerror();
-        *error = why ? why : "cannot load " + modulePath;
-      }
-      return CO_E_DLLNOTFOUND;
+  if (it != modules.end()) return &it->second;
+  void* handle = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    if (error) {
+      const char* why = ::dlerror();
+      *error = why ? why : "cannot load " + modulePath;
     }
-    it = modules.emplace(modulePath, LoadedModule{}).first;
-    it->second.handle = handle;
-    // The module's waits end with the host's stop signal.
-    if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal"))
-      reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
+    return nullptr;
   }
-  if (activations) *activations = it->second.activations;
+  LoadedModule& module = modules[modulePath];
+  module.handle = handle;
+  // The module's waits end with the host's stop signal.
+  if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal")) reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
+  return &module;
+}
+
+// What the registry says of a class: its module, or why it has none. Kept until the registry
+// changes, whether or not the module stays loaded: a class is looked up in the registry once,
+// not at every creation nor after its module was unloaded.
+struct ClassRecord {
+  HRESULT found = S_OK;
+  std::string modulePath;
+  std::string error;  // why, when `found` is a failure
+};
+
+std::shared_ptr<const ClassRecord> ClassRecordOf(const Guid& clsid) {
+  static registry::RegistryMemo<Guid, std::shared_ptr<const ClassRecord>> classes;
+  uint64_t count = 0;
+  if (auto kept = classes.Find(clsid, count)) return *kept;
+  auto record = std::make_shared<ClassRecord>();
+  record->found = FindInprocServer(clsid, record->modulePath, record->error);
+  classes.Keep(clsid, record, count);
+  return record;
+}
+
+}  // namespace
+
+HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
+                         std::string* error) {
+  *address = nullptr;
+  std::lock_guard<std::mutex> lock(ModulesMutex());
+  LoadedModule* module = LoadLocked(modulePath, error);
+  if (!module) return CO_E_DLLNOTFOUND;
   ::dlerror();
-  *address = ::dlsym(it->second.handle, symbol);
+  *address = ::dlsym(module->handle, symbol);
   if (!*address) {
     if (error) *error = std::string("no ") + symbol + " in " + modulePath;
     return CO_E_ERRORINDLL;
@@ -130,106 +160,64 @@ HRESULT LoadSymbol(const std::string& modulePath, const char* symbol, void** add
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void** address,
-                         std::string* error) {
-  return LoadSymbol(modulePath, symbol, address, error, nullptr);
-}
-
-namespace {
-
-// The DllGetClassObject of a class, or why it has none, as the registry says.
-struct ClassEntry {
-  HRESULT found = S_OK;
-  std::string error;  // why, when `found` is a failure
-  DllGetClassObjectFn getClassObject = nullptr;
-  std::shared_ptr<std::atomic<uint64_t>> activations;  // its module's
-};
-
-// Every class looked up, kept until the registry changes: a class is looked up in the registry
-// once, not at every creation.
-class ClassEntries {
- public:
-  ClassEntry Find(const Guid& clsid) {
-    uint64_t count = 0;
-    // Counted under the memo's lock, so FreeUnusedModules sees the activation before it looks.
-    if (auto kept = memo_.Find(clsid, count, Counted)) return *kept;
-    ClassEntry entry;
-    std::string path;
-    entry.found = FindInprocServer(clsid, path, entry.error);
-    // A module that cannot be loaded is tried again next time; an unregistered class is known
-    // not to be there until the registry changes.
-    if (SUCCEEDED(entry.found)) {
-      void* symbol = nullptr;
-      entry.found = LoadSymbol(path, "DllGetClassObject", &symbol, &entry.error, &entry.activations);
-      if (FAILED(entry.found)) return entry;
-      entry.getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
-    }
-    memo_.Keep(clsid, entry, count);
-    Counted(entry);
-    return entry;
-  }
-
-  // Runs `fn` while no class is handed out; forgets every class when it answers true (the
-  // modules they were in may be gone).
-  template <typename Fn>
-  void ForgetIf(Fn&& fn) {
-    memo_.ForgetIf(std::forward<Fn>(fn));
-  }
-
- private:
-  static void Counted(const ClassEntry& entry) {
-    if (entry.activations) ++*entry.activations;
-  }
-
-  registry::RegistryMemo<Guid, ClassEntry> memo_;
-};
-
-ClassEntries& Classes() {
-  static ClassEntries classes;
-  return classes;
-}
-
-}  // namespace
-
 HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out, std::string* error) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  const ClassEntry entry = Classes().Find(clsid);
-  if (FAILED(entry.found)) {
-    if (error) *error = entry.error;
-    return entry.found;
+  const std::shared_ptr<const ClassRecord> record = ClassRecordOf(clsid);
+  if (FAILED(record->found)) {
+    if (error) *error = record->error;
+    return record->found;
   }
-  const HRESULT hr = entry.getClassObject(clsid, iid, out);
+  DllGetClassObjectFn getClassObject = nullptr;
+  {
+    // A module that cannot be loaded is tried again at the next creation.
+    std::lock_guard<std::mutex> lock(ModulesMutex());
+    LoadedModule* module = LoadLocked(record->modulePath, error);
+    if (!module) return CO_E_DLLNOTFOUND;
+    if (!module->getClassObject) {
+      module->getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(module->handle, "DllGetClassObject"));
+      if (!module->getClassObject) {
+        if (error) *error = "no DllGetClassObject in " + record->modulePath;
+        return CO_E_ERRORINDLL;
+      }
+    }
+    // Counted under the modules' lock, so FreeUnusedModules sees the activation before it looks.
+    ++module->activations;
+    ++classObjectsHandedOut;
+    getClassObject = module->getClassObject;
+  }
+  const HRESULT hr = getClassObject(clsid, iid, out);
   if (FAILED(hr) && error) {
     *error = "the module registered for " + clsid.ToString() + " does not make it (" + HresultText(hr) + ")";
   }
   return hr;
 }
 
-size_t FreeUnusedModules() {
+uint64_t ClassObjectsHandedOut() { return classObjectsHandedOut.load(); }
+
+size_t FreeUnusedModules(std::span<const Guid> keep) {
+  std::set<std::string> kept;
+  for (const Guid& clsid : keep) {
+    const auto record = ClassRecordOf(clsid);
+    if (SUCCEEDED(record->found)) kept.insert(record->modulePath);
+  }
   size_t freed = 0;
   std::lock_guard<std::mutex> lock(ModulesMutex());
-  Classes().ForgetIf([&] {
-    auto& modules = LoadedModules();
-    for (auto it = modules.begin(); it != modules.end();) {
-      LoadedModule& module = it->second;
-      auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(module.handle, "DllCanUnloadNow"));
-      const uint64_t activations = module.activations->load();
-      const bool unused = canUnloadNow && canUnloadNow() == S_OK;
-      const bool untouched = module.unusedAtLastLook && activations == module.activationsSeen;
-      module.unusedAtLastLook = unused;
-      module.activationsSeen = activations;
-      if (unused && untouched && ::dlclose(module.handle) == 0) {
-        it = modules.erase(it);
-        ++freed;
-      } else {
-        ++it;
-      }
+  auto& modules = LoadedModules();
+  for (auto it = modules.begin(); it != modules.end();) {
+    LoadedModule& module = it->second;
+    auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(module.handle, "DllCanUnloadNow"));
+    const bool unused = !kept.contains(it->first) && canUnloadNow && canUnloadNow() == S_OK;
+    const bool untouched = module.unusedAtLastLook && module.activations == module.activationsSeen;
+    module.unusedAtLastLook = unused;
+    module.activationsSeen = module.activations;
+    if (unused && untouched && ::dlclose(module.handle) == 0) {
+      it = modules.erase(it);
+      ++freed;
+    } else {
+      ++it;
     }
-    return freed > 0;  // the classes of the modules unloaded are forgotten
-  });
+  }
   return freed;
 }
 

@@ -2,9 +2,12 @@
 // Finding and creating classes by ProgID and CLSID through the registry's class entries, with
 // in-process activation: the class's module is loaded and its exported DllGetClassObject asked
 // for a class factory. A module stays loaded until the host frees the unused ones; what the
-// registry says of a class is looked up once and kept until the registry changes.
+// registry says of a class is looked up once and kept until the registry changes, whether or not
+// its module stays loaded.
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,10 +51,15 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
 
 // Unloads the modules that are unused now and were unused at the previous call, with no class
 // object handed out from them in between: a module is unused when its DllCanUnloadNow says it
-// holds no object and no lock. A module used again is loaded again. The two calls must be far
-// enough apart that a thread which released a module's last object has left the module's code
-// (the service calls it from a one-minute timer), or made while no thread uses any module. Only
-// for a host that keeps no symbol it looked up itself in a module. Returns how many went.
-size_t FreeUnusedModules();
+// holds no object and no lock, and it is not the module of a class in `keep`. A module used
+// again is loaded again. The two calls must be far enough apart that a thread which released a
+// module's last object has left the module's code (the service makes them a minute or more
+// apart), or made while no thread uses any module. Only for a host that keeps no symbol it looked
+// up itself in a module. Returns how many went.
+size_t FreeUnusedModules(std::span<const Guid> keep = {});
+
+// How many class objects have been handed out so far: a count that moves with every object
+// created, for a host that wants to know whether it has been quiet.
+uint64_t ClassObjectsHandedOut();
 
 }  // namespace velmora::com

@@ -116,9 +116,4 @@ std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& err
   return hive;
 }
 
-void DropCachedHives() {
-  std::lock_guard<std::mutex> lock(cacheMutex);
-  Cache().clear();
-}
-
 }  // namespace velmora::registry

@@ -15,8 +15,4 @@ namespace velmora::registry {
 // null with `error` set and `corrupt` telling a damaged file from one that could not be read.
 std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& error, bool& corrupt);
 
-// Lets go of every parsed hive; the next read of a hive parses its file again. For a process
-// that reads the registry rarely and would rather not keep it in memory in between.
-void DropCachedHives();
-
 }  // namespace velmora::registry

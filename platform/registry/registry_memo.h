@@ -20,11 +20,9 @@ namespace velmora::registry {
 template <typename Key, typename Value>
 class RegistryMemo {
  public:
-  // The value kept for `key` while the registry stayed as it was, after `onFound` has seen it
-  // under the memo's lock; nothing when none is kept. `count` receives the change count that a
-  // value derived now is to be kept under.
-  template <typename OnFound>
-  std::optional<Value> Find(const Key& key, uint64_t& count, OnFound&& onFound) {
+  // The value kept for `key` while the registry stayed as it was; nothing when none is kept.
+  // `count` receives the change count that a value derived now is to be kept under.
+  std::optional<Value> Find(const Key& key, uint64_t& count) {
     count = ChangeCount();
     std::lock_guard<std::mutex> lock(mutex_);
     if (count != count_) {
@@ -33,25 +31,13 @@ class RegistryMemo {
     }
     const auto it = kept_.find(key);
     if (it == kept_.end()) return std::nullopt;
-    onFound(it->second);
     return it->second;
-  }
-  std::optional<Value> Find(const Key& key, uint64_t& count) {
-    return Find(key, count, [](const Value&) {});
   }
 
   // Keeps `value` for `key`, unless the registry changed after `count` was read.
   void Keep(const Key& key, const Value& value, uint64_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count == count_) kept_[key] = value;
-  }
-
-  // Runs `fn` under the memo's lock, so no value is found meanwhile; forgets every value when
-  // it answers true.
-  template <typename Fn>
-  void ForgetIf(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (fn()) kept_.clear();
   }
 
  private:

@@ -15,11 +15,16 @@ EventLoop::~EventLoop() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler) {
-  if (periodMs == 0 || !handler) return 0;
+EventLoop::TimerId EventLoop::NextTimerId() {
   const TimerId id = nextTimerId_++;
   if (nextTimerId_ == 0) nextTimerId_ = 1;
+  return id;
+}
+
+EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler) {
+  if (periodMs == 0 || !handler) return 0;
   const auto period = std::chrono::milliseconds(periodMs);
+  const TimerId id = NextTimerId();
   timers_[id] = Timer{period, Clock::now() + period, std::move(handler)};
   return id;
 }
@@ -36,6 +41,12 @@ void EventLoop::Post(std::function<void()> task) {
     posted_.push_back(std::move(task));
   }
   Wake();
+}
+
+void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+  Post([this, due = Clock::now() + delay, task = std::move(task)]() mutable {
+    timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, std::move(task), true};
+  });
 }
 
 void EventLoop::Quit() {
@@ -72,9 +83,19 @@ void EventLoop::RunDueTimers() {
   for (TimerId id : due) {
     auto it = timers_.find(id);
     if (it == timers_.end()) continue;  // killed by an earlier handler
-    // The next tick counts from now: a late tick is not repeated to catch up.
-    it->second.due = now + it->second.period;
-    auto handler = it->second.handler;
+    if (it->second.once) {
+      auto task = std::move(it->second.handler);
+      timers_.erase(it);
+      task();
+      if (quit_) return;
+      continue;
+    }
+    // The next tick keeps the timer's phase, so timers started together with periods that are
+    // multiples of each other keep coming due together (one wake-up, not one each); ticks missed
+    // while the loop was busy are not repeated to catch up.
+    Timer& timer = it->second;
+    timer.due += timer.period * ((now - timer.due) / timer.period + 1);
+    auto handler = timer.handler;
     handler();
     if (quit_) return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The service thread's message loop: periodic timers, tasks posted from other threads, and
 // readable descriptors. The loop sleeps in poll() until the next timer is due or something
-// arrives; it never wakes up on its own in between.
+// arrives; it never wakes up on its own in between. A timer ticks at its start plus whole
+// periods, however long its handlers or the others' take.
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,8 @@ class EventLoop {
 
   // Thread-safe: runs `task` on the loop's thread.
   void Post(std::function<void()> task);
+  // Thread-safe: runs `task` once on the loop's thread, `delay` from now.
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
   // Thread-safe: Run returns after the current dispatch.
   void Quit();
 
@@ -50,7 +53,9 @@ class EventLoop {
     std::chrono::milliseconds period;
     Clock::time_point due;
     std::function<void()> handler;
+    bool once = false;  // a posted task: runs at `due` and goes
   };
+  TimerId NextTimerId();
   void Wake();
   void DrainWake();
   void RunDueTimers();

@@ -275,6 +275,9 @@ bool TlsSocket::Read(void* buffer, size_t& length) {
 }
 
 void TlsSocket::ReleaseTls() {
+  // A plain connection never touches OpenSSL: the first use of its error queue starts the crypto
+  // library, which stays resident (about a megabyte) for the life of the process.
+  if (!ssl_ && !context_) return;
   if (ssl_) {
     if (handshakeDone_ && !tlsFailed_) {
       const SocketError kept = lastError_;

@@ -78,11 +78,17 @@ std::vector<uint8_t> ProtocolMessage::Serialise() const {
 
 std::vector<uint8_t> ProtocolMessage::Frame() const {
   std::vector<uint8_t> out;
-  out.reserve(kFrameHeaderSize + SerialisedSize());
-  AppendFrameHeader(SerialisedSize(), out);
-  Write(out);
+  out.reserve(FrameSize());
+  AppendFrame(out);
   return out;
 }
+
+void ProtocolMessage::AppendFrame(std::vector<uint8_t>& stream) const {
+  AppendFrameHeader(SerialisedSize(), stream);
+  Write(stream);
+}
+
+size_t ProtocolMessage::FrameSize() const { return kFrameHeaderSize + SerialisedSize(); }
 
 bool ProtocolMessage::Read(std::span<const uint8_t> payload) {
   Clear();

@@ -49,6 +49,10 @@ class ProtocolMessage {
   // The serialised form inside a whole link frame, built in one buffer of its exact size: what a
   // sender hands to the socket, or shares among several connections.
   std::vector<uint8_t> Frame() const;
+  // Appends the same whole link frame to `stream` (several messages that go out as one piece).
+  void AppendFrame(std::vector<uint8_t>& stream) const;
+  // The number of bytes Frame gives.
+  size_t FrameSize() const;
   // The number of bytes Serialise gives.
   size_t SerialisedSize() const { return kMessageHeaderSize + data_.size(); }
   // Reads one whole serialised message. Fails, leaving a default message, when the payload is

@@ -4,11 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <thread>
 
-#include "platform/com/activation.h"
 #include "platform/persist/atomic_file.h"
-#include "platform/registry/hive_cache.h"
+#include "platform/registry/registry_changes.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/ip_detect_worker.h"
 #include "service/engine/core/notification_dispatcher.h"
@@ -67,6 +68,8 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
+  // Registry changes are read when they come, not at every class lookup.
+  if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0) loop.AddReadHandler(watch, registry::ReadChangeWatch);
   const auto notes = settings_.Load();
   log_.Open();
   log_.Write("Velmora has started!");
@@ -90,7 +93,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   pair_.SetLinkQueue(&haPool_.Queue());
 
   // Set before any worker runs; no console is connected until the console server starts.
-  engine_.SetConsoleOutlet(&consoleServer_);
+  engine_.SetConsoleOutlet(&outlet_);
   // The standby server may start as soon as the link worker runs; its timer is armed through this.
   pair_.SetPendingFailoverTimerSwitch([this](bool on) {
     loop_->Post([this, on] { on ? ArmPendingFailoverTimer() : DisarmPendingFailoverTimer(); });
@@ -101,22 +104,27 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   ddnsPool_.Start(2);
   detectionPool_.Start(1);
   // Each check pool keeps one thread and grows while checks wait, so that a slow server holds
-  // back none of the other checks of its kind.
-  icmpPool_.Start(1, checks::kMaxConcurrentChecks);
-  httpPool_.Start(1, checks::kMaxConcurrentChecks);
-  ftpPool_.Start(1, checks::kMaxConcurrentChecks);
-  pop3Pool_.Start(1, checks::kMaxConcurrentChecks);
-  imapPool_.Start(1, checks::kMaxConcurrentChecks);
-  smtpPool_.Start(1, checks::kMaxConcurrentChecks);
+  // back none of the other checks of its kind. Its thread starts with its first check: a kind
+  // without checks has none.
+  const auto startChecks = [](auto& pool) {
+    pool.Start(1, checks::kMaxConcurrentChecks, engine::kExtraThreadIdleTime, engine::PoolLaunch::kAtFirstJob);
+  };
+  startChecks(icmpPool_);
+  startChecks(httpPool_);
+  startChecks(ftpPool_);
+  startChecks(pop3Pool_);
+  startChecks(imapPool_);
+  startChecks(smtpPool_);
 
   engine_.LoadAll();
   pair_.Load();
   // The plug-in classes of the items were found by creating an object of each listed class; no
-  // plug-in has run yet, so the modules that nothing uses now (an update provider's, until an
-  // address changes) go at once instead of staying loaded with their libraries. The second look
-  // is safe right away: no other thread has used a module.
-  com::FreeUnusedModules();
+  // plug-in has run yet, so the modules that no item uses go at once instead of staying loaded
+  // with their libraries. The second look is safe right away: no other thread has used a module.
+  FreeUnusedModules();
   ReleaseIdleMemory();
+  quietRelease_.emplace(kQuietLooks, QuietRelease::Actions{com::ClassObjectsHandedOut, [this] { FreeUnusedModules(); },
+                                                           [this] { ReleaseIdleMemory(); }});
 
   consoleServer_.Start();
 
@@ -124,6 +132,13 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   for (size_t i = 0; i < kTimerCount; ++i) {
     if (i != TIMER_PENDING_FAILOVER && !ArmTimer(i)) return com::E_FAIL;
   }
+  // From now on log lines and pushes to the consoles made close together are handed on together;
+  // the start's own lines are on disk before the service reports that it runs.
+  const engine::DelayedRunner runner = [&loop](std::chrono::milliseconds delay, std::function<void()> task) {
+    loop.PostAfter(delay, std::move(task));
+  };
+  log_.SetRunner(runner);
+  outlet_.SetRunner(runner);
   return com::S_OK;
 }
 
@@ -154,7 +169,7 @@ void VelmoraService::DispatchTimer(size_t index) {
       break;
     case TIMER_LIST_UPKEEP:
       engine_.OnListUpkeepTimer();
-      ReleaseIdleMemory();
+      if (quietRelease_) quietRelease_->Look();
       break;
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
@@ -167,12 +182,29 @@ void VelmoraService::DispatchTimer(size_t index) {
   }
 }
 
+std::vector<com::Guid> VelmoraService::ClassesInUse() {
+  std::set<com::Guid> classes;
+  const auto add = [&classes](const auto& list) {
+    // Items of one provider mostly follow each other: a class is looked for in the set only when
+    // it differs from the item before.
+    const com::Guid* last = nullptr;
+    for (const auto& entry : list.Entries()) {
+      if (entry.deleted || (last && *last == entry.clsid)) continue;
+      classes.insert(entry.clsid);
+      last = &entry.clsid;
+    }
+  };
+  engine::ScopedLock lock(engine_.Lock());
+  add(engine_.Methods());
+  add(engine_.Accounts());
+  add(engine_.Notifiers());
+  return {classes.begin(), classes.end()};
+}
+
+void VelmoraService::FreeUnusedModules() { com::FreeUnusedModules(ClassesInUse()); }
+
 void VelmoraService::ReleaseIdleMemory() {
-  // A module unused since the last look (no object, no class object handed out) goes.
-  com::FreeUnusedModules();
-  // The parsed registry: what the service looks up in it is kept where it is used (classes,
-  // plug-in lists), and reading it again after a change parses the files anyway.
-  registry::DropCachedHives();
+  FreeUnusedModules();
   // Pages that malloc holds free (a load's buffers, a round's answers, a module's data) go back.
   ::malloc_trim(0);
 }
@@ -181,6 +213,9 @@ void VelmoraService::Shutdown() {
   // First: every wait of a probe, an exchange or a script's program ends at once, so the pools
   // below end within moments whatever they were doing.
   stop::RaiseStop();
+  // From here on nothing waits for the loop: every line is on disk before the process ends.
+  log_.SetRunner(nullptr);
+  outlet_.SetRunner(nullptr);
   pair_.SetPendingFailoverTimerSwitch(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,

@@ -3,10 +3,15 @@
 // the start-up and shutdown sequences and the seven timers on the service thread.
 
 #include <array>
+#include <optional>
+#include <vector>
 
+#include "platform/com/activation.h"
+#include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 #include "platform/service/event_loop.h"
 #include "service/engine/core/ddns_update_worker.h"
+#include "service/engine/core/gathering_outlet.h"
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/core/os_kind.h"
@@ -14,6 +19,7 @@
 #include "service/link/console/console_server.h"
 #include "service/monitor/pair/pair_role.h"
 #include "service/monitor/pair/standby_server.h"
+#include "service/program/quiet_release.h"
 
 namespace velmora::program {
 
@@ -60,8 +66,13 @@ class VelmoraService {
 
  private:
   void DispatchTimer(size_t index);
-  // Lets go of what an idle service does not need: plug-in modules nothing has used since the
-  // last call (one minute apart, at the upkeep timer), and the free pages malloc holds.
+  // The plug-in classes of the live items, whose modules stay loaded.
+  std::vector<com::Guid> ClassesInUse();
+  // A look of the module unloading: modules no item uses go when they were unused at the
+  // previous look too, with no object made since.
+  void FreeUnusedModules();
+  // Lets go of what an idle service does not need: the modules above, and the free pages malloc
+  // holds.
   void ReleaseIdleMemory();
   bool ArmTimer(size_t index);
   // The pools other than the high-availability link, in their stopping order.
@@ -90,7 +101,12 @@ class VelmoraService {
   engine::WorkerPool<pair::HaCommand> haPool_;
   engine::WorkerPool<engine::NotificationJob> notificationPool_;
   link::ConsoleServer consoleServer_{engine_, pair_};
+  // What the workers push to every console goes through here, gathered per window.
+  engine::GatheringOutlet outlet_{consoleServer_};
   pair::StandbyServer standbyServer_{pair_};
+
+  // Made once the start has released what it used.
+  std::optional<QuietRelease> quietRelease_;
 
   service::EventLoop* loop_ = nullptr;
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

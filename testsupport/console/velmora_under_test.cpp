@@ -52,7 +52,7 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
         return listening || log.find("TCP/IP Server couldn't start!") != std::string::npos ||
                !process_.Running();
       },
-      10s);
+      startLimit_);
   return listening;
 }
 

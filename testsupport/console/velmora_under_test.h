@@ -29,6 +29,9 @@ class VelmoraUnderTest {
   bool Launch(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
   // Arguments put before the program's own when it starts (a network namespace's ExecPrefix).
   void SetExecPrefix(std::vector<std::string> prefix) { prefix_ = std::move(prefix); }
+  // How long Start and Launch wait for the console server to listen (10 s unless set; longer for
+  // a program run under a tool that slows it down).
+  void SetStartLimit(std::chrono::milliseconds limit) { startLimit_ = limit; }
   // Kills the program at once (SIGKILL), as if its machine died; true when it was running.
   bool Kill();
   // Asks the program to stop (SIGTERM) and returns its exit code (-1 when it was not running or
@@ -43,6 +46,7 @@ class VelmoraUnderTest {
  private:
   const TempMachineRoot& root_;
   std::vector<std::string> prefix_;
+  std::chrono::milliseconds startLimit_ = std::chrono::seconds(10);
   BackgroundProcess process_;
   uint16_t port_ = 0;
   bool running_ = false;

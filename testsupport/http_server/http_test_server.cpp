@@ -288,12 +288,12 @@ HttpTestServer::~HttpTestServer() {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
   acceptThread_.join();
-  std::vector<std::thread> threads;
+  std::map<uint64_t, std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     threads.swap(connectionThreads_);
   }
-  for (std::thread& thread : threads) thread.join();
+  for (auto& [id, thread] : threads) thread.join();
   ::close(listenFd_);
   ::close(wakeFd_);
   SSL_CTX_free(tlsContext_);
@@ -363,13 +363,29 @@ void HttpTestServer::AcceptLoop() {
     if (fds[1].revents != 0) return;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
+    // Threads whose connection has ended are joined as new ones start, so a server that answers
+    // thousands of requests keeps only the threads of the connections still open.
+    std::vector<std::thread> ended;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) {
+        ::close(fd);
+        return;
+      }
+      for (const uint64_t id : endedConnections_) {
+        ended.push_back(std::move(connectionThreads_[id]));
+        connectionThreads_.erase(id);
+      }
+      endedConnections_.clear();
+      openFds_.insert(fd);
+      const uint64_t id = nextConnection_++;
+      connectionThreads_.emplace(id, std::thread([this, fd, id] {
+                                   Serve(fd);
+                                   std::lock_guard done(mutex_);
+                                   endedConnections_.push_back(id);
+                                 }));
     }
-    openFds_.insert(fd);
-    connectionThreads_.emplace_back([this, fd] { Serve(fd); });
+    for (std::thread& thread : ended) thread.join();
   }
 }
 

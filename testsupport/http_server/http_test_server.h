@@ -129,7 +129,9 @@ class HttpTestServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool stopping_ = false;
-  std::vector<std::thread> connectionThreads_;
+  std::map<uint64_t, std::thread> connectionThreads_;  // by connection number
+  std::vector<uint64_t> endedConnections_;             // whose threads have served and not been joined
+  uint64_t nextConnection_ = 0;
   std::set<int> openFds_;
   std::vector<ReceivedRequest> requests_;
   std::deque<ScriptedResponse> queue_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/com/tests/module/greeter.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_changes.h"
 #include "platform/stop/stop_signal.h"
 #include "testsupport/temp_root.h"
 
@@ -193,6 +195,49 @@ TEST_F(Activation, UnusedModulesGoAtTheSecondLookAndComeBackWhenNeeded) {
   stop::RaiseStop();
   EXPECT_TRUE(reinterpret_cast<bool (*)()>(raised)());
   stop::LowerStopForTests();
+}
+
+// The modules of the classes a host still needs stay however long they sit unused; every
+// creation moves the count a host watches to tell whether it has been quiet.
+TEST_F(Activation, ModulesOfKeptClassesStayAndEveryCreationIsCounted) {
+  const uint64_t before = ClassObjectsHandedOut();
+  {
+    ComPtr<ITestGreeter> greeter;
+    ASSERT_EQ(CreateInstance(kGreeterOneClsid, greeter), S_OK);
+    ASSERT_EQ(CreateInstance(kGreeterTwoClsid, greeter), S_OK);
+  }
+  EXPECT_EQ(ClassObjectsHandedOut(), before + 2);
+  const Guid keep[] = {kGreeterTwoClsid};
+  FreeUnusedModules(keep);
+  FreeUnusedModules(keep);
+  EXPECT_TRUE(Mapped("ComTest.so"));
+  FreeUnusedModules();
+  EXPECT_EQ(FreeUnusedModules(), 1u);
+  EXPECT_FALSE(Mapped("ComTest.so"));
+  EXPECT_EQ(ClassObjectsHandedOut(), before + 2);
+}
+
+// What the registry says of a class outlives its module: creating the class again after its
+// module went loads the module without reading the registry again. Shown with the watch handed
+// to an event loop that has not read it yet (so in a child process), where a class removed from
+// the registry is still created from what was kept.
+int CreatedFromWhatWasKept() {
+  registry::ChangeWatchDescriptor();
+  {
+    ComPtr<ITestGreeter> greeter;
+    if (CreateInstance(kGreeterOneClsid, greeter) != S_OK) return 1;
+  }
+  FreeUnusedModules();
+  if (FreeUnusedModules() != 1 || Mapped("ComTest.so")) return 2;
+  if (!registry::Key::DeleteTree(registry::HiveId::ClassesRoot, "CLSID\\" + kGreeterOneClsid.ToString()).ok()) return 3;
+  ComPtr<ITestGreeter> again;
+  if (CreateInstance(kGreeterOneClsid, again) != S_OK || !Mapped("ComTest.so")) return 4;
+  registry::ReadChangeWatch();  // the loop reads the watch: now the removal counts
+  return CreateInstance(kGreeterOneClsid, again) == REGDB_E_CLASSNOTREG ? 0 : 5;
+}
+
+TEST_F(Activation, AClassIsNotLookedUpAgainWhenOnlyItsModuleWent) {
+  EXPECT_EXIT(std::exit(CreatedFromWhatWasKept()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Activation, ModuleCountsLiveObjectsForUnloading) {

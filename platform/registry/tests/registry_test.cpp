@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/persist/atomic_file.h"
@@ -238,6 +240,31 @@ TEST(RegistryChanges, WithoutARegistryFolderTheCountMovesAtEveryRead) {
   ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Test", key).ok());
   const uint64_t watched = ChangeCount();
   EXPECT_EQ(ChangeCount(), watched);
+}
+
+// With an event loop the watch is read there, not at every lookup: a change leaves the count as
+// it was until the loop, woken by the descriptor, has read the watch. (In a child process: the
+// loop's way is for good once taken.)
+int ChangesReadByALoop(Key& key) {
+  const int watch = ChangeWatchDescriptor();
+  if (watch < 0) return 1;
+  const uint64_t count = ChangeCount();
+  if (!key.SetString("Value", "2").ok()) return 2;
+  if (ChangeCount() != count) return 3;  // a lookup made no read of its own
+  pollfd ready{watch, POLLIN, 0};
+  if (::poll(&ready, 1, 5000) != 1) return 4;
+  ReadChangeWatch();
+  if (ChangeCount() == count) return 5;
+  const uint64_t read = ChangeCount();
+  ReadChangeWatch();  // nothing new
+  return ChangeCount() == read ? 0 : 6;
+}
+
+TEST(RegistryChanges, AnEventLoopReadsTheWatchInsteadOfEveryLookup) {
+  testing::TempMachineRoot root;
+  Key key;
+  ASSERT_TRUE(Key::Create(HiveId::LocalMachine, "Software\\Test", key).ok());
+  EXPECT_EXIT(std::exit(ChangesReadByALoop(key)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/service/event_loop.h"
 
@@ -44,6 +47,56 @@ TEST(EventLoop, PostedTasksRunOnTheLoopThreadInOrder) {
   ASSERT_TRUE(loop.Run());
   poster.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(loopThread, std::this_thread::get_id());
+}
+
+// A timer keeps its phase: a handler that holds the loop past another timer's tick delays that
+// tick, but not the ones after it, which come at the timer's start plus whole periods (so timers
+// started together stay together). Here the second tick of the 400 ms timer comes at 800 ms, not
+// 400 ms after the late first one (1000 ms).
+TEST(EventLoop, ATimerKeepsItsPhaseAfterALateTick) {
+  EventLoop loop;
+  const auto started = EventLoop::Clock::now();
+  std::vector<std::chrono::milliseconds> ticks;
+  bool slept = false;
+  loop.SetTimer(100, [&] {
+    if (!std::exchange(slept, true)) std::this_thread::sleep_for(500ms);
+  });
+  loop.SetTimer(400, [&] {
+    ticks.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - started));
+    if (ticks.size() == 2) loop.Quit();
+  });
+  ASSERT_TRUE(loop.Run());
+  ASSERT_EQ(ticks.size(), 2u);
+  EXPECT_GE(ticks[0], 600ms);  // late: the first timer's handler held the loop
+  EXPECT_GE(ticks[1], 800ms);
+  EXPECT_LT(ticks[1], 1000ms);
+}
+
+// A task posted for later runs once, on the loop's thread, no sooner than asked; tasks posted for
+// the same moment run in the order posted.
+TEST(EventLoop, DelayedTasksRunOnceNoSoonerThanAsked) {
+  EventLoop loop;
+  std::vector<std::string> order;
+  std::thread::id loopThread;
+  const auto posted = EventLoop::Clock::now();
+  std::chrono::milliseconds late{0};
+  std::thread poster([&] {
+    loop.PostAfter(60ms, [&] {
+      order.push_back("late");
+      late = std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - posted);
+      loop.Quit();
+    });
+    loop.PostAfter(20ms, [&] { order.push_back("first"); });
+    loop.PostAfter(20ms, [&] {
+      order.push_back("second");
+      loopThread = std::this_thread::get_id();
+    });
+  });
+  ASSERT_TRUE(loop.Run());
+  poster.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "late"}));
+  EXPECT_GE(late, 60ms);
   EXPECT_EQ(loopThread, std::this_thread::get_id());
 }
 

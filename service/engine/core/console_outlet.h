@@ -4,9 +4,17 @@
 // the engine works without one (nothing is sent).
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velmora::engine {
+
+// A message for the consoles, as kind, code and data.
+struct OutletMessage {
+  uint16_t kind = 0;
+  uint16_t code = 0;
+  std::vector<uint8_t> data;
+};
 
 class ConsoleOutlet {
  public:
@@ -19,6 +27,10 @@ class ConsoleOutlet {
   virtual bool SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) = 0;
   // Queues a message on every connected session (nothing when none is connected).
   virtual void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) = 0;
+  // Queues the messages, in order, on every connected session at once.
+  virtual void SendAllToAll(std::vector<OutletMessage> messages) {
+    for (OutletMessage& message : messages) SendToAll(message.kind, message.code, std::move(message.data));
+  }
 };
 
 }  // namespace velmora::engine

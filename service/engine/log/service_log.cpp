@@ -59,21 +59,32 @@ bool ServiceLog::Write(const std::string& text) {
   const std::time_t now = clock_();
   std::tm local{};
   ::localtime_r(&now, &local);
-  const std::string line = LogLinePrefix(local) + SanitiseLogText(text) + "\r\n";
-  ScopedLock lock(mutex_);
-  if (fd_ < 0) return false;
-  // O_APPEND and one write per line keep lines whole.
-  [[maybe_unused]] const ssize_t n = ::write(fd_, line.data(), line.size());
+  {
+    ScopedLock lock(mutex_);
+    if (fd_ < 0) return false;
+  }
+  lines_.Add(LogLinePrefix(local) + SanitiseLogText(text) + "\r\n");
   return true;
 }
 
+void ServiceLog::Append(std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  ScopedLock lock(mutex_);
+  if (fd_ < 0) return;
+  // O_APPEND and one write for whole lines keep lines whole.
+  [[maybe_unused]] const ssize_t n = ::write(fd_, text.data(), text.size());
+}
+
 int32_t ServiceLog::GetSize() {
+  lines_.Flush();
   ScopedLock lock(mutex_);
   const int64_t length = LengthLocked();
   return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
 
 void ServiceLog::Trim() {
+  lines_.Flush();
   ScopedLock lock(mutex_);
   if (fd_ < 0 || LengthLocked() <= limit_()) return;
   ::close(fd_);
@@ -82,6 +93,7 @@ void ServiceLog::Trim() {
 }
 
 bool ServiceLog::Clear() {
+  lines_.Flush();
   ScopedLock lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -89,6 +101,7 @@ bool ServiceLog::Clear() {
 }
 
 std::optional<std::string> ServiceLog::ReadAll() {
+  lines_.Flush();
   ScopedLock lock(mutex_);
   if (fd_ < 0) return std::nullopt;
   const int64_t size = LengthLocked();
@@ -113,6 +126,7 @@ std::optional<std::string> ServiceLog::ReadAll() {
 }
 
 void ServiceLog::Close() {
+  lines_.Flush();
   ScopedLock lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -1,14 +1,20 @@
 #pragma once
 // LogFile.txt: one line per message, "MM/DD/YY<TAB>HH:MM:SS<TAB>text" with a CR LF line end, in
 // the Log folder. The file is emptied when it is over the size limit at start-up or when the
-// upkeep task runs. Any thread may write; whole lines never interleave.
+// upkeep task runs. Any thread may write; whole lines never interleave. Given a delayed runner,
+// lines written within a gather window are appended together with one write (a round's update
+// lines cost one write, not one each); every read of the log, its trimming and its closing
+// append what waits first.
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "service/engine/sync/gatherer.h"
 #include "service/engine/sync/sync_mutex.h"
 
 namespace velmora::engine {
@@ -26,6 +32,9 @@ class ServiceLog {
 
   // Opens (creating) the file, emptying it when it is longer than the limit.
   void Open();
+  // Lines wait for `runner` to append them with the others of their window; without one (null)
+  // each is appended at once.
+  void SetRunner(DelayedRunner runner) { lines_.SetRunner(std::move(runner)); }
   // Appends one line; false when the log is not open. Control characters in the text (other
   // than tabs) are replaced, so a line is always one line.
   bool Write(const std::string& text);
@@ -44,12 +53,14 @@ class ServiceLog {
  private:
   bool OpenFile(bool truncate);
   int64_t LengthLocked();
+  void Append(std::vector<std::string>& lines);
 
   SyncMutex mutex_;
   int fd_ = -1;
   std::string path_;
   LimitFn limit_;
   ClockFn clock_;
+  Gatherer<std::string> lines_{[this](std::vector<std::string>& lines) { Append(lines); }};  // last: first to go
 };
 
 // "MM/DD/YY\tHH:MM:SS\t" for a local time.

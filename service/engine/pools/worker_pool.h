@@ -4,7 +4,8 @@
 // jobs until the pool is asked to stop. Idle threads sleep on the queue; they do not poll.
 // A pool may grow: when a job arrives and no thread is free to take it, another thread starts,
 // up to the pool's limit; such an extra thread ends after kExtraThreadIdleTime without a job, so
-// an idle pool keeps only its own threads.
+// an idle pool keeps only its own threads. A pool whose work may never come (a check kind without
+// checks) can start its own threads at its first job instead of at once.
 // Stopping lets every thread finish its current job and joins it: no thread is ever killed, so
 // every job must bound its own work (network exchanges and plug-in calls have deadlines).
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocol/records/list_type.h"
@@ -61,6 +63,9 @@ class JobWorker {
 // How long an extra thread of a growing pool waits for a job before it ends.
 inline constexpr std::chrono::milliseconds kExtraThreadIdleTime{5000};
 
+// When a pool's own threads start: at Start, or when its first job arrives.
+enum class PoolLaunch { kAtStart, kAtFirstJob };
+
 template <typename Job>
 class WorkerPool {
  public:
@@ -78,15 +83,19 @@ class WorkerPool {
 
   // Starts `count` threads, which stay until the pool stops; a thread that cannot be created is
   // skipped. With `maxThreads` above `count`, extra threads start while jobs wait with no thread
-  // free, up to `maxThreads` in all, each ending after `idleTime` without a job. Call once.
+  // free, up to `maxThreads` in all, each ending after `idleTime` without a job. With
+  // PoolLaunch::kAtFirstJob the `count` threads start when the first job arrives. Call once.
   // Returns the number started.
-  int Start(int count, int maxThreads = 0, std::chrono::milliseconds idleTime = kExtraThreadIdleTime) {
+  int Start(int count, int maxThreads = 0, std::chrono::milliseconds idleTime = kExtraThreadIdleTime,
+            PoolLaunch launch = PoolLaunch::kAtStart) {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     maxThreads_ = std::max(count, maxThreads);
     idleTime_ = idleTime;
-    int started = 0;
-    for (int i = 0; i < count; ++i) started += StartThreadLocked(false) ? 1 : 0;
-    return started;
+    if (launch == PoolLaunch::kAtFirstJob) {
+      unlaunched_ = count;
+      return 0;
+    }
+    return StartOwnThreadsLocked(count);
   }
 
   // Asks the threads to end after their current job; returns at once. Jobs not yet taken stay
@@ -130,11 +139,20 @@ class WorkerPool {
       auto keep = std::partition(threads_.begin(), threads_.end(), [](const Thread& t) { return !t.ended->load(); });
       std::move(keep, threads_.end(), std::back_inserter(ended));
       threads_.erase(keep, threads_.end());
+      // The pool's own threads first, when they wait for its first job.
+      const int launched = StartOwnThreadsLocked(std::exchange(unlaunched_, 0));
+      unserved -= std::min(unserved, static_cast<size_t>(launched));
       for (; unserved > 0 && live_.load() < maxThreads_; --unserved) {
         if (!StartThreadLocked(true)) break;
       }
     }
     for (auto& t : ended) t.thread.join();
+  }
+
+  int StartOwnThreadsLocked(int count) {
+    int started = 0;
+    for (int i = 0; i < count; ++i) started += StartThreadLocked(false) ? 1 : 0;
+    return started;
   }
 
   bool StartThreadLocked(bool extra) {
@@ -191,6 +209,7 @@ class WorkerPool {
   std::atomic<int> live_{0};
   std::mutex threadsMutex_;
   int maxThreads_ = 0;
+  int unlaunched_ = 0;  // own threads that start with the first job
   std::chrono::milliseconds idleTime_ = kExtraThreadIdleTime;
   std::vector<Thread> threads_;
 };

@@ -104,11 +104,28 @@ void ConsoleServer::SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t>
 }
 
 void ConsoleServer::SendToAll(const wire::ProtocolMessage& message) {
+  PushToLoggedIn(std::make_shared<const std::vector<uint8_t>>(message.Frame()));
+}
+
+void ConsoleServer::SendAllToAll(std::vector<engine::OutletMessage> messages) {
+  std::vector<wire::ProtocolMessage> encoded;
+  encoded.reserve(messages.size());
+  size_t size = 0;
+  for (engine::OutletMessage& message : messages) {
+    encoded.emplace_back(message.kind, message.code, std::move(message.data));
+    size += encoded.back().FrameSize();
+  }
+  std::vector<uint8_t> frames;
+  frames.reserve(size);
+  for (const wire::ProtocolMessage& message : encoded) message.AppendFrame(frames);
+  PushToLoggedIn(std::make_shared<const std::vector<uint8_t>>(std::move(frames)));
+}
+
+void ConsoleServer::PushToLoggedIn(const SharedFrame& frames) {
   // Encoded once; every session queues the same bytes.
-  const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(message.Frame());
-  ForEachSession([&frame](server::ServerSession& s) {
+  ForEachSession([&frames](server::ServerSession& s) {
     auto& session = static_cast<ConsoleSession&>(s);
-    if (session.LoggedIn()) session.Push(frame);
+    if (session.LoggedIn()) session.Push(frames);
   });
 }
 

@@ -50,6 +50,9 @@ class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet
   // To every session that has logged in; the message is encoded once.
   void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) override;
   void SendToAll(const wire::ProtocolMessage& message);
+  // The same for several messages, encoded once one after the other: each session queues (and
+  // sends) them as one piece, with one wake-up.
+  void SendAllToAll(std::vector<engine::OutletMessage> messages) override;
 
   ConsoleDispatcher& Dispatcher() { return dispatcher_; }
 
@@ -62,6 +65,9 @@ class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet
   void WriteLog(const std::string& line) override;
 
  private:
+  // Queues encoded frames on every session that has logged in.
+  void PushToLoggedIn(const SharedFrame& frames);
+
   engine::MonitorEngine& engine_;
   ConsoleDispatcher dispatcher_;
   ConsoleMessageHandler handler_;

@@ -19,8 +19,13 @@ class FakeOutlet : public ConsoleOutlet {
   };
   std::set<uint32_t> sessions;
   std::vector<Sent> sent;
+  int batches = 0;  // hand-overs of several messages at once
   std::mutex mutex;
 
+  bool HasClients() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !sessions.empty();
+  }
   bool HasSession(uint32_t s) override {
     std::lock_guard<std::mutex> lock(mutex);
     return sessions.count(s) > 0;
@@ -34,6 +39,13 @@ class FakeOutlet : public ConsoleOutlet {
   void SendToAll(uint16_t kind, uint16_t code, std::vector<uint8_t> data) override {
     std::lock_guard<std::mutex> lock(mutex);
     if (!sessions.empty()) sent.push_back({0, kind, code, std::move(data)});
+  }
+  void SendAllToAll(std::vector<OutletMessage> messages) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++batches;
+    }
+    ConsoleOutlet::SendAllToAll(std::move(messages));
   }
 };
 

@@ -1,28 +1,606 @@
-// The resident memory (VmRSS) of a started, idle velmora with no account and with 1 000 accounts
-// of an installed update plug-in, and of the same service after one update round of its 1 000
-// accounts: the service is left alone for two seconds after it listens (or after the round), and
-// its VmRSS and thread count are read from /proc.
+// What velmora costs while it idles and when an address changes, measured side by side with
+// inadyn (Debian's package, when it is installed) on the same loopback Internet.
+//
+//   build/bench/idle_memory_benchmark [--accounts=10,100,1000,10000] [--idle_window=180]
+//                                     [--check_period=60] [--velmora_check_period=600]
+//                                     [--peer=inadyn|none]
+//                                     [--measure=cpu|instructions] [--benchmark_...]
+//
+//   --accounts      the sizes measured: N accounts (velmora) or N host names (inadyn); default
+//                   10,100,1000,10000
+//   --idle_window   seconds of the idle window whose CPU time is measured; default 180
+//   --check_period  seconds between two looks at the what-is-my-IP page: inadyn's period
+//                   (default 60, inadyn's own default)
+//   --velmora_check_period
+//                   the same for velmora: its detection method's interval (default 600, the
+//                   shortest its console allows for the web-page method); give the same value as
+//                   --check_period for both programs to do the same work while idle
+//   --peer          inadyn (the default when it is installed) or none: leaves its column out
+//   --measure       cpu (the default): CPU time in ms, from every thread's schedstat; on a machine
+//                   shared with other work it carries their noise (a virtual CPU taken away
+//                   counts as run time). instructions: both programs run under valgrind's
+//                   callgrind, and the figures are millions of instructions (Ir) between two
+//                   dumps: exact and repeatable, whatever the machine's load, but slow (velmora
+//                   at 10000 accounts takes about 20 minutes); rss_MB is then valgrind's, not
+//                   the program's
+//   --benchmark_filter=SideBySide/velmora  and the other Google Benchmark flags work as usual.
+//
+// One benchmark per program and size (SideBySide/velmora/N, SideBySide/inadyn/N) runs the whole
+// story once, and a table of both programs and their ratios is printed at the end. Both programs
+// look at a loopback page ("Current IP Address: a.b.c.d"), and update every name at a loopback
+// update server over plain http with Basic credentials ("GET /nic/update?hostname=..&myip=..",
+// answered "good <address>"): velmora with N Generic accounts of the web-page method (the page
+// reached through the service's proxy setting, which leads to the loopback server), inadyn with
+// one custom provider of N host names. Every figure is of the program's own process:
+//   rss_MB               VmRSS once the first update round (every name updated) has settled
+//                        for 2 s; velmora's first round comes from its first detection tick,
+//                        without a console (a console's login would be counted in)
+//   idle_ms_per_min      CPU time (every thread's schedstat) over the idle window, per minute
+//                        (with --measure=instructions: millions of instructions, here and below);
+//                        velmora's window starts once the first round's statuses are on disk
+//   round_ms             CPU time of a round after an address change: from just before the
+//                        program is told to look (velmora: a console asks for a detection and
+//                        leaves at once; inadyn: SIGUSR2) until every name was updated, plus 1 s;
+//                        velmora's comes right after the idle window, so it is the first round
+//                        after the service went quiet
+//   round_console_ms     the same with one console connected that receives every status
+//   warm_round_ms        velmora: the same again right after (a warm round)
+//   first_update_ms      velmora: from the request to the first update request of the round
+//                        after the idle window; warm_first_update_ms the same for the warm round
+//   idle_threads         velmora: threads while idle
+//
+// The two benchmarks at the end (IdleServiceRss, RssAfterAnUpdateRound) measure velmora alone with
+// the test plug-ins: the resident memory of a started service, and after one round started by a
+// console.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/persist/atomic_file.h"
+#include "plugins/common/plugin_ids.h"
+#include "plugins/common/settings_record.h"
+#include "plugins/update/settings/generic_settings.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/settings/conf_file.h"
+#include "testsupport/build_paths.h"
+#include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/inadyn/inadyn_under_test.h"
 #include "testsupport/plugins/test_plugins.h"
 #include "testsupport/process_status.h"
+#include "testsupport/provider_server/provider_server.h"
 
 namespace {
 
 using namespace velmora;
 using namespace velmora::engine;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kSettle = std::chrono::seconds(2);
+
+// ---------------------------------------------------------------------------------------------
+// The command line of the side-by-side figures.
+
+struct Options {
+  std::vector<int> accounts{10, 100, 1000, 10000};
+  std::chrono::seconds idleWindow{180};
+  std::chrono::seconds checkPeriod{60};
+  std::chrono::seconds velmoraCheckPeriod{600};
+  bool inadyn = true;
+  bool instructions = false;  // count instructions under callgrind instead of CPU time
+};
+
+Options& TheOptions() {
+  static Options options;
+  return options;
+}
+
+std::vector<int> ParseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) sizes.push_back(std::stoi(item));
+  }
+  return sizes;
+}
+
+// Takes this harness's own options out of the command line; false on a value it cannot use.
+bool TakeOptions(int& argc, char** argv) {
+  Options& options = TheOptions();
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](const char* name) -> std::optional<std::string> {
+      const std::string prefix = std::string("--") + name + "=";
+      if (arg.rfind(prefix, 0) != 0) return std::nullopt;
+      return arg.substr(prefix.size());
+    };
+    try {
+      const auto sizes = value("accounts");
+      const auto window = value("idle_window");
+      const auto period = value("check_period");
+      const auto velmoraPeriod = value("velmora_check_period");
+      const auto peer = value("peer");
+      const auto measure = value("measure");
+      if (measure) {
+        if (*measure != "cpu" && *measure != "instructions") return false;
+        options.instructions = *measure == "instructions";
+      } else if (sizes) {
+        options.accounts = ParseSizes(*sizes);
+      } else if (window) {
+        options.idleWindow = std::chrono::seconds(std::stoi(*window));
+      } else if (period) {
+        options.checkPeriod = std::chrono::seconds(std::stoi(*period));
+      } else if (velmoraPeriod) {
+        options.velmoraCheckPeriod = std::chrono::seconds(std::stoi(*velmoraPeriod));
+      } else if (peer) {
+        if (*peer != "inadyn" && *peer != "none") return false;
+        options.inadyn = *peer == "inadyn";
+      } else {
+        argv[kept++] = argv[i];
+      }
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "cannot use %s\n", arg.c_str());
+      return false;
+    }
+  }
+  argc = kept;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loopback Internet both programs talk to: the what-is-my-IP page and the update server, one
+// loopback server (the provider server's plain side answers origin-form requests and, as the
+// service's proxy, absolute-form ones). Update requests are counted per address.
+
+constexpr char kVelmoraPage[] = "http://checkip.dyndns.org/";  // the web-page method's row 0, through the proxy
+constexpr char kInadynPage[] = "/";
+constexpr char kUpdatePath[] = "/nic/update?hostname=";
+constexpr char kUser[] = "user";
+constexpr char kPassword[] = "secret";
+
+class LoopbackDdns {
+ public:
+  LoopbackDdns() {
+    server_.SetHandler([this](const testing::ReceivedRequest& request) { return Answer(request); });
+  }
+
+  void SetAddress(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    address_ = address;
+  }
+  // "127.0.0.1:<port>": the service's proxy, and the host of every URL.
+  std::string Server() const { return server_.ProxySetting(); }
+
+  // Waits until `count` updates carried `address`; false when they did not within `timeout`.
+  bool WaitForUpdates(const std::string& address, size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return updates_[address] >= count; });
+  }
+  // When the first update with `address` arrived.
+  std::optional<Clock::time_point> FirstUpdate(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    const auto found = firstUpdate_.find(address);
+    if (found == firstUpdate_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  testing::ScriptedResponse Answer(const testing::ReceivedRequest& request) {
+    std::string address;
+    {
+      std::lock_guard lock(mutex_);
+      address = address_;
+    }
+    if (request.target == kVelmoraPage || request.target == kInadynPage) {
+      return testing::ScriptedResponse::WithLength(
+          200, "<html><body>Current IP Address: " + address + "</body></html>\r\n");
+    }
+    const size_t myip = request.target.find("myip=");
+    if (request.target.find(kUpdatePath) == std::string::npos || myip == std::string::npos) {
+      return testing::ScriptedResponse::WithLength(404, "not found");
+    }
+    const std::string published = request.target.substr(myip + 5);
+    {
+      std::lock_guard lock(mutex_);
+      if (updates_[published]++ == 0) firstUpdate_[published] = Clock::now();
+    }
+    changed_.notify_all();
+    return testing::ScriptedResponse::WithLength(200, "good " + published);
+  }
+
+  testing::ProviderServer server_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string address_;
+  std::map<std::string, size_t> updates_;
+  std::map<std::string, Clock::time_point> firstUpdate_;
+};
+
+std::string HostName(int i) { return "host" + std::to_string(i) + ".dyn.example.invalid"; }
+
+// The addresses the page shows, one per round.
+std::string RoundAddress(int round) { return "203.0.113." + std::to_string(10 + round); }
+
+// How much slower a program runs under callgrind, for the waits.
+constexpr int kCallgrindSlowdown = 50;
+
+std::chrono::milliseconds Slowed(std::chrono::milliseconds wait) {
+  return TheOptions().instructions ? wait * kCallgrindSlowdown : wait;
+}
+
+// Long enough for the slowest size on a busy machine.
+std::chrono::milliseconds RoundTimeout(int accounts) { return Slowed(60s + std::chrono::milliseconds(20) * accounts); }
+
+// ---------------------------------------------------------------------------------------------
+// The work a process does between two moments: CPU time, or instructions under callgrind.
+
+class Meter {
+ public:
+  Meter() {
+    if (!TheOptions().instructions) return;
+    folder_ = testing::MakeTempFolder("/tmp/callgrind-XXXXXX");
+    prefix_ = {testing::FindProgram({"/usr/bin/valgrind"}), "--tool=callgrind", "--dump-instr=no",
+               "--callgrind-out-file=" + folder_ + "/cg.%p"};
+  }
+  ~Meter() {
+    if (!folder_.empty()) testing::RemoveTree(folder_);
+  }
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+
+  // What to put before the program to measure it (nothing for CPU time).
+  const std::vector<std::string>& ExecPrefix() const { return prefix_; }
+
+  void Start(int pid) {
+    if (TheOptions().instructions) {
+      Dump(pid);  // counts from here
+    } else {
+      cpu_ = testing::ThreadCpuNs(pid);
+    }
+  }
+  // ms of CPU time, or millions of instructions, since Start.
+  double Stop(int pid) {
+    if (TheOptions().instructions) return static_cast<double>(Dump(pid)) / 1e6;
+    return static_cast<double>(testing::CpuNsBetween(cpu_, testing::ThreadCpuNs(pid))) / 1e6;
+  }
+
+ private:
+  // Has callgrind write (and zero) its counts; the instructions counted since the last dump.
+  uint64_t Dump(int pid) {
+    const std::string file = folder_ + "/cg." + std::to_string(pid) + "." + std::to_string(++dumps_[pid]);
+    testing::RunCommand({testing::FindProgram({"/usr/bin/callgrind_control"}), "-d", std::to_string(pid)});
+    uint64_t total = 0;
+    testing::WaitFor(
+        [&] {
+          const std::string text = persist::ReadTextFile(file).value_or("");
+          const size_t at = text.find("\ntotals: ");
+          if (at == std::string::npos) return false;
+          total = std::stoull(text.substr(at + 9));
+          return true;
+        },
+        60s);
+    return total;
+  }
+
+  std::string folder_;
+  std::vector<std::string> prefix_;
+  std::map<int, int> dumps_;
+  testing::ThreadCpu cpu_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What one program measured at one size.
+
+struct Figures {
+  double rssMb = 0;
+  double idleMsPerMin = 0;
+  double roundMs = 0;
+  double roundConsoleMs = -1;
+  double warmRoundMs = -1;
+  double firstUpdateMs = -1;
+  double warmFirstUpdateMs = -1;
+  double idleThreads = -1;
+};
+
+std::map<std::pair<std::string, int>, Figures>& Results() {
+  static std::map<std::pair<std::string, int>, Figures> results;
+  return results;
+}
+
+double ResidentMb(int pid) { return static_cast<double>(testing::ResidentKb(pid)) / 1024.0; }
+
+double IdlePerMinute(Meter& meter, int pid, std::chrono::seconds window) {
+  meter.Start(pid);
+  std::this_thread::sleep_for(window);
+  return meter.Stop(pid) * 60.0 / static_cast<double>(window.count());
+}
+
+void Report(benchmark::State& state, const std::string& program, int size, const Figures& figures) {
+  state.counters["rss_MB"] = figures.rssMb;
+  state.counters["idle_ms_per_min"] = figures.idleMsPerMin;
+  state.counters["round_ms"] = figures.roundMs;
+  if (figures.roundConsoleMs >= 0) state.counters["round_console_ms"] = figures.roundConsoleMs;
+  if (figures.warmRoundMs >= 0) state.counters["warm_round_ms"] = figures.warmRoundMs;
+  if (figures.firstUpdateMs >= 0) state.counters["first_update_ms"] = figures.firstUpdateMs;
+  if (figures.warmFirstUpdateMs >= 0) state.counters["warm_first_update_ms"] = figures.warmFirstUpdateMs;
+  if (figures.idleThreads >= 0) state.counters["idle_threads"] = figures.idleThreads;
+  Results()[{program, size}] = figures;
+}
+
+// ---------------------------------------------------------------------------------------------
+// velmora: the Source and Update modules installed by velmora-setup, the web-page method and N
+// Generic accounts of it.
+
+bool InstallModules(const testing::TempMachineRoot& root) {
+  const std::string modules = root.path() + "/modules";
+  const std::string lists = root.path() + "/components";
+  if (::mkdir(modules.c_str(), 0755) != 0 || ::mkdir(lists.c_str(), 0755) != 0) return false;
+  for (const char* module : {"Source.so", "Update.so"}) {
+    if (::symlink(testing::ModulePath(module).c_str(), (modules + "/" + module).c_str()) != 0) return false;
+  }
+  for (const std::string list : {SOURCE_COMPONENT_LIST, UPDATE_COMPONENT_LIST}) {
+    const std::string name = list.substr(list.rfind('/') + 1);
+    if (::symlink(list.c_str(), (lists + "/" + name).c_str()) != 0) return false;
+  }
+  return testing::RunCommand({testing::ProgramPath("velmora-setup"), "--modules", modules, "--components", lists})
+             .exitCode == 0;
+}
+
+std::vector<uint8_t> GenericAccountSettings(const std::string& host, const std::string& server) {
+  update::GenericSettings settings;
+  settings.hosts = {host};
+  settings.user = kUser;
+  settings.password = kPassword;
+  settings.url = "http://" + server + kUpdatePath + "###HOST###&myip=###IP###";
+  settings.basic = true;
+  settings.rules = {"good=OK"};
+  plugins::SettingsWriter record;
+  update::WriteGenericSettings(record, settings);
+  return record.Take();
+}
+
+// Writes the lists and the proxy setting and starts the service; false when it did not come up.
+bool StartVelmora(const testing::TempMachineRoot& root, testing::VelmoraUnderTest& velmora, const LoopbackDdns& internet,
+                  int accounts) {
+  if (!InstallModules(root)) return false;
+  ServiceSettings folders;  // makes the data folders
+  ListEncoder methods;
+  methods.Append(IpDetectionMethod(Method(plugins::kSourceRemote, "Web page", {0, 0},
+                                          static_cast<int32_t>(TheOptions().velmoraCheckPeriod.count()))));
+  ListEncoder list;
+  for (int i = 0; i < accounts; ++i) {
+    list.Append(DdnsAccount(Account(plugins::kGeneric, plugins::kSourceRemote, HostName(i),
+                                    GenericAccountSettings(HostName(i), internet.Server()))));
+  }
+  ConfData conf;
+  conf.proxy = internet.Server();
+  return persist::WriteFileAtomic(root.DataFolder() + "ipdet.dat", std::move(methods).Finish()) &&
+         persist::WriteFileAtomic(root.DataFolder() + "ddns.dat", std::move(list).Finish()) &&
+         persist::WriteFileAtomic(root.DataFolder() + "Conf.dat", EncodeConf(conf)) && velmora.Start(kPassword);
+}
+
+std::optional<timespec> Modified(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtim;
+}
+
+struct Round {
+  double cpuMs = -1;
+  double firstUpdateMs = -1;
+};
+
+// A round started by a console's detection request; the console stays and receives every status,
+// or leaves right after the request.
+std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmora, LoopbackDdns& internet,
+                                  int accounts, int round, bool stay) {
+  testing::ConsoleClient console;
+  if (!console.Connect(velmora.Port()) || !console.Login(kPassword, Slowed(5s))) return std::nullopt;
+  const std::string address = RoundAddress(round);
+  internet.SetAddress(address);
+  meter.Start(velmora.Pid());
+  const auto asked = Clock::now();
+  if (!console.Send(wire::MSG_IPDET_RUN, wire::U32Data(plugins::kSourceRemote))) return std::nullopt;
+  if (stay) {
+    for (int statuses = 0; statuses < accounts; ++statuses) {
+      if (!console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, RoundTimeout(accounts))) return std::nullopt;
+    }
+  } else {
+    console.Close();
+  }
+  if (!internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) return std::nullopt;
+  std::this_thread::sleep_for(Slowed(1s));
+  Round figures;
+  figures.cpuMs = meter.Stop(velmora.Pid());
+  if (const auto first = internet.FirstUpdate(address))
+    figures.firstUpdateMs = std::chrono::duration<double, std::milli>(*first - asked).count();
+  return figures;
+}
+
+void BM_SideBySideVelmora(benchmark::State& state) {
+  const int accounts = static_cast<int>(state.range(0));
+  Figures figures;
+  for (auto _ : state) {
+    testing::TempMachineRoot root;
+    LoopbackDdns internet;
+    internet.SetAddress(RoundAddress(0));
+    Meter meter;
+    testing::VelmoraUnderTest velmora{root};
+    velmora.SetExecPrefix(meter.ExecPrefix());
+    velmora.SetStartLimit(Slowed(10s));
+    if (!StartVelmora(root, velmora, internet, accounts)) {
+      state.SkipWithError("velmora did not start");
+      return;
+    }
+    const int pid = velmora.Pid();
+    // The first round: the first detection tick finds the page's address.
+    const auto saved = Modified(root.DataFolder() + "ddns.dat");
+    if (!internet.WaitForUpdates(RoundAddress(0), accounts, Slowed(40s) + RoundTimeout(accounts))) {
+      state.SkipWithError("the first round did not update every account");
+      return;
+    }
+    std::this_thread::sleep_for(Slowed(kSettle));
+    figures.rssMb = ResidentMb(pid);
+    // The idle window starts once the round's statuses are on disk.
+    const std::string ddns = root.DataFolder() + "ddns.dat";
+    testing::WaitFor(
+        [&] {
+          const auto now = Modified(ddns);
+          return now && saved && (now->tv_sec != saved->tv_sec || now->tv_nsec != saved->tv_nsec);
+        },
+        Slowed(150s));
+    std::this_thread::sleep_for(1s);
+    figures.idleThreads = static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
+    figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+
+    const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, 1, false);
+    const auto withConsole = VelmoraRound(meter, velmora, internet, accounts, 2, true);
+    const auto warm = VelmoraRound(meter, velmora, internet, accounts, 3, false);
+    velmora.Stop(Slowed(20s));
+    if (!afterIdle || !withConsole || !warm) {
+      state.SkipWithError("a round did not update every account");
+      return;
+    }
+    figures.roundMs = afterIdle->cpuMs;
+    figures.firstUpdateMs = afterIdle->firstUpdateMs;
+    figures.roundConsoleMs = withConsole->cpuMs;
+    figures.warmRoundMs = warm->cpuMs;
+    figures.warmFirstUpdateMs = warm->firstUpdateMs;
+  }
+  Report(state, "velmora", accounts, figures);
+}
+
+// ---------------------------------------------------------------------------------------------
+// inadyn: one custom provider with N host names.
+
+void BM_SideBySideInadyn(benchmark::State& state) {
+  const int accounts = static_cast<int>(state.range(0));
+  Figures figures;
+  for (auto _ : state) {
+    LoopbackDdns internet;
+    internet.SetAddress(RoundAddress(0));
+    testing::InadynUnderTest::Setup setup;
+    setup.server = internet.Server();
+    setup.updatePath = std::string(kUpdatePath) + "%h&myip=%i";
+    for (int i = 0; i < accounts; ++i) setup.hosts.push_back(HostName(i));
+    setup.period = TheOptions().checkPeriod;
+    setup.user = kUser;
+    setup.password = kPassword;
+    Meter meter;
+    setup.execPrefix = meter.ExecPrefix();
+    testing::InadynUnderTest inadyn;
+    if (!inadyn.Start(setup)) {
+      state.SkipWithError("inadyn did not start");
+      return;
+    }
+    const int pid = inadyn.Pid();
+    // Its first round: at its start it updates every name it has no cache file for.
+    if (!internet.WaitForUpdates(RoundAddress(0), accounts, RoundTimeout(accounts))) {
+      state.SkipWithError("inadyn's first round did not update every name");
+      return;
+    }
+    std::this_thread::sleep_for(Slowed(kSettle));
+    figures.rssMb = ResidentMb(pid);
+    figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+
+    internet.SetAddress(RoundAddress(1));
+    meter.Start(pid);
+    if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(1), accounts, RoundTimeout(accounts))) {
+      state.SkipWithError("inadyn's round did not update every name");
+      return;
+    }
+    std::this_thread::sleep_for(Slowed(1s));
+    figures.roundMs = meter.Stop(pid);
+    inadyn.Stop();
+  }
+  Report(state, "inadyn", accounts, figures);
+}
+
+// The table of both programs, with velmora's figures as a share of inadyn's.
+void PrintTable() {
+  auto& results = Results();
+  if (results.empty()) return;
+  std::printf("\n%-28s", "figure (N accounts)");
+  for (int size : TheOptions().accounts) std::printf(" | %26d", size);
+  std::printf("\n");
+  struct Row {
+    const char* name;
+    double Figures::*value;
+  };
+  const Row rows[] = {{"idle, a minute", &Figures::idleMsPerMin},
+                      {"RSS after first round, MB", &Figures::rssMb},
+                      {"round after idle", &Figures::roundMs},
+                      {"round with console", &Figures::roundConsoleMs},
+                      {"warm round", &Figures::warmRoundMs},
+                      {"first update after idle, ms", &Figures::firstUpdateMs},
+                      {"first update warm, ms", &Figures::warmFirstUpdateMs}};
+  for (const Row& row : rows) {
+    std::printf("%-28s", row.name);
+    for (int size : TheOptions().accounts) {
+      const auto mine = results.find({"velmora", size});
+      const auto peer = results.find({"inadyn", size});
+      char cell[64] = "-";
+      if (mine != results.end() && mine->second.*row.value >= 0) {
+        const double v = mine->second.*row.value;
+        // A console round is set beside inadyn's only round.
+        const double Figures::*peerValue = row.value == &Figures::roundConsoleMs ? &Figures::roundMs : row.value;
+        const bool comparable = row.value != &Figures::warmRoundMs && row.value != &Figures::firstUpdateMs &&
+                                row.value != &Figures::warmFirstUpdateMs;
+        if (comparable && peer != results.end() && peer->second.*peerValue > 0) {
+          std::snprintf(cell, sizeof cell, "%.2f / %.2f = %.2f", v, peer->second.*peerValue,
+                        v / peer->second.*peerValue);
+        } else {
+          std::snprintf(cell, sizeof cell, "%.2f", v);
+        }
+      }
+      std::printf(" | %26s", cell);
+    }
+    std::printf("\n");
+  }
+  std::printf("(velmora / inadyn = ratio; the console round is set beside inadyn's round; work in %s)\n",
+              TheOptions().instructions ? "millions of instructions" : "ms of CPU time");
+}
+
+void RegisterSideBySide() {
+  for (int size : TheOptions().accounts) {
+    benchmark::RegisterBenchmark("SideBySide/velmora", BM_SideBySideVelmora)
+        ->Arg(size)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+  if (!TheOptions().inadyn) return;
+  if (!testing::InadynUnderTest::Installed()) {
+    std::fprintf(stderr, "inadyn is not installed: its column is left out\n");
+    return;
+  }
+  for (int size : TheOptions().accounts) {
+    benchmark::RegisterBenchmark("SideBySide/inadyn", BM_SideBySideInadyn)
+        ->Arg(size)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// velmora alone with the test plug-ins.
 
 // Starts velmora under `root` with `accounts` accounts of the test update plug-in and, with
 // `method`, the test address source as their detection method; false when it did not come up.
@@ -31,8 +609,7 @@ bool StartWithAccounts(const testing::TempMachineRoot& root, testing::VelmoraUnd
   if (!velmora.Start("pw") || velmora.Stop() != 0) return false;  // makes the folders and Conf.dat
   ListEncoder encoder;
   for (int i = 0; i < accounts; ++i) {
-    encoder.Append(DdnsAccount(
-        Account(1, 1, "host" + std::to_string(i) + ".dyn.example.invalid", testing::UpdateSettings(2, "good"))));
+    encoder.Append(DdnsAccount(Account(1, 1, HostName(i), testing::UpdateSettings(2, "good"))));
   }
   persist::WriteFileAtomic(root.DataFolder() + "ddns.dat", std::move(encoder).Finish());
   if (method) {
@@ -43,7 +620,7 @@ bool StartWithAccounts(const testing::TempMachineRoot& root, testing::VelmoraUnd
   return velmora.Launch();
 }
 
-struct Figures {
+struct ProcessFigures {
   double rssKb = 0;
   double threads = 0;
   void Add(int pid) {
@@ -58,7 +635,7 @@ struct Figures {
 
 void BM_IdleServiceRss(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
-  Figures figures;
+  ProcessFigures figures;
   for (auto _ : state) {
     testing::TempMachineRoot root;
     testing::InstallTestPlugins();
@@ -88,7 +665,7 @@ void BM_IdleServiceRss(benchmark::State& state) {
 // every account, the console sees each status and leaves; then the service idles again.
 void BM_RssAfterAnUpdateRound(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
-  Figures figures;
+  ProcessFigures figures;
   for (auto _ : state) {
     testing::TempMachineRoot root;
     testing::InstallTestPlugins();
@@ -123,4 +700,13 @@ BENCHMARK(BM_RssAfterAnUpdateRound)->Arg(1000)->Iterations(3)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!TakeOptions(argc, argv)) return 2;
+  RegisterSideBySide();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable();
+  return 0;
+}

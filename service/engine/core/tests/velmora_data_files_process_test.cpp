@@ -342,6 +342,8 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   ASSERT_TRUE(old.Connect(velmora.Port()));
   EXPECT_TRUE(old.Login("pw"));
 
+  // The service appends the lines of a gather window together, a moment after the answers.
+  EXPECT_TRUE(testing::WaitFor([&] { return CountOf(velmora.Log(), "Read-only file system") == 5u; }, 5s));
   const std::string log = velmora.Log();
   EXPECT_EQ(CountOf(log, "A console's change to icmp.mon was not made: "), 3u) << log;
   EXPECT_EQ(CountOf(log, "A console's change to Stdby.dat was not made: "), 1u) << log;

@@ -45,9 +45,10 @@ TEST(VelmoraWithPlugins, PublishesANewAddressAndNotifiesIt) {
   testing::BackgroundProcess velmora;
   ASSERT_TRUE(velmora.Start({testing::ProgramPath("velmora")},
                             {std::string(testing::kTestPluginLogVariable) + "=" + calls}, root.path() + "/out.log"));
-  // The start looked the items' classes up in TestPlugins.so, which nothing uses until the first
-  // detection tick: the module is not kept loaded meanwhile, and comes back for the tick.
-  // The console server's start (whether or not its port was free) follows the lookups.
+  // The start looked the items' classes up in TestPlugins.so; the items need it at the first
+  // detection tick, so it stays loaded (only a module that no item uses goes), and the first
+  // round does not wait for it. The console server's start (whether or not its port was free)
+  // follows the lookups.
   const std::string maps = "/proc/" + std::to_string(velmora.pid()) + "/maps";
   ASSERT_TRUE(testing::WaitFor(
       [&] {
@@ -55,7 +56,7 @@ TEST(VelmoraWithPlugins, PublishesANewAddressAndNotifiesIt) {
                std::string::npos;
       },
       10s));
-  EXPECT_EQ(persist::ReadTextFile(maps).value_or("TestPlugins.so").find("TestPlugins.so"), std::string::npos);
+  EXPECT_NE(persist::ReadTextFile(maps).value_or("").find("TestPlugins.so"), std::string::npos);
   // The first detection tick comes 30 s after the start.
   const std::string expected = "NotifierA DoEntryPoint 262 host=home.example data=203.0.113.50";
   EXPECT_TRUE(testing::WaitFor(

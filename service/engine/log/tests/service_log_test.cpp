@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/persist/atomic_file.h"
 #include "service/engine/log/service_log.h"
@@ -49,6 +51,37 @@ TEST_F(ServiceLogTest, WritesLinesWithCrLfAndReadAllGivesLineFeeds) {
   struct stat st {};
   ASSERT_EQ(::stat(File().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::unsetenv("TZ");
+}
+
+// With a runner, the lines of one window are appended together when it runs, stamped with the
+// time each was written; reading, trimming and closing the log append what waits first.
+TEST_F(ServiceLogTest, LinesOfAWindowAreAppendedTogether) {
+  ::setenv("TZ", "UTC", 1);
+  std::vector<std::function<void()>> tasks;
+  const auto runAll = [&tasks] {
+    auto due = std::move(tasks);
+    tasks.clear();
+    for (auto& task : due) task();
+  };
+  ServiceLog log(Folder(), [&] { return limit_; }, [&] { return now_; });
+  log.Open();
+  log.SetRunner([&tasks](std::chrono::milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); });
+  ASSERT_TRUE(log.Write("first"));
+  ++now_;
+  ASSERT_TRUE(log.Write("second"));
+  EXPECT_EQ(Contents(), "");
+  EXPECT_EQ(tasks.size(), 1u);
+  runAll();
+  EXPECT_EQ(Contents(), "07/01/06\t13:05:09\tfirst\r\n07/01/06\t13:05:10\tsecond\r\n");
+
+  ASSERT_TRUE(log.Write("third"));
+  EXPECT_NE(log.ReadAll().value_or("").find("\tthird\n"), std::string::npos);
+  ASSERT_TRUE(log.Write("fourth"));
+  log.Close();
+  EXPECT_NE(Contents().find("\tfourth\r\n"), std::string::npos);
+  runAll();  // nothing left to append
+  EXPECT_EQ(Contents().find("fourth"), Contents().rfind("fourth"));
   ::unsetenv("TZ");
 }
 

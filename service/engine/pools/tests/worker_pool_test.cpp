@@ -164,6 +164,35 @@ TEST(WorkerPool, GrowsWhileJobsWaitAndShrinksWhenIdle) {
   EXPECT_EQ(pool.RunningCount(), 0);
 }
 
+// A pool launched at its first job has no thread until a job comes; then its own thread starts
+// (and stays however long it idles), with extra ones for the jobs it cannot take.
+TEST(WorkerPool, APoolLaunchedAtItsFirstJobStartsItsThreadsThen) {
+  Gate g;
+  WorkerPool<int> pool([&] { return std::make_unique<BlockingWorker>(g); });
+  ASSERT_EQ(pool.Start(1, 3, std::chrono::milliseconds(100), PoolLaunch::kAtFirstJob), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pool.ThreadCount(), 0);
+  for (int i = 0; i < 2; ++i) pool.Queue().Push(i);
+  {
+    std::unique_lock lock(g.mutex);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(10), [&] { return g.inside == 2; }));
+    g.open = true;
+  }
+  g.changed.notify_all();
+  EXPECT_GE(pool.ThreadCount(), 2);
+  EXPECT_TRUE(WaitUntil([&] { return pool.ThreadCount() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pool.ThreadCount(), 1);  // its own thread stays
+  pool.Queue().Push(3);
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(g.mutex);
+    return g.done == 3;
+  }));
+  EXPECT_EQ(pool.ThreadCount(), 1);
+  pool.Stop();
+  EXPECT_EQ(pool.ThreadCount(), 0);
+}
+
 // A job pushed while the only thread is busy runs at once on a new thread, not after the busy
 // one; a pool without a limit above its own threads never grows.
 TEST(WorkerPool, AJobBehindABusyThreadDoesNotWait) {

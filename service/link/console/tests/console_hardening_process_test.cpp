@@ -225,7 +225,10 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
       },
       5s));
   for (size_t i = crowd.size() - kLoginPoolSize; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->IsClosed()) << i;
-  EXPECT_EQ(Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: "), 1u)
+  // The service appends the lines of a gather window together, a moment after what they report.
+  EXPECT_TRUE(testing::WaitFor(
+      [&] { return Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: ") == 1u; },
+      5s))
       << velmora.Log();
   ASSERT_TRUE(console->Send(wire::MSG_GET_VERSION));
   EXPECT_TRUE(console->Expect(wire::MSG_KIND_DATA, wire::MSG_VERSION));

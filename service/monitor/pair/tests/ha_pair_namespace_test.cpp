@@ -106,6 +106,8 @@ class HaPair : public ::testing::Test {
     ASSERT_TRUE(active_->Start(kPassword));
   }
 
+  // Whether the log holds a line now. A service appends the lines of a gather window together, a
+  // moment after what they report: a line that must come is waited for.
   static bool Has(const VelmoraUnderTest& v, const std::string& text) {
     return v.Log().find(text) != std::string::npos;
   }
@@ -227,7 +229,7 @@ TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
   // The address is there a moment before the line is logged.
   EXPECT_TRUE(WaitFor([&] { return Has(*active_, "Failback successfuly executed!"); }, 5s));
-  EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!"));
+  EXPECT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failback successfuly executed!"); }, 5s));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 1; }, 5s));
   EXPECT_EQ(Mode(*consoleS), 2u);
   // The give-back is announced by the active, which holds the address again.
@@ -260,7 +262,7 @@ TEST_F(HaPair, RestartedStandbyGivesBackWithoutForceTheAddressItTookOver) {
   ASSERT_TRUE(consoleA->Send(wire::MSG_FAILBACK));
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log() << standby_->Log();
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
-  EXPECT_TRUE(Has(*standby_, "web-1: Failback successfuly executed!")) << standby_->Log();
+  EXPECT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failback successfuly executed!"); }, 5s)) << standby_->Log();
   EXPECT_FALSE(Has(*standby_, "web-1: Error during failback operation."));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 1; }, 5s));
   EXPECT_EQ(Mode(*consoleS), 2u);
@@ -358,7 +360,7 @@ TEST_F(HaPair, BoundCheckAsksForTheReleaseAtItsThirdFailure) {
   }
   ASSERT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log() << active_->Log();
   EXPECT_FALSE(HoldsProduction(nsA_, "vA"));
-  EXPECT_TRUE(Has(*active_, "Failover successfuly executed!"));
+  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "Failover successfuly executed!"); }, 5s));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleS) == 4u; }, 5s));
 }
 
@@ -398,7 +400,7 @@ TEST_F(HaPair, KilledActiveIsTakenOverByTheDnsAccount) {
       << pluginCalls() << standby_->Log();
   EXPECT_TRUE(WaitFor([&] { return pluginCalls().find("NotifierA DoEntryPoint 513") != std::string::npos; }, 5s))
       << pluginCalls();
-  EXPECT_TRUE(Has(*standby_, "web-1: Failover successfuly executed!"));
+  EXPECT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 5s));
   auto consoleS = Console(nsS_, *standby_);
   ASSERT_TRUE(consoleS);
   EXPECT_EQ(Mode(*consoleS), 4u);

@@ -1,0 +1,26 @@
+#include "service/program/quiet_release.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora::program {
+
+QuietRelease::QuietRelease(int quietLooks, Actions actions)
+    : quietLooks_(std::max(quietLooks, 2)), actions_(std::move(actions)), seen_(actions_.activity()) {}
+
+void QuietRelease::Look() {
+  const uint64_t activity = actions_.activity();
+  if (activity != seen_) {
+    seen_ = activity;
+    quiet_ = 0;
+    released_ = false;
+    return;
+  }
+  if (released_) return;
+  if (++quiet_ == 1) actions_.noteUnusedModules();
+  if (quiet_ < quietLooks_) return;
+  actions_.release();
+  released_ = true;
+}
+
+}  // namespace velmora::program

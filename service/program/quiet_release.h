@@ -1,0 +1,43 @@
+#pragma once
+// Lets go of what an idle service does not need, once it has been quiet for a while: plug-in
+// modules that no item uses (loaded only to find an item's class, or whose items went) and the
+// free pages malloc holds (the buffers of a round). Quiet means that no plug-in object was made:
+// an update round, a console adding items or finding their classes all make some. The upkeep
+// timer looks every minute; the work is done once per quiet spell, not at every look. What the
+// next round needs (the items' modules, the registry as parsed, the classes found) stays, so the
+// first round after a quiet hour runs as fast as any other.
+
+#include <cstdint>
+#include <functional>
+
+namespace velmora::program {
+
+// Looks without a plug-in object made before the release (one look a minute).
+inline constexpr int kQuietLooks = 3;
+
+class QuietRelease {
+ public:
+  struct Actions {
+    std::function<uint64_t()> activity;  // moves whenever a plug-in object is made
+    // A look of the module unloading: a module goes when it was unused at two such looks with no
+    // object made between them, so the first quiet look notes the unused ones.
+    std::function<void()> noteUnusedModules;
+    std::function<void()> release;  // unloads the modules still unused, trims the heap
+  };
+
+  // `quietLooks` (at least 2: modules need two looks a minute apart) quiet looks in a row end a
+  // quiet spell with the release. The service is taken to be released when this is built.
+  QuietRelease(int quietLooks, Actions actions);
+
+  // At every upkeep minute.
+  void Look();
+
+ private:
+  const int quietLooks_;
+  Actions actions_;
+  uint64_t seen_;
+  int quiet_ = 0;
+  bool released_ = true;
+};
+
+}  // namespace velmora::program
