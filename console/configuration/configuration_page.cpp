@@ -216,8 +216,9 @@ void ConfigurationPage::ShowLog(const wire::ProtocolMessage& answer) {
   const QString path = LogFilePath();
   if (!WriteLogFile(path, answer.Data()) || OpenLogFile(path)) return;
   // Without a program for text files the log is still there to read.
-  view_common::ShowMessageBox({this, QString("No program is set up to open text files. The log was saved as %1.").arg(path),
-                         "Open log file", view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
+  view_common::ShowMessageBox({this,
+                               QString("No program is set up to open text files. The log was saved as %1.").arg(path),
+                               "Open log file", view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
 }
 
 }  // namespace velmora::tessaly

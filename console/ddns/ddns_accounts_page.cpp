@@ -112,7 +112,8 @@ void DdnsAccountsPage::ForceUpdate() {
   if (row < 0) return;
   Row& account = model_->At(row);
   if (account.record.updateEnabled == 0) {
-    view_common::ShowMessageBox({this, kAccountNotUpdatable, "", view_common::BoxIcon::kStop, view_common::BoxButtons::kOk});
+    view_common::ShowMessageBox(
+        {this, kAccountNotUpdatable, "", view_common::BoxIcon::kStop, view_common::BoxButtons::kOk});
     return;
   }
   const uint32_t id = account.record.id;

@@ -222,8 +222,8 @@ void TargetConfigDialog::AddEvent() {
   const ha::BoundCheck chosen = dialog.Result();
   for (const ha::BoundCheck& check : target_.boundChecks) {
     if (check.key != chosen.key) continue;
-    view_common::ShowMessageBox(
-        {this, "The event is allready selected!", "Error", view_common::BoxIcon::kInformation, view_common::BoxButtons::kOk});
+    view_common::ShowMessageBox({this, "The event is allready selected!", "Error", view_common::BoxIcon::kInformation,
+                                 view_common::BoxButtons::kOk});
     return;
   }
   pendingKey_ = chosen.key;

@@ -27,8 +27,9 @@ QHBoxLayout* ButtonRow(QWidget& parent, const std::vector<PageButton>& left, con
 }
 
 bool ConfirmDelete(QWidget* owner) {
-  return view_common::ShowMessageBox({owner, "Do you want to delete the selected item?", "", view_common::BoxIcon::kExclamation,
-                                view_common::BoxButtons::kYesNo}) == view_common::BoxAnswer::kYes;
+  return view_common::ShowMessageBox({owner, "Do you want to delete the selected item?", "",
+                                      view_common::BoxIcon::kExclamation, view_common::BoxButtons::kYesNo}) ==
+         view_common::BoxAnswer::kYes;
 }
 
 }  // namespace velmora::tessaly

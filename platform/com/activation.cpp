@@ -120,7 +120,8 @@ LoadedModule* LoadLocked(const std::string& modulePath, std::string* error) {
   LoadedModule& module = modules[modulePath];
   module.handle = handle;
   // The module's waits end with the host's stop signal.
-  if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal")) reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
+  if (void* adopt = ::dlsym(handle, "DllAdoptStopSignal"))
+    reinterpret_cast<DllAdoptStopSignalFn>(adopt)(stop::StopFd());
   return &module;
 }
 

@@ -18,7 +18,9 @@ constexpr uint8_t kIpv4AddressSize = 4;
 // Packets taken per call at most, so that a flood cannot hold the caller.
 constexpr size_t kMaxTakenAtOnce = 64;
 
-uint16_t U16At(std::span<const uint8_t> bytes, size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); }
+uint16_t U16At(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
 
 class PacketArpWatch final : public ArpWatch {
  public:

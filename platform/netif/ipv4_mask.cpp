@@ -30,7 +30,8 @@ std::string AddressText(uint32_t address) {
 
 std::string AddressText(uint32_t address, uint32_t mask) {
   uint8_t prefixLength = 0;
-  return AddressText(address) + "/" + (MaskToPrefix(mask, prefixLength) ? std::to_string(prefixLength) : AddressText(mask));
+  return AddressText(address) + "/" +
+         (MaskToPrefix(mask, prefixLength) ? std::to_string(prefixLength) : AddressText(mask));
 }
 
 }  // namespace velmora::netif

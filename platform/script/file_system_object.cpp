@@ -115,7 +115,8 @@ class FileSystemObject : public Object {
       case kProgramsFolder:
         return machine::Root() + "/usr/bin";
       case kTemporaryFolder: {
-        if (const auto it = context_->environment.find("TMPDIR"); it != context_->environment.end() && !it->second.empty())
+        if (const auto it = context_->environment.find("TMPDIR");
+            it != context_->environment.end() && !it->second.empty())
           return AbsolutePath(it->second);
         const char* tmp = std::getenv("TMPDIR");
         return tmp && *tmp ? AbsolutePath(tmp) : "/tmp";

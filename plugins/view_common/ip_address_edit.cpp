@@ -10,7 +10,8 @@ namespace velmora::view_common {
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
   // Up to four octets of up to three digits; any of them may still be blank while it is typed.
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,3}(\\.\\d{0,3}){0,3}$")), this));
+  setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,3}(\\.\\d{0,3}){0,3}$")), this));
   setPlaceholderText(QStringLiteral("0.0.0.0"));
 }
 

@@ -10,7 +10,9 @@
 //       {view_common::HostsField(kFooListIds, "Hostname:", &FooSettings::hosts),
 //        view_common::TextField("202", "Username:", &FooSettings::user),
 //        view_common::TextField("203", "Password:", &FooSettings::password, view_common::Echo::Hidden)}};
-//   com::HRESULT CreateFooView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kFoo, iid, out); }
+//   com::HRESULT CreateFooView(const com::Guid& iid, void** out) {
+//     return view_common::CreateSettingsView(kFoo, iid, out);
+//   }
 //
 // GetData starts from the settings' defaults: a text is at most 255 bytes, a check box is 1 or 0,
 // radio buttons give the value of the checked one (the default when none is), a list its items in

@@ -39,8 +39,11 @@ VelmoraService::VelmoraService(engine::NowFn now)
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
-      taskPool_([this] { return std::make_unique<engine::ServiceTaskWorker>(engine_, &osKind_, engine::NetworkPageFetcher()); },
-                [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
+      taskPool_(
+          [this] {
+            return std::make_unique<engine::ServiceTaskWorker>(engine_, &osKind_, engine::NetworkPageFetcher());
+          },
+          [this](const std::string& what) { log_.Write("Service task failed: " + what); }),
       haPool_([this] { return std::make_unique<pair::HaLinkWorker>(pair_, standbyServer_, haPool_.Queue()); },
               [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
       notificationPool_([this] { return std::make_unique<engine::NotificationDispatcher>(engine_); },
@@ -69,7 +72,8 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
   // Registry changes are read when they come, not at every class lookup.
-  if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0) loop.AddReadHandler(watch, registry::ReadChangeWatch);
+  if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0)
+    loop.AddReadHandler(watch, registry::ReadChangeWatch);
   const auto notes = settings_.Load();
   log_.Open();
   log_.Write("Velmora has started!");

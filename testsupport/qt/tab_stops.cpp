@@ -16,7 +16,8 @@ namespace {
 // The control a widget is part of: an editable drop-down for its edit.
 QWidget* Owner(QWidget* widget) {
   if (!widget) return nullptr;
-  if (auto* combo = qobject_cast<QComboBox*>(widget->parentWidget()); combo && combo->lineEdit() == widget) return combo;
+  if (auto* combo = qobject_cast<QComboBox*>(widget->parentWidget()); combo && combo->lineEdit() == widget)
+    return combo;
   return widget;
 }
 

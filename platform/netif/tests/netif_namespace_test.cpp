@@ -192,7 +192,8 @@ TEST_F(NetifInNamespace, TheArpWatchHearsTheLinkButNotItsOwnAnnouncements) {
   ASSERT_TRUE(watch);
   const uint32_t address = Ipv4("10.9.0.100");
   bool sent = false;
-  ns.Run([&] { sent = SystemNetif().AnnounceAddress(indexA, address) && SystemNetif().AnnounceAddress(indexB, address); });
+  ns.Run(
+      [&] { sent = SystemNetif().AnnounceAddress(indexA, address) && SystemNetif().AnnounceAddress(indexB, address); });
   ASSERT_TRUE(sent);
   const HardwareAddress vb = {0x02, 0, 0, 0, 0x0b, 0x01};
   std::vector<HeardArp> heard;

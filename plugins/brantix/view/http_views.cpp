@@ -52,15 +52,23 @@ const view_common::ViewFacts<DyFiSettings> kDyFi{
 
 }  // namespace
 
-com::HRESULT CreateDynamView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDynam, iid, out); }
-com::HRESULT CreateDynupView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDynup, iid, out); }
+com::HRESULT CreateDynamView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDynam, iid, out);
+}
+com::HRESULT CreateDynupView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDynup, iid, out);
+}
 com::HRESULT CreateDnsExitView(const com::Guid& iid, void** out) {
   return view_common::CreateSettingsView(kDnsExit, iid, out);
 }
 com::HRESULT CreateEuroDynDnsView(const com::Guid& iid, void** out) {
   return view_common::CreateSettingsView(kEuroDynDns, iid, out);
 }
-com::HRESULT CreateDipDNSView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDipDns, iid, out); }
-com::HRESULT CreateDyFiView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDyFi, iid, out); }
+com::HRESULT CreateDipDNSView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDipDns, iid, out);
+}
+com::HRESULT CreateDyFiView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDyFi, iid, out);
+}
 
 }  // namespace velmora::brantix

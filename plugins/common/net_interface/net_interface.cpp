@@ -117,7 +117,8 @@ bool NetInterface::AddAddress(uint32_t address, uint32_t mask) {
   }
   netif::Interface row;
   if (!system_->GetInterface(index_, row)) return Fail("interface " + std::to_string(index_) + " is gone");
-  if (IsLoopbackOrPointToPoint(row)) return Fail(row.name + " takes no production address (loopback or point-to-point)");
+  if (IsLoopbackOrPointToPoint(row))
+    return Fail(row.name + " takes no production address (loopback or point-to-point)");
   if (const auto done = system_->AddAddress(index_, address, prefixLength); !done) {
     return Fail(row.name + " refused " + netif::AddressText(address, mask) + ": " + done.Text());
   }
@@ -172,7 +173,8 @@ bool NetInterface::DeleteAddedAddress() {
 bool NetInterface::SetInterfaceUp(uint32_t index, bool up) {
   netif::Interface row;
   if (!system_->GetInterface(index, row)) return Fail("no interface has the index " + std::to_string(index));
-  if (!up && IsLoopbackOrPointToPoint(row)) return Fail(row.name + " is never switched off (loopback or point-to-point)");
+  if (!up && IsLoopbackOrPointToPoint(row))
+    return Fail(row.name + " is never switched off (loopback or point-to-point)");
   if (const auto done = system_->SetAdminUp(index, up); !done) {
     return Fail(row.name + " refused to switch " + (up ? "on" : "off") + ": " + done.Text());
   }

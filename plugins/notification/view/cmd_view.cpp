@@ -74,7 +74,8 @@ QWidget* CmdView::CreateFace() {
 }
 
 void CmdView::Append(CmdEntry entry) {
-  bindings_->AppendRow(entry.event, {view_common::FaceText(entry.application), view_common::FaceText(entry.commandLine)});
+  bindings_->AppendRow(entry.event,
+                       {view_common::FaceText(entry.application), view_common::FaceText(entry.commandLine)});
   entries_.push_back(std::move(entry));
 }
 

@@ -22,8 +22,8 @@ constexpr std::string_view kLocalDomain = ".";
 
 QString RunUnderText(const RunAsAccount& account) {
   if (account.user.empty()) return QStringLiteral("Local System Account");
-  return view_common::FaceText(account.domain.empty() ? kLocalDomain : std::string_view(account.domain)) + QLatin1Char('/') +
-         view_common::FaceText(account.user);
+  return view_common::FaceText(account.domain.empty() ? kLocalDomain : std::string_view(account.domain)) +
+         QLatin1Char('/') + view_common::FaceText(account.user);
 }
 
 ImpersonateUserDialog::ImpersonateUserDialog(const RunAsAccount& account, QWidget* parent)

@@ -48,7 +48,8 @@ QWidget* SmtpView::CreateFace() {
   port_ = view_common::WithId(new QLineEdit(face), "217");
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port_));
   port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-  customPort_ = view_common::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
+  customPort_ =
+      view_common::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
   grid->setRowMinimumHeight(row++, 6);
   grid->addWidget(trace_, row++, 0, 1, 3);
   auto* portRow = new QHBoxLayout;

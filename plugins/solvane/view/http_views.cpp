@@ -50,12 +50,20 @@ const view_common::ViewFacts<RimuSettings> kRimu{
 
 }  // namespace
 
-com::HRESULT CreateBLRFView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kBlrf, iid, out); }
-com::HRESULT CreateWWDNSView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kWwdns, iid, out); }
-com::HRESULT CreateDtDNSView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDtDns, iid, out); }
+com::HRESULT CreateBLRFView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kBlrf, iid, out);
+}
+com::HRESULT CreateWWDNSView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kWwdns, iid, out);
+}
+com::HRESULT CreateDtDNSView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDtDns, iid, out);
+}
 com::HRESULT CreateStaticClingView(const com::Guid& iid, void** out) {
   return view_common::CreateSettingsView(kStaticCling, iid, out);
 }
-com::HRESULT CreateRimuView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kRimu, iid, out); }
+com::HRESULT CreateRimuView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kRimu, iid, out);
+}
 
 }  // namespace velmora::solvane

@@ -26,7 +26,9 @@ const view_common::ViewFacts<OdsSettings> kOds{
 
 }  // namespace
 
-com::HRESULT CreateDomainView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kDomain, iid, out); }
+com::HRESULT CreateDomainView(const com::Guid& iid, void** out) {
+  return view_common::CreateSettingsView(kDomain, iid, out);
+}
 com::HRESULT CreateOdsView(const com::Guid& iid, void** out) { return view_common::CreateSettingsView(kOds, iid, out); }
 
 }  // namespace velmora::solvane

@@ -53,7 +53,8 @@ QWidget* LocalView::CreateFace() {
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
   auto* first = view_common::WithId(new QRadioButton(QStringLiteral("Retrive first IP address;"), face), "203");
-  auto* filtered = view_common::WithId(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
+  auto* filtered =
+      view_common::WithId(new QRadioButton(QStringLiteral("Retrieve the IP using this filter:"), face), "204");
   auto* fixed = view_common::WithId(new QRadioButton(QStringLiteral("User specify IP and mask address:"), face), "206");
   mode_ = new QButtonGroup(face);
   mode_->addButton(first, kLocalFirstAddress);
@@ -66,7 +67,8 @@ QWidget* LocalView::CreateFace() {
   auto* maskLabel = new QLabel(QStringLiteral("Mask:"), face);
   mask_ = view_common::WithId(new view_common::IpAddressEdit(face), "219");
   maskLabel->setBuddy(mask_);
-  addIfMissing_ = view_common::WithId(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
+  addIfMissing_ =
+      view_common::WithId(new QCheckBox(QStringLiteral("if not present, add it to the interface;"), face), "211");
   filter_ = view_common::WithId(new QLineEdit(face), "205");
 
   int row = 0;
@@ -132,7 +134,8 @@ bool LocalView::FaceComplete() {
 bool LocalView::DataFromFace(plugins::Variant& out) {
   Face();
   // An interface list without a selection keeps the interface the settings name.
-  if (primary_->currentIndex() >= 0) settings_.primaryMac = view_common::RecordText(SelectedMac(primary_), kLocalMaxMacText);
+  if (primary_->currentIndex() >= 0)
+    settings_.primaryMac = view_common::RecordText(SelectedMac(primary_), kLocalMaxMacText);
   if (secondary_->currentIndex() >= 0)
     settings_.secondaryMac = view_common::RecordText(SelectedMac(secondary_), kLocalMaxMacText);
   if (mode_->checkedId() >= 0) settings_.mode = static_cast<uint16_t>(mode_->checkedId());

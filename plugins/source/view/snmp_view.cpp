@@ -75,7 +75,8 @@ QWidget* SnmpView::CreateFace() {
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), entryNumber_));
   auto* byMac = view_common::WithId(new QRadioButton(QStringLiteral("Interface MAC address:"), mibFrame), "213");
   mac_ = view_common::WithId(new QLineEdit(mibFrame), "214");
-  auto* byDescription = view_common::WithId(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
+  auto* byDescription =
+      view_common::WithId(new QRadioButton(QStringLiteral("Interface description:"), mibFrame), "215");
   description_ = view_common::WithId(new QLineEdit(mibFrame), "216");
   // The selectors stand indented under the method they belong to.
   mibGrid->addWidget(byMib, 0, 0, 1, 3);

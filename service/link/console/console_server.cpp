@@ -67,8 +67,10 @@ std::unique_ptr<server::Handshake> ConsoleServer::NewHandshake(const std::string
   return std::make_unique<LoginHandshake>(dispatcher_.Logins(), peer);
 }
 
-std::shared_ptr<server::ServerSession> ConsoleServer::NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
-                                                         const std::string& peer, wire::ProtocolMessage opening) {
+std::shared_ptr<server::ServerSession> ConsoleServer::NewSession(uint32_t id,
+                                                                 std::unique_ptr<wire::FramedSocket> socket,
+                                                                 const std::string& peer,
+                                                                 wire::ProtocolMessage opening) {
   return std::make_shared<ConsoleSession>(
       id, std::move(socket), peer, std::move(opening),
       ConsoleSession::Context{StopFlag(), StopEvent(), handler_, engine_.Context().log, [this] { WakeListener(); }});
@@ -89,7 +91,8 @@ bool ConsoleServer::HasSession(uint32_t session) {
 }
 
 bool ConsoleServer::SendTo(uint32_t session, uint16_t kind, uint16_t code, std::vector<uint8_t> data) {
-  const SharedFrame frame = std::make_shared<const std::vector<uint8_t>>(wire::ProtocolMessage(kind, code, std::move(data)).Frame());
+  const SharedFrame frame =
+      std::make_shared<const std::vector<uint8_t>>(wire::ProtocolMessage(kind, code, std::move(data)).Frame());
   bool sent = false;
   ForEachSession([&](server::ServerSession& s) {
     if (sent || s.Id() != session) return;

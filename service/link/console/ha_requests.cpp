@@ -68,7 +68,8 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
       r.pair.ActiveLinkCommand(*up ? LinkCommand::kConnect : LinkCommand::kGoodbye);
     }
   });
-  dispatcher.Register(wire::MSG_GET_ACTIVE_LINK, [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kReport); });
+  dispatcher.Register(wire::MSG_GET_ACTIVE_LINK,
+                      [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kReport); });
   dispatcher.Register(wire::MSG_STANDBY_LISTEN, [](ConsoleRequest& r) {
     if (const auto listen = SwitchOf(r, ha::HA_LISTENING, ha::HA_NOT_LISTENING)) {
       r.pair.StandbyListenCommand(*listen ? ListenCommand::kStart : ListenCommand::kStop);
@@ -76,7 +77,8 @@ void RegisterHaRequests(ConsoleDispatcher& dispatcher) {
   });
   dispatcher.Register(wire::MSG_GET_STANDBY_LISTEN,
                       [](ConsoleRequest& r) { r.pair.StandbyListenCommand(ListenCommand::kReport); });
-  dispatcher.Register(wire::MSG_FAILBACK, [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kAskFailback); });
+  dispatcher.Register(wire::MSG_FAILBACK,
+                      [](ConsoleRequest& r) { r.pair.ActiveLinkCommand(LinkCommand::kAskFailback); });
   dispatcher.Register(wire::MSG_FAILOVER, [](ConsoleRequest& r) {
     if (r.message.HasData()) r.pair.RequestFailoverByName(wire::ZeroTerminatedDataText(r.message));
   });

@@ -12,12 +12,14 @@ void RegisterInterfaceRequests(ConsoleDispatcher& dispatcher) {
     uint16_t request;
     uint16_t answer;
   };
-  for (const Pair p : {Pair{wire::MSG_GET_IFLIST_ACTIVE, wire::MSG_IFLIST_ACTIVE}, Pair{wire::MSG_GET_IFLIST_STANDBY, wire::MSG_IFLIST_STANDBY},
-                       Pair{wire::MSG_GET_IFLIST, wire::MSG_IFLIST}}) {
+  for (const Pair p :
+       {Pair{wire::MSG_GET_IFLIST_ACTIVE, wire::MSG_IFLIST_ACTIVE},
+        Pair{wire::MSG_GET_IFLIST_STANDBY, wire::MSG_IFLIST_STANDBY}, Pair{wire::MSG_GET_IFLIST, wire::MSG_IFLIST}}) {
     dispatcher.Register(p.request, [p](ConsoleRequest& r) {
       std::string text;
       // Nothing is answered when the table cannot be read or holds no interface.
-      if (net_interface::NetInterface().ListInterfaces(text)) r.Reply(wire::MSG_KIND_DATA, p.answer, wire::TextData(text));
+      if (net_interface::NetInterface().ListInterfaces(text))
+        r.Reply(wire::MSG_KIND_DATA, p.answer, wire::TextData(text));
     });
   }
 }

@@ -35,7 +35,8 @@ void Add(ConsoleRequest& r, const wire::ListFamily& family) {
 void Modify(ConsoleRequest& r, const wire::ListFamily& family) {
   if (!r.message.HasData()) return;
   engine::ChangeTicket change;
-  if (r.engine.ModifyListItem(family.listType, r.message.Data(), &change)) r.ReplyOnceSaved(std::move(change), r.message);
+  if (r.engine.ModifyListItem(family.listType, r.message.Data(), &change))
+    r.ReplyOnceSaved(std::move(change), r.message);
 }
 
 void Delete(ConsoleRequest& r, const wire::ListFamily& family) {
@@ -88,7 +89,8 @@ void RegisterListRequests(ConsoleDispatcher& dispatcher) {
     dispatcher.Register(family.modify, [&family](ConsoleRequest& r) { Modify(r, family); });
     dispatcher.Register(family.remove, [&family](ConsoleRequest& r) { Delete(r, family); });
     dispatcher.Register(family.list, [&family](ConsoleRequest& r) { List(r, family); });
-    if (family.run != wire::MSG_NO_RUN) dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
+    if (family.run != wire::MSG_NO_RUN)
+      dispatcher.Register(family.run, [&family](ConsoleRequest& r) { Run(r, family); });
   }
   dispatcher.Register(wire::MSG_GET_LAST_IPS, GetLastIps);
   dispatcher.Register(wire::MSG_DDNS_RUN_ALL, [](ConsoleRequest& r) { r.engine.RunDdnsNow(records::kNoId); });

@@ -4,7 +4,8 @@
 
 namespace velmora::link {
 
-server::Handshake::Step LoginHandshake::Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& /*replies*/) {
+server::Handshake::Step LoginHandshake::Offer(const wire::ProtocolMessage& message,
+                                              std::vector<wire::ProtocolMessage>& /*replies*/) {
   if (message.Kind() != wire::MSG_KIND_DATA || message.Code() != wire::MSG_LOGIN) return {};
   if (!guard_.Admit(peer_, Clock::now(), turn_)) return {Next::kLater, *turn_, {}};
   return {Next::kOpen, {}, {}};

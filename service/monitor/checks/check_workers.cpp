@@ -32,7 +32,8 @@ typename engine::WorkerPool<engine::ItemEntry<Record>>::WorkerFactory Workers(en
 
 }  // namespace
 
-engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair) {
+engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine,
+                                                                    pair::PairRole& pair) {
   return Workers<engine::IcmpCheck>(engine, pair, ListType::kIcmp, [] {
     return [pinger = std::make_shared<probes::IcmpPinger>()](const engine::IcmpCheck& check,
                                                              const std::string& host) {
@@ -41,7 +42,8 @@ engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::Moni
   });
 }
 
-engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair) {
+engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine,
+                                                                    pair::PairRole& pair) {
   return Workers<engine::HttpCheck>(engine, pair, ListType::kHttp, [&engine] {
     auto client = std::make_shared<http::NetworkClient>();
     auto tester =
@@ -55,8 +57,8 @@ engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::Moni
   });
 }
 
-engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair,
-                                                                            ListType list) {
+engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
+                                                                            pair::PairRole& pair, ListType list) {
   return Workers<engine::GreetingCheck>(engine, pair, list, [list] {
     return [probe = probes::GreetingProbe::ForList(list)](const engine::GreetingCheck& check,
                                                           const std::string& host) {

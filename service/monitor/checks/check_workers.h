@@ -17,10 +17,13 @@ inline constexpr int kMaxConcurrentChecks = 16;
 // A stored time-out is cut to this many seconds when the check runs (the record keeps its value).
 inline constexpr uint32_t kMaxProbeTimeoutSeconds = 60;
 
-engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair);
-engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair);
+engine::WorkerPool<engine::IcmpJob>::WorkerFactory IcmpCheckWorkers(engine::MonitorEngine& engine,
+                                                                    pair::PairRole& pair);
+engine::WorkerPool<engine::HttpJob>::WorkerFactory HttpCheckWorkers(engine::MonitorEngine& engine,
+                                                                    pair::PairRole& pair);
 // The workers of a greeting list (FTP, POP3, IMAP or SMTP).
-engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine, pair::PairRole& pair,
+engine::WorkerPool<engine::GreetingJob>::WorkerFactory GreetingCheckWorkers(engine::MonitorEngine& engine,
+                                                                            pair::PairRole& pair,
                                                                             records::ListType list);
 
 }  // namespace velmora::checks

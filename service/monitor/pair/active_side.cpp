@@ -91,7 +91,8 @@ std::optional<std::vector<uint8_t>> PairRole::PrepareActiveRole(const wire::Prot
           return std::nullopt;
         }
       }
-      SetRelease({ha::FAILOVER_ADD_IP, nic.index(), address, mask, true}, nic.context() ? nic.context() : held.context());
+      SetRelease({ha::FAILOVER_ADD_IP, nic.index(), address, mask, true},
+                 nic.context() ? nic.context() : held.context());
       AnnounceMovedAddress(nic, address);
     } else {
       if (failback) {

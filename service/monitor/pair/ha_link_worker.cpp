@@ -174,7 +174,8 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_START_LISTEN: StartListen(); break;
     case HA_CMD_STOP_LISTEN: StopListen(); break;
     case HA_CMD_REPORT_LISTEN:
-      ToConsoles(MSG_STANDBY_LISTEN_STATE, wire::U32Data(server_.IsRunning() ? ha::HA_LISTENING : ha::HA_NOT_LISTENING));
+      ToConsoles(MSG_STANDBY_LISTEN_STATE,
+                 wire::U32Data(server_.IsRunning() ? ha::HA_LISTENING : ha::HA_NOT_LISTENING));
       break;
     case HA_CMD_TO_CONSOLES: {
       ConsoleOutlet* outlet = pair_.Engine().Outlet();
@@ -319,7 +320,8 @@ void HaLinkWorker::StartListen() {
   if (!key) {
     pair_.Log("High availability standby server not started: " + why);
   } else if (!server_.IsRunning()) {
-    server_.SetEndpoint(static_cast<uint16_t>(standby.port), standby.listenAddress ? AddressText(standby.listenAddress) : "");
+    server_.SetEndpoint(static_cast<uint16_t>(standby.port),
+                        standby.listenAddress ? AddressText(standby.listenAddress) : "");
     if (server_.StartListening(*key)) pair_.StandbyServerRunning(true);
   }
   Queue(HA_CMD_REPORT_LISTEN);

@@ -14,7 +14,8 @@ const char* const kNotAProof = "a message that is not part of the key proof";
 
 }  // namespace
 
-server::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message, std::vector<ProtocolMessage>& replies) {
+server::Handshake::Step LinkProofHandshake::Offer(const ProtocolMessage& message,
+                                                  std::vector<ProtocolMessage>& replies) {
   const auto data = message.Data();
   if (message.Kind() == wire::MSG_KIND_DATA) {
     if (!answered_ && message.Code() == HA_AUTH_CHALLENGE && data.size() == kChallengeSize) {

@@ -73,8 +73,10 @@ std::unique_ptr<server::Handshake> StandbyServer::NewHandshake(const std::string
   return std::make_unique<LinkProofHandshake>(key_, proofs_, peer, [this](const std::string& line) { WriteLog(line); });
 }
 
-std::shared_ptr<server::ServerSession> StandbyServer::NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
-                                                               const std::string& peer, wire::ProtocolMessage /*proof*/) {
+std::shared_ptr<server::ServerSession> StandbyServer::NewSession(uint32_t id,
+                                                                 std::unique_ptr<wire::FramedSocket> socket,
+                                                                 const std::string& peer,
+                                                                 wire::ProtocolMessage /*proof*/) {
   // A proven link is watched, so that a peer that goes silent ends its session within seconds.
   wire::WatchLinkLiveness(socket->Handle());
   return std::make_shared<StandbySession>(id, std::move(socket), peer, pair_, current_, StopFlag(), StopEvent());

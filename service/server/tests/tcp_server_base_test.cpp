@@ -80,7 +80,8 @@ class TestSession : public ServerSession {
           checking_ = false;
           leftHandshake_();
         }
-        if (m.Code() == kPing || m.Code() == kCheckDone) socket_->SendFrame(wire::ProtocolMessage(kKind, kPing).Serialise());
+        if (m.Code() == kPing || m.Code() == kCheckDone)
+          socket_->SendFrame(wire::ProtocolMessage(kKind, kPing).Serialise());
       }
       if (socket_->IsClosed()) return;
       pollfd fds[2] = {{socket_->Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
@@ -114,8 +115,8 @@ class TestServer : public TcpServerBase {
     return 0;
   }
   std::unique_ptr<Handshake> NewHandshake(const std::string&) override { return std::make_unique<TestHandshake>(); }
-  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, const std::string& peer,
-                                            wire::ProtocolMessage opening) override {
+  std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
+                                            const std::string& peer, wire::ProtocolMessage opening) override {
     auto session = std::make_shared<TestSession>(id, std::move(socket), peer, opening.Code() == kCheck, StopFlag(),
                                                  StopEvent(), [this] { WakeListener(); });
     return session;

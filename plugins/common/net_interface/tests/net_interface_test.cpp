@@ -237,7 +237,8 @@ TEST_F(NetInterfaceTest, FailuresSayWhy) {
     const char* failure;
   };
   const Case cases[] = {
-      {"no such physical address", [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("0200000000FF", false); },
+      {"no such physical address",
+       [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("0200000000FF", false); },
        "no interface has the physical address \"0200000000FF\""},
       {"not hexadecimal", [](NetInterface& o, netif::FakeNetif&) { return o.SelectByMac("02:00", false); },
        "the physical address \"02:00\" is not hexadecimal"},
@@ -249,7 +250,8 @@ TEST_F(NetInterfaceTest, FailuresSayWhy) {
          return o.SelectByMac("0200000000A1", false);
        },
        "the interface table could not be read"},
-      {"nothing chosen", [](NetInterface& o, netif::FakeNetif&) { return o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")); },
+      {"nothing chosen",
+       [](NetInterface& o, netif::FakeNetif&) { return o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")); },
        "no interface is chosen"},
       {"the loopback interface",
        [](NetInterface& o, netif::FakeNetif&) {
@@ -271,7 +273,8 @@ TEST_F(NetInterfaceTest, FailuresSayWhy) {
        "this service added no address here"},
       {"the kernel refuses a delete",
        [](NetInterface& o, netif::FakeNetif& machine) {
-         if (!o.SelectByMac("0200000000A1", false) || !o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0"))) return true;
+         if (!o.SelectByMac("0200000000A1", false) || !o.AddAddress(Ipv4("203.0.113.10"), Ipv4("255.255.255.0")))
+           return true;
          machine.FailChanges(true);
          return o.DeleteAddedAddress();
        },

@@ -210,8 +210,9 @@ TYPED_TEST(EngineListSaves, AWriteThatFailsTakesBackEveryChangeItCarried) {
   EXPECT_EQ(this->QueuedJobs(), 0u);
   EXPECT_FALSE(this->f.listsChanged.Get(list));
   const std::string log = this->f.LogText();
-  EXPECT_EQ(testing::CountOf(log, "4 console changes to " + std::string(records::ListFileName(list)) + " were not made: "),
-            1u)
+  EXPECT_EQ(
+      testing::CountOf(log, "4 console changes to " + std::string(records::ListFileName(list)) + " were not made: "),
+      1u)
       << log;
 
   ASSERT_EQ(::rmdir(this->File().c_str()), 0);

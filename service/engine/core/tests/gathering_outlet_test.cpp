@@ -16,7 +16,8 @@ class GatheringOutletTest : public ::testing::Test {
  protected:
   void SetUp() override {
     console_.sessions = {7};
-    outlet_.SetRunner([this](std::chrono::milliseconds, std::function<void()> task) { tasks_.push_back(std::move(task)); });
+    outlet_.SetRunner(
+        [this](std::chrono::milliseconds, std::function<void()> task) { tasks_.push_back(std::move(task)); });
   }
   void RunTasks() {
     auto due = std::move(tasks_);

@@ -378,8 +378,8 @@ std::vector<uint8_t> GenericAccountSettings(const std::string& host, const std::
 }
 
 // Writes the lists and the proxy setting and starts the service; false when it did not come up.
-bool StartVelmora(const testing::TempMachineRoot& root, testing::VelmoraUnderTest& velmora, const LoopbackDdns& internet,
-                  int accounts) {
+bool StartVelmora(const testing::TempMachineRoot& root, testing::VelmoraUnderTest& velmora,
+                  const LoopbackDdns& internet, int accounts) {
   if (!InstallModules(root)) return false;
   ServiceSettings folders;  // makes the data folders
   ListEncoder methods;

@@ -78,8 +78,9 @@ TEST_P(NewRecordLayout, IsWrittenWithTheDefaultsOfItsType) {
 
 // What a list encoder reserves for a record is what the record then writes.
 TEST(RecordLayout, EncodedSizeOfANewRecordIsItsWrittenSize) {
-  for (records::ListType list : {records::ListType::kIcmp, records::ListType::kHttp, records::ListType::kFtp, records::ListType::kIpDetection, records::ListType::kDdns,
-                        records::ListType::kNotification}) {
+  for (records::ListType list :
+       {records::ListType::kIcmp, records::ListType::kHttp, records::ListType::kFtp, records::ListType::kIpDetection,
+        records::ListType::kDdns, records::ListType::kNotification}) {
     size_t size = 0;
     switch (list) {
       case records::ListType::kIcmp: size = NewRecord<IcmpCheck>(list)->EncodedSize(); break;

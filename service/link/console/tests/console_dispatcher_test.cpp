@@ -41,7 +41,8 @@ class Dispatcher : public ::testing::Test {
     consoles.sessions = {7, 8};
   }
 
-  std::vector<wire::ProtocolMessage> Request(uint16_t code, const Bytes& data = {}, uint16_t kind = wire::MSG_KIND_DATA) {
+  std::vector<wire::ProtocolMessage> Request(uint16_t code, const Bytes& data = {},
+                                             uint16_t kind = wire::MSG_KIND_DATA) {
     connection.replies.clear();
     dispatcher.HandleConsoleMessage(connection, wire::ProtocolMessage(kind, code, data));
     return connection.replies;
@@ -62,8 +63,9 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, BeforeLoginNothingButTheLoginIsAnswered) {
   StorePassword("secret");
-  for (uint16_t code : {wire::MSG_GET_VERSION, wire::MSG_GET_LOG_LIMIT, wire::MSG_GET_PROXY, wire::MSG_GET_HA_MODE, wire::MSG_GET_LOG,
-                        wire::MSG_TRIM_LOG, wire::MSG_EVENT_MASK, wire::MSG_GET_ACTIVE_LINK, wire::MSG_CHANGE_PASSWORD}) {
+  for (uint16_t code :
+       {wire::MSG_GET_VERSION, wire::MSG_GET_LOG_LIMIT, wire::MSG_GET_PROXY, wire::MSG_GET_HA_MODE, wire::MSG_GET_LOG,
+        wire::MSG_TRIM_LOG, wire::MSG_EVENT_MASK, wire::MSG_GET_ACTIVE_LINK, wire::MSG_CHANGE_PASSWORD}) {
     EXPECT_TRUE(Request(code, Text("secret\tnew")).empty()) << "code " << code;
   }
   Request(wire::MSG_SET_LOG_LIMIT, wire::U32Data(5));
@@ -77,7 +79,8 @@ TEST_F(Dispatcher, BeforeLoginNothingButTheLoginIsAnswered) {
 
 TEST_F(Dispatcher, OnlyKnownRequestsOfKindTwoAreHandled) {
   connection.loggedIn = true;
-  for (uint16_t kind : std::vector<uint16_t>{0, 1, 3}) EXPECT_TRUE(Request(wire::MSG_GET_VERSION, {}, kind).empty()) << kind;
+  for (uint16_t kind : std::vector<uint16_t>{0, 1, 3})
+    EXPECT_TRUE(Request(wire::MSG_GET_VERSION, {}, kind).empty()) << kind;
   for (uint16_t code : std::vector<uint16_t>{0, 1, 6, 12, 29, 200, 306, 65535}) EXPECT_TRUE(Request(code).empty()) << code;
 }
 
@@ -130,11 +133,13 @@ TEST_P(DispatcherChangePassword, ChangesOnlyWithTheRightOldPassword) {
   connection.loggedIn = true;
   const auto replies = Request(wire::MSG_CHANGE_PASSWORD, c.sent ? Text(*c.sent) : Bytes{});
   if (c.changed) {
-    EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED)});
+    EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{
+                           wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED)});
     EXPECT_FALSE(f.settings.CheckConsolePassword("old"));
     EXPECT_TRUE(f.settings.CheckConsolePassword(c.newPassword));
   } else {
-    EXPECT_EQ(replies, std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED)});
+    EXPECT_EQ(replies,
+              std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED)});
     EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
   }
   EXPECT_FALSE(connection.closing);
@@ -145,14 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherChangePassword,
     ::testing::Values(ChangeCase{"Right", "old\tnew", true, "new"},
                       ChangeCase{"NewWithTabs", "old\tnew\tmore", true, "new\tmore"},
-                      ChangeCase{"ToEmpty", "old\t", true, ""},
-                      ChangeCase{"WrongOld", "wrong\tnew", false, ""},
-                      ChangeCase{"NoTab", "oldnew", false, ""},
-                      ChangeCase{"NoData", std::nullopt, false, ""},
+                      ChangeCase{"ToEmpty", "old\t", true, ""}, ChangeCase{"WrongOld", "wrong\tnew", false, ""},
+                      ChangeCase{"NoTab", "oldnew", false, ""}, ChangeCase{"NoData", std::nullopt, false, ""},
                       ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""},
                       // The longest password a login can carry, and one byte more.
-                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(wire::kMaxConsolePasswordSize, 'p'), true,
-                                 std::string(wire::kMaxConsolePasswordSize, 'p')},
+                      ChangeCase{"NewOfTheLongestLogin", "old\t" + std::string(wire::kMaxConsolePasswordSize, 'p'),
+                                 true, std::string(wire::kMaxConsolePasswordSize, 'p')},
                       ChangeCase{"NewLongerThanALogin", "old\t" + std::string(wire::kMaxConsolePasswordSize + 1, 'p'),
                                  false, ""}),
     [](const auto& test) { return test.param.name; });
@@ -214,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Dispatcher, ProxyRoundTripsAndNoDataClearsIt) {
   connection.loggedIn = true;
   EXPECT_TRUE(Request(wire::MSG_SET_PROXY, Text("proxy.example:3128")).empty());
-  EXPECT_EQ(Answer(wire::MSG_GET_PROXY), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
+  EXPECT_EQ(Answer(wire::MSG_GET_PROXY),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
   Request(wire::MSG_SET_PROXY);
   EXPECT_EQ(f.settings.GetProxy(), "");
   const wire::ProtocolMessage empty = Answer(wire::MSG_GET_PROXY);
@@ -245,13 +249,15 @@ TEST_F(Dispatcher, LastAddressesCarryThePluginIdOfEachMethod) {
   web.push_back(0);
   Bytes local = wire::U32Data(4);
   local.push_back(0);
-  EXPECT_EQ(answers, (std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, web),
-                                                   wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, local)}));
+  EXPECT_EQ(answers,
+            (std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, web),
+                                                wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LAST_IP, local)}));
 }
 
 TEST_F(Dispatcher, VersionIsFourThreeBuildOne) {
   connection.loggedIn = true;
-  EXPECT_EQ(Answer(wire::MSG_GET_VERSION), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{0x04, 0x03, 0x01, 0x00}));
+  EXPECT_EQ(Answer(wire::MSG_GET_VERSION),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{0x04, 0x03, 0x01, 0x00}));
 }
 
 TEST_F(Dispatcher, TaskRequestsQueueATaskForThisSessionAndAnswerNothingYet) {
@@ -303,9 +309,11 @@ TEST_P(DispatcherHaMode, AnswersTheModeInForce) {
   const HaModeCase& c = GetParam();
   connection.loggedIn = true;
   f.settings.SetHaMode(c.current);
-  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, c.request), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, c.request),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
   EXPECT_EQ(f.settings.GetHaMode(), c.after);
-  EXPECT_EQ(Answer(wire::MSG_GET_HA_MODE), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
+  EXPECT_EQ(Answer(wire::MSG_GET_HA_MODE),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(c.after)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +397,10 @@ TEST_F(Dispatcher, LinkAndListenRequestsQueueLinkCommands) {
   const std::vector<Case> cases = {
       {1, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {pair::HA_CMD_CONNECT}},
       {0, wire::MSG_ACTIVE_LINK, wire::U32Data(1), {pair::HA_CMD_REPORT_LINK}},
-      {1, wire::MSG_ACTIVE_LINK, wire::U32Data(0), {pair::HA_CMD_SEND_LINK, pair::HA_CMD_DISCONNECT, pair::HA_CMD_REPORT_LINK}},
+      {1,
+       wire::MSG_ACTIVE_LINK,
+       wire::U32Data(0),
+       {pair::HA_CMD_SEND_LINK, pair::HA_CMD_DISCONNECT, pair::HA_CMD_REPORT_LINK}},
       {1, wire::MSG_ACTIVE_LINK, wire::U32Data(7), {}},
       {1, wire::MSG_GET_ACTIVE_LINK, {}, {pair::HA_CMD_REPORT_LINK}},
       {2, wire::MSG_STANDBY_LISTEN, wire::U32Data(1), {pair::HA_CMD_START_LISTEN}},
@@ -416,7 +427,8 @@ TEST_F(Dispatcher, TargetStateNamesTheServerAsNotConnected) {
   const auto jobs = f.Drain(f.ha);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].command, pair::HA_CMD_TO_CONSOLES);
-  EXPECT_EQ(jobs[0].message, wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
+  EXPECT_EQ(jobs[0].message,
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_TARGET_STATE, Bytes{0, 3, 0, 0, 0, 'w', 'e', 'b'}));
 }
 
 // A mode change is applied at once: a standby that becomes standalone updates its accounts
@@ -429,13 +441,17 @@ TEST_F(Dispatcher, ModeChangeReappliesTheModeToTheAccounts) {
     f.engine.QueueUpdatesForMethod(records::kNoId);
     return f.Drain(f.ddns).size();
   };
-  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 0)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 0)),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
   EXPECT_EQ(queuedUpdates(), 0u);
-  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(0, 0)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(0)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(0, 0)),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(0)));
   EXPECT_EQ(queuedUpdates(), 1u);
-  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 1)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(2, 1)),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
   EXPECT_EQ(queuedUpdates(), 0u);
-  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(1, 1)), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1)));
+  EXPECT_EQ(Answer(wire::MSG_SET_HA_MODE, ModeRequest(1, 1)),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1)));
   EXPECT_EQ(queuedUpdates(), 1u);
 }
 

@@ -305,7 +305,8 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
         wire::FramedSocket s;
         if (!s.ConnectFrom(Loopback(kFirstGuesser + g), velmora.Port(), "127.0.0.1", 1s)) continue;
         const Bytes guess = Text("guess-" + std::to_string(g) + "-" + std::to_string(i));
-        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) && AwaitAnswer(s, crowd.stop)) {
+        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
+            AwaitAnswer(s, crowd.stop)) {
           ++guesses;
         }
       }

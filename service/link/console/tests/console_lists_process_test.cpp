@@ -150,7 +150,8 @@ TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ConsoleClient second;
   ASSERT_TRUE(second.Connect(velmora.Port()));
   ASSERT_TRUE(second.Login("pw"));
-  ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
+  ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD,
+                           engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
   ASSERT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));
   ASSERT_TRUE(console.Send(wire::MSG_IPDET_RUN, wire::U32Data(1)));
   const Data lastIp = {1, 0, 0, 0, '1', '9', '8', '.', '5', '1', '.', '1', '0', '0', '.', '4', 0};
@@ -160,7 +161,8 @@ TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
     EXPECT_EQ(Data(m->Data().begin(), m->Data().end()), lastIp);
   }
   // An account of that method is updated at once when it is added.
-  ASSERT_TRUE(console.Send(wire::MSG_DDNS_ADD, engine::Bytes(engine::Account(1, 1, "acc", testing::UpdateSettings(2, "ok")))));
+  ASSERT_TRUE(
+      console.Send(wire::MSG_DDNS_ADD, engine::Bytes(engine::Account(1, 1, "acc", testing::UpdateSettings(2, "ok")))));
   for (ConsoleClient* c : {&console, &second}) {
     const auto m = c->Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS);
     ASSERT_TRUE(m.has_value());

@@ -51,7 +51,8 @@ TEST_F(ConsoleProcess, NothingIsAnsweredBeforeTheLogin) {
 
   ASSERT_TRUE(c.Send(wire::MSG_LOGIN, Text("s3cret")));
   EXPECT_EQ(c.Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
-  EXPECT_EQ(Ask(c, wire::MSG_GET_VERSION), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
+  EXPECT_EQ(Ask(c, wire::MSG_GET_VERSION),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
 }
 
 TEST_F(ConsoleProcess, AWrongPasswordIsRefusedAndTheConnectionClosed) {
@@ -76,16 +77,21 @@ TEST_F(ConsoleProcess, SettingsRoundTripAndAreSavedAtStop) {
   const Bytes mask = {0, 0x05, 0, 0, 0, 0, 0, 0, 0, 0x80};
   c->Send(wire::MSG_SET_EVENT_MASK, mask);
 
-  EXPECT_EQ(Ask(*c, wire::MSG_GET_LOG_LIMIT), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT, wire::U32Data(50000)));
-  EXPECT_EQ(Ask(*c, wire::MSG_GET_RETRY_LIMIT), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_RETRY_LIMIT, wire::U32Data(3)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_LOG_LIMIT),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT, wire::U32Data(50000)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_RETRY_LIMIT),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_RETRY_LIMIT, wire::U32Data(3)));
   EXPECT_EQ(Ask(*c, wire::MSG_GET_VERSION_CHECK_DAYS),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION_CHECK_DAYS, wire::U32Data(0)));
-  EXPECT_EQ(Ask(*c, wire::MSG_FORCED_UPDATE_DAYS), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_FORCED_UPDATE_DAYS, wire::U32Data(7)));
-  EXPECT_EQ(Ask(*c, wire::MSG_GET_PROXY), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
+  EXPECT_EQ(Ask(*c, wire::MSG_FORCED_UPDATE_DAYS),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_FORCED_UPDATE_DAYS, wire::U32Data(7)));
+  EXPECT_EQ(Ask(*c, wire::MSG_GET_PROXY),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PROXY, Text("proxy.example:3128")));
   EXPECT_EQ(Ask(*c, wire::MSG_EVENT_MASK), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_EVENT_MASK, mask));
   Bytes mode = wire::U32Data(2);
   mode.resize(8);
-  EXPECT_EQ(Ask(*c, wire::MSG_SET_HA_MODE, mode), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
+  EXPECT_EQ(Ask(*c, wire::MSG_SET_HA_MODE, mode),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
   EXPECT_EQ(Ask(*c, wire::MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED));
 
@@ -113,7 +119,8 @@ TEST_F(ConsoleProcess, TheLogIsReadAndClearedOnRequest) {
   EXPECT_NE(wire::DataText(log).find("\tVelmora has started!\n"), std::string::npos) << wire::DataText(log);
 
   ASSERT_TRUE(c->Send(wire::MSG_CLEAR_LOG));
-  EXPECT_EQ(c->Expect(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(0)));
+  EXPECT_EQ(c->Expect(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOG_SIZE, wire::U32Data(0)));
   EXPECT_EQ(Ask(*c, wire::MSG_GET_LOG), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOG_UNAVAILABLE));
 }
 

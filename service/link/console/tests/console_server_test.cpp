@@ -358,10 +358,11 @@ TEST_F(ConsoleServerTest, BeforeALoginNoFrameLargerThanALoginIsRead) {
 TEST_F(ConsoleServerTest, AnAnswerLargerThanTheCapReachesAConsoleThatReads) {
   Configure();
   const Bytes large(kSessionOutputCap + 4 * kMiB, 'L');
-  echo = std::make_unique<ConsoleServer>(f.engine, f.pair, [&large](ConsoleConnection& c, const wire::ProtocolMessage& m) {
-    c.SetLoggedIn(true);
-    if (m.Code() == 6) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 6, large));
-  });
+  echo =
+      std::make_unique<ConsoleServer>(f.engine, f.pair, [&large](ConsoleConnection& c, const wire::ProtocolMessage& m) {
+        c.SetLoggedIn(true);
+        if (m.Code() == 6) c.Reply(wire::ProtocolMessage(wire::MSG_KIND_DATA, 6, large));
+      });
   StartListening(*echo);
   auto client = Connected();
   ASSERT_TRUE(client->Send(wire::MSG_LOGIN));

@@ -213,7 +213,8 @@ TEST(CheckWorker, MissingTargetStoresNoResult) {
     EXPECT_EQ(f.LogText().find("SMTP check failed"), std::string::npos);
     EXPECT_EQ(check->GetStatus(), kNew);
     ASSERT_EQ(f.outlet.sent.size(), 1u);
-    EXPECT_EQ(f.outlet.sent[0], (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, wire::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
+    EXPECT_EQ(f.outlet.sent[0],
+              (FakeOutlet::Sent{0, wire::MSG_KIND_DATA, wire::MSG_SMTP_STATUS, StatusMessage(4, kNew)}));
     // Only a status that changed makes the list file due for writing.
     EXPECT_EQ(f.listsChanged.Get(ListType::kSmtp), stored != kNew);
   }

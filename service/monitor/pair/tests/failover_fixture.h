@@ -94,7 +94,8 @@ struct FailoverFixture : PairFixture {
   }
 
   void AddAccount(bool enabled) {
-    ASSERT_TRUE(engine.AddListItem(records::ListType::kDdns, engine::Bytes(engine::Account(5, 1, "home", {}, enabled))));
+    ASSERT_TRUE(
+        engine.AddListItem(records::ListType::kDdns, engine::Bytes(engine::Account(5, 1, "home", {}, enabled))));
     Drain(ddns);
   }
   bool AccountEnabled() { return engine.AccountUpdated(engine::kAllAccounts); }

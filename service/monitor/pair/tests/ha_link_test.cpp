@@ -393,7 +393,8 @@ TEST(HaLinkTest, ALinkThatEndsByItselfKeepsTheAddressAndIsMadeAgainByItself) {
     const char* logged;
   };
   const Case cases[] = {
-      {"broken frame", &ScriptedStandby::SendBrokenFrame, "High availability link closed: the standby sent a broken frame"},
+      {"broken frame", &ScriptedStandby::SendBrokenFrame,
+       "High availability link closed: the standby sent a broken frame"},
       {"reset", &ScriptedStandby::Reset, "High availability link lost: Connection reset by peer"},
       {"orderly close", &ScriptedStandby::Close, "High availability link closed by the standby"},
   };

@@ -433,7 +433,8 @@ class SilentActive {
     const auto fileKey = LoadLinkKey(why);
     if (!fileKey || !socket_.Connect(kStandbyPort, "10.77.0.2", 2s)) return false;
     const std::vector<uint8_t> mine(kChallengeSize, 0x5A);
-    if (!socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise())) return false;
+    if (!socket_.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_CHALLENGE, mine).Serialise()))
+      return false;
     std::vector<uint8_t> payload;
     wire::ProtocolMessage answer;
     if (!socket_.ReceiveFrame(payload, 2s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) return false;
@@ -550,8 +551,9 @@ TEST_F(HaPair, AWrongKeyLoopIsHeldBackAndTheLogGrowsByAFewLines) {
       wire::ProtocolMessage answer;
       if (!s.ReceiveFrame(payload, 5s) || !answer.Read(payload) || answer.Code() != HA_AUTH_ANSWER) continue;
       const auto theirs = answer.Data().first(kChallengeSize);
-      s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_PROOF, LinkProof(wrong, LinkRole::kActive, theirs, mine))
-                      .Serialise());
+      s.SendFrame(
+          wire::ProtocolMessage(wire::MSG_KIND_DATA, HA_AUTH_PROOF, LinkProof(wrong, LinkRole::kActive, theirs, mine))
+              .Serialise());
       s.ReceiveFrame(payload, 2s);
       EXPECT_TRUE(s.IsClosed());
       ++tries;

@@ -253,7 +253,8 @@ class BothHoldWatch {
 // `sockets` in all, each connected again as soon as the standby drops it.
 class IdleCrowd {
  public:
-  IdleCrowd(testing::NetworkNamespace& from, testing::NetworkNamespace& standby, int sockets, int addresses) : sockets_(sockets) {
+  IdleCrowd(testing::NetworkNamespace& from, testing::NetworkNamespace& standby, int sockets, int addresses)
+      : sockets_(sockets) {
     const std::string batch =
         (std::filesystem::temp_directory_path() / ("velmora-crowd-" + std::to_string(::getpid()) + ".ip")).string();
     std::string lines;
@@ -298,7 +299,8 @@ class IdleCrowd {
       for (size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
         char byte;
-        if (!(fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP)) && ::recv(fds[i].fd, &byte, 1, MSG_DONTWAIT) != 0) continue;
+        if (!(fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP)) && ::recv(fds[i].fd, &byte, 1, MSG_DONTWAIT) != 0)
+          continue;
         ::close(fds[i].fd);  // dropped by the standby: back at once
         fds[i].fd = Open(sources_[i % sources_.size()]);
       }

@@ -463,7 +463,8 @@ TEST(EngineFailover, FailedTakeoversAndGiveBacksSayWhy) {
       {"release the kernel refuses",
        [](FailoverFixture& f) {
          f.Active();
-         f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+         f.pair.HandlePeerMessage(HA_EVT_MESSAGE,
+                                  LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
          f.interfaces.FailChanges(true);
        },
        [](FailoverFixture& f) { f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILOVER_REQUEST)); },
@@ -477,7 +478,8 @@ TEST(EngineFailover, FailedTakeoversAndGiveBacksSayWhy) {
          f.pair.Active().SetFields(fields);
        },
        [](FailoverFixture& f) {
-         f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+         f.pair.HandlePeerMessage(HA_EVT_MESSAGE,
+                                  LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
        },
        "Error during failback operation.", "Cause: no interface has the physical address \"0200000000FF\""},
   };

@@ -98,7 +98,8 @@ const RestartCase kRestarts[] = {
        EXPECT_FALSE(node.AccountEnabled()) << "an offline node does not update its accounts";
        EXPECT_EQ(node.pair.ClaimWatchInterface(), 0u);
        // The fail-back takes the role back.
-       node.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+       node.pair.HandlePeerMessage(HA_EVT_MESSAGE,
+                                   LinkMessage(HA_FAILBACK_OK, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
        EXPECT_EQ(f.interfaces.Changes().back(), "announce 2 10.0.0.100");
        EXPECT_EQ(node.settings.GetHaMode(), HA_MODE_ACTIVE);
        EXPECT_TRUE(node.AccountEnabled());
