@@ -135,3 +135,15 @@ function(velmora_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# velmora_soname(<var> <library file>): the name the dynamic loader knows a library by (its
+# DT_SONAME, "libssl.so.3"), for code that opens it at run time (platform/loader): the version
+# the headers it was compiled against belong to.
+function(velmora_soname out library)
+  execute_process(COMMAND ${CMAKE_READELF} -d ${library} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  string(REGEX MATCH "Library soname: \\[([^]]+)\\]" found "${dynamic}")
+  if(failed OR NOT found)
+    message(FATAL_ERROR "cannot read the soname of ${library}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -24,6 +24,18 @@ long ProcStatusValue(int pid, const std::string& name) {
   return -1;
 }
 
+std::set<std::string> MappedFileNames(int pid) {
+  std::set<std::string> names;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    // address perms offset device inode path: a file's path starts with its folder's slash.
+    const size_t path = line.find(" /");
+    if (path != std::string::npos) names.insert(line.substr(line.rfind('/') + 1));
+  }
+  return names;
+}
+
 ThreadCpu ThreadCpuNs(int pid) {
   ThreadCpu threads;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";

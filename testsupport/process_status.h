@@ -1,10 +1,11 @@
 #pragma once
 // Values of a running process's /proc/<pid>/status, for tests and benchmarks that watch a
-// program's memory ("VmRSS", "VmHWM") or its thread count ("Threads"), and the CPU time its
-// threads have used.
+// program's memory ("VmRSS", "VmHWM") or its thread count ("Threads"), the CPU time its threads
+// have used, and the files it has mapped.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace velmora::testing {
@@ -15,6 +16,10 @@ long ProcStatusValue(int pid, const std::string& name);
 
 // The resident memory of the process in KiB (VmRSS); -1 when it cannot be read.
 inline long ResidentKb(int pid) { return ProcStatusValue(pid, "VmRSS"); }
+
+// The names (without their folder) of the files the process has mapped, the shared libraries
+// among them, from /proc/<pid>/maps; empty when the process is not there.
+std::set<std::string> MappedFileNames(int pid);
 
 // The CPU time (ns, from each thread's schedstat) used so far by each live thread of the process,
 // by thread id; empty when the process is not there.

@@ -1,19 +1,21 @@
 #include "platform/crypto/md5.h"
 
-#include <openssl/evp.h>
-
 #include <memory>
+
+#include "platform/openssl/openssl_library.h"
 
 namespace velmora::crypto {
 
 std::optional<Md5Bytes> Md5Digest(std::string_view bytes) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  const openssl::Functions* libcrypto = openssl::LoadCrypto();
+  if (!libcrypto) return std::nullopt;
+  std::unique_ptr<EVP_MD_CTX, decltype(libcrypto->EVP_MD_CTX_free)> context(libcrypto->EVP_MD_CTX_new(), libcrypto->EVP_MD_CTX_free);
   if (!context) return std::nullopt;
   Md5Bytes digest{};
   unsigned int length = 0;
-  if (EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+  if (libcrypto->EVP_DigestInit_ex(context.get(), libcrypto->EVP_md5(), nullptr) != 1 ||
+      libcrypto->EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+      libcrypto->EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
     return std::nullopt;
   }
   return digest;

@@ -1,15 +1,11 @@
 #include "platform/snmp/snmp_client.h"
 
-// clang-format off
-#include <net-snmp/net-snmp-config.h>
-#include <net-snmp/net-snmp-includes.h>
-// clang-format on
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "platform/snmp/snmp_library.h"
 #include "platform/stop/stop_signal.h"
 
 namespace velmora::snmp {
@@ -20,20 +16,6 @@ namespace {
 std::mutex& LibraryMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-void SetUpLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // No configuration files, no persistent state, no MIB files: OIDs are numeric.
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
-    // The library would otherwise print its complaints (about a malformed packet, say) on
-    // standard error.
-    snmp_disable_log();
-    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
-  });
 }
 
 bool IsHostCharacter(char c) {
@@ -83,14 +65,14 @@ bool ConvertValue(const netsnmp_variable_list& variable, Value& out) {
 // Frees a PDU the library handed over, on every path.
 struct PduDeleter {
   void operator()(netsnmp_pdu* pdu) const {
-    if (pdu != nullptr) snmp_free_pdu(pdu);
+    if (pdu != nullptr) LoadNetSnmp()->snmp_free_pdu(pdu);
   }
 };
 using PduPtr = std::unique_ptr<netsnmp_pdu, PduDeleter>;
 
 struct SessionCloser {
   void operator()(void* session) const {
-    if (session != nullptr) snmp_sess_close(session);
+    if (session != nullptr) LoadNetSnmp()->snmp_sess_close(session);
   }
 };
 using SessionPtr = std::unique_ptr<void, SessionCloser>;
@@ -144,11 +126,12 @@ Status Agent::Request(int pduType, const std::vector<Oid>& objects, Response& ou
   for (const auto& object : objects)
     if (object.empty() || object.size() > kMaxOidLength) return Status::LocalError;
 
-  SetUpLibrary();
+  const NetSnmp* netSnmp = LoadNetSnmp();
+  if (!netSnmp) return Status::LocalError;
   std::lock_guard lock(LibraryMutex());
 
   netsnmp_session settings;
-  snmp_sess_init(&settings);
+  netSnmp->snmp_sess_init(&settings);
   settings.version = SNMP_VERSION_1;
   // Always UDP: the transport is never taken from the address text.
   std::string peer = "udp:" + host_ + ":" + std::to_string(port_);
@@ -158,17 +141,17 @@ Status Agent::Request(int pduType, const std::vector<Oid>& objects, Response& ou
   settings.community_len = community.size();
   settings.timeout = static_cast<long>(options_.timeout.count()) * 1000;
   settings.retries = std::max(options_.retries, 0);
-  SessionPtr session(snmp_sess_open(&settings));  // copies what it keeps
+  SessionPtr session(netSnmp->snmp_sess_open(&settings));  // copies what it keeps
   if (!session) return Status::LocalError;
 
-  netsnmp_pdu* request = snmp_pdu_create(pduType);
+  netsnmp_pdu* request = netSnmp->snmp_pdu_create(pduType);
   if (request == nullptr) return Status::LocalError;
   for (const auto& object : objects) {
     std::vector<::oid> parts(object.begin(), object.end());
-    snmp_add_null_var(request, parts.data(), parts.size());
+    netSnmp->snmp_add_null_var(request, parts.data(), parts.size());
   }
   netsnmp_pdu* rawResponse = nullptr;
-  const int result = snmp_sess_synch_response(session.get(), request, &rawResponse);  // frees request
+  const int result = netSnmp->snmp_sess_synch_response(session.get(), request, &rawResponse);  // frees request
   PduPtr response(rawResponse);
   if (result != STAT_SUCCESS || !response) return Status::NoAnswer;
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/openssl/openssl_library.h"
+
 namespace velmora::tls {
 
 namespace {
@@ -16,27 +18,33 @@ struct SocketState {
   bool ended = false;
 };
 
-SocketState& State(BIO* bio) { return *static_cast<SocketState*>(BIO_get_data(bio)); }
+const openssl::Functions& Ssl() { return openssl::LoadedTls(); }
+
+SocketState& State(BIO* bio) { return *static_cast<SocketState*>(Ssl().BIO_get_data(bio)); }
+
+// What OpenSSL's BIO_clear_retry_flags, BIO_set_retry_write and BIO_set_retry_read macros do.
+void ClearRetryFlags(BIO* bio) { Ssl().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY); }
+void SetRetry(BIO* bio, int direction) { Ssl().BIO_set_flags(bio, direction | BIO_FLAGS_SHOULD_RETRY); }
 int Descriptor(BIO* bio) { return State(bio).fd; }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 int SocketWrite(BIO* bio, const char* data, int length) {
-  BIO_clear_retry_flags(bio);
+  ClearRetryFlags(bio);
   const ssize_t sent = ::send(Descriptor(bio), data, static_cast<size_t>(length), MSG_NOSIGNAL);
   if (sent >= 0) return static_cast<int>(sent);
-  if (WouldBlock(errno)) BIO_set_retry_write(bio);
+  if (WouldBlock(errno)) SetRetry(bio, BIO_FLAGS_WRITE);
   return -1;
 }
 
 int SocketRead(BIO* bio, char* data, int length) {
-  BIO_clear_retry_flags(bio);
+  ClearRetryFlags(bio);
   const ssize_t got = ::recv(Descriptor(bio), data, static_cast<size_t>(length), 0);
   if (got >= 0) {
     State(bio).ended = got == 0;  // the peer closed its side
     return static_cast<int>(got);
   }
-  if (WouldBlock(errno)) BIO_set_retry_read(bio);
+  if (WouldBlock(errno)) SetRetry(bio, BIO_FLAGS_READ);
   return -1;
 }
 
@@ -58,21 +66,22 @@ long SocketControl(BIO* bio, int command, long, void*) {
 }
 
 int SocketDestroy(BIO* bio) {
-  delete static_cast<SocketState*>(BIO_get_data(bio));
-  BIO_set_data(bio, nullptr);
+  delete static_cast<SocketState*>(Ssl().BIO_get_data(bio));
+  Ssl().BIO_set_data(bio, nullptr);
   return 1;
 }
 
 const BIO_METHOD* SocketMethod() {
   static BIO_METHOD* const method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
-                                 "velmora socket");
+    const openssl::Functions& ssl = Ssl();
+    BIO_METHOD* m = ssl.BIO_meth_new(ssl.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                     "velmora socket");
     if (!m) return m;
-    BIO_meth_set_write(m, SocketWrite);
-    BIO_meth_set_read(m, SocketRead);
-    BIO_meth_set_puts(m, SocketPuts);
-    BIO_meth_set_ctrl(m, SocketControl);
-    BIO_meth_set_destroy(m, SocketDestroy);
+    ssl.BIO_meth_set_write(m, SocketWrite);
+    ssl.BIO_meth_set_read(m, SocketRead);
+    ssl.BIO_meth_set_puts(m, SocketPuts);
+    ssl.BIO_meth_set_ctrl(m, SocketControl);
+    ssl.BIO_meth_set_destroy(m, SocketDestroy);
     return m;
   }();
   return method;
@@ -83,15 +92,16 @@ const BIO_METHOD* SocketMethod() {
 BIO* NewSocketBio(int fd) {
   const BIO_METHOD* method = SocketMethod();
   if (!method) return nullptr;
-  BIO* bio = BIO_new(method);
+  const openssl::Functions& ssl = Ssl();
+  BIO* bio = ssl.BIO_new(method);
   if (!bio) return nullptr;
   auto* state = new (std::nothrow) SocketState{fd, false};
   if (!state) {
-    BIO_free(bio);
+    ssl.BIO_free(bio);
     return nullptr;
   }
-  BIO_set_data(bio, state);
-  BIO_set_init(bio, 1);
+  ssl.BIO_set_data(bio, state);
+  ssl.BIO_set_init(bio, 1);
   return bio;
 }
 

@@ -7,7 +7,8 @@
 
 namespace velmora::tls {
 
-// A new BIO over `fd`; the BIO does not own (and never closes) the descriptor.
+// A new BIO over `fd`; the BIO does not own (and never closes) the descriptor. OpenSSL's TLS library
+// must have been opened (openssl::LoadTls).
 BIO* NewSocketBio(int fd);
 
 }  // namespace velmora::tls

@@ -2,9 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/openssl/openssl_library.h"
 #include "platform/stop/stop_signal.h"
 #include "platform/tls/resolver.h"
 #include "platform/tls/socket_bio.h"
@@ -27,6 +25,9 @@ bool IsIpAddress(const std::string& host) {
 }
 
 std::string Milliseconds(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
+
+// OpenSSL, for the code that runs once StartTls has opened it.
+const openssl::Functions& Ssl() { return openssl::LoadedTls(); }
 
 }  // namespace
 
@@ -101,13 +102,20 @@ bool TlsSocket::StartTls(const std::string& serverName) {
   if (fd_ < 0) return Fail(ErrorKind::kNotConnected, ENOTCONN, "TLS needs a connection");
   if (ssl_) return Fail(ErrorKind::kTls, 0, "TLS is already running on this connection");
   const std::string what = "TLS handshake with " + serverName;
-  ERR_clear_error();
-  context_ = SSL_CTX_new(TLS_client_method());
+  std::string unavailable;
+  const openssl::Functions* ssl = openssl::LoadTls(&unavailable);
+  if (!ssl) {
+    Fail(ErrorKind::kTls, 0, what + " failed: " + unavailable);
+    Close();
+    return false;
+  }
+  ssl->ERR_clear_error();
+  context_ = ssl->SSL_CTX_new(ssl->TLS_client_method());
   if (context_) {
-    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(context_);  // honours SSL_CERT_FILE and SSL_CERT_DIR
-    ssl_ = SSL_new(context_);
+    ssl->SSL_CTX_ctrl(context_, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    ssl->SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+    ssl->SSL_CTX_set_default_verify_paths(context_);  // honours SSL_CERT_FILE and SSL_CERT_DIR
+    ssl_ = ssl->SSL_new(context_);
   }
   BIO* bio = ssl_ ? NewSocketBio(fd_) : nullptr;
   if (!bio) {
@@ -115,17 +123,17 @@ bool TlsSocket::StartTls(const std::string& serverName) {
     Close();
     return false;
   }
-  SSL_set_bio(ssl_, bio, bio);
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  ssl->SSL_set_bio(ssl_, bio, bio);
+  X509_VERIFY_PARAM* param = ssl->SSL_get0_param(ssl_);
+  ssl->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   bool named = false;
   if (IsIpAddress(serverName)) {
-    named = X509_VERIFY_PARAM_set1_ip_asc(param, serverName.c_str()) == 1;
+    named = ssl->X509_VERIFY_PARAM_set1_ip_asc(param, serverName.c_str()) == 1;
   } else {
     // SNI carries DNS names only.
-    named = SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                     const_cast<char*>(serverName.c_str())) == 1 &&
-            SSL_set1_host(ssl_, serverName.c_str()) == 1;
+    named = ssl->SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                          const_cast<char*>(serverName.c_str())) == 1 &&
+            ssl->SSL_set1_host(ssl_, serverName.c_str()) == 1;
   }
   if (!named) {
     Fail(ErrorKind::kCertificate, 0, what + " failed: \"" + serverName + "\" is no valid server name");
@@ -133,7 +141,7 @@ bool TlsSocket::StartTls(const std::string& serverName) {
     return false;
   }
   const TlsOutcome outcome =
-      DriveTls([this] { return SSL_connect(ssl_); }, Clock::now() + timeout_, what);
+      DriveTls([this] { return Ssl().SSL_connect(ssl_); }, Clock::now() + timeout_, what);
   if (outcome != TlsOutcome::kDone) {
     if (outcome == TlsOutcome::kEnd) Fail(ErrorKind::kIo, 0, what + " failed: the peer closed the connection");
     const SocketError error = lastError_;
@@ -148,11 +156,11 @@ bool TlsSocket::StartTls(const std::string& serverName) {
 TlsSocket::TlsOutcome TlsSocket::DriveTls(const std::function<int()>& operation,
                                           Clock::time_point deadline, const std::string& what) {
   for (;;) {
-    ERR_clear_error();
+    Ssl().ERR_clear_error();
     errno = 0;
     const int rc = operation();
     if (rc > 0) return TlsOutcome::kDone;
-    const int sslError = SSL_get_error(ssl_, rc);
+    const int sslError = Ssl().SSL_get_error(ssl_, rc);
     short events = 0;
     if (sslError == SSL_ERROR_WANT_READ) {
       events = POLLIN;
@@ -170,15 +178,16 @@ TlsSocket::TlsOutcome TlsSocket::DriveTls(const std::function<int()>& operation,
 }
 
 void TlsSocket::RecordTlsFailure(int sslError, const std::string& what) {
+  const openssl::Functions& ssl = Ssl();
   const int savedErrno = errno;
-  const unsigned long error = ERR_get_error();
-  ERR_clear_error();
+  const unsigned long error = ssl.ERR_get_error();
+  ssl.ERR_clear_error();
   if (!handshakeDone_) {
-    const long verify = SSL_get_verify_result(ssl_);
+    const long verify = ssl.SSL_get_verify_result(ssl_);
     if (verify != X509_V_OK) {
       Fail(ErrorKind::kCertificate, static_cast<int>(verify),
            what + " failed: the server's certificate was refused: " +
-               X509_verify_cert_error_string(verify));
+               ssl.X509_verify_cert_error_string(verify));
       return;
     }
   }
@@ -199,7 +208,7 @@ void TlsSocket::RecordTlsFailure(int sslError, const std::string& what) {
     }
     return;
   }
-  const char* reason = error ? ERR_reason_error_string(error) : nullptr;
+  const char* reason = error ? ssl.ERR_reason_error_string(error) : nullptr;
   Fail(ErrorKind::kTls, static_cast<int>(ERR_GET_REASON(error)),
        what + " failed: " + (reason ? reason : "TLS protocol error"));
 }
@@ -216,7 +225,7 @@ bool TlsSocket::Write(std::span<const std::string_view> buffers, size_t& sent) {
       if (ssl_) {
         size_t written = 0;
         const TlsOutcome outcome = DriveTls(
-            [&] { return SSL_write_ex(ssl_, data, length, &written); }, deadline, "TLS send");
+            [&] { return Ssl().SSL_write_ex(ssl_, data, length, &written); }, deadline, "TLS send");
         if (outcome != TlsOutcome::kDone) {
           // A record may be half sent: the connection cannot carry on.
           tlsFailed_ = true;
@@ -255,7 +264,7 @@ bool TlsSocket::Read(void* buffer, size_t& length) {
   if (ssl_) {
     size_t got = 0;
     const TlsOutcome outcome = DriveTls(
-        [&] { return SSL_read_ex(ssl_, buffer, wanted, &got); }, deadline, "TLS receive");
+        [&] { return Ssl().SSL_read_ex(ssl_, buffer, wanted, &got); }, deadline, "TLS receive");
     if (outcome == TlsOutcome::kFailed) return false;
     length = outcome == TlsOutcome::kDone ? got : 0;  // kEnd: the peer's close-notify
     return true;
@@ -275,27 +284,27 @@ bool TlsSocket::Read(void* buffer, size_t& length) {
 }
 
 void TlsSocket::ReleaseTls() {
-  // A plain connection never touches OpenSSL: the first use of its error queue starts the crypto
-  // library, which stays resident (about a megabyte) for the life of the process.
+  // A plain connection never touches OpenSSL, which is opened by the first TLS handshake.
   if (!ssl_ && !context_) return;
+  const openssl::Functions& ssl = Ssl();
   if (ssl_) {
     if (handshakeDone_ && !tlsFailed_) {
       const SocketError kept = lastError_;
-      const auto shutdown = [this] {
-        const int rc = SSL_shutdown(ssl_);
+      const auto shutdown = [this, &ssl] {
+        const int rc = ssl.SSL_shutdown(ssl_);
         return rc >= 0 ? 1 : rc;  // 0: our close-notify is out, the peer's is not awaited
       };
       DriveTls(shutdown, Clock::now() + timeout_, "TLS close");
       lastError_ = kept;
     }
-    SSL_free(ssl_);  // frees the BIO too
+    ssl.SSL_free(ssl_);  // frees the BIO too
     ssl_ = nullptr;
   }
   if (context_) {
-    SSL_CTX_free(context_);
+    ssl.SSL_CTX_free(context_);
     context_ = nullptr;
   }
-  ERR_clear_error();
+  ssl.ERR_clear_error();
   handshakeDone_ = false;
   tlsFailed_ = false;
 }

@@ -14,15 +14,6 @@
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/http_server/test_certificates.h"
 
-// The test program is linked with --wrap=ERR_clear_error: every call to it lands here first and
-// is counted on the thread that made it (the test servers' threads make their own).
-thread_local int errorQueueClears = 0;
-extern "C" void __real_ERR_clear_error();
-extern "C" void __wrap_ERR_clear_error() {
-  ++errorQueueClears;
-  __real_ERR_clear_error();
-}
-
 namespace velmora::tls {
 namespace {
 
@@ -242,28 +233,6 @@ TEST_F(TlsSocketTest, PlainTransportSendsEveryBufferAndReadsToTheEnd) {
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].requestLine, "GET /parts HTTP/1.0");
   EXPECT_EQ(server.Requests()[0].Header("x-part"), "3");
-}
-
-// A plain connection leaves OpenSSL alone: its error queue (whose first use starts the crypto
-// library, about a megabyte resident) is touched only by sockets that used TLS.
-TEST_F(TlsSocketTest, OnlyATlsConnectionTouchesOpenSsl) {
-  const auto exchange = [](const HttpTestServer& server, Transport transport) {
-    TlsSocket socket;
-    ASSERT_TRUE(socket.Connect("localhost", server.port(), transport)) << socket.LastError().text;
-    ASSERT_TRUE(socket.Write(kRequest));
-    EXPECT_TRUE(ReadToEnd(socket).ended);
-    socket.Close();
-  };
-  HttpTestServer plain;
-  plain.Enqueue(ScriptedResponse::WithLength(200, "plain body"));
-  const int before = errorQueueClears;
-  exchange(plain, Transport::kPlain);
-  EXPECT_EQ(errorQueueClears, before);
-
-  HttpTestServer secure(HttpTestServer::Options::Https(ca_.Issue()));
-  secure.Enqueue(ScriptedResponse::WithLength(200, "tls body"));
-  exchange(secure, Transport::kTls);
-  EXPECT_GT(errorQueueClears, before);
 }
 
 TEST_F(TlsSocketTest, StartTlsRunsOverAnOpenPlainConnection) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 #include "plugins/notification/smtp/mail_message.h"
 
 namespace velmora::smtp {
@@ -176,7 +176,7 @@ EncodedBody MailMessage::EncodeBodyText(TransferEncoding encoding, std::string_v
     case TransferEncoding::QuotedPrintable:
       return {StuffDots(QuotedPrintable(text)), "quoted-printable"};
     case TransferEncoding::Base64:
-      return {StuffDots(WrapLines(Base64Coder::Encode(text))), "base64"};
+      return {StuffDots(WrapLines(text::Base64Coder::Encode(text))), "base64"};
     case TransferEncoding::Guess:
     case TransferEncoding::SevenBit:
       break;

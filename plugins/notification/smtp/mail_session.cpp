@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 #include "plugins/notification/smtp/text_compare.h"
 
 namespace velmora::smtp {
@@ -136,12 +136,12 @@ int MailSession::AuthLogin() {
   }
   for (int prompts = 0; code == 334 && prompts < kMaxAuthPrompts; ++prompts) {
     // The prompt follows "334 " in base64.
-    const auto prompt = Base64Coder::Decode(lastReply_.size() > 4 ? std::string_view(lastReply_).substr(4) : "");
+    const auto prompt = text::Base64Coder::Decode(lastReply_.size() > 4 ? std::string_view(lastReply_).substr(4) : "");
     std::string answer;
     if (prompt && EqualsNoCase(*prompt, "Username:")) {
-      answer = Base64Coder::Encode(user_) + "\r\n";
+      answer = text::Base64Coder::Encode(user_) + "\r\n";
     } else if (prompt && EqualsNoCase(*prompt, "Password:")) {
-      answer = Base64Coder::Encode(password_) + "\r\n";
+      answer = text::Base64Coder::Encode(password_) + "\r\n";
     } else {
       break;
     }

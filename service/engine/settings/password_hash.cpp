@@ -1,13 +1,13 @@
 #include "service/engine/settings/password_hash.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include "platform/crypto/hmac_sha256.h"
 
 namespace velmora::engine {
 
@@ -61,9 +61,7 @@ bool Derive(std::string_view password, const std::vector<unsigned char>& salt, i
             unsigned char* out, size_t outSize) {
   static std::mutex oneAtATime;
   std::lock_guard<std::mutex> lock(oneAtATime);
-  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                           static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                           static_cast<int>(outSize), out) == 1;
+  return crypto::Pbkdf2HmacSha256(password, salt, iterations, std::span<uint8_t>(out, outSize));
 }
 
 bool AllDigits(std::string_view text) {
@@ -123,12 +121,12 @@ bool IsLockedPassword(std::string_view stored) { return stored == kLockedPasswor
 
 std::string HashPassword(std::string_view password) {
   if (password.empty()) return {};
-  std::vector<unsigned char> salt(kSaltBytes);
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) std::abort();
+  const std::optional<std::vector<uint8_t>> salt = crypto::RandomBytes(kSaltBytes);
+  if (!salt) std::abort();
   unsigned char hash[kHashBytes];
-  if (!Derive(password, salt, kIterations, hash, sizeof hash)) std::abort();
+  if (!Derive(password, *salt, kIterations, hash, sizeof hash)) std::abort();
   return std::string(kPasswordHashPrefix) + std::to_string(kIterations) + kSeparator +
-         Hex(salt.data(), salt.size()) + kSeparator + Hex(hash, sizeof hash);
+         Hex(salt->data(), salt->size()) + kSeparator + Hex(hash, sizeof hash);
 }
 
 bool VerifyPassword(std::string_view stored, std::string_view candidate) {
@@ -139,13 +137,13 @@ bool VerifyPassword(std::string_view stored, std::string_view candidate) {
   if (ParseHash(stored, parts)) {
     std::vector<unsigned char> actual(parts.hash.size());
     if (!Derive(candidate, parts.salt, parts.iterations, actual.data(), actual.size())) return false;
-    return CRYPTO_memcmp(actual.data(), parts.hash.data(), parts.hash.size()) == 0;
+    return crypto::ConstantTimeEqual(actual, parts.hash);
   }
   // A damaged hash is never taken for a plain value: its own text must not log in.
   if (stored.starts_with(kPasswordHashPrefix) || IsDamagedPasswordHash(stored)) return false;
   // A plain value from an older version (or the empty password).
-  if (stored.size() != candidate.size()) return false;
-  return CRYPTO_memcmp(stored.data(), candidate.data(), stored.size()) == 0;
+  return crypto::ConstantTimeEqual(std::span(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()),
+                                   std::span(reinterpret_cast<const uint8_t*>(candidate.data()), candidate.size()));
 }
 
 }  // namespace velmora::engine

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 #include "plugins/notification/smtp/mail_message.h"
 
 namespace {
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(("\r\n" + out + "\r\n.\r\n").find("\r\n.\r\n") == out.size() + 2);
 
-  Check(Base64Coder::Decode(Base64Coder::Encode(text)) == text);
+  Check(velmora::text::Base64Coder::Decode(velmora::text::Base64Coder::Encode(text)) == text);
   return 0;
 }

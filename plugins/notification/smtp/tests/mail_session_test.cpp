@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 #include "plugins/notification/smtp/mail_session.h"
 #include "testsupport/line_server/scripted_line_server.h"
 
@@ -25,8 +25,8 @@ using Steps = std::vector<LineStep>;
 
 const std::string kUser = "mailbot-user";
 const std::string kPassword = "s3cret!pw";
-const std::string kUser64 = Base64Coder::Encode(kUser);
-const std::string kPassword64 = Base64Coder::Encode(kPassword);
+const std::string kUser64 = text::Base64Coder::Encode(kUser);
+const std::string kPassword64 = text::Base64Coder::Encode(kPassword);
 
 Steps Join(std::initializer_list<Steps> parts) {
   Steps all;

@@ -9,6 +9,7 @@
 #include "plugins/update/provider/basic_credentials.h"
 #include "plugins/update/worker/dyndns_obj.h"
 #include "testsupport/console/update_process.h"
+#include "testsupport/process_status.h"
 
 namespace velmora::update {
 namespace {
@@ -36,6 +37,14 @@ ScriptedResponse DynDnsProvider(const ReceivedRequest& request, const std::strin
     return ScriptedResponse::WithLength(200, "good " + address + "\r\n");
   }
   return ScriptedResponse::WithLength(200, "badauth\r\n");
+}
+
+// Whether the process has a shared library mapped whose file name starts with `prefix`.
+bool HasLibrary(int pid, const std::string& prefix) {
+  for (const std::string& name : testing::MappedFileNames(pid)) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
 }
 
 // A velmora process with the Source and Update modules installed.
@@ -68,6 +77,7 @@ TEST_F(UpdateProcess, AWebPageAddressIsPublishedOverHttpsAndARefusedAccountIsLef
             "https://members.dyndns.org/nic/update?system=custom&hostname=other.example.org&myip=203.0.113.7"
             "&offline=NO");
   EXPECT_EQ(updates[1].Header("Authorization"), "Basic aG9tZTp3cm9uZw==");  // home:wrong
+  EXPECT_TRUE(HasLibrary(velmora_.Pid(), "libssl.so"));  // opened for the first https update
 
   std::string log = velmora_.Log();
   EXPECT_NE(log.find(std::string("\t") + kMethodName + "\tIP: 203.0.113.7\r\n"), std::string::npos) << log;
@@ -162,6 +172,24 @@ TEST_F(UpdateProcess, AGenericAccountStoresTheStatusItsRulesGive) {
       << log;
 
   EXPECT_EQ(StopAndReadStatuses(), (std::vector<uint32_t>{plugins::kStatusOk, plugins::kStatusCritical}));
+}
+
+// OpenSSL's TLS library and net-snmp are opened when TLS or SNMP is first used (the first test
+// shows an https update opening it): a service that has only updated over plain http, Basic
+// credentials included, has neither mapped. (The console's login has opened the crypto library.)
+TEST_F(UpdateProcess, APlainRoundLeavesTlsAndNetSnmpUnopened) {
+  Internet internet({"secure.example.net"}, GenericProviders);
+  internet.SetAddress("203.0.113.9");
+  ASSERT_NO_FATAL_FAILURE(Start(internet, {GenericAccount("plain", {"a.example.org"},
+                                                          "http://update.example.net/dyn?hosts=###HOST###", true)}));
+  ASSERT_TRUE(HasLibrary(velmora_.Pid(), "libc.so"));  // the maps are read
+  ASSERT_NO_FATAL_FAILURE(RunDetection());
+  ASSERT_EQ(ReceiveStatuses(1).size(), 1u);
+  ASSERT_EQ(internet.Updates().size(), 1u);
+  EXPECT_EQ(internet.Updates()[0].Header("Authorization"), "Basic aG9tZTpyJmdodA==");  // home:r&ght
+  for (const char* library : {"libssl.so", "libnetsnmp.so"}) {
+    EXPECT_FALSE(HasLibrary(velmora_.Pid(), library)) << library << " is mapped after a plain round";
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #pragma once
 // Base64 with the RFC 2045 alphabet (A-Z, a-z, 0-9, "+", "/") and "=" padding, used for mail
-// bodies and for the AUTH LOGIN exchange. The encoder inserts no line breaks; the decoder ignores
-// whitespace.
+// bodies, the AUTH LOGIN exchange and HTTP Basic credentials. The encoder inserts no line breaks;
+// the decoder ignores whitespace.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace velmora::smtp {
+namespace velmora::text {
 
 class Base64Coder {
  public:
@@ -21,4 +21,4 @@ class Base64Coder {
   static bool IsWhitespace(unsigned char c) { return (c >= 7 && c <= 13) || c == ' '; }
 };
 
-}  // namespace velmora::smtp
+}  // namespace velmora::text

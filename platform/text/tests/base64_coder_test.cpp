@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 
-namespace velmora::smtp {
+namespace velmora::text {
 namespace {
 
 struct Vector {
@@ -65,4 +65,4 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(Base64Decoding, Decodes) { EXPECT_EQ(Base64Coder::Decode(GetParam().input), GetParam().expected); }
 
 }  // namespace
-}  // namespace velmora::smtp
+}  // namespace velmora::text

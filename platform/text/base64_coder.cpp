@@ -1,9 +1,9 @@
-#include "plugins/notification/smtp/base64_coder.h"
+#include "platform/text/base64_coder.h"
 
 #include <array>
 #include <cstdint>
 
-namespace velmora::smtp {
+namespace velmora::text {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<std::string> Base64Coder::Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace velmora::smtp
+}  // namespace velmora::text
