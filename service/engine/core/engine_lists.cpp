@@ -1,5 +1,8 @@
 // The engine's list operations: load, save, purge, scheduling of due checks, and the console's
 // add, modify, delete, enumerate and run requests.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
@@ -309,6 +312,54 @@ bool MonitorEngine::GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std
   methodId = entries[cursor].record->GetProviderId();
   address = ctx_.ipCache.Lookup(methodId);
   return true;
+}
+
+namespace {
+
+// The earlier of a moment found so far and another.
+void KeepEarliest(std::optional<int64_t>& earliest, int64_t moment) {
+  if (!earliest || moment < *earliest) earliest = moment;
+}
+
+// The first whole second at which `now - lastRun >= interval` holds, as the timers test it.
+int64_t DueAt(int64_t lastRun, double interval) {
+  return lastRun + static_cast<int64_t>(std::ceil(std::max(interval, 0.0)));
+}
+
+}  // namespace
+
+MonitorEngine::TimedWork MonitorEngine::NextTimedWork() {
+  ScopedLock lock(lock_);
+  TimedWork work;
+  for (const auto& entry : methods_.Entries()) {
+    if (entry.deleted) {
+      KeepEarliest(work.purge, entry.deletedAt + static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds)));
+    } else {
+      KeepEarliest(work.detection, DueAt(entry.lastRun, entry.interval));
+    }
+  }
+  if (ctx_.ddnsRetry.Get()) KeepEarliest(work.detection, ctx_.now());
+  for (ListType list : {ListType::kDdns, ListType::kNotification, ListType::kIcmp, ListType::kHttp, ListType::kFtp,
+                        ListType::kPop3, ListType::kImap, ListType::kSmtp}) {
+    WithList(list, [&](auto& items) {
+      for (const auto& entry : items.Entries()) {
+        if (entry.deleted) KeepEarliest(work.purge, entry.deletedAt + static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds)));
+      }
+    });
+    ForEachRunnableCheck(list, [&](auto& entry) {
+      KeepEarliest(work.checks, DueAt(entry.lastRun, entry.interval));
+      return true;
+    });
+  }
+  return work;
+}
+
+bool MonitorEngine::HasUnsavedChanges() {
+  ScopedLock lock(lock_);
+  for (ListType list : kListOrder) {
+    if (ctx_.listsChanged.Get(list)) return true;
+  }
+  return ctx_.ipCache.IsDirty() || ctx_.settings.IsDirty();
 }
 
 }  // namespace velmora::engine

@@ -92,6 +92,20 @@ class MonitorEngine {
   void OnDailyTimer(std::optional<ServiceTask> task = std::nullopt);
   void OnCheckTimer();
 
+  // When the time-driven work of the timers above next comes due, in the engine's seconds
+  // (nullopt: none comes due by time alone): a detection method's run (or a retry of the
+  // accounts, which is due at once), a check's run, a deleted item's purge. The service skips the
+  // ticks before these moments.
+  struct TimedWork {
+    std::optional<int64_t> detection;
+    std::optional<int64_t> checks;
+    std::optional<int64_t> purge;
+  };
+  TimedWork NextTimedWork();
+  // True while the save timer has something to write: a changed list, the IP cache or the
+  // settings.
+  bool HasUnsavedChanges();
+
   // --- list operations (each under the engine lock) ---
   void LoadList(ListType list);
   // Writes the list's file as the list stands, with the changes waiting for it.
