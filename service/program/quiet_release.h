@@ -31,6 +31,9 @@ class QuietRelease {
 
   // At every upkeep minute.
   void Look();
+  // True once the quiet spell's release is done (and until a plug-in object is made): the looks
+  // have nothing to do until then.
+  bool Released() const { return released_; }
 
  private:
   const int quietLooks_;

@@ -328,30 +328,42 @@ int64_t DueAt(int64_t lastRun, double interval) {
 
 }  // namespace
 
-MonitorEngine::TimedWork MonitorEngine::NextTimedWork() {
+std::optional<int64_t> MonitorEngine::NextDetectionDue() {
   ScopedLock lock(lock_);
-  TimedWork work;
+  std::optional<int64_t> due;
+  if (ctx_.ddnsRetry.Get()) KeepEarliest(due, ctx_.now());
   for (const auto& entry : methods_.Entries()) {
-    if (entry.deleted) {
-      KeepEarliest(work.purge, entry.deletedAt + static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds)));
-    } else {
-      KeepEarliest(work.detection, DueAt(entry.lastRun, entry.interval));
-    }
+    if (!entry.deleted) KeepEarliest(due, DueAt(entry.lastRun, entry.interval));
   }
-  if (ctx_.ddnsRetry.Get()) KeepEarliest(work.detection, ctx_.now());
-  for (ListType list : {ListType::kDdns, ListType::kNotification, ListType::kIcmp, ListType::kHttp, ListType::kFtp,
-                        ListType::kPop3, ListType::kImap, ListType::kSmtp}) {
-    WithList(list, [&](auto& items) {
-      for (const auto& entry : items.Entries()) {
-        if (entry.deleted) KeepEarliest(work.purge, entry.deletedAt + static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds)));
-      }
-    });
+  return due;
+}
+
+std::optional<int64_t> MonitorEngine::NextCheckDue() {
+  ScopedLock lock(lock_);
+  std::optional<int64_t> due;
+  for (ListType list : {ListType::kIcmp, ListType::kHttp, ListType::kFtp, ListType::kPop3, ListType::kImap,
+                        ListType::kSmtp}) {
     ForEachRunnableCheck(list, [&](auto& entry) {
-      KeepEarliest(work.checks, DueAt(entry.lastRun, entry.interval));
+      KeepEarliest(due, DueAt(entry.lastRun, entry.interval));
       return true;
     });
   }
-  return work;
+  return due;
+}
+
+std::optional<int64_t> MonitorEngine::NextPurgeDue() {
+  ScopedLock lock(lock_);
+  std::optional<int64_t> due;
+  const auto life = static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds));
+  for (ListType list : {ListType::kIpDetection, ListType::kDdns, ListType::kNotification, ListType::kIcmp,
+                        ListType::kHttp, ListType::kFtp, ListType::kPop3, ListType::kImap, ListType::kSmtp}) {
+    WithList(list, [&](auto& items) {
+      for (const auto& entry : items.Entries()) {
+        if (entry.deleted) KeepEarliest(due, entry.deletedAt + life);
+      }
+    });
+  }
+  return due;
 }
 
 bool MonitorEngine::HasUnsavedChanges() {

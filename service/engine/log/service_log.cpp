@@ -103,6 +103,13 @@ bool ServiceLog::TrimDue() {
   return due;
 }
 
+bool ServiceLog::TrimPending() {
+  const uint64_t written = written_.load();
+  const int32_t limit = limit_();
+  ScopedLock lock(mutex_);
+  return !seenWritten_ || *seenWritten_ != written || seenLimit_ != limit;
+}
+
 bool ServiceLog::Clear() {
   lines_.Flush();
   ScopedLock lock(mutex_);

@@ -47,6 +47,8 @@ class ServiceLog {
   // included): a line was written, or the limit changed. The save timer hands the trimming to a
   // worker only then, so an idle service's log upkeep wakes no thread.
   bool TrimDue();
+  // What TrimDue would answer now, without counting as its call.
+  bool TrimPending();
   // Empties the log; true when it is open afterwards.
   bool Clear();
   // The whole log with single line feeds; nullopt when it is not open, empty or unreadable.

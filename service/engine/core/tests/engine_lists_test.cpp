@@ -305,7 +305,11 @@ TEST(EngineDetection, TheTimerRunsEachLiveMethodWhenItsIntervalPassed) {
 // and deleted methods give no moment; a retry of the accounts is due at once.
 TEST(EngineTimedWork, TheMomentsGivenAreTheFirstTicksThatFindWork) {
   EngineFixture f;
-  auto work = f.engine.NextTimedWork();
+  struct Work {
+    std::optional<int64_t> detection, checks, purge;
+  };
+  const auto next = [&f] { return Work{f.engine.NextDetectionDue(), f.engine.NextCheckDue(), f.engine.NextPurgeDue()}; };
+  auto work = next();
   EXPECT_FALSE(work.detection || work.checks || work.purge);
 
   f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(5, "minute", {}, 60)));
@@ -321,7 +325,7 @@ TEST(EngineTimedWork, TheMomentsGivenAreTheFirstTicksThatFindWork) {
   const int64_t deleted = f.now;
   ASSERT_TRUE(f.engine.DeleteListItem(ListType::kIpDetection, 9));
   // Never run yet: due already.
-  work = f.engine.NextTimedWork();
+  work = next();
   ASSERT_TRUE(work.detection && work.checks);
   EXPECT_LE(*work.detection, f.now);
   EXPECT_LE(*work.checks, f.now);
@@ -331,7 +335,7 @@ TEST(EngineTimedWork, TheMomentsGivenAreTheFirstTicksThatFindWork) {
   f.engine.OnCheckTimer();
   EngineFixture::Drain(f.detection);
   EngineFixture::Drain(f.greeting[0]);
-  work = f.engine.NextTimedWork();
+  work = next();
   ASSERT_EQ(work.detection, f.now + 60);
   ASSERT_EQ(work.checks, f.now + 180);
 
@@ -353,10 +357,10 @@ TEST(EngineTimedWork, TheMomentsGivenAreTheFirstTicksThatFindWork) {
   EXPECT_FALSE(f.engine.PurgeDeletedItems(ListType::kIpDetection, f.now));
   f.now = *work.purge;
   EXPECT_TRUE(f.engine.PurgeDeletedItems(ListType::kIpDetection, f.now));
-  EXPECT_FALSE(f.engine.NextTimedWork().purge);
+  EXPECT_FALSE(f.engine.NextPurgeDue());
 
   f.ddnsRetry.Set();
-  EXPECT_EQ(f.engine.NextTimedWork().detection, f.now);
+  EXPECT_EQ(f.engine.NextDetectionDue(), f.now);
 }
 
 TEST(EngineLists, ModifyingAnAccountsPluginIdFindsTheNewClass) {
