@@ -185,10 +185,16 @@ void VelmoraService::DispatchTimer(size_t index) {
       engine_.OnSaveTimer();
       pair_.OnSaveTimer();
       break;
-    case TIMER_LIST_UPKEEP:
+    case TIMER_LIST_UPKEEP: {
       engine_.OnListUpkeepTimer();
-      if (quietRelease_) quietRelease_->Look();
+      // The upkeep minutes since the previous look: more than one when quiet looks were skipped.
+      const auto now = service::EventLoop::Clock::now();
+      const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
+      const auto looks = lastUpkeepLook_ ? (now - *lastUpkeepLook_ + period / 2) / period : 1;
+      lastUpkeepLook_ = now;
+      if (quietRelease_) quietRelease_->Look(static_cast<int>(std::max<int64_t>(looks, 1)));
       break;
+    }
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
     case TIMER_HEARTBEAT: pair_.OnHeartbeatTimer(); break;
@@ -213,8 +219,17 @@ void VelmoraService::DeferWhenIdle(size_t index) {
     case TIMER_DETECTION: due = engine_.NextDetectionDue(); break;
     case TIMER_CHECKS: due = engine_.NextCheckDue(); break;
     case TIMER_LIST_UPKEEP:
-      // The quiet spell's looks need every minute until the release.
-      if (!quietRelease_ || !quietRelease_->Released()) return;
+      if (!quietRelease_) return;
+      if (!quietRelease_->Released()) {
+        // Between the look that noted the unused modules and the release, a look only counts
+        // the quiet minute: those looks are skipped (whatever is done meanwhile resumes the
+        // timer, and its look starts the spell again). Purges are due within a minute anyway.
+        const int left = quietRelease_->LooksLeft();
+        if (quietRelease_->QuietLooks() < 1 || left < 2 || engine_.NextPurgeDue()) return;
+        const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
+        loop_->DeferTimer(timers_[index], service::EventLoop::Clock::now() + period * left - period / 2);
+        return;
+      }
       due = engine_.NextPurgeDue();
       break;
     case TIMER_SAVE:

@@ -127,6 +127,7 @@ class VelmoraService {
   std::optional<QuietRelease> quietRelease_;
 
   const std::array<uint32_t, kTimerCount> periodsMs_;
+  std::optional<service::EventLoop::Clock::time_point> lastUpkeepLook_;
   service::EventLoop* loop_ = nullptr;
   std::atomic<service::EventLoop*> activityLoop_{nullptr};  // loop_ for the other threads
   std::atomic<bool> deferred_{false};  // a timer may be deferred; the next activity resumes them
