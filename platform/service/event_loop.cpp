@@ -25,11 +25,38 @@ EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> 
   if (periodMs == 0 || !handler) return 0;
   const auto period = std::chrono::milliseconds(periodMs);
   const TimerId id = NextTimerId();
-  timers_[id] = Timer{period, Clock::now() + period, std::move(handler)};
+  const auto first = Clock::now() + period;
+  timers_[id] = Timer{period, first, first, std::move(handler)};
   return id;
 }
 
 bool EventLoop::KillTimer(TimerId id) { return timers_.erase(id) > 0; }
+
+bool EventLoop::DeferTimer(TimerId id, Clock::time_point until) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end() || it->second.once) return false;
+  Timer& timer = it->second;
+  if (until == Clock::time_point::max()) {
+    timer.due = until;
+  } else if (until > timer.due) {
+    // The first tick of the timer's phase at or after `until`.
+    const auto periods = (until - timer.origin + timer.period - Clock::duration(1)) / timer.period;
+    timer.due = timer.origin + timer.period * periods;
+  }
+  return true;
+}
+
+bool EventLoop::ResumeTimer(TimerId id) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end() || it->second.once) return false;
+  Timer& timer = it->second;
+  const auto now = Clock::now();
+  if (timer.due <= now) return true;
+  // The first tick of the timer's phase after now, unless the timer is due before it anyway.
+  const auto next = timer.origin + timer.period * ((now - timer.origin) / timer.period + 1);
+  timer.due = std::min(timer.due, next);
+  return true;
+}
 
 void EventLoop::AddReadHandler(int fd, std::function<void()> handler) {
   readHandlers_.emplace_back(fd, std::move(handler));
@@ -45,7 +72,7 @@ void EventLoop::Post(std::function<void()> task) {
 
 void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
   Post([this, due = Clock::now() + delay, task = std::move(task)]() mutable {
-    timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, std::move(task), true};
+    timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, due, std::move(task), true};
   });
 }
 
@@ -67,6 +94,7 @@ int EventLoop::NextTimeoutMs() const {
   if (timers_.empty()) return -1;
   auto due = Clock::time_point::max();
   for (const auto& [id, timer] : timers_) due = std::min(due, timer.due);
+  if (due == Clock::time_point::max()) return -1;  // every timer waits to be resumed
   const auto now = Clock::now();
   if (due <= now) return 0;
   // Round up so that a timer is never found "not yet due" after the wait.

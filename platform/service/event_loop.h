@@ -31,6 +31,15 @@ class EventLoop {
   TimerId SetTimer(uint32_t periodMs, std::function<void()> handler);
   // Stops a timer; false when no timer has that identifier.
   bool KillTimer(TimerId id);
+  // Skips a timer's ticks before `until`: its next tick is its first one at or after `until`
+  // (Clock::time_point::max(): none until ResumeTimer). Ticks keep their phase, so a deferred
+  // timer comes due together with the timers it came due with before. A timer with nothing to do
+  // for a while is deferred so that the loop does not wake up for it. Call on the loop's thread;
+  // false when no periodic timer has that identifier.
+  bool DeferTimer(TimerId id, Clock::time_point until);
+  // Undoes a deferral: the timer's next tick is its first one from now on (a tick already due
+  // stays due). Call on the loop's thread; false when no periodic timer has that identifier.
+  bool ResumeTimer(TimerId id);
 
   // Calls `handler` on the loop's thread whenever `fd` is readable. The loop does not own `fd`.
   void AddReadHandler(int fd, std::function<void()> handler);
@@ -52,6 +61,7 @@ class EventLoop {
   struct Timer {
     std::chrono::milliseconds period;
     Clock::time_point due;
+    Clock::time_point origin;  // a tick of the timer's phase: every tick is origin plus whole periods
     std::function<void()> handler;
     bool once = false;  // a posted task: runs at `due` and goes
   };

@@ -8,7 +8,7 @@ namespace velmora::program {
 QuietRelease::QuietRelease(int quietLooks, Actions actions)
     : quietLooks_(std::max(quietLooks, 2)), actions_(std::move(actions)), seen_(actions_.activity()) {}
 
-void QuietRelease::Look() {
+void QuietRelease::Look(int looks) {
   const uint64_t activity = actions_.activity();
   if (activity != seen_) {
     seen_ = activity;
@@ -17,7 +17,13 @@ void QuietRelease::Look() {
     return;
   }
   if (released_) return;
-  if (++quiet_ == 1) actions_.noteUnusedModules();
+  if (quiet_ == 0) {
+    // The first quiet look notes the unused modules; the release needs a later look.
+    quiet_ = 1;
+    actions_.noteUnusedModules();
+  } else {
+    quiet_ = std::min(quiet_ + std::max(looks, 1), quietLooks_);
+  }
   if (quiet_ < quietLooks_) return;
   actions_.release();
   released_ = true;

@@ -29,8 +29,17 @@ class QuietRelease {
   // quiet spell with the release. The service is taken to be released when this is built.
   QuietRelease(int quietLooks, Actions actions);
 
-  // At every upkeep minute.
-  void Look();
+  // At every upkeep minute. `looks` above 1: the upkeep timer skipped looks that could only have
+  // been quiet (it skips them only while nothing is done, see VelmoraService::DeferWhenIdle), and
+  // they count as made; the modules are still noted at one look and released at a later one.
+  void Look(int looks = 1);
+  // The looks still to come before the release, the next one included; 0 once released.
+  int LooksLeft() const { return released_ ? 0 : quietLooks_ - quiet_; }
+  // The quiet looks made so far in this spell (the first one noted the unused modules).
+  int QuietLooks() const { return quiet_; }
+  // True once the quiet spell's release is done (and until a plug-in object is made): the looks
+  // have nothing to do until then.
+  bool Released() const { return released_; }
 
  private:
   const int quietLooks_;

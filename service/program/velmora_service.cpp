@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry_changes.h"
@@ -25,7 +26,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-VelmoraService::VelmoraService(engine::NowFn now)
+VelmoraService::VelmoraService(engine::NowFn now, const std::array<uint32_t, kTimerCount>& periodsMs)
     : log_(settings_.GetLogFolder(), [this] { return settings_.GetLogSizeLimit(); }),
       ipCache_(settings_.GetDataFolder()),
       engine_(engine::EngineContext{settings_, log_, ipCache_, listsChanged_, ddnsRetry_, std::move(now), {}}),
@@ -47,7 +48,8 @@ VelmoraService::VelmoraService(engine::NowFn now)
       haPool_([this] { return std::make_unique<pair::HaLinkWorker>(pair_, standbyServer_, haPool_.Queue()); },
               [this](const std::string& what) { log_.Write("High availability link failed: " + what); }),
       notificationPool_([this] { return std::make_unique<engine::NotificationDispatcher>(engine_); },
-                        [this](const std::string& what) { log_.Write("Notification failed: " + what); }) {}
+                        [this](const std::string& what) { log_.Write("Notification failed: " + what); }),
+      periodsMs_(periodsMs) {}
 
 VelmoraService::~VelmoraService() {
   // Pools stop (and join) before the objects their workers use are destroyed.
@@ -71,6 +73,15 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
+  activityLoop_.store(&loop);
+  // Whatever a worker or a console does may give a deferred timer work. The service task pool
+  // is left out: its log upkeep, version check and system report give the timers none.
+  ForEachStoppingPool([this](auto& pool) {
+    if constexpr (!std::is_same_v<std::remove_reference_t<decltype(pool)>, engine::WorkerPool<engine::ServiceTask>>)
+      pool.SetJobObserver([this] { NoteActivity(); });
+  });
+  haPool_.SetJobObserver([this] { NoteActivity(); });
+  consoleServer_.SetRequestObserver([this] { NoteActivity(); });
   // Registry changes are read when they come, not at every class lookup.
   if (const int watch = registry::ChangeWatchDescriptor(); watch >= 0)
     loop.AddReadHandler(watch, registry::ReadChangeWatch);
@@ -148,7 +159,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
 bool VelmoraService::ArmTimer(size_t index) {
   if (timers_[index] != 0) return true;
-  timers_[index] = loop_->SetTimer(kTimerPeriodsMs[index], [this, index] { DispatchTimer(index); });
+  timers_[index] = loop_->SetTimer(periodsMs_[index], [this, index] { DispatchTimer(index); });
   if (timers_[index] != 0) return true;
   log_.Write("Cannot create the service's timers");
   std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, index + 1);
@@ -156,7 +167,10 @@ bool VelmoraService::ArmTimer(size_t index) {
 }
 
 void VelmoraService::ArmPendingFailoverTimer() {
-  if (loop_) ArmTimer(TIMER_PENDING_FAILOVER);
+  if (!loop_) return;
+  ArmTimer(TIMER_PENDING_FAILOVER);
+  // A running standby server keeps every timer ticking (see DeferWhenIdle).
+  ResumeTimers();
 }
 
 void VelmoraService::DisarmPendingFailoverTimer() {
@@ -171,10 +185,16 @@ void VelmoraService::DispatchTimer(size_t index) {
       engine_.OnSaveTimer();
       pair_.OnSaveTimer();
       break;
-    case TIMER_LIST_UPKEEP:
+    case TIMER_LIST_UPKEEP: {
       engine_.OnListUpkeepTimer();
-      if (quietRelease_) quietRelease_->Look();
+      // The upkeep minutes since the previous look: more than one when quiet looks were skipped.
+      const auto now = service::EventLoop::Clock::now();
+      const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
+      const auto looks = lastUpkeepLook_ ? (now - *lastUpkeepLook_ + period / 2) / period : 1;
+      lastUpkeepLook_ = now;
+      if (quietRelease_) quietRelease_->Look(static_cast<int>(std::max<int64_t>(looks, 1)));
       break;
+    }
     case TIMER_DAILY: engine_.OnDailyTimer(); break;
     case TIMER_CHECKS: engine_.OnCheckTimer(); break;
     case TIMER_HEARTBEAT: pair_.OnHeartbeatTimer(); break;
@@ -183,6 +203,59 @@ void VelmoraService::DispatchTimer(size_t index) {
       pair_.OnAnnouncementTimer();
       break;
     default: break;
+  }
+  DeferWhenIdle(index);
+}
+
+void VelmoraService::DeferWhenIdle(size_t index) {
+  if (!loop_ || !timers_[index]) return;
+  // A pair's link, heartbeats and announcements keep their own schedule: nothing is deferred.
+  if (pair_.Mode() != pair::HA_MODE_STANDALONE || standbyServer_.IsRunning()) return;
+  // Raised before the tests below: whatever is done from here on resumes the timer, even when
+  // the tests missed it.
+  deferred_.store(true);
+  std::optional<int64_t> due;  // the engine's seconds; none: until resumed
+  switch (index) {
+    case TIMER_DETECTION: due = engine_.NextDetectionDue(); break;
+    case TIMER_CHECKS: due = engine_.NextCheckDue(); break;
+    case TIMER_LIST_UPKEEP:
+      if (!quietRelease_) return;
+      if (!quietRelease_->Released()) {
+        // Between the look that noted the unused modules and the release, a look only counts
+        // the quiet minute: those looks are skipped (whatever is done meanwhile resumes the
+        // timer, and its look starts the spell again). Purges are due within a minute anyway.
+        const int left = quietRelease_->LooksLeft();
+        if (quietRelease_->QuietLooks() < 1 || left < 2 || engine_.NextPurgeDue()) return;
+        const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
+        loop_->DeferTimer(timers_[index], service::EventLoop::Clock::now() + period * left - period / 2);
+        return;
+      }
+      due = engine_.NextPurgeDue();
+      break;
+    case TIMER_SAVE:
+      if (engine_.HasUnsavedChanges() || pair_.HasUnsavedChanges() || log_.TrimPending()) return;
+      break;
+    case TIMER_HEARTBEAT: break;  // a standalone service sends none
+    default: return;              // the daily timer keeps its ticks
+  }
+  auto until = service::EventLoop::Clock::time_point::max();
+  if (due) {
+    const int64_t wait = *due - engine_.Context().now();
+    if (wait <= 0) return;
+    until = service::EventLoop::Clock::now() + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral);
+  }
+  loop_->DeferTimer(timers_[index], until);
+}
+
+void VelmoraService::NoteActivity() {
+  if (!deferred_.load() || !deferred_.exchange(false)) return;
+  if (service::EventLoop* loop = activityLoop_.load()) loop->Post([this] { ResumeTimers(); });
+}
+
+void VelmoraService::ResumeTimers() {
+  if (!loop_) return;
+  for (const auto id : timers_) {
+    if (id) loop_->ResumeTimer(id);
   }
 }
 
@@ -221,6 +294,7 @@ void VelmoraService::Shutdown() {
   log_.SetRunner(nullptr);
   outlet_.SetRunner(nullptr);
   pair_.SetPendingFailoverTimerSwitch(nullptr);
+  activityLoop_.store(nullptr);
   if (loop_) {
     for (size_t i : {TIMER_DETECTION, TIMER_SAVE, TIMER_LIST_UPKEEP, TIMER_DAILY, TIMER_CHECKS,
                      TIMER_PENDING_FAILOVER, TIMER_HEARTBEAT}) {

@@ -3,6 +3,8 @@
 // the start-up and shutdown sequences and the seven timers on the service thread.
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -40,9 +42,16 @@ enum TimerIndex : size_t {
 inline constexpr std::array<uint32_t, kTimerCount> kTimerPeriodsMs = {
     30000, 120000, 60000, 43200000, 60000, static_cast<uint32_t>(pair::kHeartbeatPeriod.count()), 1000};
 
+// The longest a timer's tick is skipped for work that comes due by the clock: the engine's
+// moments are wall-clock seconds and the loop sleeps by the monotonic clock, so a wall clock set
+// forward is noticed within this time.
+inline constexpr std::chrono::seconds kLongestDeferral{600};
+
 class VelmoraService {
  public:
-  explicit VelmoraService(engine::NowFn now = engine::SystemNow);
+  // `periodsMs`: the timers' periods (tests shorten them).
+  explicit VelmoraService(engine::NowFn now = engine::SystemNow,
+                          const std::array<uint32_t, kTimerCount>& periodsMs = kTimerPeriodsMs);
   ~VelmoraService();
   VelmoraService(const VelmoraService&) = delete;
   VelmoraService& operator=(const VelmoraService&) = delete;
@@ -75,6 +84,15 @@ class VelmoraService {
   // holds.
   void ReleaseIdleMemory();
   bool ArmTimer(size_t index);
+  // After a timer's tick: skips its ticks until it next has work of its own (a method or a check
+  // due, an item to purge) or until something that may give it work happens (see NoteActivity).
+  // A tick skipped would have found nothing to do, so the ticks that do work come as before.
+  void DeferWhenIdle(size_t index);
+  // From any thread, when something was done that may give a timer work (a worker ended a job, a
+  // console's request was handled): the deferred timers tick again from their next tick on.
+  // One post to the loop per deferral, however many jobs end.
+  void NoteActivity();
+  void ResumeTimers();
   // The pools other than the high-availability link, in their stopping order.
   template <typename Fn>
   void ForEachStoppingPool(Fn&& fn);
@@ -108,7 +126,11 @@ class VelmoraService {
   // Made once the start has released what it used.
   std::optional<QuietRelease> quietRelease_;
 
+  const std::array<uint32_t, kTimerCount> periodsMs_;
+  std::optional<service::EventLoop::Clock::time_point> lastUpkeepLook_;
   service::EventLoop* loop_ = nullptr;
+  std::atomic<service::EventLoop*> activityLoop_{nullptr};  // loop_ for the other threads
+  std::atomic<bool> deferred_{false};  // a timer may be deferred; the next activity resumes them
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};
 };
 

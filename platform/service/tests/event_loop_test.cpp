@@ -117,6 +117,83 @@ TEST(EventLoop, IdleLoopDoesNotSpin) {
   EXPECT_LE(loop.Wakeups(), 6u);
 }
 
+// A timer deferred until further notice does not wake the loop: over a quarter second with a
+// 20 ms timer deferred at its first tick, the loop wakes for that tick and the stop, not a dozen
+// times.
+TEST(EventLoop, ADeferredTimerDoesNotWakeTheLoop) {
+  EventLoop loop;
+  int ticks = 0;
+  EventLoop::TimerId id = 0;
+  id = loop.SetTimer(20, [&] {
+    ++ticks;
+    EXPECT_TRUE(loop.DeferTimer(id, EventLoop::Clock::time_point::max()));
+  });
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(250ms);
+    loop.Quit();
+  });
+  ASSERT_TRUE(loop.Run());
+  stopper.join();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_LE(loop.Wakeups(), 3u);
+}
+
+// A timer deferred until a moment skips its ticks before it and ticks again at the first tick of
+// its phase from that moment on; a resumed timer ticks again at the next tick of its phase.
+// Here a 100 ms timer started at 0 is deferred at its first tick (100 ms) until 250 ms, so its
+// next tick is at 300 ms; then deferred until further notice and resumed from another thread at
+// 450 ms, so its next tick is at 500 ms.
+TEST(EventLoop, DeferredAndResumedTimersKeepTheirPhase) {
+  EventLoop loop;
+  const auto started = EventLoop::Clock::now();
+  std::vector<std::chrono::milliseconds> ticks;
+  EventLoop::TimerId id = 0;
+  std::thread resumer;
+  id = loop.SetTimer(100, [&] {
+    const auto now = EventLoop::Clock::now();
+    ticks.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(now - started));
+    if (ticks.size() == 1) {
+      EXPECT_TRUE(loop.DeferTimer(id, started + 250ms));
+    } else if (ticks.size() == 2) {
+      EXPECT_TRUE(loop.DeferTimer(id, EventLoop::Clock::time_point::max()));
+      resumer = std::thread([&] {
+        std::this_thread::sleep_until(started + 450ms);
+        loop.Post([&] { EXPECT_TRUE(loop.ResumeTimer(id)); });
+      });
+    } else {
+      loop.Quit();
+    }
+  });
+  ASSERT_TRUE(loop.Run());
+  resumer.join();
+  ASSERT_EQ(ticks.size(), 3u);
+  EXPECT_GE(ticks[0], 100ms);
+  EXPECT_GE(ticks[1], 300ms);  // not 200 ms: that tick was skipped
+  EXPECT_GE(ticks[2], 500ms);  // the phase's tick after the resume, not 450 ms
+}
+
+// Deferring or resuming needs a periodic timer: an unknown identifier and a task posted for later
+// are refused; resuming a timer that was not deferred leaves its tick as it was.
+TEST(EventLoop, DeferAndResumeTakeOnlyPeriodicTimers) {
+  EventLoop loop;
+  EXPECT_FALSE(loop.DeferTimer(99, EventLoop::Clock::now()));
+  EXPECT_FALSE(loop.ResumeTimer(99));
+  int ticks = 0;
+  const EventLoop::TimerId id = loop.SetTimer(30, [&] {
+    if (++ticks == 2) loop.Quit();
+  });
+  EXPECT_TRUE(loop.ResumeTimer(id));
+  bool delayedRan = false;
+  bool delayedRefused = false;
+  loop.PostAfter(40ms, [&] { delayedRan = true; });
+  // Posted tasks run in order: the delayed task (the newest timer) is pending by now.
+  loop.Post([&] { delayedRefused = !loop.DeferTimer(id + 1, EventLoop::Clock::time_point::max()); });
+  ASSERT_TRUE(loop.Run());
+  EXPECT_TRUE(delayedRefused);
+  EXPECT_TRUE(delayedRan);
+  EXPECT_EQ(ticks, 2);
+}
+
 TEST(EventLoop, ReadHandlerRunsWhenDescriptorIsReadable) {
   EventLoop loop;
   int fds[2];

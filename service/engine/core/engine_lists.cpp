@@ -1,5 +1,8 @@
 // The engine's list operations: load, save, purge, scheduling of due checks, and the console's
 // add, modify, delete, enumerate and run requests.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/persist/atomic_file.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/pools/worker_pool.h"
@@ -309,6 +312,66 @@ bool MonitorEngine::GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std
   methodId = entries[cursor].record->GetProviderId();
   address = ctx_.ipCache.Lookup(methodId);
   return true;
+}
+
+namespace {
+
+// The earlier of a moment found so far and another.
+void KeepEarliest(std::optional<int64_t>& earliest, int64_t moment) {
+  if (!earliest || moment < *earliest) earliest = moment;
+}
+
+// The first whole second at which `now - lastRun >= interval` holds, as the timers test it.
+int64_t DueAt(int64_t lastRun, double interval) {
+  return lastRun + static_cast<int64_t>(std::ceil(std::max(interval, 0.0)));
+}
+
+}  // namespace
+
+std::optional<int64_t> MonitorEngine::NextDetectionDue() {
+  ScopedLock lock(lock_);
+  std::optional<int64_t> due;
+  if (ctx_.ddnsRetry.Get()) KeepEarliest(due, ctx_.now());
+  for (const auto& entry : methods_.Entries()) {
+    if (!entry.deleted) KeepEarliest(due, DueAt(entry.lastRun, entry.interval));
+  }
+  return due;
+}
+
+std::optional<int64_t> MonitorEngine::NextCheckDue() {
+  ScopedLock lock(lock_);
+  std::optional<int64_t> due;
+  for (ListType list : {ListType::kIcmp, ListType::kHttp, ListType::kFtp, ListType::kPop3, ListType::kImap,
+                        ListType::kSmtp}) {
+    ForEachRunnableCheck(list, [&](auto& entry) {
+      KeepEarliest(due, DueAt(entry.lastRun, entry.interval));
+      return true;
+    });
+  }
+  return due;
+}
+
+std::optional<int64_t> MonitorEngine::NextPurgeDue() {
+  ScopedLock lock(lock_);
+  std::optional<int64_t> due;
+  const auto life = static_cast<int64_t>(std::ceil(kDeletedItemLifeSeconds));
+  for (ListType list : {ListType::kIpDetection, ListType::kDdns, ListType::kNotification, ListType::kIcmp,
+                        ListType::kHttp, ListType::kFtp, ListType::kPop3, ListType::kImap, ListType::kSmtp}) {
+    WithList(list, [&](auto& items) {
+      for (const auto& entry : items.Entries()) {
+        if (entry.deleted) KeepEarliest(due, entry.deletedAt + life);
+      }
+    });
+  }
+  return due;
+}
+
+bool MonitorEngine::HasUnsavedChanges() {
+  ScopedLock lock(lock_);
+  for (ListType list : kListOrder) {
+    if (ctx_.listsChanged.Get(list)) return true;
+  }
+  return ctx_.ipCache.IsDirty() || ctx_.settings.IsDirty();
 }
 
 }  // namespace velmora::engine

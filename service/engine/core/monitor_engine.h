@@ -92,6 +92,19 @@ class MonitorEngine {
   void OnDailyTimer(std::optional<ServiceTask> task = std::nullopt);
   void OnCheckTimer();
 
+  // When the time-driven work of the timers above next comes due, in the engine's seconds
+  // (nullopt: none comes due by time alone; a moment already past: due now). The service skips
+  // the ticks before these moments.
+  // The detection timer's: a live method's run, or a retry of the accounts (due at once).
+  std::optional<int64_t> NextDetectionDue();
+  // The check timer's: a check's run (paused ones never run).
+  std::optional<int64_t> NextCheckDue();
+  // The upkeep timer's: a deleted item's purge.
+  std::optional<int64_t> NextPurgeDue();
+  // True while the save timer has something to write: a changed list, the IP cache or the
+  // settings.
+  bool HasUnsavedChanges();
+
   // --- list operations (each under the engine lock) ---
   void LoadList(ListType list);
   // Writes the list's file as the list stands, with the changes waiting for it.

@@ -63,6 +63,7 @@ bool ServiceLog::Write(const std::string& text) {
     ScopedLock lock(mutex_);
     if (fd_ < 0) return false;
   }
+  written_.fetch_add(1);
   lines_.Add(LogLinePrefix(local) + SanitiseLogText(text) + "\r\n");
   return true;
 }
@@ -90,6 +91,23 @@ void ServiceLog::Trim() {
   ::close(fd_);
   fd_ = -1;
   OpenFile(true);
+}
+
+bool ServiceLog::TrimDue() {
+  const uint64_t written = written_.load();
+  const int32_t limit = limit_();
+  ScopedLock lock(mutex_);
+  const bool due = !seenWritten_ || *seenWritten_ != written || seenLimit_ != limit;
+  seenWritten_ = written;
+  seenLimit_ = limit;
+  return due;
+}
+
+bool ServiceLog::TrimPending() {
+  const uint64_t written = written_.load();
+  const int32_t limit = limit_();
+  ScopedLock lock(mutex_);
+  return !seenWritten_ || *seenWritten_ != written || seenLimit_ != limit;
 }
 
 bool ServiceLog::Clear() {

@@ -6,6 +6,7 @@
 // lines cost one write, not one each); every read of the log, its trimming and its closing
 // append what waits first.
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -42,6 +43,12 @@ class ServiceLog {
   int32_t GetSize();
   // Empties the log when it is longer than the limit.
   void Trim();
+  // True when the log may have outgrown its limit since the previous call (the first call
+  // included): a line was written, or the limit changed. The save timer hands the trimming to a
+  // worker only then, so an idle service's log upkeep wakes no thread.
+  bool TrimDue();
+  // What TrimDue would answer now, without counting as its call.
+  bool TrimPending();
   // Empties the log; true when it is open afterwards.
   bool Clear();
   // The whole log with single line feeds; nullopt when it is not open, empty or unreadable.
@@ -56,6 +63,10 @@ class ServiceLog {
   void Append(std::vector<std::string>& lines);
 
   SyncMutex mutex_;
+  std::atomic<uint64_t> written_{0};  // lines written so far
+  // What TrimDue saw at its previous call.
+  std::optional<uint64_t> seenWritten_;
+  int32_t seenLimit_ = 0;
   int fd_ = -1;
   std::string path_;
   LimitFn limit_;

@@ -118,6 +118,10 @@ class WorkerPool {
     }
   }
 
+  // Told on the worker's thread after each job it handled (whatever its outcome). Set before
+  // Start.
+  void SetJobObserver(std::function<void()> observer) { jobObserver_ = std::move(observer); }
+
   RecordQueue<Job>& Queue() { return queue_; }
   // Threads that have built their worker and not yet ended.
   int RunningCount() const { return running_.load(); }
@@ -195,6 +199,7 @@ class WorkerPool {
             if (onFailure_) onFailure_("unknown failure");
           }
           job = Job{};
+          if (jobObserver_) jobObserver_();
         }
       }
     }
@@ -203,6 +208,7 @@ class WorkerPool {
 
   WorkerFactory factory_;
   FailureReporter onFailure_;
+  std::function<void()> jobObserver_;
   RecordQueue<Job> queue_;
   std::atomic<bool> stop_{false};
   std::atomic<int> running_{0};

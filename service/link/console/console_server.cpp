@@ -33,6 +33,7 @@ ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair
       dispatcher_(engine, pair, *this),
       handler_([this](ConsoleConnection& connection, const wire::ProtocolMessage& message) {
         dispatcher_.HandleConsoleMessage(connection, message);
+        if (requestObserver_) requestObserver_();
       }) {
   RegisterConsoleRequests(dispatcher_);
 }

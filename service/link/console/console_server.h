@@ -55,6 +55,9 @@ class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet
   void SendAllToAll(std::vector<engine::OutletMessage> messages) override;
 
   ConsoleDispatcher& Dispatcher() { return dispatcher_; }
+  // Told on the session's thread after each request a console made (its login included) was
+  // handled by the engine's dispatcher. Set before Start.
+  void SetRequestObserver(std::function<void()> observer) { requestObserver_ = std::move(observer); }
 
  protected:
   int Run() override;
@@ -71,6 +74,7 @@ class ConsoleServer : public server::TcpServerBase, public engine::ConsoleOutlet
   engine::MonitorEngine& engine_;
   ConsoleDispatcher dispatcher_;
   ConsoleMessageHandler handler_;
+  std::function<void()> requestObserver_;
   engine::IpFilter filter_;  // read by the listener thread at its start
 };
 

@@ -96,6 +96,11 @@ void PairRole::OnSaveTimer() {
   if (active_.IsDirty()) SaveActiveFile();
 }
 
+bool PairRole::HasUnsavedChanges() {
+  engine::ScopedLock lock(engine_.Lock());
+  return standby_.IsDirty() || active_.IsDirty();
+}
+
 void PairRole::OnHeartbeatTimer() {
   engine::ScopedLock lock(engine_.Lock());
   if (Mode() != HA_MODE_STANDALONE) PushHa(HA_CMD_HEARTBEAT);

@@ -100,6 +100,8 @@ class PairRole {
   void Stop();
   // The 120 s tick: a record that changed is written.
   void OnSaveTimer();
+  // True while a record waits to be written by that tick.
+  bool HasUnsavedChanges();
   // The 30 s tick: the standby's heartbeat to its active nodes, and the active's reconnect.
   void OnHeartbeatTimer();
   // Arms (true) or disarms the service's 1 s pending-failover timer; set by the service.

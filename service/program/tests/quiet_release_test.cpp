@@ -10,7 +10,9 @@ namespace {
 struct QuietCase {
   const char* name;
   int quietLooks;
-  const char* looks;     // per upkeep look: 'a' when a plug-in object was made since the last one
+  // per upkeep look: 'a' when a plug-in object was made since the last one, '2' a look that
+  // stands for two (the one before it skipped), '.' a plain look
+  const char* looks;
   const char* expected;  // per look: 'n' the unused modules noted, 'r' released, '-' nothing
 };
 
@@ -27,7 +29,7 @@ TEST_P(QuietReleaseLooks, ReleaseOnceAfterTheQuietLooks) {
   for (const char look : std::string(c.looks)) {
     if (look == 'a') ++activity;
     done.clear();
-    release.Look();
+    release.Look(look == '2' ? 2 : 1);
     seen += done.empty() ? "-" : done;
   }
   EXPECT_EQ(seen, c.expected);
@@ -39,8 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"OneRoundThenQuiet", 3, "a......", "-n-r---"},
                       QuietCase{"ActivityStartsTheSpellAgain", 3, "a.a....", "-n-n-r-"},
                       QuietCase{"ASecondRoundAfterTheRelease", 3, "a...a...", "-n-r-n-r"},
-                      QuietCase{"ModulesNeedTwoLooks", 1, "a...", "-nr-"}),
+                      QuietCase{"ModulesNeedTwoLooks", 1, "a...", "-nr-"},
+                      QuietCase{"ASkippedLookCounts", 3, "a.2..", "-nr--"},
+                      QuietCase{"ASkippedLookStillNeedsTheNotingLookFirst", 3, "a2...", "-n-r-"},
+                      QuietCase{"SkippedLooksNeverOvershoot", 2, "a.2.a.2", "-nr--nr"}),
     [](const ::testing::TestParamInfo<QuietCase>& param) { return param.param.name; });
+
+// The looks left count down to the release, which leaves none.
+TEST(QuietRelease, LooksLeftCountDownToTheRelease) {
+  uint64_t activity = 0;
+  QuietRelease release(3, {[&] { return activity; }, [] {}, [] {}});
+  EXPECT_EQ(release.LooksLeft(), 0);  // released when built
+  ++activity;
+  release.Look();
+  EXPECT_EQ(release.LooksLeft(), 3);
+  release.Look();
+  EXPECT_EQ(release.QuietLooks(), 1);
+  EXPECT_EQ(release.LooksLeft(), 2);
+  release.Look(2);
+  EXPECT_EQ(release.LooksLeft(), 0);
+  EXPECT_TRUE(release.Released());
+}
 
 }  // namespace
 }  // namespace velmora::program

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/tests/engine_fixture.h"
@@ -88,6 +89,50 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
   const auto stopping = std::chrono::steady_clock::now();
   service.Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s);  // the dripping checks end with the stop
+  stop::LowerStopForTests();
+}
+
+// A standalone service without items sleeps through the ticks that would find nothing to do, and
+// whatever may give a timer work brings its ticks back. With every period cut to a fraction of a
+// second (the daily one left long), the loop wakes a handful of times in two seconds, not dozens;
+// settings changed behind the service's back are not written while the save timer sleeps, and
+// are written once a console's request has woken the timers.
+TEST(VelmoraService, AnIdleServiceSleepsThroughEmptyTicksUntilARequestWakesItsTimers) {
+  testing::TempMachineRoot root;
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
+  const uint16_t port = testing::FreeTcpPort();
+  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(port)).ok());
+
+  VelmoraService service(SystemNow, {100, 300, 200, 3'600'000, 200, 100, 1000});
+  service::EventLoop loop;
+  ASSERT_EQ(service.Start(loop), com::S_OK);
+  service.Settings().SetConsolePassword("pw");
+  std::thread thread([&] { loop.Run(); });
+  const std::string conf = service.Settings().GetDataFolder() + "Conf.dat";
+  // The first ticks write what the start changed, then every timer finds nothing more to do.
+  ASSERT_TRUE(WaitUntil([&] { return !service.Settings().IsDirty(); }, 10s));
+  std::this_thread::sleep_for(1s);
+
+  const uint64_t before = loop.Wakeups();
+  std::this_thread::sleep_for(2s);
+  EXPECT_LE(loop.Wakeups() - before, 4u);  // twenty 100 ms ticks and more without the deferral
+
+  ASSERT_TRUE(persist::WriteFileAtomic(conf, std::string("marker")));
+  service.Settings().SetRetryLimit(7);
+  std::this_thread::sleep_for(1s);  // three save periods
+  EXPECT_EQ(persist::ReadTextFile(conf), "marker");
+
+  testing::ConsoleClient console;
+  ASSERT_TRUE(console.Connect(port));
+  ASSERT_TRUE(console.Login("pw"));
+  EXPECT_TRUE(WaitUntil([&] { return persist::ReadTextFile(conf) != "marker"; }, 10s));
+  EXPECT_FALSE(service.Settings().IsDirty());
+  console.Close();
+
+  loop.Quit();
+  thread.join();
+  service.Shutdown();
   stop::LowerStopForTests();
 }
 

@@ -300,6 +300,69 @@ TEST(EngineDetection, TheTimerRunsEachLiveMethodWhenItsIntervalPassed) {
 }
 
 // A modify that moves an account to another plug-in binds it to that plug-in's class.
+// The moments the engine gives for its timed work are those at which its timers find work: a
+// tick a second earlier finds none, a tick at the moment finds it. Empty lists, paused checks
+// and deleted methods give no moment; a retry of the accounts is due at once.
+TEST(EngineTimedWork, TheMomentsGivenAreTheFirstTicksThatFindWork) {
+  EngineFixture f;
+  struct Work {
+    std::optional<int64_t> detection, checks, purge;
+  };
+  const auto next = [&f] { return Work{f.engine.NextDetectionDue(), f.engine.NextCheckDue(), f.engine.NextPurgeDue()}; };
+  auto work = next();
+  EXPECT_FALSE(work.detection || work.checks || work.purge);
+
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(5, "minute", {}, 60)));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(9, "deleted", {}, 30)));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(3, "two minutes", {}, 120)));
+  f.engine.AddListItem(ListType::kFtp, Bytes([] {
+                         records::GreetingCheckFields g = records::NewGreetingCheckFields(ListType::kFtp);
+                         g.host = records::ByteString::FromText("ftp.example");
+                         g.check.interval = 3;
+                         return g;
+                       }()));
+  f.engine.AddListItem(ListType::kIcmp, Bytes(Icmp("paused", 1, true)));
+  const int64_t deleted = f.now;
+  ASSERT_TRUE(f.engine.DeleteListItem(ListType::kIpDetection, 9));
+  // Never run yet: due already.
+  work = next();
+  ASSERT_TRUE(work.detection && work.checks);
+  EXPECT_LE(*work.detection, f.now);
+  EXPECT_LE(*work.checks, f.now);
+  EXPECT_EQ(work.purge, deleted + 60);
+
+  f.engine.OnDetectionTimer();
+  f.engine.OnCheckTimer();
+  EngineFixture::Drain(f.detection);
+  EngineFixture::Drain(f.greeting[0]);
+  work = next();
+  ASSERT_EQ(work.detection, f.now + 60);
+  ASSERT_EQ(work.checks, f.now + 180);
+
+  f.now = *work.detection - 1;
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), std::vector<uint32_t>{});
+  f.now = *work.detection;
+  f.engine.OnDetectionTimer();
+  EXPECT_EQ(DetectionPlugins(f), std::vector<uint32_t>{5});
+
+  f.now = *work.checks - 1;
+  f.engine.OnCheckTimer();
+  EXPECT_TRUE(EngineFixture::Drain(f.greeting[0]).empty());
+  f.now = *work.checks;
+  f.engine.OnCheckTimer();
+  EXPECT_EQ(EngineFixture::Drain(f.greeting[0]).size(), 1u);
+
+  f.now = *work.purge - 1;
+  EXPECT_FALSE(f.engine.PurgeDeletedItems(ListType::kIpDetection, f.now));
+  f.now = *work.purge;
+  EXPECT_TRUE(f.engine.PurgeDeletedItems(ListType::kIpDetection, f.now));
+  EXPECT_FALSE(f.engine.NextPurgeDue());
+
+  f.ddnsRetry.Set();
+  EXPECT_EQ(f.engine.NextDetectionDue(), f.now);
+}
+
 TEST(EngineLists, ModifyingAnAccountsPluginIdFindsTheNewClass) {
   EngineFixture f;
   auto classOf = [](ListType list, int32_t pluginId) {

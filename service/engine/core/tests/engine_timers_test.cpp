@@ -112,6 +112,26 @@ TEST(SaveTimer, WritesWhatIsDirtyOnceAndQueuesTheLogUpkeep) {
   EXPECT_EQ(persist::ReadTextFile(conf), "marker");
 }
 
+// The log upkeep is handed to the task worker at the first tick, and later only when the log may
+// have outgrown its limit: a line was written or the limit changed since the tick before.
+TEST(SaveTimer, QueuesTheLogUpkeepOnlyAfterTheLogGrewOrItsLimitChanged) {
+  EngineFixture f;
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(f.TaskTypes(), std::vector<uint32_t>{TASK_LOG_TRIM});
+  f.engine.OnSaveTimer();
+  EXPECT_TRUE(f.TaskTypes().empty());  // nothing written since
+
+  f.log.Write("a line");
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(f.TaskTypes(), std::vector<uint32_t>{TASK_LOG_TRIM});
+
+  f.settings.SetLogSizeLimit(f.settings.GetLogSizeLimit() + 1);
+  f.engine.OnSaveTimer();
+  EXPECT_EQ(f.TaskTypes(), std::vector<uint32_t>{TASK_LOG_TRIM});
+  f.engine.OnSaveTimer();
+  EXPECT_TRUE(f.TaskTypes().empty());
+}
+
 TEST(SaveTimer, AFailedWriteIsLoggedAndRetriedAtTheNextTick) {
   EngineFixture f;
   const std::string conf = f.settings.GetDataFolder() + "Conf.dat";

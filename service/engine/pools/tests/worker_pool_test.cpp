@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -61,6 +62,31 @@ TEST(WorkerPool, EveryJobRunsOnceOnThePoolsThreadsAndFailuresDoNotStopThem) {
   }
   EXPECT_EQ(r.failures, (std::vector<std::string>{"bad job -1"}));
   EXPECT_EQ(r.threads.count(std::this_thread::get_id()), 0u);
+}
+
+// The job observer hears of every job once its worker is done with it, a failed one included,
+// on the pool's own threads (extra ones as well).
+TEST(WorkerPool, TheJobObserverIsToldAfterEveryJob) {
+  Recorder r;
+  std::atomic<int> told{0};
+  std::atomic<int> toldBeforeHandled{0};
+  std::atomic<int> toldOnCaller{0};
+  const auto caller = std::this_thread::get_id();
+  WorkerPool<int> pool([&] { return std::make_unique<RecordingWorker>(r); }, [](const std::string&) {});
+  pool.SetJobObserver([&] {
+    const int count = ++told;
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // Every job told about was handled (or failed) before: at most one failure among them.
+    if (static_cast<int>(r.jobs.size()) + 1 < count) ++toldBeforeHandled;
+    if (std::this_thread::get_id() == caller) ++toldOnCaller;
+  });
+  ASSERT_EQ(pool.Start(1, 4), 1);
+  for (int i = 0; i < 500; ++i) pool.Queue().Push(i == 250 ? -1 : i);
+  while (told.load() < 500) std::this_thread::yield();
+  pool.Stop();
+  EXPECT_EQ(told.load(), 500);
+  EXPECT_EQ(toldBeforeHandled.load(), 0);
+  EXPECT_EQ(toldOnCaller.load(), 0);
 }
 
 TEST(WorkerPool, StopOfAPoolNeverStartedReturnsAndKeepsItsJobs) {
