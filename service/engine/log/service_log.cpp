@@ -93,21 +93,20 @@ void ServiceLog::Trim() {
   OpenFile(true);
 }
 
-bool ServiceLog::TrimDue() {
+bool ServiceLog::TrimDue() { return TrimLook(true); }
+
+bool ServiceLog::TrimPending() { return TrimLook(false); }
+
+bool ServiceLog::TrimLook(bool counts) {
   const uint64_t written = written_.load();
   const int32_t limit = limit_();
   ScopedLock lock(mutex_);
   const bool due = !seenWritten_ || *seenWritten_ != written || seenLimit_ != limit;
-  seenWritten_ = written;
-  seenLimit_ = limit;
+  if (counts) {
+    seenWritten_ = written;
+    seenLimit_ = limit;
+  }
   return due;
-}
-
-bool ServiceLog::TrimPending() {
-  const uint64_t written = written_.load();
-  const int32_t limit = limit_();
-  ScopedLock lock(mutex_);
-  return !seenWritten_ || *seenWritten_ != written || seenLimit_ != limit;
 }
 
 bool ServiceLog::Clear() {

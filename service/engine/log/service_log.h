@@ -61,6 +61,8 @@ class ServiceLog {
   bool OpenFile(bool truncate);
   int64_t LengthLocked();
   void Append(std::vector<std::string>& lines);
+  // TrimDue's answer; `counts`: remembered as its call.
+  bool TrimLook(bool counts);
 
   SyncMutex mutex_;
   std::atomic<uint64_t> written_{0};  // lines written so far
