@@ -116,6 +116,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   notificationPool_.Start(1);
   haPool_.Start(1);
   taskPool_.Start(1);
+  ddnsPool_.SetHelperDelay(engine::kUpdateHelperDelay);
   ddnsPool_.Start(2);
   detectionPool_.Start(1);
   // Each check pool keeps one thread and grows while checks wait, so that a slow server holds

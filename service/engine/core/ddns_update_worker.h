@@ -5,6 +5,7 @@
 // class cannot be found or loaded) ends with the status Error and the reason in its log line.
 // Two updates of one account never run at once, so the address published last is the newest.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,11 @@
 #include "service/engine/pools/worker_pool.h"
 
 namespace velmora::engine {
+
+// The update pool runs two threads. The second takes an update only once the first has been on
+// one for this long: accounts whose provider answers sooner are updated in a row on one thread,
+// and a slow provider holds back the other accounts for no longer than about this.
+inline constexpr std::chrono::milliseconds kUpdateHelperDelay{50};
 
 inline constexpr const char* kNoAddressMessage = "Error IP in cache file. Check IP Detection Method!";
 

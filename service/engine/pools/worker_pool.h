@@ -6,12 +6,16 @@
 // up to the pool's limit; such an extra thread ends after kExtraThreadIdleTime without a job, so
 // an idle pool keeps only its own threads. A pool whose work may never come (a check kind without
 // checks) can start its own threads at its first job instead of at once.
+// A pool may also keep its own threads after the first as helpers (SetHelperDelay): quick jobs
+// then run one after another on the first thread, and a helper joins in only when a job keeps
+// that thread busy.
 // Stopping lets every thread finish its current job and joins it: no thread is ever killed, so
 // every job must bound its own work (network exchanges and plug-in calls have deadlines).
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -98,6 +102,13 @@ class WorkerPool {
     return StartOwnThreadsLocked(count);
   }
 
+  // Makes every own thread after the first a helper of the first: it takes a job only while the
+  // first thread has been on one job for at least `delay`. Two threads taking turns at quick jobs
+  // cost more CPU time than one thread doing them in a row (each wake-up, lock and socket is
+  // shared between processors), so they do; a slow job still holds back the others for no longer
+  // than about `delay`. Set before Start.
+  void SetHelperDelay(std::chrono::milliseconds delay) { helperDelay_ = delay; }
+
   // Asks the threads to end after their current job; returns at once. Jobs not yet taken stay
   // in the queue.
   void RequestStop() {
@@ -134,6 +145,21 @@ class WorkerPool {
     std::shared_ptr<std::atomic<bool>> ended;
   };
 
+  // What a thread is to the pool: one of its own (the first of which others may help), a helper
+  // of the first, or an extra thread that ends when idle.
+  enum class Role { kOwn, kLead, kHelper, kExtra };
+
+  using SteadyClock = std::chrono::steady_clock;
+
+  // Whether the lead thread has been on its current job for the helper delay; a lead that has
+  // ended (its worker could not start) leaves every job to the helpers.
+  bool LeadIsHeldUp() const {
+    const int64_t since = leadBusySince_.load();
+    if (since == kLeadIdle) return false;
+    return since == kLeadEnded ||
+           SteadyClock::now().time_since_epoch().count() - since >= std::chrono::nanoseconds(helperDelay_).count();
+  }
+
   // Starts extra threads for jobs that no waiting thread will take, within the limit.
   void Grow(size_t unserved) {
     std::vector<Thread> ended;
@@ -147,7 +173,7 @@ class WorkerPool {
       const int launched = StartOwnThreadsLocked(std::exchange(unlaunched_, 0));
       unserved -= std::min(unserved, static_cast<size_t>(launched));
       for (; unserved > 0 && live_.load() < maxThreads_; --unserved) {
-        if (!StartThreadLocked(true)) break;
+        if (!StartThreadLocked(Role::kExtra)) break;
       }
     }
     for (auto& t : ended) t.thread.join();
@@ -155,17 +181,20 @@ class WorkerPool {
 
   int StartOwnThreadsLocked(int count) {
     int started = 0;
-    for (int i = 0; i < count; ++i) started += StartThreadLocked(false) ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+      const Role role = helperDelay_.count() <= 0 ? Role::kOwn : (started == 0 ? Role::kLead : Role::kHelper);
+      started += StartThreadLocked(role) ? 1 : 0;
+    }
     return started;
   }
 
-  bool StartThreadLocked(bool extra) {
+  bool StartThreadLocked(Role role) {
     if (stop_) return false;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     try {
       ++live_;
-      threads_.push_back(Thread{std::thread([this, extra, ended] {
-                                  ThreadMain(extra);
+      threads_.push_back(Thread{std::thread([this, role, ended] {
+                                  ThreadMain(role);
                                   --live_;
                                   ended->store(true);
                                 }),
@@ -177,20 +206,27 @@ class WorkerPool {
     }
   }
 
-  void ThreadMain(bool extra) {
+  void ThreadMain(Role role) {
     ++running_;
     {
       std::unique_ptr<JobWorker<Job>> worker = factory_ ? factory_() : nullptr;
       if (worker && worker->Init()) {
         Job job{};
         const std::function<bool()> stopping = [this] { return stop_.load(); };
+        const std::function<bool()> leadIsHeldUp = [this] { return LeadIsHeldUp(); };
         for (;;) {
-          if (extra) {
+          if (role == Role::kExtra) {
             // An extra thread takes jobs from the queue itself and ends when none comes.
             if (queue_.WaitPopFor(job, stopping, idleTime_) != RecordQueue<Job>::Waited::kTaken) break;
+          } else if (role == Role::kHelper) {
+            // Looks twice per delay, so that it joins between one and one and a half delays into
+            // a slow job.
+            if (queue_.WaitPopWhen(job, stopping, leadIsHeldUp, helperDelay_ / 2) != RecordQueue<Job>::Waited::kTaken)
+              break;
           } else if (!worker->WaitForJob(queue_, job, stopping)) {
             break;
           }
+          if (role == Role::kLead) leadBusySince_.store(SteadyClock::now().time_since_epoch().count());
           try {
             worker->Handle(job);
           } catch (const std::exception& e) {
@@ -198,11 +234,13 @@ class WorkerPool {
           } catch (...) {
             if (onFailure_) onFailure_("unknown failure");
           }
+          if (role == Role::kLead) leadBusySince_.store(kLeadIdle);
           job = Job{};
           if (jobObserver_) jobObserver_();
         }
       }
     }
+    if (role == Role::kLead) leadBusySince_.store(kLeadEnded);
     --running_;
   }
 
@@ -217,6 +255,11 @@ class WorkerPool {
   int maxThreads_ = 0;
   int unlaunched_ = 0;  // own threads that start with the first job
   std::chrono::milliseconds idleTime_ = kExtraThreadIdleTime;
+  std::chrono::milliseconds helperDelay_{0};
+  // When the lead thread took its current job (steady clock, ns), kLeadIdle or kLeadEnded.
+  static constexpr int64_t kLeadIdle = INT64_MIN;
+  static constexpr int64_t kLeadEnded = INT64_MIN + 1;
+  std::atomic<int64_t> leadBusySince_{kLeadIdle};
   std::vector<Thread> threads_;
 };
 

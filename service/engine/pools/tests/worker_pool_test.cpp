@@ -240,6 +240,90 @@ TEST(WorkerPool, AJobBehindABusyThreadDoesNotWait) {
   }
 }
 
+// With a helper delay, quick jobs all run on the first thread, one after another, while the
+// second waits; a job that keeps the first thread busy lets the second take the next one.
+TEST(WorkerPool, AHelperThreadJoinsOnlyWhenAJobHoldsUpTheFirst) {
+  struct SleepyWorker : JobWorker<int> {
+    explicit SleepyWorker(Recorder& into) : recorder(into) {}
+    void Handle(int& job) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> lock(recorder.mutex);
+      recorder.jobs.insert(job);
+      recorder.threads.insert(std::this_thread::get_id());
+    }
+    Recorder& recorder;
+  };
+  Recorder quick;
+  WorkerPool<int> pool([&] { return std::make_unique<SleepyWorker>(quick); });
+  pool.SetHelperDelay(std::chrono::seconds(5));
+  ASSERT_EQ(pool.Start(2), 2);
+  for (int i = 0; i < 50; ++i) pool.Queue().Push(i);
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(quick.mutex);
+    return quick.jobs.size() == 50u;
+  }));
+  pool.Stop();  // the helper waits for jobs: it is woken to end
+  EXPECT_EQ(quick.threads.size(), 1u);
+
+  Gate g;
+  WorkerPool<int> held([&] { return std::make_unique<BlockingWorker>(g); });
+  held.SetHelperDelay(std::chrono::milliseconds(50));
+  ASSERT_EQ(held.Start(2), 2);
+  for (int i = 0; i < 3; ++i) held.Queue().Push(i);
+  {
+    std::unique_lock lock(g.mutex);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(10), [&] { return g.inside == 2; }));
+    g.open = true;
+  }
+  g.changed.notify_all();
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(g.mutex);
+    return g.done == 3;
+  }));
+  held.Stop();
+  EXPECT_EQ(g.mostInside, 2);
+}
+
+// A helper waiting for the first thread to be held up ends when the pool stops; and when the
+// first thread's worker cannot start, the helpers take every job.
+TEST(WorkerPool, HelpersStopPromptlyAndStandInForAFirstThreadThatEnded) {
+  Gate g;
+  WorkerPool<int> stopping([&] { return std::make_unique<BlockingWorker>(g); });
+  stopping.SetHelperDelay(std::chrono::hours(1));
+  ASSERT_EQ(stopping.Start(2), 2);
+  for (int i = 0; i < 3; ++i) stopping.Queue().Push(i);
+  {
+    std::unique_lock lock(g.mutex);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(10), [&] { return g.inside == 1; }));
+    // The helper stays out: its first look at the first thread is an hour away.
+    EXPECT_FALSE(g.changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return g.inside == 2; }));
+    g.open = true;
+  }
+  stopping.RequestStop();
+  g.changed.notify_all();
+  stopping.Stop();  // returns although the helper's next look is an hour away
+  EXPECT_EQ(g.mostInside, 1);
+
+  // Which thread builds its worker first is up to the scheduler: over several pools, the first
+  // thread's worker is the refused one in some of them.
+  for (int round = 0; round < 10; ++round) {
+    Recorder r;
+    std::atomic<int> built{0};
+    WorkerPool<int> pool([&]() -> std::unique_ptr<JobWorker<int>> {
+      if (built++ == 0) return std::make_unique<RefusingWorker>();
+      return std::make_unique<RecordingWorker>(r);
+    });
+    pool.SetHelperDelay(std::chrono::hours(1));
+    ASSERT_EQ(pool.Start(2), 2);
+    for (int i = 0; i < 5; ++i) pool.Queue().Push(i);
+    EXPECT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(r.mutex);
+      return r.jobs.size() == 5u;
+    })) << round;
+    pool.Stop();
+  }
+}
+
 // Pushes from many threads while the pool grows, shrinks and stops.
 TEST(WorkerPool, GrowingUnderConcurrentPushesRunsEveryJobOnce) {
   Recorder r;
