@@ -91,24 +91,27 @@ ResolveResult Resolve(const std::string& host, uint16_t port, Clock::time_point 
     Fail(result, EAI_NONAME, "an empty host name");
     return result;
   }
-  ReclaimFinished();
-
-  auto lookup = std::make_unique<Lookup>();
-  lookup->name = host;
-  lookup->service = std::to_string(port);
-  lookup->hints.ai_family = AF_UNSPEC;
-  lookup->hints.ai_socktype = SOCK_STREAM;
-  lookup->hints.ai_flags = AI_NUMERICSERV;
+  const std::string service = std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
 
   // A numeric address needs no resolver and cannot block.
-  addrinfo numericHints = lookup->hints;
+  addrinfo numericHints = hints;
   numericHints.ai_flags |= AI_NUMERICHOST;
   addrinfo* numeric = nullptr;
-  if (::getaddrinfo(host.c_str(), lookup->service.c_str(), &numericHints, &numeric) == 0) {
+  if (::getaddrinfo(host.c_str(), service.c_str(), &numericHints, &numeric) == 0) {
     Collect(numeric, result);
     ::freeaddrinfo(numeric);
     return result;
   }
+
+  ReclaimFinished();
+  auto lookup = std::make_unique<Lookup>();
+  lookup->name = host;
+  lookup->service = service;
+  lookup->hints = hints;
 
   lookup->request.ar_name = lookup->name.c_str();
   lookup->request.ar_service = lookup->service.c_str();

@@ -40,23 +40,29 @@ bool TlsSocket::Fail(ErrorKind kind, int code, std::string text) {
   return false;
 }
 
-bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::string& what) {
+bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::function<std::string()>& what) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      return Fail(ErrorKind::kTimeout, ETIMEDOUT, what + " timed out after " + Milliseconds(timeout_));
+      return Fail(ErrorKind::kTimeout, ETIMEDOUT, what() + " timed out after " + Milliseconds(timeout_));
     }
     switch (stop::WaitForFd(fd_, events, left)) {
       case stop::WaitResult::Ready:
         return true;  // ready, or an error the next operation reports
       case stop::WaitResult::Stopped:
-        return Fail(ErrorKind::kStopped, ECANCELED, what + " was cut short: the service is stopping");
-      case stop::WaitResult::Failed:
-        return Fail(ErrorKind::kIo, errno, what + " failed: " + std::strerror(errno));
+        return Fail(ErrorKind::kStopped, ECANCELED, what() + " was cut short: the service is stopping");
+      case stop::WaitResult::Failed: {
+        const int error = errno;
+        return Fail(ErrorKind::kIo, error, what() + " failed: " + std::strerror(error));
+      }
       case stop::WaitResult::TimedOut:
         break;  // the loop tests the deadline
     }
   }
+}
+
+bool TlsSocket::WaitReady(short events, Clock::time_point deadline, const std::string& what) {
+  return WaitReady(events, deadline, [&what] { return what; });
 }
 
 bool TlsSocket::Connect(const std::string& host, uint16_t port, Transport transport) {
@@ -67,16 +73,18 @@ bool TlsSocket::Connect(const std::string& host, uint16_t port, Transport transp
 }
 
 bool TlsSocket::ConnectTo(const std::string& host, uint16_t port) {
-  const std::string target = host + ":" + std::to_string(port);
   const ResolveResult resolved = Resolve(host, port, Clock::now() + timeout_);
   if (resolved.addresses.empty()) {
     return Fail(resolved.stopped ? ErrorKind::kStopped : ErrorKind::kResolve, resolved.error, resolved.errorText);
   }
   for (const SocketAddress& address : resolved.addresses) {
-    const std::string what = "connecting to " + target + " (" + address.ToString() + ")";
+    // Spelt out only for an error: a connection that works needs no words.
+    const auto what = [&] {
+      return "connecting to " + host + ":" + std::to_string(port) + " (" + address.ToString() + ")";
+    };
     fd_ = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) {
-      Fail(ErrorKind::kConnect, errno, what + " failed: " + std::strerror(errno));
+      Fail(ErrorKind::kConnect, errno, what() + " failed: " + std::strerror(errno));
       continue;
     }
     const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
@@ -87,10 +95,10 @@ bool TlsSocket::ConnectTo(const std::string& host, uint16_t port) {
         socklen_t size = sizeof error;
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
         if (error == 0) return true;
-        Fail(ErrorKind::kConnect, error, what + " failed: " + std::strerror(error));
+        Fail(ErrorKind::kConnect, error, what() + " failed: " + std::strerror(error));
       }
     } else {
-      Fail(ErrorKind::kConnect, errno, what + " failed: " + std::strerror(errno));
+      Fail(ErrorKind::kConnect, errno, what() + " failed: " + std::strerror(errno));
     }
     ::close(fd_);
     fd_ = -1;

@@ -85,6 +85,9 @@ class TlsSocket {
 
   bool Fail(ErrorKind kind, int code, std::string text);
   bool ConnectTo(const std::string& host, uint16_t port);
+  // Waits until the socket is ready for `events`; `what` names the wait in an error, and is only
+  // asked for then.
+  bool WaitReady(short events, Clock::time_point deadline, const std::function<std::string()>& what);
   bool WaitReady(short events, Clock::time_point deadline, const std::string& what);
   TlsOutcome DriveTls(const std::function<int()>& operation, Clock::time_point deadline,
                       const std::string& what);

@@ -5,25 +5,42 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 namespace velmora::engine {
 
-std::string LogLinePrefix(const std::tm& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d\t%02d:%02d:%02d\t", t.tm_mon + 1, t.tm_mday,
-                t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
+namespace {
+
+// "mm/dd/yy\thh:mm:ss\t", written without the formatting machinery: every update writes a line.
+constexpr size_t kPrefixLength = 18;
+
+void AppendPrefix(std::string& out, const std::tm& t) {
+  const auto two = [&out](int value, char after) {
+    out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+    out += after;
+  };
+  two(t.tm_mon + 1, '/');
+  two(t.tm_mday, '/');
+  two(t.tm_year % 100, '\t');
+  two(t.tm_hour, ':');
+  two(t.tm_min, ':');
+  two(t.tm_sec, '\t');
 }
 
-std::string SanitiseLogText(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u == 0x7F) c = '?';
-  }
-  return out;
+// Control characters other than tab are written as '?', so that no text breaks a line.
+bool IsUnsafeLogChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7F;
+}
+
+}  // namespace
+
+std::string LogLinePrefix(const std::tm& t) {
+  std::string text;
+  text.reserve(kPrefixLength);
+  AppendPrefix(text, t);
+  return text;
 }
 
 ServiceLog::ServiceLog(std::string folder, LimitFn limit, ClockFn clock)
@@ -64,7 +81,12 @@ bool ServiceLog::Write(const std::string& text) {
     if (fd_ < 0) return false;
   }
   written_.fetch_add(1);
-  lines_.Add(LogLinePrefix(local) + SanitiseLogText(text) + "\r\n");
+  std::string line;
+  line.reserve(kPrefixLength + text.size() + 2);
+  AppendPrefix(line, local);
+  for (const char c : text) line += IsUnsafeLogChar(c) ? '?' : c;
+  line += "\r\n";
+  lines_.Add(std::move(line));
   return true;
 }
 

@@ -78,7 +78,5 @@ class ServiceLog {
 
 // "MM/DD/YY\tHH:MM:SS\t" for a local time.
 std::string LogLinePrefix(const std::tm& local);
-// Replaces control characters other than tab with '?'.
-std::string SanitiseLogText(const std::string& text);
 
 }  // namespace velmora::engine

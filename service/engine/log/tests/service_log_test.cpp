@@ -34,6 +34,14 @@ TEST(LogLine, PrefixIsMonthDayYearThenTime) {
   t.tm_min = 5;
   t.tm_sec = 9;
   EXPECT_EQ(LogLinePrefix(t), "07/01/06\t03:05:09\t");
+  t = std::tm{};
+  t.tm_year = 199;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_hour = 23;
+  t.tm_min = 59;
+  t.tm_sec = 58;
+  EXPECT_EQ(LogLinePrefix(t), "12/31/99\t23:59:58\t");
 }
 
 TEST_F(ServiceLogTest, WritesLinesWithCrLfAndReadAllGivesLineFeeds) {
