@@ -4,7 +4,8 @@
 //   build/bench/idle_memory_benchmark [--accounts=10,100,1000,10000] [--idle_window=180]
 //                                     [--check_period=60] [--velmora_check_period=600]
 //                                     [--peer=inadyn|none]
-//                                     [--measure=cpu|instructions] [--benchmark_...]
+//                                     [--measure=cpu|instructions] [--rounds=1]
+//                                     [--benchmark_...]
 //
 //   --accounts      the sizes measured: N accounts (velmora) or N host names (inadyn); default
 //                   10,100,1000,10000
@@ -23,6 +24,9 @@
 //                   dumps: exact and repeatable, whatever the machine's load, but slow (velmora
 //                   at 10000 accounts takes about 20 minutes); rss_MB is then valgrind's, not
 //                   the program's
+//   --rounds        K: velmora's round with a console and its warm round, and inadyn's round,
+//                   are each the median of K rounds in a row (default 1: one round each); the
+//                   round after idle is always one round, the first after the window
 //   --benchmark_filter=SideBySide/velmora  and the other Google Benchmark flags work as usual.
 //
 // One benchmark per program and size (SideBySide/velmora/N, SideBySide/inadyn/N) runs the whole
@@ -42,9 +46,11 @@
 //                        program is told to look (velmora: a console asks for a detection and
 //                        leaves at once; inadyn: SIGUSR2) until every name was updated, plus 1 s;
 //                        velmora's comes right after the idle window, so it is the first round
-//                        after the service went quiet
-//   round_console_ms     the same with one console connected that receives every status
-//   warm_round_ms        velmora: the same again right after (a warm round)
+//                        after the service went quiet (inadyn's: the median of --rounds)
+//   round_console_ms     the same with one console connected that receives every status (the
+//                        median of --rounds)
+//   warm_round_ms        velmora: the same again right after, without a console (a warm round;
+//                        the median of --rounds)
 //   first_update_ms      velmora: from the request to the first update request of the round
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
@@ -56,10 +62,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -104,6 +112,7 @@ struct Options {
   std::chrono::seconds velmoraCheckPeriod{600};
   bool inadyn = true;
   bool instructions = false;  // count instructions under callgrind instead of CPU time
+  int rounds = 1;             // rounds of which a round figure is the median
 };
 
 Options& TheOptions() {
@@ -139,7 +148,11 @@ bool TakeOptions(int& argc, char** argv) {
       const auto velmoraPeriod = value("velmora_check_period");
       const auto peer = value("peer");
       const auto measure = value("measure");
-      if (measure) {
+      const auto rounds = value("rounds");
+      if (rounds) {
+        options.rounds = std::stoi(*rounds);
+        if (options.rounds < 1 || options.rounds > 100) return false;
+      } else if (measure) {
         if (*measure != "cpu" && *measure != "instructions") return false;
         options.instructions = *measure == "instructions";
       } else if (sizes) {
@@ -408,6 +421,16 @@ struct Round {
   double firstUpdateMs = -1;
 };
 
+// The median of one figure over several rounds (the mean of the middle two for an even count).
+template <typename Sample, typename Figure>
+double Median(const std::vector<Sample>& samples, Figure figure) {
+  std::vector<double> values;
+  for (const Sample& sample : samples) values.push_back(std::invoke(figure, sample));
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // A round started by a console's detection request; the console stays and receives every status,
 // or leaves right after the request.
 std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmora, LoopbackDdns& internet,
@@ -432,6 +455,8 @@ std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmo
   figures.cpuMs = meter.Stop(velmora.Pid());
   if (const auto first = internet.FirstUpdate(address))
     figures.firstUpdateMs = std::chrono::duration<double, std::milli>(*first - asked).count();
+  std::fprintf(stderr, "velmora/%d round %d%s: %.3f, first update after %.3f ms\n", accounts, round,
+               stay ? " with a console" : "", figures.cpuMs, figures.firstUpdateMs);
   return figures;
 }
 
@@ -471,19 +496,31 @@ void BM_SideBySideVelmora(benchmark::State& state) {
     figures.idleThreads = static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
 
-    const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, 1, false);
-    const auto withConsole = VelmoraRound(meter, velmora, internet, accounts, 2, true);
-    const auto warm = VelmoraRound(meter, velmora, internet, accounts, 3, false);
+    int round = 1;
+    const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, round++, false);
+    std::vector<Round> withConsole;
+    std::vector<Round> warm;
+    for (int k = 0; afterIdle && k < TheOptions().rounds; ++k) {
+      const auto next = VelmoraRound(meter, velmora, internet, accounts, round++, true);
+      if (!next) break;
+      withConsole.push_back(*next);
+    }
+    for (int k = 0; afterIdle && k < TheOptions().rounds; ++k) {
+      const auto next = VelmoraRound(meter, velmora, internet, accounts, round++, false);
+      if (!next) break;
+      warm.push_back(*next);
+    }
     velmora.Stop(Slowed(20s));
-    if (!afterIdle || !withConsole || !warm) {
+    const size_t rounds = static_cast<size_t>(TheOptions().rounds);
+    if (!afterIdle || withConsole.size() != rounds || warm.size() != rounds) {
       state.SkipWithError("a round did not update every account");
       return;
     }
     figures.roundMs = afterIdle->cpuMs;
     figures.firstUpdateMs = afterIdle->firstUpdateMs;
-    figures.roundConsoleMs = withConsole->cpuMs;
-    figures.warmRoundMs = warm->cpuMs;
-    figures.warmFirstUpdateMs = warm->firstUpdateMs;
+    figures.roundConsoleMs = Median(withConsole, &Round::cpuMs);
+    figures.warmRoundMs = Median(warm, &Round::cpuMs);
+    figures.warmFirstUpdateMs = Median(warm, &Round::firstUpdateMs);
   }
   Report(state, "velmora", accounts, figures);
 }
@@ -521,14 +558,19 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     figures.rssMb = ResidentMb(pid);
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
 
-    internet.SetAddress(RoundAddress(1));
-    meter.Start(pid);
-    if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(1), accounts, RoundTimeout(accounts))) {
-      state.SkipWithError("inadyn's round did not update every name");
-      return;
+    std::vector<double> rounds;
+    for (int round = 1; round <= TheOptions().rounds; ++round) {
+      internet.SetAddress(RoundAddress(round));
+      meter.Start(pid);
+      if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(round), accounts, RoundTimeout(accounts))) {
+        state.SkipWithError("inadyn's round did not update every name");
+        return;
+      }
+      std::this_thread::sleep_for(Slowed(1s));
+      rounds.push_back(meter.Stop(pid));
+      std::fprintf(stderr, "inadyn/%d round %d: %.3f\n", accounts, round, rounds.back());
     }
-    std::this_thread::sleep_for(Slowed(1s));
-    figures.roundMs = meter.Stop(pid);
+    figures.roundMs = Median(rounds, [](double ms) { return ms; });
     inadyn.Stop();
   }
   Report(state, "inadyn", accounts, figures);
