@@ -26,22 +26,21 @@ class ServiceLogTest : public ::testing::Test {
 };
 
 TEST(LogLine, PrefixIsMonthDayYearThenTime) {
-  std::tm t{};
-  t.tm_year = 106;
-  t.tm_mon = 6;
-  t.tm_mday = 1;
-  t.tm_hour = 3;
-  t.tm_min = 5;
-  t.tm_sec = 9;
-  EXPECT_EQ(LogLinePrefix(t), "07/01/06\t03:05:09\t");
-  t = std::tm{};
-  t.tm_year = 199;
-  t.tm_mon = 11;
-  t.tm_mday = 31;
-  t.tm_hour = 23;
-  t.tm_min = 59;
-  t.tm_sec = 58;
-  EXPECT_EQ(LogLinePrefix(t), "12/31/99\t23:59:58\t");
+  struct Case {
+    int year, month, day, hour, minute, second;  // as std::tm counts them
+    const char* prefix;
+  };
+  for (const Case& c : {Case{106, 6, 1, 3, 5, 9, "07/01/06\t03:05:09\t"},
+                        Case{199, 11, 31, 23, 59, 58, "12/31/99\t23:59:58\t"}}) {
+    std::tm t{};
+    t.tm_year = c.year;
+    t.tm_mon = c.month;
+    t.tm_mday = c.day;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_sec = c.second;
+    EXPECT_EQ(LogLinePrefix(t), c.prefix);
+  }
 }
 
 TEST_F(ServiceLogTest, WritesLinesWithCrLfAndReadAllGivesLineFeeds) {
