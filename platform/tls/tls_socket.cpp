@@ -84,7 +84,8 @@ bool TlsSocket::ConnectTo(const std::string& host, uint16_t port) {
     };
     fd_ = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) {
-      Fail(ErrorKind::kConnect, errno, what() + " failed: " + std::strerror(errno));
+      const int error = errno;  // taken before the text is built
+      Fail(ErrorKind::kConnect, error, what() + " failed: " + std::strerror(error));
       continue;
     }
     const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
@@ -98,7 +99,8 @@ bool TlsSocket::ConnectTo(const std::string& host, uint16_t port) {
         Fail(ErrorKind::kConnect, error, what() + " failed: " + std::strerror(error));
       }
     } else {
-      Fail(ErrorKind::kConnect, errno, what() + " failed: " + std::strerror(errno));
+      const int error = errno;
+      Fail(ErrorKind::kConnect, error, what() + " failed: " + std::strerror(error));
     }
     ::close(fd_);
     fd_ = -1;

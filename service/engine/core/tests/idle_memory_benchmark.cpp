@@ -498,18 +498,18 @@ void BM_SideBySideVelmora(benchmark::State& state) {
 
     int round = 1;
     const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, round++, false);
-    std::vector<Round> withConsole;
-    std::vector<Round> warm;
-    for (int k = 0; afterIdle && k < TheOptions().rounds; ++k) {
-      const auto next = VelmoraRound(meter, velmora, internet, accounts, round++, true);
-      if (!next) break;
-      withConsole.push_back(*next);
-    }
-    for (int k = 0; afterIdle && k < TheOptions().rounds; ++k) {
-      const auto next = VelmoraRound(meter, velmora, internet, accounts, round++, false);
-      if (!next) break;
-      warm.push_back(*next);
-    }
+    // --rounds rounds in a row, with or without a console; fewer when one fails.
+    const auto roundsInARow = [&](bool stay) {
+      std::vector<Round> done;
+      while (afterIdle && static_cast<int>(done.size()) < TheOptions().rounds) {
+        const auto next = VelmoraRound(meter, velmora, internet, accounts, round++, stay);
+        if (!next) break;
+        done.push_back(*next);
+      }
+      return done;
+    };
+    const std::vector<Round> withConsole = roundsInARow(true);
+    const std::vector<Round> warm = roundsInARow(false);
     velmora.Stop(Slowed(20s));
     const size_t rounds = static_cast<size_t>(TheOptions().rounds);
     if (!afterIdle || withConsole.size() != rounds || warm.size() != rounds) {
