@@ -1,6 +1,8 @@
 #include "testsupport/process_status.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +63,65 @@ uint64_t CpuNsBetween(const ThreadCpu& before, const ThreadCpu& after) {
     used += ns > start ? ns - start : 0;
   }
   return used;
+}
+
+namespace {
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ProcessCpuGroup> ProcessCpuGroup::Make(int pid) {
+  // cgroup v1's accounting hierarchy, then a v2 hierarchy (beside v1, or the only one): the
+  // first where a group can be made and the process moved.
+  struct Hierarchy {
+    std::string root;
+    bool v2;
+  };
+  const Hierarchy hierarchies[] = {
+      {"/sys/fs/cgroup/cpuacct", false}, {"/sys/fs/cgroup/unified", true}, {"/sys/fs/cgroup", true}};
+  for (const Hierarchy& hierarchy : hierarchies) {
+    if (!IsFile(hierarchy.root + "/cgroup.procs")) continue;
+    const std::string folder = hierarchy.root + "/velmora-meter-" + std::to_string(::getpid()) + "-" + std::to_string(pid);
+    if (::mkdir(folder.c_str(), 0755) != 0) continue;
+    std::unique_ptr<ProcessCpuGroup> group(new ProcessCpuGroup(hierarchy.root, folder, hierarchy.v2));
+    if (WriteText(folder + "/cgroup.procs", std::to_string(pid)) && group->UsedNs()) return group;
+    // The destructor removes the folder.
+  }
+  return nullptr;
+}
+
+ProcessCpuGroup::~ProcessCpuGroup() {
+  // A group that still holds a process cannot be removed.
+  std::ifstream in(folder_ + "/cgroup.procs");
+  std::string pid;
+  while (in >> pid) WriteText(root_ + "/cgroup.procs", pid);
+  ::rmdir(folder_.c_str());
+}
+
+std::optional<uint64_t> ProcessCpuGroup::UsedNs() const {
+  std::ifstream in(folder_ + (v2_ ? "/cpu.stat" : "/cpuacct.usage"));
+  if (!v2_) {
+    uint64_t ns = 0;
+    if (in >> ns) return ns;
+    return std::nullopt;
+  }
+  std::string key;
+  uint64_t value = 0;
+  while (in >> key >> value) {
+    if (key == "usage_usec") return value * 1000;
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmora::testing

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,5 +32,28 @@ ThreadCpu ThreadCpuNs(int pid);
 // the second reading, less what it had used at the first (a thread started since counts whole).
 // What a thread that ended in between used after the first reading is not counted.
 uint64_t CpuNsBetween(const ThreadCpu& before, const ThreadCpu& after);
+
+// The CPU time of a whole process, threads that have ended included, read from a control group
+// that holds only that process (and what it starts): cgroup v1's cpuacct.usage (ns) or cgroup
+// v2's cpu.stat usage_usec. The group is made by Make and removed, the process moved back to the
+// root group first, when the object goes.
+class ProcessCpuGroup {
+ public:
+  // Null when no group can be made here (no cgroup file system, or not allowed to).
+  static std::unique_ptr<ProcessCpuGroup> Make(int pid);
+  ~ProcessCpuGroup();
+  ProcessCpuGroup(const ProcessCpuGroup&) = delete;
+  ProcessCpuGroup& operator=(const ProcessCpuGroup&) = delete;
+
+  // The CPU time used by the group since it was made, in ns; none when it cannot be read.
+  std::optional<uint64_t> UsedNs() const;
+
+ private:
+  ProcessCpuGroup(std::string root, std::string folder, bool v2)
+      : root_(std::move(root)), folder_(std::move(folder)), v2_(v2) {}
+  std::string root_;    // the hierarchy's root folder
+  std::string folder_;  // the group's folder
+  bool v2_;
+};
 
 }  // namespace velmora::testing

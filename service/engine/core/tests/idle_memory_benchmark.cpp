@@ -17,9 +17,12 @@
 //                   shortest its console allows for the web-page method); give the same value as
 //                   --check_period for both programs to do the same work while idle
 //   --peer          inadyn (the default when it is installed) or none: leaves its column out
-//   --measure       cpu (the default): CPU time in ms, from every thread's schedstat; on a machine
-//                   shared with other work it carries their noise (a virtual CPU taken away
-//                   counts as run time). instructions: both programs run under valgrind's
+//   --measure       cpu (the default): CPU time in ms of the whole process, threads that ended
+//                   in between included, from a control group made for it (cgroup cpuacct or
+//                   cpu.stat; needs root), else from its live threads' schedstat (which misses
+//                   a thread that ends, such as a console's session); which one is printed. On
+//                   a machine shared with other work it carries their noise (a virtual CPU
+//                   taken away counts as run time). instructions: both programs run under valgrind's
 //                   callgrind, and the figures are millions of instructions (Ir) between two
 //                   dumps: exact and repeatable, whatever the machine's load, but slow (velmora
 //                   at 10000 accounts takes about 20 minutes); rss_MB is then valgrind's, not
@@ -69,6 +72,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -286,12 +290,25 @@ class Meter {
     if (TheOptions().instructions) {
       Dump(pid);  // counts from here
     } else {
+      auto [group, first] = groups_.try_emplace(pid);
+      if (first) {
+        group->second = testing::ProcessCpuGroup::Make(pid);
+        std::fprintf(stderr, "CPU time of %d: %s\n", pid,
+                     group->second ? "its control group's (ended threads included)" : "its live threads' schedstat");
+      }
+      groupNs_ = group->second ? group->second->UsedNs() : std::nullopt;
       cpu_ = testing::ThreadCpuNs(pid);
     }
   }
   // ms of CPU time, or millions of instructions, since Start.
   double Stop(int pid) {
     if (TheOptions().instructions) return static_cast<double>(Dump(pid)) / 1e6;
+    // The process's group counts the threads that ended since Start too; without one, only the
+    // threads alive now count.
+    const auto group = groups_.find(pid);
+    if (groupNs_ && group != groups_.end() && group->second) {
+      if (const auto now = group->second->UsedNs()) return static_cast<double>(*now - *groupNs_) / 1e6;
+    }
     return static_cast<double>(testing::CpuNsBetween(cpu_, testing::ThreadCpuNs(pid))) / 1e6;
   }
 
@@ -316,6 +333,8 @@ class Meter {
   std::string folder_;
   std::vector<std::string> prefix_;
   std::map<int, int> dumps_;
+  std::map<int, std::unique_ptr<testing::ProcessCpuGroup>> groups_;
+  std::optional<uint64_t> groupNs_;
   testing::ThreadCpu cpu_;
 };
 
