@@ -42,7 +42,7 @@
 //   rss_MB               VmRSS once the first update round (every name updated) has settled
 //                        for 2 s; velmora's first round comes from its first detection tick,
 //                        without a console (a console's login would be counted in)
-//   idle_ms_per_min      CPU time (every thread's schedstat) over the idle window, per minute
+//   idle_ms_per_min      CPU time (see --measure) over the idle window, per minute
 //                        (with --measure=instructions: millions of instructions, here and below);
 //                        velmora's window starts once the first round's statuses are on disk
 //   round_ms             CPU time of a round after an address change: from just before the
@@ -58,11 +58,19 @@
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
 //
+// SideBySide/exchanges/N adds a reference row to the table: the CPU time of a round's loopback
+// exchanges alone (the page and N updates, made by one thread of the benchmark with blocking
+// sockets), the least that a round of either program can cost on this machine.
+//
 // The two benchmarks at the end (IdleServiceRss, RssAfterAnUpdateRound) measure velmora alone with
 // the test plug-ins: the resident memory of a started service, and after one round started by a
 // console.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -595,6 +603,71 @@ void BM_SideBySideInadyn(benchmark::State& state) {
   Report(state, "inadyn", accounts, figures);
 }
 
+// ---------------------------------------------------------------------------------------------
+// What the loopback exchanges of a round cost alone, as a reference for both programs: the page
+// and one update per name, each a blocking connect, one request, the answer read to its end and
+// a close, one after another on one thread of the benchmark, with the same requests velmora
+// sends. A round of either program cannot cost less on this machine. Rounds are a second apart,
+// as the programs' rounds are (the median of --rounds; not under callgrind).
+
+// One exchange with the loopback server; false when it failed.
+bool Exchange(uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  char answer[4096];
+  ssize_t got = 0;
+  bool any = false;
+  while (answered && (got = ::recv(fd, answer, sizeof answer, 0)) > 0) any = true;
+  ::close(fd);
+  return answered && any && got == 0;
+}
+
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void BM_SideBySideExchanges(benchmark::State& state) {
+  const int accounts = static_cast<int>(state.range(0));
+  Figures figures;
+  for (auto _ : state) {
+    LoopbackDdns internet;
+    const std::string server = internet.Server();
+    const auto port = static_cast<uint16_t>(std::stoi(server.substr(server.rfind(':') + 1)));
+    const std::string credentials = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";  // user:secret
+    static_assert(std::string_view(kUser) == "user" && std::string_view(kPassword) == "secret");
+    std::vector<double> rounds;
+    for (int round = 1; round <= TheOptions().rounds; ++round) {
+      const std::string address = RoundAddress(round);
+      internet.SetAddress(address);
+      std::this_thread::sleep_for(1s);
+      const double start = ThreadCpuMs();
+      bool done = Exchange(port, "GET " + std::string(kVelmoraPage) + " HTTP/1.1\r\nHost: checkip.dyndns.org\r\n" +
+                                     "Connection: close\r\n\r\n");
+      for (int i = 0; done && i < accounts; ++i) {
+        done = Exchange(port, "GET " + std::string(kUpdatePath) + HostName(i) + "&myip=" + address +
+                                  " HTTP/1.1\r\nHost: " + server + "\r\n" + credentials + "Connection: close\r\n\r\n");
+      }
+      rounds.push_back(ThreadCpuMs() - start);
+      if (!done || !internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) {
+        state.SkipWithError("an exchange failed");
+        return;
+      }
+      std::fprintf(stderr, "exchanges/%d round %d: %.3f\n", accounts, round, rounds.back());
+    }
+    figures.roundMs = Median(rounds, [](double ms) { return ms; });
+  }
+  state.counters["round_ms"] = figures.roundMs;
+  Results()[{"exchanges", accounts}] = figures;
+}
+
 // The table of both programs, with velmora's figures as a share of inadyn's.
 void PrintTable() {
   auto& results = Results();
@@ -636,6 +709,18 @@ void PrintTable() {
     }
     std::printf("\n");
   }
+  const bool exchanges = std::any_of(results.begin(), results.end(),
+                                     [](const auto& result) { return result.first.first == "exchanges"; });
+  if (exchanges) {
+    std::printf("%-28s", "exchanges alone (one thread)");
+    for (int size : TheOptions().accounts) {
+      const auto found = results.find({"exchanges", size});
+      char cell[32] = "-";
+      if (found != results.end()) std::snprintf(cell, sizeof cell, "%.2f", found->second.roundMs);
+      std::printf(" | %26s", cell);
+    }
+    std::printf("\n");
+  }
   std::printf("(velmora / inadyn = ratio; the console round is set beside inadyn's round; work in %s)\n",
               TheOptions().instructions ? "millions of instructions" : "ms of CPU time");
 }
@@ -646,6 +731,14 @@ void RegisterSideBySide() {
         ->Arg(size)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
+  }
+  if (!TheOptions().instructions) {
+    for (int size : TheOptions().accounts) {
+      benchmark::RegisterBenchmark("SideBySide/exchanges", BM_SideBySideExchanges)
+          ->Arg(size)
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond);
+    }
   }
   if (!TheOptions().inadyn) return;
   if (!testing::InadynUnderTest::Installed()) {
