@@ -74,7 +74,7 @@ bool WriteText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-bool IsFile(const std::string& path) {
+bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -91,8 +91,9 @@ std::unique_ptr<ProcessCpuGroup> ProcessCpuGroup::Make(int pid) {
   const Hierarchy hierarchies[] = {
       {"/sys/fs/cgroup/cpuacct", false}, {"/sys/fs/cgroup/unified", true}, {"/sys/fs/cgroup", true}};
   for (const Hierarchy& hierarchy : hierarchies) {
-    if (!IsFile(hierarchy.root + "/cgroup.procs")) continue;
-    const std::string folder = hierarchy.root + "/velmora-meter-" + std::to_string(::getpid()) + "-" + std::to_string(pid);
+    if (!Exists(hierarchy.root + "/cgroup.procs")) continue;
+    const std::string folder =
+        hierarchy.root + "/velmora-meter-" + std::to_string(::getpid()) + "-" + std::to_string(pid);
     if (::mkdir(folder.c_str(), 0755) != 0) continue;
     std::unique_ptr<ProcessCpuGroup> group(new ProcessCpuGroup(hierarchy.root, folder, hierarchy.v2));
     if (WriteText(folder + "/cgroup.procs", std::to_string(pid)) && group->UsedNs()) return group;
