@@ -88,6 +88,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http/basic_credentials.h"
 #include "platform/persist/atomic_file.h"
 #include "plugins/common/plugin_ids.h"
 #include "plugins/common/settings_record.h"
@@ -641,8 +642,7 @@ void BM_SideBySideExchanges(benchmark::State& state) {
     LoopbackDdns internet;
     const std::string server = internet.Server();
     const auto port = static_cast<uint16_t>(std::stoi(server.substr(server.rfind(':') + 1)));
-    const std::string credentials = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";  // user:secret
-    static_assert(std::string_view(kUser) == "user" && std::string_view(kPassword) == "secret");
+    const std::string credentials = "Authorization: Basic " + http::BasicCredentials(kUser, kPassword, 256) + "\r\n";
     std::vector<double> rounds;
     for (int round = 1; round <= TheOptions().rounds; ++round) {
       const std::string address = RoundAddress(round);
