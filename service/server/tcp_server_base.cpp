@@ -76,6 +76,10 @@ bool TcpServerBase::RequestStop() {
   if (!thread_.joinable()) return false;
   stop_ = true;
   stopEvent_.Signal();
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);  // a kept thread looks at stop_ under it
+  }
+  sessionHanded_.notify_all();
   return true;
 }
 
@@ -91,7 +95,7 @@ void TcpServerBase::StopServing() {
     sessionEnded_.wait(lock, [this] { return sessionCount_.load() == 0; });
   }
   StopAndWait();
-  JoinFinishedThreads();
+  JoinEveryThread();
 }
 
 void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
@@ -324,7 +328,7 @@ void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, con
   std::lock_guard<std::mutex> lock(threadsMutex_);
   do {
     ++lastId_;
-  } while (lastId_ == 0 || threads_.count(lastId_));
+  } while (lastId_ == 0 || IdIsLive(lastId_));
   const uint32_t id = lastId_;
   std::shared_ptr<ServerSession> session = NewSession(id, std::move(socket), peer, std::move(opening));
   if (!session) return;
@@ -333,8 +337,19 @@ void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, con
     sessions_.push_back(session);
   }
   ++sessionCount_;
+  if (keptIdle_ > 0) {
+    --keptIdle_;
+    handed_.push_back(std::move(session));
+    sessionHanded_.notify_one();
+    return;
+  }
   try {
-    threads_.emplace(id, std::thread([this, session] { SessionThread(session); }));
+    const uint64_t thread = ++lastThread_;
+    // The thread owns the session only while it runs it: a kept thread must not hold its first
+    // session (and so its connection) open while it waits for the next.
+    threads_.emplace(thread, std::thread([this, thread, first = session]() mutable {
+                       SessionThread(thread, std::move(first));
+                     }));
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> sessions(sessionsMutex_);
     sessions_.pop_back();
@@ -342,32 +357,64 @@ void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, con
   }
 }
 
-void TcpServerBase::SessionThread(std::shared_ptr<ServerSession> session) {
+bool TcpServerBase::IdIsLive(uint32_t id) {
+  std::lock_guard<std::mutex> lock(sessionsMutex_);
+  return std::any_of(sessions_.begin(), sessions_.end(), [id](const auto& s) { return s->Id() == id; });
+}
+
+void TcpServerBase::SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session) {
+  while (session) {
+    EndSession(std::move(session));
+    session = NextSession();
+  }
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    finished_.push_back(thread);
+  }
+  WakeListener();  // joins this thread
+}
+
+void TcpServerBase::EndSession(std::shared_ptr<ServerSession> session) {
   session->Run();
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
     sessions_.erase(std::find(sessions_.begin(), sessions_.end(), session));
   }
   SessionEnded(*session);
-  const uint32_t id = session->Id();
+  // A session that ended in its handshake held a place in the waiting pool, which the listener
+  // may be holding newcomers back for.
+  const bool heldAPlace = session->InHandshake();
   const bool large = session->HeldLargeBuffers();
   session.reset();  // closes the connection and frees its buffers
   if (large) wire::ReturnFreedMemory();
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     --sessionCount_;
-    finished_.push_back(id);
     sessionEnded_.notify_all();
   }
-  WakeListener();
+  if (heldAPlace) WakeListener();
+}
+
+std::shared_ptr<ServerSession> TcpServerBase::NextSession() {
+  std::unique_lock<std::mutex> lock(threadsMutex_);
+  if (stop_ || keptIdle_ >= kKeptSessionThreads) return nullptr;
+  ++keptIdle_;
+  sessionHanded_.wait(lock, [this] { return !handed_.empty() || stop_.load(); });
+  if (handed_.empty()) {
+    --keptIdle_;  // stopping; a handed session would have been counted off by its giver
+    return nullptr;
+  }
+  std::shared_ptr<ServerSession> session = std::move(handed_.front());
+  handed_.pop_front();
+  return session;
 }
 
 void TcpServerBase::JoinFinishedThreads() {
   std::vector<std::thread> done;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
-    for (uint32_t id : finished_) {
-      const auto found = threads_.find(id);
+    for (uint64_t thread : finished_) {
+      const auto found = threads_.find(thread);
       if (found == threads_.end()) continue;
       done.push_back(std::move(found->second));
       threads_.erase(found);
@@ -375,6 +422,18 @@ void TcpServerBase::JoinFinishedThreads() {
     finished_.clear();
   }
   for (auto& t : done) t.join();
+}
+
+// Once stopping with no session left: every thread has ended or is ending (a kept one was woken
+// by the stop).
+void TcpServerBase::JoinEveryThread() {
+  std::map<uint64_t, std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    threads.swap(threads_);
+    finished_.clear();
+  }
+  for (auto& [number, t] : threads) t.join();
 }
 
 }  // namespace velmora::server

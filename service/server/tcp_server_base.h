@@ -6,7 +6,9 @@
 // The listener thread serves the waiting pool itself, without a thread per connection: it
 // accepts, reads what each waiting connection sends (no frame larger than the handshake needs),
 // hands every message to the connection's Handshake, and opens a session, on a thread of its
-// own, when the handshake says so. A waiting connection leaves the pool at its deadline, when its
+// own, when the handshake says so. A session's thread that has served its session waits for the
+// next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
+// goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its deadline, when its
 // peer closes or sends what cannot be part of the handshake, or when the pool is full and a
 // newcomer needs its place (see waiting_pool.h); such drops are counted in the log, a few
 // addresses by name and the rest together, each line at most once a minute (see address_log.h).
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,9 @@
 #include "service/server/wake_event.h"
 
 namespace velmora::server {
+
+// Threads of ended sessions kept for the next session.
+inline constexpr int kKeptSessionThreads = 1;
 
 struct ServerLimits {
   size_t poolSize = 0;                   // connections waiting at most
@@ -116,8 +122,12 @@ class TcpServerBase {
   bool CanAccept();
 
   void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
-  void SessionThread(std::shared_ptr<ServerSession> session);
+  bool IdIsLive(uint32_t id);
+  void SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session);
+  void EndSession(std::shared_ptr<ServerSession> session);
+  std::shared_ptr<ServerSession> NextSession();
   void JoinFinishedThreads();
+  void JoinEveryThread();
 
   const ServerLimits limits_;
   const std::string connections_;
@@ -141,8 +151,14 @@ class TcpServerBase {
   std::condition_variable sessionEnded_;
   std::atomic<int> sessionCount_{0};
   uint32_t lastId_ = 0;
-  std::map<uint32_t, std::thread> threads_;
-  std::vector<uint32_t> finished_;
+  uint64_t lastThread_ = 0;
+  std::map<uint64_t, std::thread> threads_;
+  std::vector<uint64_t> finished_;
+  // Sessions handed to kept threads, and the threads that wait for one (not counting those the
+  // handed sessions are meant for).
+  std::condition_variable sessionHanded_;
+  std::deque<std::shared_ptr<ServerSession>> handed_;
+  int keptIdle_ = 0;
 };
 
 }  // namespace velmora::server

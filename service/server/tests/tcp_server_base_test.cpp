@@ -11,6 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "protocol/wire/framed_socket.h"
 #include "service/server/tcp_server_base.h"
@@ -62,15 +65,18 @@ class TestHandshake : public Handshake {
 class TestSession : public ServerSession {
  public:
   TestSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket, std::string peer, bool checking,
-              const std::atomic<bool>& stop, int stopEvent, std::function<void()> leftHandshake)
+              const std::atomic<bool>& stop, int stopEvent, std::function<void()> leftHandshake,
+              std::function<void()> running)
       : ServerSession(id, std::move(peer)),
         socket_(std::move(socket)),
         checking_(checking),
         stop_(stop),
         stopEvent_(stopEvent),
-        leftHandshake_(std::move(leftHandshake)) {}
+        leftHandshake_(std::move(leftHandshake)),
+        running_(std::move(running)) {}
   bool InHandshake() const override { return checking_.load(); }
   void Run() override {
+    running_();
     std::vector<uint8_t> payload;
     while (!stop_ && !socket_->IsClosed()) {
       while (socket_->ReceiveFrame(payload)) {
@@ -95,6 +101,7 @@ class TestSession : public ServerSession {
   const std::atomic<bool>& stop_;
   int stopEvent_;
   std::function<void()> leftHandshake_;
+  std::function<void()> running_;
 };
 
 class TestServer : public TcpServerBase {
@@ -107,6 +114,11 @@ class TestServer : public TcpServerBase {
     return lines_;
   }
   bool Listening() const { return listening_.load(); }
+  // The kernel's number of the thread each session ran on, in order.
+  std::vector<pid_t> SessionThreads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessionThreads_;
+  }
 
  protected:
   int Run() override {
@@ -118,7 +130,10 @@ class TestServer : public TcpServerBase {
   std::shared_ptr<ServerSession> NewSession(uint32_t id, std::unique_ptr<wire::FramedSocket> socket,
                                             const std::string& peer, wire::ProtocolMessage opening) override {
     auto session = std::make_shared<TestSession>(id, std::move(socket), peer, opening.Code() == kCheck, StopFlag(),
-                                                 StopEvent(), [this] { WakeListener(); });
+                                                 StopEvent(), [this] { WakeListener(); }, [this] {
+                                                   std::lock_guard<std::mutex> lock(mutex_);
+                                                   sessionThreads_.push_back(::gettid());
+                                                 });
     return session;
   }
   void WriteLog(const std::string& line) override {
@@ -131,6 +146,7 @@ class TestServer : public TcpServerBase {
   std::atomic<bool> listening_{false};
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::vector<pid_t> sessionThreads_;
 };
 
 class ServerBase : public ::testing::Test {
@@ -359,6 +375,49 @@ TEST_F(ServerBase, StoppingClosesWaitersAndSessions) {
   EXPECT_TRUE(ClosedWithin(*session, 5s));
   wire::FramedSocket late;
   EXPECT_FALSE(late.Connect(port_, "127.0.0.1", 1s));
+}
+
+// A session's thread stays for the next session instead of ending; sessions at the same time
+// still have a thread each, and only one thread is kept. Stopping ends the kept thread.
+TEST_F(ServerBase, AnEndedSessionsThreadServesTheNextOne) {
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+  };
+  const auto before = threads();
+  Start(4);
+  const auto open = [&](int n) {
+    auto s = Connect(n);
+    EXPECT_TRUE(Send(*s, kOpen));
+    EXPECT_TRUE(Answers(*s));
+    return s;
+  };
+  const auto closeAll = [&](std::vector<std::unique_ptr<wire::FramedSocket>>& sockets) {
+    for (auto& s : sockets) s->Close();
+    sockets.clear();
+    ASSERT_TRUE(WaitFor([&] { return server_->SessionCount() == 0; }, 5s));
+  };
+  std::vector<std::unique_ptr<wire::FramedSocket>> open1;
+  open1.push_back(open(2));
+  closeAll(open1);
+  std::vector<std::unique_ptr<wire::FramedSocket>> open2;
+  open2.push_back(open(3));
+  open2.push_back(open(4));
+  closeAll(open2);
+  std::vector<std::unique_ptr<wire::FramedSocket>> open3;
+  open3.push_back(open(5));
+  const std::vector<pid_t> ran = server_->SessionThreads();
+  ASSERT_EQ(ran.size(), 4u);
+  EXPECT_EQ(ran[1], ran[0]);  // the second session ran on the first one's thread
+  EXPECT_NE(ran[2], ran[1]);  // two at once, two threads
+  EXPECT_TRUE(ran[3] == ran[1] || ran[3] == ran[2]);
+  // The listener and the fifth's thread, nothing else of the server's; then the listener and the
+  // kept thread.
+  const auto threadsCome = [&](long count) { return WaitFor([&] { return threads() == count; }, 5s); };
+  EXPECT_TRUE(threadsCome(before + 2)) << threads();
+  closeAll(open3);
+  EXPECT_TRUE(threadsCome(before + 2)) << threads();
+  server_->StopServing();
+  EXPECT_EQ(threads(), before);
 }
 
 }  // namespace
