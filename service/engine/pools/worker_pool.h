@@ -8,12 +8,20 @@
 // checks) can start its own threads at its first job instead of at once.
 // A pool may also keep its own threads after the first as helpers (SetHelperDelay): quick jobs
 // then run one after another on the first thread, and a helper joins in only when a job keeps
-// that thread busy.
+// that thread busy. The helpers sleep on an alarm (a kernel timer) that is set only while the
+// first thread is on a job and others wait, for the moment that job has lasted the delay: a
+// burst of quick jobs sets it once and clears it once, and wakes no helper.
 // Stopping lets every thread finish its current job and joins it: no thread is ever killed, so
 // every job must bound its own work (network exchanges and plug-in calls have deadlines).
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -81,7 +89,11 @@ class WorkerPool {
       : factory_(std::move(factory)), onFailure_(std::move(onFailure)) {
     queue_.SetPushObserver([this](size_t unserved) { Grow(unserved); });
   }
-  ~WorkerPool() { Stop(); }
+  ~WorkerPool() {
+    Stop();
+    if (alarm_ >= 0) ::close(alarm_);
+    if (stopEvent_ >= 0) ::close(stopEvent_);
+  }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -106,14 +118,29 @@ class WorkerPool {
   // first thread has been on one job for at least `delay`. Two threads taking turns at quick jobs
   // cost more CPU time than one thread doing them in a row (each wake-up, lock and socket is
   // shared between processors), so they do; a slow job still holds back the others for no longer
-  // than about `delay`. Set before Start.
-  void SetHelperDelay(std::chrono::milliseconds delay) { helperDelay_ = delay; }
+  // than `delay`. Set before Start. Without a kernel timer for the alarm the pool runs no
+  // helpers: its first thread does every job.
+  void SetHelperDelay(std::chrono::milliseconds delay) {
+    helperDelay_ = delay;
+    if (delay.count() <= 0 || alarm_ >= 0) return;
+    alarm_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (alarm_ < 0 || stopEvent_ < 0) {
+      if (alarm_ >= 0) ::close(alarm_);
+      if (stopEvent_ >= 0) ::close(stopEvent_);
+      alarm_ = stopEvent_ = -1;
+    }
+  }
 
   // Asks the threads to end after their current job; returns at once. Jobs not yet taken stay
   // in the queue.
   void RequestStop() {
     stop_ = true;
     queue_.Wake();
+    if (stopEvent_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(stopEvent_, &one, sizeof one);  // stays readable
+    }
   }
 
   // Asks the threads to end and waits for each of them.
@@ -160,8 +187,61 @@ class WorkerPool {
            SteadyClock::now().time_since_epoch().count() - since >= std::chrono::nanoseconds(helperDelay_).count();
   }
 
+  // Sets the helpers' alarm for the moment the lead's current job has lasted the helper delay,
+  // unless it is set already, the lead is idle or no job waits. An ended lead leaves the jobs to
+  // the helpers at once.
+  void ArmAlarmIfWanted() {
+    if (alarm_ < 0) return;
+    std::lock_guard<std::mutex> lock(alarmMutex_);
+    if (alarmArmed_) return;
+    const int64_t since = leadBusySince_.load();
+    if (since == kLeadIdle || queue_.Size() == 0) return;
+    const SteadyClock::time_point due =
+        since == kLeadEnded ? SteadyClock::now() : SteadyClock::time_point(SteadyClock::duration(since)) + helperDelay_;
+    alarmArmed_ = SetAlarm(due);
+  }
+  // Clears the alarm once the lead finds no job waiting.
+  void DisarmAlarmWhenIdle() {
+    if (alarm_ < 0) return;
+    std::lock_guard<std::mutex> lock(alarmMutex_);
+    if (!alarmArmed_ || queue_.Size() > 0) return;
+    const itimerspec off{};
+    ::timerfd_settime(alarm_, 0, &off, nullptr);
+    alarmArmed_ = false;
+  }
+  // Fires the alarm at `due` on the steady clock (the system's monotonic clock).
+  bool SetAlarm(SteadyClock::time_point due) {
+    const int64_t ns = std::max<int64_t>(1, std::chrono::nanoseconds(due.time_since_epoch()).count());
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return ::timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
+  }
+
+  // A helper's wait: takes a job while the lead is held up; otherwise sleeps until the alarm
+  // fires or the pool stops. False when stopping.
+  bool HelperWaitForJob(Job& job) {
+    const std::function<bool()> leadIsHeldUp = [this] { return LeadIsHeldUp(); };
+    for (;;) {
+      if (stop_) return false;
+      if (queue_.PopWhen(job, leadIsHeldUp)) {
+        ArmAlarmIfWanted();  // for another helper, when jobs still wait
+        return true;
+      }
+      ArmAlarmIfWanted();
+      pollfd fds[2] = {{alarm_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+      uint64_t expirations = 0;
+      if (::read(alarm_, &expirations, sizeof expirations) == sizeof expirations) {
+        std::lock_guard<std::mutex> lock(alarmMutex_);
+        alarmArmed_ = false;
+      }
+    }
+  }
+
   // Starts extra threads for jobs that no waiting thread will take, within the limit.
   void Grow(size_t unserved) {
+    ArmAlarmIfWanted();  // the lead is busy: a helper may be wanted
     std::vector<Thread> ended;
     {
       std::lock_guard<std::mutex> lock(threadsMutex_);
@@ -181,8 +261,10 @@ class WorkerPool {
 
   int StartOwnThreadsLocked(int count) {
     int started = 0;
+    const bool helped = helperDelay_.count() > 0;
+    if (helped && alarm_ < 0) count = std::min(count, 1);
     for (int i = 0; i < count; ++i) {
-      const Role role = helperDelay_.count() <= 0 ? Role::kOwn : (started == 0 ? Role::kLead : Role::kHelper);
+      const Role role = !helped ? Role::kOwn : (started == 0 ? Role::kLead : Role::kHelper);
       started += StartThreadLocked(role) ? 1 : 0;
     }
     return started;
@@ -213,20 +295,19 @@ class WorkerPool {
       if (worker && worker->Init()) {
         Job job{};
         const std::function<bool()> stopping = [this] { return stop_.load(); };
-        const std::function<bool()> leadIsHeldUp = [this] { return LeadIsHeldUp(); };
         for (;;) {
           if (role == Role::kExtra) {
             // An extra thread takes jobs from the queue itself and ends when none comes.
             if (queue_.WaitPopFor(job, stopping, idleTime_) != RecordQueue<Job>::Waited::kTaken) break;
           } else if (role == Role::kHelper) {
-            // Looks twice per delay, so that it joins between one and one and a half delays into
-            // a slow job.
-            if (queue_.WaitPopWhen(job, stopping, leadIsHeldUp, helperDelay_ / 2) != RecordQueue<Job>::Waited::kTaken)
-              break;
+            if (!HelperWaitForJob(job)) break;
           } else if (!worker->WaitForJob(queue_, job, stopping)) {
             break;
           }
-          if (role == Role::kLead) leadBusySince_.store(SteadyClock::now().time_since_epoch().count());
+          if (role == Role::kLead) {
+            leadBusySince_.store(SteadyClock::now().time_since_epoch().count());
+            ArmAlarmIfWanted();
+          }
           try {
             worker->Handle(job);
           } catch (const std::exception& e) {
@@ -234,13 +315,19 @@ class WorkerPool {
           } catch (...) {
             if (onFailure_) onFailure_("unknown failure");
           }
-          if (role == Role::kLead) leadBusySince_.store(kLeadIdle);
+          if (role == Role::kLead) {
+            leadBusySince_.store(kLeadIdle);
+            DisarmAlarmWhenIdle();
+          }
           job = Job{};
           if (jobObserver_) jobObserver_();
         }
       }
     }
-    if (role == Role::kLead) leadBusySince_.store(kLeadEnded);
+    if (role == Role::kLead) {
+      leadBusySince_.store(kLeadEnded);
+      ArmAlarmIfWanted();  // the jobs waiting now go to the helpers
+    }
     --running_;
   }
 
@@ -260,6 +347,10 @@ class WorkerPool {
   static constexpr int64_t kLeadIdle = INT64_MIN;
   static constexpr int64_t kLeadEnded = INT64_MIN + 1;
   std::atomic<int64_t> leadBusySince_{kLeadIdle};
+  int alarm_ = -1;      // the helpers' alarm: a timer descriptor, when the pool has helpers
+  int stopEvent_ = -1;  // readable once the pool is asked to stop, when it has helpers
+  std::mutex alarmMutex_;
+  bool alarmArmed_ = false;
   std::vector<Thread> threads_;
 };
 

@@ -4,8 +4,8 @@
 // woken to stop, instead of polling. A worker that also waits on descriptors of its own (a socket)
 // polls the queue's wake descriptor beside them, which every Push and Wake makes readable. The
 // queue counts the threads waiting on it, so that a pool can tell when a pushed record finds no
-// idle thread (SetPushObserver). A thread that only helps another (WaitPopWhen) waits apart from
-// them, so that a push never wakes it in place of the thread it helps.
+// idle thread (SetPushObserver). A thread that only helps another takes a record only when it
+// may (PopWhen) and waits apart from the queue.
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -36,16 +36,13 @@ class RecordQueue {
 
   void Push(Record record) {
     size_t unserved = 0;
-    bool wakeHelpers = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(std::move(record));
       if (records_.size() > waiting_) unserved = records_.size() - waiting_;
-      wakeHelpers = helpersWaitingForRecords_ > 0;
       SignalLocked();
     }
     ready_.notify_one();
-    if (wakeHelpers) helperReady_.notify_all();
     if (unserved > 0 && observer_) observer_(unserved);
   }
 
@@ -81,26 +78,12 @@ class RecordQueue {
     return Waited::kTaken;
   }
 
-  // For a thread that helps another: waits until a record is there and `mayTake()` holds, asking
-  // again every `recheck` while records wait, or until `stop()` holds (checked after every Wake).
-  // A push wakes such a thread only while the queue is empty, so a burst of records costs it one
-  // wake-up, not one each. `mayTake` is asked with the queue locked.
-  Waited WaitPopWhen(Record& out, const std::function<bool()>& stop, const std::function<bool()>& mayTake,
-                     std::chrono::milliseconds recheck) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (stop()) return Waited::kStopped;
-      if (records_.empty()) {
-        ++helpersWaitingForRecords_;
-        helperReady_.wait(lock, [&] { return !records_.empty() || stop(); });
-        --helpersWaitingForRecords_;
-      } else if (mayTake()) {
-        TakeFront(out);
-        return Waited::kTaken;
-      } else {
-        helperReady_.wait_until(lock, std::chrono::steady_clock::now() + recheck, stop);
-      }
-    }
+  // Takes the front record when there is one and `mayTake()` holds (asked with the queue locked).
+  bool PopWhen(Record& out, const std::function<bool()>& mayTake) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (records_.empty() || !mayTake()) return false;
+    TakeFront(out);
+    return true;
   }
 
   // Wakes every waiter so that it checks its stop condition.
@@ -110,7 +93,6 @@ class RecordQueue {
       SignalLocked();
     }
     ready_.notify_all();
-    helperReady_.notify_all();
   }
 
   // A descriptor that becomes readable (POLLIN) at every Push and Wake until ClearWake; made at
@@ -151,10 +133,8 @@ class RecordQueue {
   }
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::condition_variable helperReady_;  // threads inside WaitPopWhen
   std::deque<Record> records_;
   size_t waiting_ = 0;                    // threads inside WaitPopFor
-  size_t helpersWaitingForRecords_ = 0;  // threads inside WaitPopWhen while the queue is empty
   PushObserver observer_;
   int wakeFd_ = -1;
 };

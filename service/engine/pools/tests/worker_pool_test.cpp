@@ -4,10 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "service/engine/pools/worker_pool.h"
 
@@ -282,6 +286,69 @@ TEST(WorkerPool, AHelperThreadJoinsOnlyWhenAJobHoldsUpTheFirst) {
   }));
   held.Stop();
   EXPECT_EQ(g.mostInside, 2);
+}
+
+// The kernel's count of a thread's voluntary sleeps, and whether it is asleep now.
+long SleepsOf(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+bool Asleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+}
+
+// Bursts of quick jobs, each over well before the helper delay, never wake the helper: it sleeps
+// through them however often they come.
+TEST(WorkerPool, BurstsOfQuickJobsLeaveTheHelperAsleep) {
+  struct TidWorker : JobWorker<int> {
+    TidWorker(Recorder& into, std::set<pid_t>& tids) : recorder(into), handled(tids) {}
+    void Handle(int& job) override {
+      std::lock_guard<std::mutex> lock(recorder.mutex);
+      recorder.jobs.insert(job);
+      handled.insert(::gettid());
+    }
+    Recorder& recorder;
+    std::set<pid_t>& handled;  // under the recorder's lock
+  };
+  std::set<pid_t> handled;
+  std::mutex tidsMutex;
+  std::vector<pid_t> tids;
+  Recorder r;
+  WorkerPool<int> pool([&] {
+    std::lock_guard<std::mutex> lock(tidsMutex);
+    tids.push_back(::gettid());
+    return std::make_unique<TidWorker>(r, handled);
+  });
+  pool.SetHelperDelay(std::chrono::milliseconds(200));
+  ASSERT_EQ(pool.Start(2), 2);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(tidsMutex);
+    return tids.size() == 2 && Asleep(tids[0]) && Asleep(tids[1]);
+  }));
+  const std::map<pid_t, long> before{{tids[0], SleepsOf(tids[0])}, {tids[1], SleepsOf(tids[1])}};
+  for (int burst = 0; burst < 5; ++burst) {
+    for (int i = 0; i < 20; ++i) pool.Queue().Push(burst * 20 + i);
+    EXPECT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(r.mutex);
+      return r.jobs.size() == static_cast<size_t>(burst + 1) * 20;
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the delay of the last burst
+  {
+    std::lock_guard lock(r.mutex);
+    ASSERT_EQ(handled.size(), 1u);
+  }
+  const pid_t lead = *handled.begin();
+  const pid_t helper = lead == tids[0] ? tids[1] : tids[0];
+  EXPECT_EQ(SleepsOf(helper), before.at(helper));
+  EXPECT_GT(SleepsOf(lead), before.at(lead));  // the lead slept between the bursts
+  pool.Stop();
 }
 
 // A helper waiting for the first thread to be held up ends when the pool stops; and when the
