@@ -2,17 +2,23 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 
 namespace velmora::service {
 
-EventLoop::EventLoop() { wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+EventLoop::EventLoop() {
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  delayedFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
 
 EventLoop::~EventLoop() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (delayedFd_ >= 0) ::close(delayedFd_);
 }
 
 EventLoop::TimerId EventLoop::NextTimerId() {
@@ -71,9 +77,54 @@ void EventLoop::Post(std::function<void()> task) {
 }
 
 void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
-  Post([this, due = Clock::now() + delay, task = std::move(task)]() mutable {
-    timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, due, std::move(task), true};
-  });
+  const Clock::time_point due = Clock::now() + delay;
+  if (delayedFd_ < 0) {
+    // No timer descriptor: the loop takes the task as a timer of its own.
+    Post([this, due, task = std::move(task)]() mutable {
+      timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, due, std::move(task), true};
+    });
+    return;
+  }
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  delayed_.emplace(due, std::move(task));  // after those due at the same moment
+  if (due < delayedAlarm_) SetDelayedAlarmLocked(due);
+}
+
+void EventLoop::SetDelayedAlarmLocked(Clock::time_point due) {
+  const int64_t ns = std::max<int64_t>(1, std::chrono::nanoseconds(due.time_since_epoch()).count());
+  itimerspec at{};
+  at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  if (::timerfd_settime(delayedFd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+    delayedAlarm_ = due;
+  } else {
+    // Without the alarm the loop would sleep through the task: wake it to look now.
+    delayedAlarm_ = Clock::time_point::min();
+    Wake();
+  }
+}
+
+void EventLoop::RunDueDelayed() {
+  if (delayedFd_ < 0) return;
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    const auto now = Clock::now();
+    while (!delayed_.empty() && delayed_.begin()->first <= now) {
+      tasks.push_back(std::move(delayed_.begin()->second));
+      delayed_.erase(delayed_.begin());
+    }
+    if (!tasks.empty() || delayedAlarm_ <= now) {
+      uint64_t expirations = 0;
+      [[maybe_unused]] const ssize_t n = ::read(delayedFd_, &expirations, sizeof expirations);
+      delayedAlarm_ = Clock::time_point::max();
+      if (!delayed_.empty()) SetDelayedAlarmLocked(delayed_.begin()->first);
+    }
+  }
+  for (auto& task : tasks) {
+    task();
+    if (quit_) return;
+  }
 }
 
 void EventLoop::Quit() {
@@ -135,7 +186,9 @@ bool EventLoop::Run() {
   while (!quit_) {
     std::vector<pollfd> fds;
     fds.push_back({wakeFd_, POLLIN, 0});
+    const size_t handlers = readHandlers_.size();  // a handler may add another
     for (const auto& [fd, handler] : readHandlers_) fds.push_back({fd, POLLIN, 0});
+    if (delayedFd_ >= 0) fds.push_back({delayedFd_, POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), NextTimeoutMs());
     ++wakeups_;
     if (ready < 0) {
@@ -150,12 +203,14 @@ bool EventLoop::Run() {
     }
     for (auto& task : tasks) task();
     if (quit_) break;
-    for (size_t i = 1; i < fds.size(); ++i) {
+    for (size_t i = 1; i <= handlers; ++i) {
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
         auto handler = readHandlers_[i - 1].second;
         handler();
       }
     }
+    if (quit_) break;
+    RunDueDelayed();
     if (quit_) break;
     RunDueTimers();
   }

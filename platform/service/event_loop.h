@@ -2,7 +2,9 @@
 // The service thread's message loop: periodic timers, tasks posted from other threads, and
 // readable descriptors. The loop sleeps in poll() until the next timer is due or something
 // arrives; it never wakes up on its own in between. A timer ticks at its start plus whole
-// periods, however long its handlers or the others' take.
+// periods, however long its handlers or the others' take. A task posted for later does not wake
+// the loop when it is posted: the posting thread sets a kernel timer that the loop sleeps on, so
+// the loop wakes once, when the task is due.
 
 #include <chrono>
 #include <cstdint>
@@ -46,7 +48,8 @@ class EventLoop {
 
   // Thread-safe: runs `task` on the loop's thread.
   void Post(std::function<void()> task);
-  // Thread-safe: runs `task` once on the loop's thread, `delay` from now.
+  // Thread-safe: runs `task` once on the loop's thread, `delay` from now; tasks due at the same
+  // moment run in the order posted.
   void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
   // Thread-safe: Run returns after the current dispatch.
   void Quit();
@@ -69,14 +72,19 @@ class EventLoop {
   void Wake();
   void DrainWake();
   void RunDueTimers();
+  void RunDueDelayed();
+  void SetDelayedAlarmLocked(Clock::time_point due);
   int NextTimeoutMs() const;
 
   int wakeFd_ = -1;
+  int delayedFd_ = -1;  // the timer of the tasks posted for later; -1: they become timers instead
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;
   std::vector<std::pair<int, std::function<void()>>> readHandlers_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
+  std::multimap<Clock::time_point, std::function<void()>> delayed_;  // under postedMutex_
+  Clock::time_point delayedAlarm_ = Clock::time_point::max();         // what delayedFd_ is set for
   bool quit_ = false;
   uint64_t wakeups_ = 0;
 };

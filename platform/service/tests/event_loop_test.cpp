@@ -100,6 +100,31 @@ TEST(EventLoop, DelayedTasksRunOnceNoSoonerThanAsked) {
   EXPECT_EQ(loopThread, std::this_thread::get_id());
 }
 
+// Tasks posted for later from another thread wake the loop when they are due, not when they are
+// posted; a task posted for sooner than those waiting still runs first, on time.
+TEST(EventLoop, DelayedTasksWakeTheLoopOnlyWhenDue) {
+  EventLoop loop;
+  std::vector<std::string> order;
+  uint64_t wakeupsBeforeSooner = 0;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(50ms);  // the loop sleeps by now
+    for (int i = 0; i < 5; ++i) {
+      loop.PostAfter(300ms, [&] { order.push_back("later"); });
+      std::this_thread::sleep_for(5ms);
+    }
+    loop.PostAfter(50ms, [&] {
+      order.push_back("sooner");
+      wakeupsBeforeSooner = loop.Wakeups();
+    });
+    loop.PostAfter(400ms, [&] { loop.Quit(); });
+  });
+  ASSERT_TRUE(loop.Run());
+  poster.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"sooner", "later", "later", "later", "later", "later"}));
+  // The wake-up for the sooner task itself; one more on a slow machine. Not one for each post.
+  EXPECT_LE(wakeupsBeforeSooner, 2u);
+}
+
 // An idle loop sleeps until its next timer: over a quarter second with one 100 ms timer it
 // wakes a handful of times, not thousands (a busy machine may delay a tick past the quarter).
 TEST(EventLoop, IdleLoopDoesNotSpin) {
@@ -186,7 +211,7 @@ TEST(EventLoop, DeferAndResumeTakeOnlyPeriodicTimers) {
   bool delayedRan = false;
   bool delayedRefused = false;
   loop.PostAfter(40ms, [&] { delayedRan = true; });
-  // Posted tasks run in order: the delayed task (the newest timer) is pending by now.
+  // The delayed task is pending by now; whatever number it would have, it is no periodic timer.
   loop.Post([&] { delayedRefused = !loop.DeferTimer(id + 1, EventLoop::Clock::time_point::max()); });
   ASSERT_TRUE(loop.Run());
   EXPECT_TRUE(delayedRefused);
