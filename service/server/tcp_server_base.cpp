@@ -364,7 +364,7 @@ bool TcpServerBase::IdIsLive(uint32_t id) {
 
 void TcpServerBase::SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session) {
   while (session) {
-    EndSession(std::move(session));
+    ServeSession(std::move(session));
     session = NextSession();
   }
   {
@@ -374,7 +374,7 @@ void TcpServerBase::SessionThread(uint64_t thread, std::shared_ptr<ServerSession
   WakeListener();  // joins this thread
 }
 
-void TcpServerBase::EndSession(std::shared_ptr<ServerSession> session) {
+void TcpServerBase::ServeSession(std::shared_ptr<ServerSession> session) {
   session->Run();
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);

@@ -70,7 +70,7 @@ class TcpServerBase {
   // Readable from the moment a stop was requested until the next Start.
   int StopEvent() const { return stopEvent_.Handle(); }
   const std::atomic<bool>& StopFlag() const { return stop_; }
-  // Session threads still running.
+  // Sessions not yet ended (a kept thread waiting for the next one is not counted).
   int SessionCount() const { return sessionCount_.load(); }
 
  protected:
@@ -124,7 +124,7 @@ class TcpServerBase {
   void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
   bool IdIsLive(uint32_t id);
   void SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session);
-  void EndSession(std::shared_ptr<ServerSession> session);
+  void ServeSession(std::shared_ptr<ServerSession> session);
   std::shared_ptr<ServerSession> NextSession();
   void JoinFinishedThreads();
   void JoinEveryThread();
