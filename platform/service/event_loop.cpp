@@ -2,23 +2,17 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <climits>
 
 namespace velmora::service {
 
-EventLoop::EventLoop() {
-  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  delayedFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-}
+EventLoop::EventLoop() { wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 EventLoop::~EventLoop() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
-  if (delayedFd_ >= 0) ::close(delayedFd_);
 }
 
 EventLoop::TimerId EventLoop::NextTimerId() {
@@ -78,8 +72,8 @@ void EventLoop::Post(std::function<void()> task) {
 
 void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
   const Clock::time_point due = Clock::now() + delay;
-  if (delayedFd_ < 0) {
-    // No timer descriptor: the loop takes the task as a timer of its own.
+  if (!delayedAlarm_.IsValid()) {
+    // No kernel timer: the loop takes the task as a timer of its own.
     Post([this, due, task = std::move(task)]() mutable {
       timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, due, std::move(task), true};
     });
@@ -87,25 +81,21 @@ void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()>
   }
   std::lock_guard<std::mutex> lock(postedMutex_);
   delayed_.emplace(due, std::move(task));  // after those due at the same moment
-  if (due < delayedAlarm_) SetDelayedAlarmLocked(due);
+  if (due < delayedDue_) SetDelayedAlarmLocked(due);
 }
 
 void EventLoop::SetDelayedAlarmLocked(Clock::time_point due) {
-  const int64_t ns = std::max<int64_t>(1, std::chrono::nanoseconds(due.time_since_epoch()).count());
-  itimerspec at{};
-  at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  if (::timerfd_settime(delayedFd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
-    delayedAlarm_ = due;
+  if (delayedAlarm_.Set(due)) {
+    delayedDue_ = due;
   } else {
     // Without the alarm the loop would sleep through the task: wake it to look now.
-    delayedAlarm_ = Clock::time_point::min();
+    delayedDue_ = Clock::time_point::min();
     Wake();
   }
 }
 
 void EventLoop::RunDueDelayed() {
-  if (delayedFd_ < 0) return;
+  if (!delayedAlarm_.IsValid()) return;
   std::vector<std::function<void()>> tasks;
   {
     std::lock_guard<std::mutex> lock(postedMutex_);
@@ -114,10 +104,9 @@ void EventLoop::RunDueDelayed() {
       tasks.push_back(std::move(delayed_.begin()->second));
       delayed_.erase(delayed_.begin());
     }
-    if (!tasks.empty() || delayedAlarm_ <= now) {
-      uint64_t expirations = 0;
-      [[maybe_unused]] const ssize_t n = ::read(delayedFd_, &expirations, sizeof expirations);
-      delayedAlarm_ = Clock::time_point::max();
+    if (!tasks.empty() || delayedDue_ <= now) {
+      delayedAlarm_.Drain();
+      delayedDue_ = Clock::time_point::max();
       if (!delayed_.empty()) SetDelayedAlarmLocked(delayed_.begin()->first);
     }
   }
@@ -188,7 +177,7 @@ bool EventLoop::Run() {
     fds.push_back({wakeFd_, POLLIN, 0});
     const size_t handlers = readHandlers_.size();  // a handler may add another
     for (const auto& [fd, handler] : readHandlers_) fds.push_back({fd, POLLIN, 0});
-    if (delayedFd_ >= 0) fds.push_back({delayedFd_, POLLIN, 0});
+    if (delayedAlarm_.IsValid()) fds.push_back({delayedAlarm_.Handle(), POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), NextTimeoutMs());
     ++wakeups_;
     if (ready < 0) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/service/monotonic_alarm.h"
+
 namespace velmora::service {
 
 class EventLoop {
@@ -77,14 +79,14 @@ class EventLoop {
   int NextTimeoutMs() const;
 
   int wakeFd_ = -1;
-  int delayedFd_ = -1;  // the timer of the tasks posted for later; -1: they become timers instead
+  MonotonicAlarm delayedAlarm_;  // when invalid, tasks posted for later become timers instead
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;
   std::vector<std::pair<int, std::function<void()>>> readHandlers_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   std::multimap<Clock::time_point, std::function<void()>> delayed_;  // under postedMutex_
-  Clock::time_point delayedAlarm_ = Clock::time_point::max();         // what delayedFd_ is set for
+  Clock::time_point delayedDue_ = Clock::time_point::max();           // what delayedAlarm_ is set for
   bool quit_ = false;
   uint64_t wakeups_ = 0;
 };

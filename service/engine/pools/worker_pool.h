@@ -16,7 +16,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +28,14 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/service/monotonic_alarm.h"
 #include "protocol/records/list_type.h"
 #include "service/engine/sync/record_queue.h"
 
@@ -91,7 +92,6 @@ class WorkerPool {
   }
   ~WorkerPool() {
     Stop();
-    if (alarm_ >= 0) ::close(alarm_);
     if (stopEvent_ >= 0) ::close(stopEvent_);
   }
   WorkerPool(const WorkerPool&) = delete;
@@ -122,14 +122,9 @@ class WorkerPool {
   // helpers: its first thread does every job.
   void SetHelperDelay(std::chrono::milliseconds delay) {
     helperDelay_ = delay;
-    if (delay.count() <= 0 || alarm_ >= 0) return;
-    alarm_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (delay.count() <= 0 || alarm_) return;
+    alarm_.emplace();
     stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (alarm_ < 0 || stopEvent_ < 0) {
-      if (alarm_ >= 0) ::close(alarm_);
-      if (stopEvent_ >= 0) ::close(stopEvent_);
-      alarm_ = stopEvent_ = -1;
-    }
   }
 
   // Asks the threads to end after their current job; returns at once. Jobs not yet taken stay
@@ -190,32 +185,24 @@ class WorkerPool {
   // Sets the helpers' alarm for the moment the lead's current job has lasted the helper delay,
   // unless it is set already, the lead is idle or no job waits. An ended lead leaves the jobs to
   // the helpers at once.
+  bool HasAlarm() const { return alarm_ && alarm_->IsValid() && stopEvent_ >= 0; }
   void ArmAlarmIfWanted() {
-    if (alarm_ < 0) return;
+    if (!HasAlarm()) return;
     std::lock_guard<std::mutex> lock(alarmMutex_);
     if (alarmArmed_) return;
     const int64_t since = leadBusySince_.load();
     if (since == kLeadIdle || queue_.Size() == 0) return;
     const SteadyClock::time_point due =
         since == kLeadEnded ? SteadyClock::now() : SteadyClock::time_point(SteadyClock::duration(since)) + helperDelay_;
-    alarmArmed_ = SetAlarm(due);
+    alarmArmed_ = alarm_->Set(due);
   }
   // Clears the alarm once the lead finds no job waiting.
   void DisarmAlarmWhenIdle() {
-    if (alarm_ < 0) return;
+    if (!HasAlarm()) return;
     std::lock_guard<std::mutex> lock(alarmMutex_);
     if (!alarmArmed_ || queue_.Size() > 0) return;
-    const itimerspec off{};
-    ::timerfd_settime(alarm_, 0, &off, nullptr);
+    alarm_->Clear();
     alarmArmed_ = false;
-  }
-  // Fires the alarm at `due` on the steady clock (the system's monotonic clock).
-  bool SetAlarm(SteadyClock::time_point due) {
-    const int64_t ns = std::max<int64_t>(1, std::chrono::nanoseconds(due.time_since_epoch()).count());
-    itimerspec at{};
-    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    return ::timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
   }
 
   // A helper's wait: takes a job while the lead is held up; otherwise sleeps until the alarm
@@ -229,10 +216,9 @@ class WorkerPool {
         return true;
       }
       ArmAlarmIfWanted();
-      pollfd fds[2] = {{alarm_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+      pollfd fds[2] = {{alarm_->Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
-      uint64_t expirations = 0;
-      if (::read(alarm_, &expirations, sizeof expirations) == sizeof expirations) {
+      if (alarm_->Drain()) {
         std::lock_guard<std::mutex> lock(alarmMutex_);
         alarmArmed_ = false;
       }
@@ -262,7 +248,7 @@ class WorkerPool {
   int StartOwnThreadsLocked(int count) {
     int started = 0;
     const bool helped = helperDelay_.count() > 0;
-    if (helped && alarm_ < 0) count = std::min(count, 1);
+    if (helped && !HasAlarm()) count = std::min(count, 1);
     for (int i = 0; i < count; ++i) {
       const Role role = !helped ? Role::kOwn : (started == 0 ? Role::kLead : Role::kHelper);
       started += StartThreadLocked(role) ? 1 : 0;
@@ -347,8 +333,8 @@ class WorkerPool {
   static constexpr int64_t kLeadIdle = INT64_MIN;
   static constexpr int64_t kLeadEnded = INT64_MIN + 1;
   std::atomic<int64_t> leadBusySince_{kLeadIdle};
-  int alarm_ = -1;      // the helpers' alarm: a timer descriptor, when the pool has helpers
-  int stopEvent_ = -1;  // readable once the pool is asked to stop, when it has helpers
+  std::optional<service::MonotonicAlarm> alarm_;  // the helpers' alarm, when the pool has helpers
+  int stopEvent_ = -1;                            // readable once the pool is asked to stop, likewise
   std::mutex alarmMutex_;
   bool alarmArmed_ = false;
   std::vector<Thread> threads_;
