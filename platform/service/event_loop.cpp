@@ -1,19 +1,11 @@
 #include "platform/service/event_loop.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
 namespace velmora::service {
-
-EventLoop::EventLoop() { wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
-
-EventLoop::~EventLoop() {
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-}
 
 EventLoop::TimerId EventLoop::NextTimerId() {
   const TimerId id = nextTimerId_++;
@@ -67,7 +59,7 @@ void EventLoop::Post(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(postedMutex_);
     posted_.push_back(std::move(task));
   }
-  Wake();
+  wake_.Signal();
 }
 
 void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -90,7 +82,7 @@ void EventLoop::SetDelayedAlarmLocked(Clock::time_point due) {
   } else {
     // Without the alarm the loop would sleep through the task: wake it to look now.
     delayedDue_ = Clock::time_point::min();
-    Wake();
+    wake_.Signal();
   }
 }
 
@@ -118,16 +110,6 @@ void EventLoop::RunDueDelayed() {
 
 void EventLoop::Quit() {
   Post([this] { quit_ = true; });
-}
-
-void EventLoop::Wake() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-}
-
-void EventLoop::DrainWake() {
-  uint64_t value = 0;
-  [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &value, sizeof value);
 }
 
 int EventLoop::NextTimeoutMs() const {
@@ -170,11 +152,11 @@ void EventLoop::RunDueTimers() {
 }
 
 bool EventLoop::Run() {
-  if (wakeFd_ < 0) return false;
+  if (!wake_.Valid()) return false;
   quit_ = false;
   while (!quit_) {
     std::vector<pollfd> fds;
-    fds.push_back({wakeFd_, POLLIN, 0});
+    fds.push_back({wake_.Handle(), POLLIN, 0});
     const size_t handlers = readHandlers_.size();  // a handler may add another
     for (const auto& [fd, handler] : readHandlers_) fds.push_back({fd, POLLIN, 0});
     if (delayedAlarm_.IsValid()) fds.push_back({delayedAlarm_.Handle(), POLLIN, 0});
@@ -184,7 +166,7 @@ bool EventLoop::Run() {
       if (errno == EINTR) continue;
       return false;
     }
-    if (fds[0].revents & POLLIN) DrainWake();
+    if (fds[0].revents & POLLIN) wake_.Drain();
     std::vector<std::function<void()>> tasks;
     {
       std::lock_guard<std::mutex> lock(postedMutex_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/service/monotonic_alarm.h"
+#include "platform/service/wake_event.h"
 
 namespace velmora::service {
 
@@ -22,13 +23,12 @@ class EventLoop {
   using TimerId = uint32_t;
   using Clock = std::chrono::steady_clock;
 
-  EventLoop();
-  ~EventLoop();
+  EventLoop() = default;
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
   // True when the loop's wake-up descriptor could be created; a loop without it cannot run.
-  bool IsValid() const { return wakeFd_ >= 0; }
+  bool IsValid() const { return wake_.Valid(); }
 
   // Starts a periodic timer; returns its identifier (never 0), or 0 when the period is 0.
   // Call on the loop's thread (before or during Run).
@@ -71,14 +71,12 @@ class EventLoop {
     bool once = false;  // a posted task: runs at `due` and goes
   };
   TimerId NextTimerId();
-  void Wake();
-  void DrainWake();
   void RunDueTimers();
   void RunDueDelayed();
   void SetDelayedAlarmLocked(Clock::time_point due);
   int NextTimeoutMs() const;
 
-  int wakeFd_ = -1;
+  WakeEvent wake_;
   MonotonicAlarm delayedAlarm_;  // when invalid, tasks posted for later become timers instead
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;

@@ -8,10 +8,11 @@
 // hands every message to the connection's Handshake, and opens a session, on a thread of its
 // own, when the handshake says so. A session's thread that has served its session waits for the
 // next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
-// goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its deadline, when its
-// peer closes or sends what cannot be part of the handshake, or when the pool is full and a
-// newcomer needs its place (see waiting_pool.h); such drops are counted in the log, a few
-// addresses by name and the rest together, each line at most once a minute (see address_log.h).
+// goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its
+// deadline, when its peer closes or sends what cannot be part of the handshake, or when the pool
+// is full and a newcomer needs its place (see waiting_pool.h); such drops are counted in the log,
+// a few addresses by name and the rest together, each line at most once a minute (see
+// address_log.h).
 // A stop request wakes the listener and every session at once.
 
 #include <netinet/in.h>
@@ -28,12 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/service/wake_event.h"
 #include "protocol/wire/framed_socket.h"
 #include "protocol/wire/protocol_message.h"
 #include "service/server/address_log.h"
 #include "service/server/handshake.h"
 #include "service/server/server_session.h"
-#include "service/server/wake_event.h"
 
 namespace velmora::server {
 
@@ -135,8 +136,8 @@ class TcpServerBase {
 
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  WakeEvent stopEvent_;
-  WakeEvent wakeEvent_;  // the listener's
+  service::WakeEvent stopEvent_;
+  service::WakeEvent wakeEvent_;  // the listener's
 
   // Used by the listener thread only.
   wire::FramedSocket listener_;

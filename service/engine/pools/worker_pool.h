@@ -15,8 +15,6 @@
 // every job must bound its own work (network exchanges and plug-in calls have deadlines).
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #include "platform/service/monotonic_alarm.h"
+#include "platform/service/wake_event.h"
 #include "protocol/records/list_type.h"
 #include "service/engine/sync/record_queue.h"
 
@@ -90,10 +89,7 @@ class WorkerPool {
       : factory_(std::move(factory)), onFailure_(std::move(onFailure)) {
     queue_.SetPushObserver([this](size_t unserved) { Grow(unserved); });
   }
-  ~WorkerPool() {
-    Stop();
-    if (stopEvent_ >= 0) ::close(stopEvent_);
-  }
+  ~WorkerPool() { Stop(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -124,7 +120,7 @@ class WorkerPool {
     helperDelay_ = delay;
     if (delay.count() <= 0 || alarm_) return;
     alarm_.emplace();
-    stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    stopEvent_.emplace();
   }
 
   // Asks the threads to end after their current job; returns at once. Jobs not yet taken stay
@@ -132,10 +128,7 @@ class WorkerPool {
   void RequestStop() {
     stop_ = true;
     queue_.Wake();
-    if (stopEvent_ >= 0) {
-      const uint64_t one = 1;
-      [[maybe_unused]] const ssize_t n = ::write(stopEvent_, &one, sizeof one);  // stays readable
-    }
+    if (stopEvent_) stopEvent_->Signal();  // stays readable: helpers never drain it
   }
 
   // Asks the threads to end and waits for each of them.
@@ -182,10 +175,11 @@ class WorkerPool {
            SteadyClock::now().time_since_epoch().count() - since >= std::chrono::nanoseconds(helperDelay_).count();
   }
 
+  // Whether helpers have an alarm to sleep on and a stop event to end on.
+  bool HasAlarm() const { return alarm_ && alarm_->IsValid() && stopEvent_ && stopEvent_->Valid(); }
   // Sets the helpers' alarm for the moment the lead's current job has lasted the helper delay,
   // unless it is set already, the lead is idle or no job waits. An ended lead leaves the jobs to
   // the helpers at once.
-  bool HasAlarm() const { return alarm_ && alarm_->IsValid() && stopEvent_ >= 0; }
   void ArmAlarmIfWanted() {
     if (!HasAlarm()) return;
     std::lock_guard<std::mutex> lock(alarmMutex_);
@@ -216,7 +210,7 @@ class WorkerPool {
         return true;
       }
       ArmAlarmIfWanted();
-      pollfd fds[2] = {{alarm_->Handle(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+      pollfd fds[2] = {{alarm_->Handle(), POLLIN, 0}, {stopEvent_->Handle(), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
       if (alarm_->Drain()) {
         std::lock_guard<std::mutex> lock(alarmMutex_);
@@ -333,8 +327,9 @@ class WorkerPool {
   static constexpr int64_t kLeadIdle = INT64_MIN;
   static constexpr int64_t kLeadEnded = INT64_MIN + 1;
   std::atomic<int64_t> leadBusySince_{kLeadIdle};
-  std::optional<service::MonotonicAlarm> alarm_;  // the helpers' alarm, when the pool has helpers
-  int stopEvent_ = -1;                            // readable once the pool is asked to stop, likewise
+  // When the pool has helpers: their alarm, and their stop event (signalled once by RequestStop).
+  std::optional<service::MonotonicAlarm> alarm_;
+  std::optional<service::WakeEvent> stopEvent_;
   std::mutex alarmMutex_;
   bool alarmArmed_ = false;
   std::vector<Thread> threads_;

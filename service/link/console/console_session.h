@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/service/wake_event.h"
 #include "protocol/wire/framed_socket.h"
 #include "service/engine/log/service_log.h"
 #include "service/link/console/console_connection.h"
 #include "service/server/server_session.h"
-#include "service/server/wake_event.h"
 
 namespace velmora::link {
 
@@ -102,7 +102,7 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   std::optional<wire::ProtocolMessage> login_;
   Context context_;
   // Made with the session, before it is listed, so that other threads can wake it at once.
-  server::WakeEvent wake_;
+  service::WakeEvent wake_;
   std::atomic<bool> wakePending_{false};
 
   // Pushed by any thread; taken from the front by the session's thread only, so the frames it

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/netif/arp_watch.h"
-#include "service/server/wake_event.h"
+#include "platform/service/wake_event.h"
 
 namespace velmora::pair {
 
@@ -34,7 +34,7 @@ class ClaimWatch {
   const uint32_t index_;
   std::unique_ptr<netif::ArpWatch> watch_;
   Handler handler_;
-  server::WakeEvent stop_;
+  service::WakeEvent stop_;
   std::thread thread_;
 };
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/service/wake_event.h"
 #include "protocol/wire/framed_socket.h"
 #include "protocol/wire/protocol_message.h"
 #include "service/monitor/pair/pair_role.h"
 #include "service/engine/sync/record_queue.h"
 #include "service/monitor/pair/current_sessions.h"
 #include "service/server/server_session.h"
-#include "service/server/wake_event.h"
 
 namespace velmora::pair {
 
@@ -57,7 +57,7 @@ class StandbySession : public server::ServerSession {
   int stopEvent_;
   engine::RecordQueue<wire::ProtocolMessage> queue_;
   // Made with the session, before it is listed, so that other threads can wake it at once.
-  server::WakeEvent wake_;
+  service::WakeEvent wake_;
   std::string name_;
   std::atomic<bool> named_{false};
   End end_ = End::kStopped;
