@@ -17,6 +17,20 @@ uint32_t GetBe32(const uint8_t* p) {
 
 constexpr size_t kCompactThreshold = 64 * 1024;
 
+template <typename Buffer>
+void DropTaken(Buffer& buffer, size_t& taken) {
+  if (taken == 0) return;
+  if (taken < buffer.size() && (taken < kCompactThreshold || taken * 2 < buffer.size())) return;
+  const auto rest = buffer.begin() + static_cast<std::ptrdiff_t>(taken);
+  if (IsLargeBuffer(buffer.capacity()) && !IsLargeBuffer(static_cast<size_t>(buffer.end() - rest))) {
+    // The room of a large frame goes, also when the start of the next frame came behind it.
+    Buffer(rest, buffer.end()).swap(buffer);
+  } else {
+    buffer.erase(buffer.begin(), rest);
+  }
+  taken = 0;
+}
+
 }  // namespace
 
 void AppendFrameHeader(size_t payloadSize, std::vector<uint8_t>& out) {
@@ -34,6 +48,9 @@ std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload) {
   AppendFrame(payload, out);
   return out;
 }
+
+void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) { DropTaken(buffer, taken); }
+void DropTakenBytes(ReceiveBuffer& buffer, size_t& taken) { DropTaken(buffer, taken); }
 
 void FrameAssembler::Append(std::span<const uint8_t> bytes) {
   if (broken_ || bytes.empty()) return;
@@ -59,19 +76,6 @@ void FrameAssembler::Commit(size_t used) {
   buffer_.resize(buffer_.size() - reserved_ + used);
   reserved_ = 0;
   if (broken_) buffer_.clear();
-}
-
-void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken) {
-  if (taken == 0) return;
-  if (taken < buffer.size() && (taken < kCompactThreshold || taken * 2 < buffer.size())) return;
-  const auto rest = buffer.begin() + static_cast<std::ptrdiff_t>(taken);
-  if (IsLargeBuffer(buffer.capacity()) && !IsLargeBuffer(static_cast<size_t>(buffer.end() - rest))) {
-    // The room of a large frame goes, also when the start of the next frame came behind it.
-    std::vector<uint8_t>(rest, buffer.end()).swap(buffer);
-  } else {
-    buffer.erase(buffer.begin(), rest);
-  }
-  taken = 0;
 }
 
 void FrameAssembler::Compact() {
@@ -103,7 +107,7 @@ FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>& payload) {
   const Result result = Check();
   if (result == Result::kBroken) {
     broken_ = true;
-    std::vector<uint8_t>().swap(buffer_);
+    ReceiveBuffer().swap(buffer_);
     start_ = 0;
     return result;
   }
@@ -117,7 +121,7 @@ FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>& payload) {
 }
 
 void FrameAssembler::Reset() {
-  std::vector<uint8_t>().swap(buffer_);
+  ReceiveBuffer().swap(buffer_);
   start_ = 0;
   reserved_ = 0;
   broken_ = false;

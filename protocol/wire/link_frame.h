@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/wire/kept_memory.h"
+#include "protocol/wire/receive_buffer.h"
 
 namespace velmora::wire {
 
@@ -29,6 +30,7 @@ std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> payload);
 // often; `taken` becomes 0 when they were dropped. A buffer left with more room than
 // kKeptBufferCapacity while what it still holds fits in that room gives the rest back.
 void DropTakenBytes(std::vector<uint8_t>& buffer, size_t& taken);
+void DropTakenBytes(ReceiveBuffer& buffer, size_t& taken);
 
 class FrameAssembler {
  public:
@@ -69,7 +71,7 @@ class FrameAssembler {
   size_t PendingFrameSize() const;
 
   size_t maxPayload_;
-  std::vector<uint8_t> buffer_;
+  ReceiveBuffer buffer_;
   size_t start_ = 0;     // first byte not yet taken
   size_t reserved_ = 0;  // bytes at the end handed out by Reserve and not yet committed
   bool broken_ = false;

@@ -1,6 +1,9 @@
 // Throughput of the message link: building frames, taking them apart again, and sending them
-// over a loopback TCP connection.
+// over a loopback TCP connection and receiving them.
 #include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -101,6 +104,31 @@ void BM_LoopbackFrames(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(payload.size() + kFrameHeaderSize));
 }
 BENCHMARK(BM_LoopbackFrames)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536)->UseRealTime();
+
+// The receiving side alone: one frame at a time waits in a socket and is read, as a session
+// reads a console's requests or a console the service's answers (each read makes room for 64 KiB).
+void BM_ReceiveFrames(benchmark::State& state) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  FramedSocket receiver;
+  receiver.Attach(ends[0]);
+  std::vector<uint8_t> frame;
+  AppendFrame(Sample(static_cast<size_t>(state.range(0))).Serialise(), frame);
+  std::vector<uint8_t> got;
+  for (auto _ : state) {
+    if (::send(ends[1], frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()) ||
+        !receiver.ReceiveFrame(got, 1s)) {
+      state.SkipWithError("the frame did not arrive");
+      break;
+    }
+  }
+  ::close(ends[1]);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReceiveFrames)->Arg(16)->Arg(4096);
 
 }  // namespace
 }  // namespace velmora::wire
