@@ -58,9 +58,10 @@
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
 //
-// SideBySide/exchanges/N adds a reference row to the table: the CPU time of a round's loopback
+// SideBySide/exchanges/N adds two reference rows to the table: the CPU time of a round's loopback
 // exchanges alone (the page and N updates, made by one thread of the benchmark with blocking
-// sockets), the least that a round of either program can cost on this machine.
+// sockets), the least that a round of either program can cost on this machine, after the idle
+// window and warm.
 //
 // The two benchmarks at the end (IdleServiceRss, RssAfterAnUpdateRound) measure velmora alone with
 // the test plug-ins: the resident memory of a started service, and after one round started by a
@@ -608,8 +609,9 @@ void BM_SideBySideInadyn(benchmark::State& state) {
 // What the loopback exchanges of a round cost alone, as a reference for both programs: the page
 // and one update per name, each a blocking connect, one request, the answer read to its end and
 // a close, one after another on one thread of the benchmark, with the same requests velmora
-// sends. A round of either program cannot cost less on this machine. Rounds are a second apart,
-// as the programs' rounds are (the median of --rounds; not under callgrind).
+// sends. A round of either program cannot cost less on this machine. As for velmora, the first
+// round measured comes after the idle window, and the warm rounds a second apart follow it (the
+// median of --rounds; not under callgrind).
 
 // One exchange with the loopback server; false when it failed.
 bool Exchange(uint16_t port, const std::string& request) {
@@ -643,11 +645,10 @@ void BM_SideBySideExchanges(benchmark::State& state) {
     const std::string server = internet.Server();
     const auto port = static_cast<uint16_t>(std::stoi(server.substr(server.rfind(':') + 1)));
     const std::string credentials = "Authorization: Basic " + http::BasicCredentials(kUser, kPassword, 256) + "\r\n";
-    std::vector<double> rounds;
-    for (int round = 1; round <= TheOptions().rounds; ++round) {
+    // One round's exchanges on this thread; its CPU time, or nothing when one failed.
+    const auto exchangeRound = [&](int round) -> std::optional<double> {
       const std::string address = RoundAddress(round);
       internet.SetAddress(address);
-      std::this_thread::sleep_for(1s);
       const double start = ThreadCpuMs();
       bool done = Exchange(port, "GET " + std::string(kVelmoraPage) + " HTTP/1.1\r\nHost: checkip.dyndns.org\r\n" +
                                      "Connection: close\r\n\r\n");
@@ -655,16 +656,32 @@ void BM_SideBySideExchanges(benchmark::State& state) {
         done = Exchange(port, "GET " + std::string(kUpdatePath) + HostName(i) + "&myip=" + address +
                                   " HTTP/1.1\r\nHost: " + server + "\r\n" + credentials + "Connection: close\r\n\r\n");
       }
-      rounds.push_back(ThreadCpuMs() - start);
-      if (!done || !internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) {
-        state.SkipWithError("an exchange failed");
-        return;
-      }
-      std::fprintf(stderr, "exchanges/%d round %d: %.3f\n", accounts, round, rounds.back());
+      const double ms = ThreadCpuMs() - start;
+      if (!done || !internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) return std::nullopt;
+      std::fprintf(stderr, "exchanges/%d round %d: %.3f\n", accounts, round, ms);
+      return ms;
+    };
+    // A first round, then the idle window, then the round after it: what the machine alone adds
+    // to a round after a quiet stretch (cold caches, a virtual CPU that was let go).
+    const auto first = exchangeRound(0);
+    std::this_thread::sleep_for(TheOptions().idleWindow);
+    const auto afterIdle = first ? exchangeRound(1) : std::nullopt;
+    std::vector<double> rounds;
+    for (int round = 2; afterIdle && round < 2 + TheOptions().rounds; ++round) {
+      std::this_thread::sleep_for(1s);
+      const auto warm = exchangeRound(round);
+      if (!warm) break;
+      rounds.push_back(*warm);
     }
-    figures.roundMs = Median(rounds, [](double ms) { return ms; });
+    if (!afterIdle || rounds.size() != static_cast<size_t>(TheOptions().rounds)) {
+      state.SkipWithError("an exchange failed");
+      return;
+    }
+    figures.roundMs = *afterIdle;
+    figures.warmRoundMs = Median(rounds, [](double ms) { return ms; });
   }
   state.counters["round_ms"] = figures.roundMs;
+  state.counters["warm_round_ms"] = figures.warmRoundMs;
   Results()[{"exchanges", accounts}] = figures;
 }
 
@@ -711,12 +728,15 @@ void PrintTable() {
   }
   const bool exchanges = std::any_of(results.begin(), results.end(),
                                      [](const auto& result) { return result.first.first == "exchanges"; });
-  if (exchanges) {
-    std::printf("%-28s", "exchanges alone (one thread)");
+  const Row exchangeRows[] = {{"exchanges alone after idle", &Figures::roundMs},
+                              {"exchanges alone warm", &Figures::warmRoundMs}};
+  for (const Row& row : exchangeRows) {
+    if (!exchanges) break;
+    std::printf("%-28s", row.name);
     for (int size : TheOptions().accounts) {
       const auto found = results.find({"exchanges", size});
       char cell[32] = "-";
-      if (found != results.end()) std::snprintf(cell, sizeof cell, "%.2f", found->second.roundMs);
+      if (found != results.end()) std::snprintf(cell, sizeof cell, "%.2f", found->second.*row.value);
       std::printf(" | %26s", cell);
     }
     std::printf("\n");
