@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -62,18 +63,36 @@ void EventLoop::Post(std::function<void()> task) {
   wake_.Signal();
 }
 
-void EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+EventLoop::DelayedTaskId EventLoop::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
   const Clock::time_point due = Clock::now() + delay;
   if (!delayedAlarm_.IsValid()) {
     // No kernel timer: the loop takes the task as a timer of its own.
     Post([this, due, task = std::move(task)]() mutable {
       timers_[NextTimerId()] = Timer{std::chrono::milliseconds(0), due, due, std::move(task), true};
     });
-    return;
+    return 0;
   }
   std::lock_guard<std::mutex> lock(postedMutex_);
-  delayed_.emplace(due, std::move(task));  // after those due at the same moment
+  const DelayedTaskId id = ++lastDelayedId_;
+  delayed_.emplace(due, DelayedTask{id, std::move(task)});  // after those due at the same moment
   if (due < delayedDue_) SetDelayedAlarmLocked(due);
+  return id;
+}
+
+bool EventLoop::CancelDelayed(DelayedTaskId id) {
+  if (id == 0) return false;
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  const auto found = std::find_if(delayed_.begin(), delayed_.end(), [id](const auto& entry) { return entry.second.id == id; });
+  if (found == delayed_.end()) return false;
+  delayed_.erase(found);
+  // The alarm follows the soonest task left, or goes when none is left.
+  if (delayed_.empty()) {
+    delayedAlarm_.Clear();
+    delayedDue_ = Clock::time_point::max();
+  } else if (delayed_.begin()->first > delayedDue_) {
+    SetDelayedAlarmLocked(delayed_.begin()->first);
+  }
+  return true;
 }
 
 void EventLoop::SetDelayedAlarmLocked(Clock::time_point due) {
@@ -93,7 +112,7 @@ void EventLoop::RunDueDelayed() {
     std::lock_guard<std::mutex> lock(postedMutex_);
     const auto now = Clock::now();
     while (!delayed_.empty() && delayed_.begin()->first <= now) {
-      tasks.push_back(std::move(delayed_.begin()->second));
+      tasks.push_back(std::move(delayed_.begin()->second.task));
       delayed_.erase(delayed_.begin());
     }
     if (!tasks.empty() || delayedDue_ <= now) {

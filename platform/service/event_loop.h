@@ -51,8 +51,12 @@ class EventLoop {
   // Thread-safe: runs `task` on the loop's thread.
   void Post(std::function<void()> task);
   // Thread-safe: runs `task` once on the loop's thread, `delay` from now; tasks due at the same
-  // moment run in the order posted.
-  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
+  // moment run in the order posted. The number returned cancels it (0: it cannot be cancelled).
+  using DelayedTaskId = uint64_t;
+  DelayedTaskId PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
+  // Thread-safe: drops a task posted for later that has not started, so that the loop does not
+  // wake for it; false when it ran, runs now or was never posted.
+  bool CancelDelayed(DelayedTaskId id);
   // Thread-safe: Run returns after the current dispatch.
   void Quit();
 
@@ -83,7 +87,12 @@ class EventLoop {
   std::vector<std::pair<int, std::function<void()>>> readHandlers_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
-  std::multimap<Clock::time_point, std::function<void()>> delayed_;  // under postedMutex_
+  struct DelayedTask {
+    DelayedTaskId id;
+    std::function<void()> task;
+  };
+  std::multimap<Clock::time_point, DelayedTask> delayed_;  // under postedMutex_
+  DelayedTaskId lastDelayedId_ = 0;                         // under postedMutex_
   Clock::time_point delayedDue_ = Clock::time_point::max();           // what delayedAlarm_ is set for
   bool quit_ = false;
   uint64_t wakeups_ = 0;

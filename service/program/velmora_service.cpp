@@ -117,6 +117,12 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   haPool_.Start(1);
   taskPool_.Start(1);
   ddnsPool_.SetHelperDelay(engine::kUpdateHelperDelay);
+  // A round's log lines and statuses go on as soon as its last update is done, from the thread
+  // that did it, instead of waking the service's thread at the end of their gather window.
+  ddnsPool_.SetDrainObserver([this] {
+    log_.AppendWaiting();
+    outlet_.HandOnWaiting();
+  });
   ddnsPool_.Start(2);
   detectionPool_.Start(1);
   // Each check pool keeps one thread and grows while checks wait, so that a slow server holds
@@ -151,7 +157,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   // From now on log lines and pushes to the consoles made close together are handed on together;
   // the start's own lines are on disk before the service reports that it runs.
   const engine::DelayedRunner runner = [&loop](std::chrono::milliseconds delay, std::function<void()> task) {
-    loop.PostAfter(delay, std::move(task));
+    return [&loop, id = loop.PostAfter(delay, std::move(task))] { loop.CancelDelayed(id); };
   };
   log_.SetRunner(runner);
   outlet_.SetRunner(runner);

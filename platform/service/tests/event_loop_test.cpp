@@ -125,6 +125,39 @@ TEST(EventLoop, DelayedTasksWakeTheLoopOnlyWhenDue) {
   EXPECT_LE(wakeupsBeforeSooner, 2u);
 }
 
+// A task called off before it is due never runs, and the loop does not wake for it: the alarm
+// moves on to the next task, or goes when none is left. One that already ran cannot be called off.
+TEST(EventLoop, ACancelledDelayedTaskNeitherRunsNorWakesTheLoop) {
+  EventLoop loop;
+  std::vector<std::string> ran;
+  uint64_t wakeupsAtDone = 0;
+  uint64_t wakeupsAtLater = 0;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(50ms);  // the loop sleeps by now
+    const auto done = loop.PostAfter(1ms, [&] {
+      ran.push_back("done");
+      wakeupsAtDone = loop.Wakeups();
+    });
+    std::this_thread::sleep_for(50ms);
+    const auto soon = loop.PostAfter(30ms, [&] { ran.push_back("soon"); });
+    const auto alone = loop.PostAfter(60ms, [&] { ran.push_back("alone"); });
+    EXPECT_TRUE(loop.CancelDelayed(soon));
+    EXPECT_TRUE(loop.CancelDelayed(alone));
+    EXPECT_FALSE(loop.CancelDelayed(soon));
+    EXPECT_FALSE(loop.CancelDelayed(done));
+    loop.PostAfter(150ms, [&] {
+      ran.push_back("later");
+      wakeupsAtLater = loop.Wakeups() - wakeupsAtDone;
+      loop.Quit();
+    });
+  });
+  ASSERT_TRUE(loop.Run());
+  poster.join();
+  EXPECT_EQ(ran, (std::vector<std::string>{"done", "later"}));
+  // The wake-up for the later task itself; one more on a slow machine. None at 30 or 60 ms.
+  EXPECT_LE(wakeupsAtLater, 2u);
+}
+
 // An idle loop sleeps until its next timer: over a quarter second with one 100 ms timer it
 // wakes a handful of times, not thousands (a busy machine may delay a tick past the quarter).
 TEST(EventLoop, IdleLoopDoesNotSpin) {

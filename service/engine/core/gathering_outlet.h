@@ -20,6 +20,8 @@ class GatheringOutlet : public ConsoleOutlet {
 
   // Pushes wait for `runner`; without one (null) each goes on at once.
   void SetRunner(DelayedRunner runner) { pushes_.SetRunner(std::move(runner)); }
+  // Hands on the pushes that wait for their window now (the work that made them is done).
+  void HandOnWaiting() { pushes_.Flush(); }
 
   bool HasClients() override { return target_.HasClients(); }
   bool HasSession(uint32_t session) override { return target_.HasSession(session); }

@@ -36,6 +36,8 @@ class ServiceLog {
   // Lines wait for `runner` to append them with the others of their window; without one (null)
   // each is appended at once.
   void SetRunner(DelayedRunner runner) { lines_.SetRunner(std::move(runner)); }
+  // Appends the lines that wait for their window now (the work that wrote them is done).
+  void AppendWaiting() { lines_.Flush(); }
   // Appends one line; false when the log is not open. Control characters in the text (other
   // than tabs) are replaced, so a line is always one line.
   bool Write(const std::string& text);

@@ -147,6 +147,9 @@ class WorkerPool {
   // Told on the worker's thread after each job it handled (whatever its outcome). Set before
   // Start.
   void SetJobObserver(std::function<void()> observer) { jobObserver_ = std::move(observer); }
+  // Told on a worker's thread when, after its job, no job waits: the end of a burst of jobs
+  // (a round of updates). Set before Start.
+  void SetDrainObserver(std::function<void()> observer) { drainObserver_ = std::move(observer); }
 
   RecordQueue<Job>& Queue() { return queue_; }
   // Threads that have built their worker and not yet ended.
@@ -301,6 +304,7 @@ class WorkerPool {
           }
           job = Job{};
           if (jobObserver_) jobObserver_();
+          if (drainObserver_ && queue_.Size() == 0) drainObserver_();
         }
       }
     }
@@ -314,6 +318,7 @@ class WorkerPool {
   WorkerFactory factory_;
   FailureReporter onFailure_;
   std::function<void()> jobObserver_;
+  std::function<void()> drainObserver_;
   RecordQueue<Job> queue_;
   std::atomic<bool> stop_{false};
   std::atomic<int> running_{0};

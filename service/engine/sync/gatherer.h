@@ -6,10 +6,13 @@
 // order their items were added, one at a time. Thread-safe.
 //
 //   Gatherer<std::string> lines([&](std::vector<std::string>& batch) { WriteAll(batch); });
-//   lines.SetRunner([&loop](auto delay, auto task) { loop.PostAfter(delay, std::move(task)); });
+//   lines.SetRunner([&loop](auto delay, auto task) {
+//     return [&loop, id = loop.PostAfter(delay, std::move(task))] { loop.CancelDelayed(id); };
+//   });
 //   lines.Add("one");  lines.Add("two");   // written together, kGatherWindow later
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,7 +25,9 @@ namespace velmora::engine {
 inline constexpr std::chrono::milliseconds kGatherWindow{20};
 
 // Runs `task` once, `delay` from now, on another thread; the task may outlive what scheduled it.
-using DelayedRunner = std::function<void(std::chrono::milliseconds delay, std::function<void()> task)>;
+// Returns what cancels the task if it has not run yet (or nothing when it cannot be cancelled).
+using DelayedRunner =
+    std::function<std::function<void()>(std::chrono::milliseconds delay, std::function<void()> task)>;
 
 template <typename Item>
 class Gatherer {
@@ -46,6 +51,7 @@ class Gatherer {
 
   void Add(Item item) {
     DelayedRunner arm;
+    uint64_t batch = 0;
     bool now = false;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
@@ -54,6 +60,7 @@ class Gatherer {
         now = true;
       } else if (!state_->armed) {
         state_->armed = true;
+        batch = ++state_->batches;
         arm = state_->runner;
       }
     }
@@ -61,27 +68,38 @@ class Gatherer {
       Flush();
     } else if (arm) {
       // The batch's hand-over holds the state only weakly: it does nothing once the gatherer is gone.
-      arm(kGatherWindow, [weak = std::weak_ptr<State>(state_)] {
-        if (const auto state = weak.lock()) state->Flush();
+      std::function<void()> cancel = arm(kGatherWindow, [weak = std::weak_ptr<State>(state_)] {
+        if (const auto state = weak.lock()) state->Flush(/*byHandOver=*/true);
       });
+      {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        // Kept for a flush that comes first, unless one already handed this batch on.
+        if (state_->armed && state_->batches == batch) state_->cancel.swap(cancel);
+      }
+      if (cancel) cancel();
     }
   }
 
-  // Hands on what waits now (before an answer that must not overtake it, or a read of what the
-  // sink wrote).
+  // Hands on what waits now (before an answer that must not overtake it, a read of what the sink
+  // wrote, or when the work that made the items is done); the hand-over the batch asked for is
+  // called off, so that its runner does not wake for nothing.
   void Flush() { state_->Flush(); }
 
  private:
   struct State {
     explicit State(Sink s) : sink(std::move(s)) {}
-    void Flush() {
+    // `byHandOver`: run by the batch's own hand-over, which has nothing left to call off.
+    void Flush(bool byHandOver = false) {
       std::lock_guard<std::mutex> order(sinkMutex);
       std::vector<Item> batch;
+      std::function<void()> handOver;
       {
         std::lock_guard<std::mutex> lock(mutex);
         batch.swap(pending);
         armed = false;
+        handOver.swap(cancel);
       }
+      if (handOver && !byHandOver) handOver();
       if (!batch.empty()) sink(batch);
     }
 
@@ -90,7 +108,9 @@ class Gatherer {
     std::mutex mutex;      // the fields below
     std::vector<Item> pending;
     DelayedRunner runner;
-    bool armed = false;  // a hand-over of the pending batch is due
+    bool armed = false;            // a hand-over of the pending batch is due
+    uint64_t batches = 0;          // batches that asked for a hand-over so far
+    std::function<void()> cancel;  // calls off the due hand-over
   };
 
   std::shared_ptr<State> state_;

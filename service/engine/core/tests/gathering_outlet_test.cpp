@@ -17,7 +17,10 @@ class GatheringOutletTest : public ::testing::Test {
   void SetUp() override {
     console_.sessions = {7};
     outlet_.SetRunner(
-        [this](std::chrono::milliseconds, std::function<void()> task) { tasks_.push_back(std::move(task)); });
+        [this](std::chrono::milliseconds, std::function<void()> task) -> std::function<void()> {
+          tasks_.push_back(std::move(task));
+          return {};
+        });
   }
   void RunTasks() {
     auto due = std::move(tasks_);

@@ -73,7 +73,10 @@ TEST_F(ServiceLogTest, LinesOfAWindowAreAppendedTogether) {
   };
   ServiceLog log(Folder(), [&] { return limit_; }, [&] { return now_; });
   log.Open();
-  log.SetRunner([&tasks](std::chrono::milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); });
+  log.SetRunner([&tasks](std::chrono::milliseconds, std::function<void()> task) -> std::function<void()> {
+    tasks.push_back(std::move(task));
+    return {};
+  });
   ASSERT_TRUE(log.Write("first"));
   ++now_;
   ASSERT_TRUE(log.Write("second"));

@@ -152,6 +152,43 @@ bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit = std::chron
   return true;
 }
 
+// The drain observer hears of the end of each burst once, after its last job, and not while
+// jobs of the burst still wait.
+TEST(WorkerPool, TheDrainObserverIsToldOnceABurstIsDone) {
+  Gate g;
+  std::vector<int> doneAtDrain;  // jobs done when the observer was told
+  WorkerPool<int> pool([&] { return std::make_unique<BlockingWorker>(g); });
+  pool.SetDrainObserver([&] {
+    std::lock_guard lock(g.mutex);
+    doneAtDrain.push_back(g.done);
+  });
+  ASSERT_EQ(pool.Start(1), 1);
+  for (int burst = 1; burst <= 2; ++burst) {
+    {
+      std::lock_guard lock(g.mutex);
+      g.open = false;
+    }
+    pool.Queue().Push(0);
+    // The first job holds the thread while the rest of the burst queues up behind it.
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(g.mutex);
+      return g.inside == 1;
+    }));
+    for (int i = 0; i < 4; ++i) pool.Queue().Push(i);
+    {
+      std::lock_guard lock(g.mutex);
+      g.open = true;
+    }
+    g.changed.notify_all();
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(g.mutex);
+      return static_cast<int>(doneAtDrain.size()) == burst;
+    }));
+  }
+  pool.Stop();
+  EXPECT_EQ(doneAtDrain, (std::vector<int>{5, 10}));
+}
+
 // While its threads are busy, a pool grows for the jobs that wait, up to its limit; jobs beyond
 // the limit wait in the queue. Once idle, the extra threads end and the pool's own thread stays.
 TEST(WorkerPool, GrowsWhileJobsWaitAndShrinksWhenIdle) {

@@ -15,9 +15,10 @@ using Batches = std::vector<std::vector<int>>;
 // A runner that keeps the tasks it is given until the test runs them, and the delays asked for.
 struct HeldTasks {
   DelayedRunner Runner() {
-    return [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    return [this](std::chrono::milliseconds delay, std::function<void()> task) -> std::function<void()> {
       delays.push_back(delay);
       tasks.push_back(std::move(task));
+      return [this, index = tasks.size() - 1] { cancelled.push_back(index); };
     };
   }
   void RunAll() {
@@ -27,6 +28,7 @@ struct HeldTasks {
   }
   std::vector<std::chrono::milliseconds> delays;
   std::vector<std::function<void()>> tasks;
+  std::vector<size_t> cancelled;  // which tasks were called off, in order
 };
 
 TEST(Gatherer, WithoutARunnerEveryItemPassesAtOnce) {
@@ -53,10 +55,12 @@ TEST(Gatherer, ItemsOfOneWindowGoTogetherInOrder) {
   ASSERT_EQ(held.tasks.size(), 1u);
   held.RunAll();
   EXPECT_EQ(batches, (Batches{{1, 2, 3}, {4}}));
+  EXPECT_TRUE(held.cancelled.empty());  // a hand-over that ran has nothing to call off
 }
 
-// What waits is handed on early by a flush, by dropping the runner and by the gatherer's end; a
-// hand-over that comes after the gatherer is gone does nothing.
+// What waits is handed on early by a flush, by dropping the runner and by the gatherer's end,
+// each of which calls off the batch's hand-over; one that comes after the gatherer is gone does
+// nothing.
 TEST(Gatherer, FlushesHandOnWhatWaits) {
   Batches batches;
   HeldTasks held;
@@ -72,8 +76,32 @@ TEST(Gatherer, FlushesHandOnWhatWaits) {
     gatherer.SetRunner(held.Runner());
     gatherer.Add(4);
   }
+  // The hand-overs of 1 and 2 were the first task of the held ones at the time, that of 4 the second.
+  EXPECT_EQ(held.cancelled, (std::vector<size_t>{0, 0, 1}));
   held.RunAll();
   EXPECT_EQ(batches, (Batches{{1}, {2}, {3}, {4}}));
+}
+
+// A flush on another thread between a batch asking for its hand-over and the runner answering:
+// the hand-over, no longer needed, is called off at once, and the next batch asks for its own.
+TEST(Gatherer, AHandOverAskedForAFlushedBatchIsCalledOff) {
+  Batches batches;
+  HeldTasks held;
+  Gatherer<int> gatherer([&](std::vector<int>& batch) { batches.push_back(batch); });
+  const DelayedRunner holding = held.Runner();
+  bool flushWhileArming = true;
+  gatherer.SetRunner([&](std::chrono::milliseconds delay, std::function<void()> task) {
+    if (flushWhileArming) gatherer.Flush();
+    return holding(delay, std::move(task));
+  });
+  gatherer.Add(1);
+  EXPECT_EQ(batches, (Batches{{1}}));
+  EXPECT_EQ(held.cancelled, (std::vector<size_t>{0}));
+  flushWhileArming = false;
+  gatherer.Add(2);
+  gatherer.Flush();
+  EXPECT_EQ(batches, (Batches{{1}, {2}}));
+  EXPECT_EQ(held.cancelled, (std::vector<size_t>{0, 1}));
 }
 
 // Threads adding while another hands batches on: every item arrives once, each thread's items in
@@ -85,9 +113,10 @@ TEST(Gatherer, ConcurrentAddsArriveOnceAndInOrder) {
   std::mutex tasksMutex;
   std::vector<std::function<void()>> tasks;
   Gatherer<int> gatherer([&](std::vector<int>& batch) { arrived.insert(arrived.end(), batch.begin(), batch.end()); });
-  gatherer.SetRunner([&](std::chrono::milliseconds, std::function<void()> task) {
+  gatherer.SetRunner([&](std::chrono::milliseconds, std::function<void()> task) -> std::function<void()> {
     std::lock_guard lock(tasksMutex);
     tasks.push_back(std::move(task));
+    return {};
   });
   std::atomic<bool> adding{true};
   std::thread runner([&] {
