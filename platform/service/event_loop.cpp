@@ -82,7 +82,8 @@ EventLoop::DelayedTaskId EventLoop::PostAfter(std::chrono::milliseconds delay, s
 bool EventLoop::CancelDelayed(DelayedTaskId id) {
   if (id == 0) return false;
   std::lock_guard<std::mutex> lock(postedMutex_);
-  const auto found = std::find_if(delayed_.begin(), delayed_.end(), [id](const auto& entry) { return entry.second.id == id; });
+  const auto found =
+      std::find_if(delayed_.begin(), delayed_.end(), [id](const auto& entry) { return entry.second.id == id; });
   if (found == delayed_.end()) return false;
   delayed_.erase(found);
   // The alarm follows the soonest task left, or goes when none is left.

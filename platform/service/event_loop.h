@@ -91,9 +91,9 @@ class EventLoop {
     DelayedTaskId id;
     std::function<void()> task;
   };
-  std::multimap<Clock::time_point, DelayedTask> delayed_;  // under postedMutex_
-  DelayedTaskId lastDelayedId_ = 0;                         // under postedMutex_
-  Clock::time_point delayedDue_ = Clock::time_point::max();           // what delayedAlarm_ is set for
+  std::multimap<Clock::time_point, DelayedTask> delayed_;    // under postedMutex_
+  DelayedTaskId lastDelayedId_ = 0;                          // under postedMutex_
+  Clock::time_point delayedDue_ = Clock::time_point::max();  // what delayedAlarm_ is set for
   bool quit_ = false;
   uint64_t wakeups_ = 0;
 };

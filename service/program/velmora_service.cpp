@@ -22,6 +22,9 @@ namespace velmora::program {
 
 namespace {
 
+// The free memory malloc must hold for an idle service to hand it back to the system.
+constexpr size_t kTrimmedFreeBytes = 1024 * 1024;
+
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -289,8 +292,10 @@ void VelmoraService::FreeUnusedModules() { com::FreeUnusedModules(ClassesInUse()
 
 void VelmoraService::ReleaseIdleMemory() {
   FreeUnusedModules();
-  // Pages that malloc holds free (a load's buffers, a round's answers, a module's data) go back.
-  ::malloc_trim(0);
+  // Pages that malloc holds free (a load's buffers, a large round's answers, a module's data) go
+  // back. Trimming walks every thread's arena, and every page it gives back that the next round
+  // uses again costs a page fault then: what a small round leaves free is cheaper to keep.
+  if (::mallinfo2().fordblks >= kTrimmedFreeBytes) ::malloc_trim(0);
 }
 
 void VelmoraService::Shutdown() {

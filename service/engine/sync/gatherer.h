@@ -92,14 +92,14 @@ class Gatherer {
     void Flush(bool byHandOver = false) {
       std::lock_guard<std::mutex> order(sinkMutex);
       std::vector<Item> batch;
-      std::function<void()> handOver;
+      std::function<void()> callOff;
       {
         std::lock_guard<std::mutex> lock(mutex);
         batch.swap(pending);
         armed = false;
-        handOver.swap(cancel);
+        callOff.swap(cancel);
       }
-      if (handOver && !byHandOver) handOver();
+      if (callOff && !byHandOver) callOff();
       if (!batch.empty()) sink(batch);
     }
 
