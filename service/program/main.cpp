@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
   ::mallopt(M_ARENA_MAX, kMallocArenas);
   // Before any thread starts, so that only the service thread receives the stop request.
   service::ServiceHost::BlockControlSignals();
-  program::VelmoraService velmora;
+  // The loop outlives the service: its workers and its log and console gatherers reach the loop
+  // until the service is gone, also when the loop ends without a stop request.
   service::EventLoop loop;
+  program::VelmoraService velmora;
   service::ServiceHost host(program::kServiceName);
   return host.Run(loop, {[&](service::EventLoop& l) { return velmora.Start(l); },
                          [&] { velmora.Shutdown(); }});
