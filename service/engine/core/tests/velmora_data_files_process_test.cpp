@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
@@ -436,7 +438,12 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheS
 
   testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
   ASSERT_TRUE(fifo.ok());
-  EXPECT_EQ(update(), 3u) << velmora.Log();
+  // The service's thread reads the registry folder's watch: an update that comes before it has,
+  // still finds the class it knew. The first one after it fails.
+  uint32_t status = 0;
+  const auto seen = std::chrono::steady_clock::now() + 5s;
+  while ((status = update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(status, 3u) << velmora.Log();
   EXPECT_NE(velmora.Log().find("Account name: home.example\tUpdate status: Error!\tMessage: the provider cannot be "
                                "created: registry file " + fifo.path() + " is not a regular file"),
             std::string::npos)
