@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/owned_descriptor.h"
 #include "platform/stop/stop_signal.h"
 
 namespace velmora::dns {
@@ -18,20 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxUdpReply = 65535;
-
-class Socket {
- public:
-  Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Status SocketFailure(int error, const Server& server) {
   std::string text = "no exchange with " + server.ToString() + ": " + std::strerror(error);
@@ -63,13 +50,13 @@ std::string Server::ToString() const {
 Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, Clock::time_point deadline,
                    std::vector<uint8_t>& reply) {
   if (query.size() < 2) return {kBadPacket, "no message to send"};
-  Socket socket;
-  if (socket.fd() < 0) return SocketFailure(errno, server);
+  const posix::OwnedDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (socket.Get() < 0) return SocketFailure(errno, server);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = server.address;
   to.sin_port = htons(server.port);
-  if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
     return SocketFailure(errno, server);
   }
   std::vector<uint8_t> buffer(kMaxUdpReply);
@@ -78,7 +65,7 @@ Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, Clock::
     const auto now = Clock::now();
     if (now >= deadline) return {kTimeout, "no answer from " + server.ToString() + " in time"};
     if (now >= nextSend) {
-      if (::send(socket.fd(), query.data(), query.size(), MSG_NOSIGNAL) < 0 && errno != EINTR && errno != EAGAIN) {
+      if (::send(socket.Get(), query.data(), query.size(), MSG_NOSIGNAL) < 0 && errno != EINTR && errno != EAGAIN) {
         return SocketFailure(errno, server);
       }
       nextSend = now + kResendInterval;
@@ -86,13 +73,13 @@ Status ExchangeUdp(const Server& server, std::span<const uint8_t> query, Clock::
     const auto wake = std::min(deadline, nextSend);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
     const stop::WaitResult ready =
-        stop::WaitForFd(socket.fd(), POLLIN, std::max(left, std::chrono::milliseconds(0)));
+        stop::WaitForFd(socket.Get(), POLLIN, std::max(left, std::chrono::milliseconds(0)));
     if (ready == stop::WaitResult::Stopped) {
       return {kCancelled, "no answer from " + server.ToString() + ": the service is stopping"};
     }
     if (ready == stop::WaitResult::Failed) return SocketFailure(errno, server);
     if (ready == stop::WaitResult::TimedOut) continue;
-    const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
+    const ssize_t n = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return SocketFailure(errno, server);

@@ -10,24 +10,11 @@
 #include <cstring>
 
 #include "platform/netif/rtnetlink_messages.h"
+#include "platform/posix/owned_descriptor.h"
 
 namespace velmora::netif {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 uint32_t NextSequence() {
   static std::atomic<uint32_t> sequence{static_cast<uint32_t>(::getpid()) << 8};
@@ -68,13 +55,13 @@ int NetlinkTransact(std::vector<uint8_t> request, std::vector<NetlinkReply>& rep
                     std::chrono::milliseconds limit) {
   replies.clear();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  Descriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-  if (socket.get() < 0) return -errno;
+  posix::OwnedDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (socket.Get() < 0) return -errno;
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;
-  if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -errno;
+  if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -errno;
   socklen_t localSize = sizeof local;
-  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return -errno;
+  if (::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return -errno;
 
   const bool dump = rtnl::IsDumpRequest(request);
   const uint32_t sequence = NextSequence();
@@ -83,7 +70,7 @@ int NetlinkTransact(std::vector<uint8_t> request, std::vector<NetlinkReply>& rep
   std::memcpy(request.data() + offsetof(nlmsghdr, nlmsg_pid), &local.nl_pid, sizeof local.nl_pid);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(socket.get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
+  if (::sendto(socket.Get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
                sizeof kernel) != static_cast<ssize_t>(request.size()))
     return -errno;
 
@@ -92,7 +79,7 @@ int NetlinkTransact(std::vector<uint8_t> request, std::vector<NetlinkReply>& rep
   bool interrupted = false;
   std::vector<rtnl::Message> messages;
   for (;;) {
-    const ssize_t n = Receive(socket.get(), buffer, deadline);
+    const ssize_t n = Receive(socket.Get(), buffer, deadline);
     if (n < 0) return static_cast<int>(n);
     messages.clear();
     if (!rtnl::SplitDatagram(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), messages))

@@ -172,7 +172,7 @@ void EventLoop::RunDueTimers() {
 }
 
 bool EventLoop::Run() {
-  if (!wake_.Valid()) return false;
+  if (!wake_.IsValid()) return false;
   quit_ = false;
   while (!quit_) {
     std::vector<pollfd> fds;

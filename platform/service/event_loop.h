@@ -28,7 +28,7 @@ class EventLoop {
   EventLoop& operator=(const EventLoop&) = delete;
 
   // True when the loop's wake-up descriptor could be created; a loop without it cannot run.
-  bool IsValid() const { return wake_.Valid(); }
+  bool IsValid() const { return wake_.IsValid(); }
 
   // Starts a periodic timer; returns its identifier (never 0), or 0 when the period is 0.
   // Call on the loop's thread (before or during Run).

@@ -10,23 +10,18 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/posix/owned_descriptor.h"
+
 namespace velmora::service {
 
 class MonotonicAlarm {
  public:
   using Clock = std::chrono::steady_clock;
 
-  MonotonicAlarm() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
-  ~MonotonicAlarm() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  MonotonicAlarm(const MonotonicAlarm&) = delete;
-  MonotonicAlarm& operator=(const MonotonicAlarm&) = delete;
-
   // False when the system could not make the timer; such an alarm never goes off.
-  bool IsValid() const { return fd_ >= 0; }
+  bool IsValid() const { return fd_.IsValid(); }
   // Readable (POLLIN) once the alarm has gone off, until Drain or the next Set or Clear.
-  int Handle() const { return fd_; }
+  int Handle() const { return fd_.Get(); }
 
   // Goes off at `due` (at once when that has passed). False when the timer could not be set.
   bool Set(Clock::time_point due) {
@@ -34,20 +29,20 @@ class MonotonicAlarm {
     itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    return fd_ >= 0 && ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
+    return fd_.IsValid() && ::timerfd_settime(fd_.Get(), TFD_TIMER_ABSTIME, &at, nullptr) == 0;
   }
   void Clear() {
     const itimerspec off{};
-    if (fd_ >= 0) ::timerfd_settime(fd_, 0, &off, nullptr);
+    if (fd_.IsValid()) ::timerfd_settime(fd_.Get(), 0, &off, nullptr);
   }
   // True when the alarm had gone off; makes the descriptor unreadable again.
   bool Drain() {
     uint64_t expirations = 0;
-    return fd_ >= 0 && ::read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+    return fd_.IsValid() && ::read(fd_.Get(), &expirations, sizeof expirations) == sizeof expirations;
   }
 
  private:
-  int fd_;
+  posix::OwnedDescriptor fd_{::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)};
 };
 
 }  // namespace velmora::service

@@ -7,35 +7,30 @@
 
 #include <cstdint>
 
+#include "platform/posix/owned_descriptor.h"
+
 namespace velmora::service {
 
 class WakeEvent {
  public:
-  WakeEvent() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-  ~WakeEvent() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  WakeEvent(const WakeEvent&) = delete;
-  WakeEvent& operator=(const WakeEvent&) = delete;
-
   // False when the system gave no event (the owner cannot be woken then).
-  bool Valid() const { return fd_ >= 0; }
-  int Handle() const { return fd_; }
+  bool IsValid() const { return fd_.IsValid(); }
+  int Handle() const { return fd_.Get(); }
   // Makes the handle readable; any thread.
   void Signal() {
-    if (fd_ < 0) return;
+    if (!fd_.IsValid()) return;
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(fd_.Get(), &one, sizeof one);
   }
   // Makes the handle unreadable until the next Signal.
   void Drain() {
-    if (fd_ < 0) return;
+    if (!fd_.IsValid()) return;
     uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+    [[maybe_unused]] const ssize_t n = ::read(fd_.Get(), &count, sizeof count);
   }
 
  private:
-  int fd_ = -1;
+  posix::OwnedDescriptor fd_{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
 };
 
 }  // namespace velmora::service

@@ -61,7 +61,7 @@ TcpServerBase::TcpServerBase(ServerLimits limits, std::string connections, std::
 TcpServerBase::~TcpServerBase() { StopServing(); }
 
 bool TcpServerBase::Start() {
-  if (thread_.joinable() || !stopEvent_.Valid() || !wakeEvent_.Valid()) return false;
+  if (thread_.joinable() || !stopEvent_.IsValid() || !wakeEvent_.IsValid()) return false;
   stopEvent_.Drain();
   stop_ = false;
   try {

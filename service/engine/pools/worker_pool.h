@@ -179,7 +179,7 @@ class WorkerPool {
   }
 
   // Whether helpers have an alarm to sleep on and a stop event to end on.
-  bool HasAlarm() const { return alarm_ && alarm_->IsValid() && stopEvent_ && stopEvent_->Valid(); }
+  bool HasAlarm() const { return alarm_ && alarm_->IsValid() && stopEvent_ && stopEvent_->IsValid(); }
   // Sets the helpers' alarm for the moment the lead's current job has lasted the helper delay,
   // unless it is set already, the lead is idle or no job waits. An ended lead leaves the jobs to
   // the helpers at once.

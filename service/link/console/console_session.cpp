@@ -193,7 +193,7 @@ void ConsoleSession::Run() {
 }
 
 void ConsoleSession::Serve() {
-  if (!wake_.Valid()) {
+  if (!wake_.IsValid()) {
     loginDone_ = true;
     context_.leftLogin();
     return;

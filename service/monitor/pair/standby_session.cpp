@@ -101,7 +101,7 @@ void StandbySession::Run() {
 }
 
 StandbySession::End StandbySession::Serve() {
-  if (!wake_.Valid()) return End::kRefused;
+  if (!wake_.IsValid()) return End::kRefused;
   std::vector<uint8_t> payload;
   for (;;) {
     if (stopFlag_) return End::kStopped;
