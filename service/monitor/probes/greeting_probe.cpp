@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/owned_descriptor.h"
 #include "service/monitor/probes/probe_socket.h"
 
 namespace velmora::probes {
@@ -79,15 +80,15 @@ ProbeResult GreetingProbe::Probe(const std::string& host, uint16_t port, uint32_
   const Deadline deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   const ResolvedTarget target = ResolveIpv4(host, deadline);
   if (!target.address) return target.failure;
-  OwnedSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
-  if (!socket.ok()) return ProbeResult::CouldNotRun("cannot open a TCP socket", errno);
-  if (ProbeResult connected = Connect(socket.get(), *target.address, port, deadline, timeoutSeconds);
+  posix::OwnedDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+  if (!socket.IsValid()) return ProbeResult::CouldNotRun("cannot open a TCP socket", errno);
+  if (ProbeResult connected = Connect(socket.Get(), *target.address, port, deadline, timeoutSeconds);
       !connected.Passed()) {
     return connected;
   }
   std::string line;
-  ProbeResult read = ReadFirstLine(socket.get(), deadline, timeoutSeconds, line);
-  ::shutdown(socket.get(), SHUT_RDWR);
+  ProbeResult read = ReadFirstLine(socket.Get(), deadline, timeoutSeconds, line);
+  ::shutdown(socket.Get(), SHUT_RDWR);
   if (!read.Passed()) return read;
   if (!Passes(line)) return ProbeResult::Make(ProbeKind::kWrongAnswer, "greeting " + QuotedAnswer(line));
   return ProbeResult::Pass();

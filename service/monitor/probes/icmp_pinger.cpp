@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/posix/owned_descriptor.h"
 #include "service/monitor/probes/icmp_echo.h"
 #include "service/monitor/probes/probe_socket.h"
 
@@ -24,11 +25,11 @@ constexpr size_t kReceiveSize = 324;
 std::atomic<uint32_t> counter{0};
 
 // An ICMP socket: a datagram ("ping") socket when this process may have one, else a raw one.
-OwnedSocket OpenIcmpSocket(bool& datagram) {
+posix::OwnedDescriptor OpenIcmpSocket(bool& datagram) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
   datagram = fd >= 0;
   if (fd < 0) fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-  return OwnedSocket(fd);
+  return posix::OwnedDescriptor(fd);
 }
 
 uint32_t TickCountMs() {
@@ -49,12 +50,12 @@ std::optional<uint16_t> DatagramIdentifier(int fd) {
 ProbeResult IcmpPinger::Ping(const std::string& host, uint8_t ttl, uint8_t timeoutSeconds) {
   const Deadline deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   bool datagram = false;
-  OwnedSocket socket = OpenIcmpSocket(datagram);
-  if (!socket.ok()) return ProbeResult::CouldNotRun("no ICMP socket", errno);
+  posix::OwnedDescriptor socket = OpenIcmpSocket(datagram);
+  if (!socket.IsValid()) return ProbeResult::CouldNotRun("no ICMP socket", errno);
   const ResolvedTarget target = ResolveIpv4(host, deadline);
   if (!target.address) return target.failure;
   const int ttlValue = ttl;
-  if (::setsockopt(socket.get(), IPPROTO_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) {
+  if (::setsockopt(socket.Get(), IPPROTO_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) {
     return ProbeResult::CouldNotRun("cannot set the time-to-live", errno);
   }
 
@@ -63,7 +64,7 @@ ProbeResult IcmpPinger::Ping(const std::string& host, uint8_t ttl, uint8_t timeo
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr = *target.address;
-  const ssize_t sentBytes = ::sendto(socket.get(), request.data(), request.size(), MSG_NOSIGNAL,
+  const ssize_t sentBytes = ::sendto(socket.Get(), request.data(), request.size(), MSG_NOSIGNAL,
                                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
   if (sentBytes < 0) return ProbeResult::FromConnectionError(errno, "cannot send the echo request");
   if (sentBytes != static_cast<ssize_t>(request.size())) {
@@ -71,20 +72,20 @@ ProbeResult IcmpPinger::Ping(const std::string& host, uint8_t ttl, uint8_t timeo
   }
   EchoIds expected = sent;
   if (datagram) {
-    const auto identifier = DatagramIdentifier(socket.get());
+    const auto identifier = DatagramIdentifier(socket.Get());
     if (!identifier) return ProbeResult::CouldNotRun("cannot read the socket's identifier", errno);
     expected.identifier = *identifier;
   }
 
   std::array<uint8_t, kReceiveSize> buffer{};
   for (;;) {
-    const stop::WaitResult wait = WaitReady(socket.get(), POLLIN, deadline);
+    const stop::WaitResult wait = WaitReady(socket.Get(), POLLIN, deadline);
     if (wait == stop::WaitResult::TimedOut) return ProbeResult::TimedOut(timeoutSeconds);
     if (wait == stop::WaitResult::Stopped) return ProbeResult::Stopped();
     if (wait == stop::WaitResult::Failed) return ProbeResult::CouldNotRun("waiting for the echo reply failed", errno);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t received = ::recvfrom(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+    const ssize_t received = ::recvfrom(socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received <= 0) continue;
     if (from.sin_addr.s_addr != target.address->s_addr) continue;

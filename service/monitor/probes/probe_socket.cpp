@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -43,10 +42,6 @@ stop::WaitResult WaitReady(int fd, short events, Deadline deadline) {
     const stop::WaitResult result = stop::WaitForFd(fd, events, left);
     if (result != stop::WaitResult::TimedOut) return result;  // else the loop tests the deadline
   }
-}
-
-OwnedSocket::~OwnedSocket() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace velmora::probes

@@ -1,7 +1,7 @@
 #pragma once
 // What the ICMP pinger and the greeting probe share: one deadline for the whole probe, the IPv4
-// address of a target within it, waits on a socket that end at the deadline or when the service
-// stops, and a socket that closes itself.
+// address of a target within it, and waits on a socket that end at the deadline or when the
+// service stops.
 
 #include <netinet/in.h>
 
@@ -30,18 +30,5 @@ ResolvedTarget ResolveIpv4(const std::string& host, Deadline deadline);
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT; an error or hang-up counts as ready),
 // the deadline passes or the service stops.
 stop::WaitResult WaitReady(int fd, short events, Deadline deadline);
-
-class OwnedSocket {
- public:
-  explicit OwnedSocket(int fd = -1) : fd_(fd) {}
-  ~OwnedSocket();
-  OwnedSocket(const OwnedSocket&) = delete;
-  OwnedSocket& operator=(const OwnedSocket&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 }  // namespace velmora::probes
