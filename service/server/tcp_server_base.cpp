@@ -364,8 +364,8 @@ bool TcpServerBase::IdIsLive(uint32_t id) {
 
 void TcpServerBase::SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session) {
   while (session) {
-    ServeSession(std::move(session));
-    session = NextSession();
+    const bool kept = ServeSession(std::move(session));
+    session = kept ? NextSession() : nullptr;
   }
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
@@ -374,7 +374,7 @@ void TcpServerBase::SessionThread(uint64_t thread, std::shared_ptr<ServerSession
   WakeListener();  // joins this thread
 }
 
-void TcpServerBase::ServeSession(std::shared_ptr<ServerSession> session) {
+bool TcpServerBase::ServeSession(std::shared_ptr<ServerSession> session) {
   session->Run();
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
@@ -387,18 +387,22 @@ void TcpServerBase::ServeSession(std::shared_ptr<ServerSession> session) {
   const bool large = session->HeldLargeBuffers();
   session.reset();  // closes the connection and frees its buffers
   if (large) wire::ReturnFreedMemory();
+  // The thread is counted as kept in the same step as its session is counted off: a session that
+  // comes once the count is down finds it waiting.
+  bool kept = false;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     --sessionCount_;
+    kept = !stop_ && keptIdle_ < kKeptSessionThreads;
+    if (kept) ++keptIdle_;
     sessionEnded_.notify_all();
   }
   if (heldAPlace) WakeListener();
+  return kept;
 }
 
 std::shared_ptr<ServerSession> TcpServerBase::NextSession() {
   std::unique_lock<std::mutex> lock(threadsMutex_);
-  if (stop_ || keptIdle_ >= kKeptSessionThreads) return nullptr;
-  ++keptIdle_;
   sessionHanded_.wait(lock, [this] { return !handed_.empty() || stop_.load(); });
   if (handed_.empty()) {
     --keptIdle_;  // stopping; a handed session would have been counted off by its giver

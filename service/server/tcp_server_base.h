@@ -125,7 +125,9 @@ class TcpServerBase {
   void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
   bool IdIsLive(uint32_t id);
   void SessionThread(uint64_t thread, std::shared_ptr<ServerSession> session);
-  void ServeSession(std::shared_ptr<ServerSession> session);
+  // Runs the session; true when the thread is kept for the next one (counted in keptIdle_).
+  bool ServeSession(std::shared_ptr<ServerSession> session);
+  // A kept thread's wait for the next session; null when the server stops.
   std::shared_ptr<ServerSession> NextSession();
   void JoinFinishedThreads();
   void JoinEveryThread();
