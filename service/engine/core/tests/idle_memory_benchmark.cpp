@@ -50,8 +50,8 @@
 //                        leaves at once; inadyn: SIGUSR2) until every name was updated, plus 1 s;
 //                        velmora's comes right after the idle window, so it is the first round
 //                        after the service went quiet (inadyn's: the median of --rounds)
-//   round_console_ms     the same with one console connected that receives every status (the
-//                        median of --rounds)
+//   round_console_ms     the same with one console connected that receives every status on a
+//                        thread of the benchmark's own (the median of --rounds)
 //   warm_round_ms        velmora: the same again right after, without a console (a warm round;
 //                        the median of --rounds)
 //   first_update_ms      velmora: from the request to the first update request of the round
@@ -461,7 +461,11 @@ double Median(const std::vector<Sample>& samples, Figure figure) {
 }
 
 // A round started by a console's detection request; the console stays and receives every status,
-// or leaves right after the request.
+// or leaves right after the request. Either way this thread waits for the updates in the same way
+// (woken by each one, as in inadyn's rounds): how the benchmark's own threads sleep and wake
+// changes where the scheduler runs the service's threads, and with it their CPU time, so the rounds
+// set side by side differ only in the console. The staying console reads on a thread of its own,
+// asleep until the statuses come, as a console's event loop is.
 std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmora, LoopbackDdns& internet,
                                   int accounts, int round, bool stay) {
   testing::ConsoleClient console;
@@ -471,14 +475,20 @@ std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmo
   meter.Start(velmora.Pid());
   const auto asked = Clock::now();
   if (!console.Send(wire::MSG_IPDET_RUN, wire::U32Data(plugins::kSourceRemote))) return std::nullopt;
+  bool received = true;
+  std::thread reader;
   if (stay) {
-    for (int statuses = 0; statuses < accounts; ++statuses) {
-      if (!console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, RoundTimeout(accounts))) return std::nullopt;
-    }
+    reader = std::thread([&] {
+      for (int statuses = 0; received && statuses < accounts; ++statuses) {
+        received = console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, RoundTimeout(accounts)).has_value();
+      }
+    });
   } else {
     console.Close();
   }
-  if (!internet.WaitForUpdates(address, accounts, RoundTimeout(accounts))) return std::nullopt;
+  const bool updated = internet.WaitForUpdates(address, accounts, RoundTimeout(accounts));
+  if (reader.joinable()) reader.join();
+  if (!updated || !received) return std::nullopt;
   std::this_thread::sleep_for(Slowed(1s));
   Round figures;
   figures.cpuMs = meter.Stop(velmora.Pid());
