@@ -13,21 +13,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The slower timer ends the loop two of its ticks after the faster one was killed, however late
+// a busy machine runs either of them: a killed timer that still fired would have ticked again by then.
 TEST(EventLoop, TimersFireAtTheirPeriodAndStopWhenKilled) {
   EventLoop loop;
-  int fast = 0, slow = 0;
+  int fast = 0, slowAfterKill = 0;
   EventLoop::TimerId fastId = 0;
   fastId = loop.SetTimer(10, [&] {
     if (++fast == 5) loop.KillTimer(fastId);
   });
-  loop.SetTimer(120, [&] {
-    ++slow;
-    loop.Quit();
+  loop.SetTimer(60, [&] {
+    if (fast >= 5 && ++slowAfterKill == 2) loop.Quit();
   });
   ASSERT_NE(fastId, 0u);
   ASSERT_TRUE(loop.Run());
   EXPECT_EQ(fast, 5);
-  EXPECT_EQ(slow, 1);
+  EXPECT_EQ(slowAfterKill, 2);
 }
 
 TEST(EventLoop, ZeroPeriodIsRefusedAndUnknownKillIsFalse) {
