@@ -71,7 +71,7 @@ bool SharedService::Start() {
   const std::string tmp = root_.path() + "/tmp";
   ::mkdir(tmp.c_str(), 0700);
   ::setenv("TMPDIR", tmp.c_str(), 1);
-  return service_.Start(kConsolePassword);
+  return service_.Start();
 }
 
 bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::string& password) {

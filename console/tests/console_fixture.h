@@ -20,8 +20,6 @@ class QTcpSocket;
 
 namespace velmora::tessaly::testing {
 
-inline constexpr const char* kConsolePassword = "Console-Secret";
-
 class SharedService {
  public:
   // Starts the service once per program; null (with a test failure) when it did not come up.
@@ -30,6 +28,8 @@ class SharedService {
   uint16_t Port() const { return service_.Port(); }
   const velmora::testing::TempMachineRoot& Root() const { return root_; }
   velmora::testing::VelmoraUnderTest& Service() { return service_; }
+  // The console password that the installation step made.
+  std::string Password() const { return service_.Password(); }
   std::string SettingsPath() const { return root_.path() + "/config/velmora/tessaly.reg"; }
 
  private:

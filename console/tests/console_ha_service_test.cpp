@@ -64,8 +64,8 @@ class Node {
  public:
   explicit Node(uint32_t mode) : service_(root_) {
     ConfigureNode(mode);
-    EXPECT_TRUE(service_.Start(kConsolePassword)) << service_.Log();
-    EXPECT_TRUE(WriteConsoleSettings(SettingsPath(), service_.Port(), kConsolePassword));
+    EXPECT_TRUE(service_.Start()) << service_.Log();
+    EXPECT_TRUE(WriteConsoleSettings(SettingsPath(), service_.Port(), service_.Password()));
     sheet_ = std::make_unique<ConsoleSheet>();
     AddStandardPages(*sheet_, SettingsPath());
     sheet_->show();

@@ -179,7 +179,7 @@ class ConsoleOnAScreen : public ::testing::Test {
   void SetUp() override {
     shared = SharedService::Get();
     ASSERT_TRUE(shared);
-    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), shared->Password()));
     ServeAddressPage(provider);
   }
   SharedService* shared = nullptr;

@@ -40,14 +40,14 @@ class ConsoleService : public ::testing::Test {
   void SetUp() override {
     shared = SharedService::Get();
     ASSERT_TRUE(shared);
-    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), shared->Password()));
   }
   SharedService* shared = nullptr;
 };
 
 TEST_F(ConsoleService, LogsInAndSendsTheRequestsAfterLoginInOrder) {
   RecordingRelay relay(shared->Port());
-  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), relay.Port(), kConsolePassword));
+  ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), relay.Port(), shared->Password()));
   Boxes boxes;
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(WaitLoggedIn(*sheet));
@@ -108,7 +108,7 @@ TEST_F(ConsoleService, AWrongPasswordShowsTheBoxAndLeavesEveryPageCleared) {
   EXPECT_EQ(Find<QLineEdit>(*sheet, "ConfigurationPage", "1010")->text(), "0");
 
   // The console stays usable: with the right password it logs in.
-  Find<QLineEdit>(*sheet, "SetupPage", "1002")->setText(kConsolePassword);
+  Find<QLineEdit>(*sheet, "SetupPage", "1002")->setText(QString::fromStdString(shared->Password()));
   setupButton->click();
   EXPECT_TRUE(WaitLoggedIn(*sheet));
   EXPECT_EQ(boxes.seen.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   const std::vector<SavedConnection> both = {{"127.0.0.1", std::to_string(shared->Port())}, {"a-host.example", "1000"}};
   EXPECT_EQ(saved().connections, both);
   EXPECT_EQ(saved().selected, 1);
-  EXPECT_EQ(saved().password, kConsolePassword);
+  EXPECT_EQ(saved().password, shared->Password());
   Find<QPushButton>(*sheet, "SetupPage", "1009")->click();
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "Do you want to delete the selected item?");
@@ -250,14 +250,18 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
     Find<QPushButton>(*sheet, "SetupPage", "1004")->click();
   };
   auto* password = Find<QLineEdit>(*sheet, "SetupPage", "1002");
-  changePassword(QString(kConsolePassword).toLower(), "Other", false);  // case counts
-  changePassword(kConsolePassword, "Other-Secret", true);
+  const QString installed = QString::fromStdString(shared->Password());
+  QString otherCase = installed;
+  for (QChar& c : otherCase) c = c.isUpper() ? c.toLower() : c.toUpper();
+  ASSERT_NE(otherCase, installed);
+  changePassword(otherCase, "Other", false);  // case counts
+  changePassword(installed, "Other-Secret", true);
   ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 2; }));
   EXPECT_EQ(boxes.seen[1].text, "The password was succesfuly changed!");
   EXPECT_EQ(boxes.seen[1].caption, "Password change");
   EXPECT_EQ(password->text(), "");
   password->setText("Other-Secret");
-  changePassword("Other-Secret", kConsolePassword, true);
+  changePassword("Other-Secret", installed, true);
   ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 3; }));
   EXPECT_TRUE(sheet->IsConnected());
 }

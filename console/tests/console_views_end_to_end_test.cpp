@@ -56,7 +56,7 @@ class ViewsEndToEnd : public ::testing::Test {
   void SetUp() override {
     shared = SharedService::Get();
     ASSERT_TRUE(shared);
-    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), shared->Password()));
     sheet = OpenConsole(shared->SettingsPath());
     ASSERT_TRUE(WaitLoggedIn(*sheet));
     detection = sheet->findChild<IpDetectionPage*>("IpDetectionPage");

@@ -45,7 +45,7 @@ class ItemPagesService : public ::testing::Test {
   void SetUp() override {
     shared = SharedService::Get();
     ASSERT_TRUE(shared);
-    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), kConsolePassword));
+    ASSERT_TRUE(WriteConsoleSettings(shared->SettingsPath(), shared->Port(), shared->Password()));
   }
   SharedService* shared = nullptr;
 };

@@ -37,7 +37,6 @@ namespace velmora::tessaly {
 namespace {
 
 constexpr int kAccounts = 10000;
-constexpr const char* kPassword = "bench";
 
 records::DdnsAccountFields Account(int i) {
   records::DdnsAccountFields fields;
@@ -104,8 +103,9 @@ struct AccountsConsole {
     sheet.ConnectService(port, "127.0.0.1");
     return list && testing::PumpUntil([&] { return connected; });
   }
-  void Login() {
-    sheet.SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, wire::TextData(kPassword)));
+  // The scripted service takes any password; the real one takes its installation's.
+  void Login(const std::string& password = "bench") {
+    sheet.SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, wire::TextData(password)));
   }
   int Rows() const { return list->model()->rowCount(); }
 };
@@ -113,7 +113,7 @@ struct AccountsConsole {
 void BM_AccountsPageFromService(benchmark::State& state) {
   velmora::testing::TempMachineRoot root;
   velmora::testing::VelmoraUnderTest service(root);
-  if (!WriteAccounts(root) || !service.Start(kPassword)) {
+  if (!WriteAccounts(root) || !service.Start()) {
     state.SkipWithError("the service did not start with the accounts");
     return;
   }
@@ -127,7 +127,7 @@ void BM_AccountsPageFromService(benchmark::State& state) {
     // The requests after login fetch the accounts, as at every start of the console.
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuMs();
-    console.Login();
+    console.Login(service.Password());
     if (!RunUntil([&] { return console.Rows() == kAccounts; }, std::chrono::seconds(120))) {
       state.SkipWithError("the list did not fill");
       return;

@@ -58,6 +58,44 @@ std::string UtcStamp() {
   return text;
 }
 
+// Writes `bytes` to a fresh temporary file beside `path`, with `mode`, flushed to disk. Returns
+// its name; nothing (and `error`) when a step failed, with the temporary file gone again.
+std::optional<std::string> WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> bytes,
+                                                unsigned mode, std::string* error) {
+  std::string temp = path + ".tmp.XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    Fail(error, "cannot create a temporary file beside " + path, errno);
+    return std::nullopt;
+  }
+  auto abandon = [&](const std::string& what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail(error, what + " " + path, err);
+    return std::nullopt;
+  };
+  if (::fchmod(fd, mode) != 0) return abandon("cannot set the mode of");
+  if (!WriteAll(fd, bytes.data(), bytes.size())) return abandon("cannot write");
+  if (::fsync(fd) != 0) return abandon("cannot flush");
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    Fail(error, "cannot close " + path, err);
+    return std::nullopt;
+  }
+  return temp;
+}
+
+// Makes a rename into the folder of `path` durable.
+void SyncFolderOf(const std::string& path) {
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> KeepDamagedFile(const std::string& path, std::string* error) {
@@ -98,35 +136,33 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder) {
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, unsigned mode,
                      std::string* error) {
-  std::string temp = path + ".tmp.XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path, errno);
-  auto abandon = [&](const std::string& what) {
+  const auto temp = WriteTemporaryBeside(path, bytes, mode, error);
+  if (!temp) return false;
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
     const int err = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Fail(error, what + " " + path, err);
-  };
-  if (::fchmod(fd, mode) != 0) return abandon("cannot set the mode of");
-  if (!WriteAll(fd, bytes.data(), bytes.size())) return abandon("cannot write");
-  if (::fsync(fd) != 0) return abandon("cannot flush");
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return Fail(error, "cannot close " + path, err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp->c_str());
     return Fail(error, "cannot replace " + path, err);
   }
-  // Make the rename itself durable.
-  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolderOf(path);
   return true;
+}
+
+Creation CreateFileAtomic(const std::string& path, std::span<const uint8_t> bytes, unsigned mode,
+                          std::string* error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return Creation::kExists;
+  const auto temp = WriteTemporaryBeside(path, bytes, mode, error);
+  if (!temp) return Creation::kFailed;
+  // Never over what another writer put there meanwhile.
+  if (::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    ::unlink(temp->c_str());
+    if (err == EEXIST) return Creation::kExists;
+    Fail(error, "cannot create " + path, err);
+    return Creation::kFailed;
+  }
+  SyncFolderOf(path);
+  return Creation::kCreated;
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned mode,

@@ -18,6 +18,13 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, un
 bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned mode = 0600,
                      std::string* error = nullptr);
 
+enum class Creation { kCreated, kExists, kFailed };
+// Writes `bytes` to `path` as WriteFileAtomic does, but only when nothing is there yet (not even a
+// dangling link): what is there, or what a writer racing this one puts there first, is never
+// replaced (kExists).
+Creation CreateFileAtomic(const std::string& path, std::span<const uint8_t> bytes, unsigned mode = 0600,
+                          std::string* error = nullptr);
+
 // Keeps a file that could not be read whole: renames it to "<path>.damaged-<UTC time>" (mode
 // 0600), never over an earlier copy, so that nothing written later replaces it. Returns the new
 // path; nullopt (and `error`) when the file could not be moved.

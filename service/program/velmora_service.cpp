@@ -92,6 +92,8 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   log_.Open();
   log_.Write("Velmora has started!");
   for (const auto& note : notes) log_.Write(note);
+  // Never the empty password: an installation's first password comes from its own file.
+  for (const auto& note : settings_.SeedConsolePassword()) log_.Write(note);
   // A save cut short (a crash, kill -9) leaves its temporary file behind; nothing writes the
   // Data folder yet, so whatever temporary file is there is stale.
   for (const auto& name : persist::RemoveStaleTempFiles(settings_.GetDataFolder()))

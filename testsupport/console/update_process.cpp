@@ -103,9 +103,9 @@ void UpdateProcessTest::Start(const LoopbackInternet& internet, const std::vecto
   conf.proxy = internet.server.ProxySetting();
   ASSERT_TRUE(persist::WriteFileAtomic(data_ + "Conf.dat", engine::EncodeConf(conf)));
 
-  ASSERT_TRUE(velmora_.Start(kPassword, {}, internet.server.TrustEnvironment())) << velmora_.Log();
+  ASSERT_TRUE(velmora_.Start({}, internet.server.TrustEnvironment())) << velmora_.Log();
   ASSERT_TRUE(console_.Connect(velmora_.Port()));
-  ASSERT_TRUE(console_.Login(kPassword));
+  ASSERT_TRUE(console_.Login(velmora_.Password()));
 }
 
 void UpdateProcessTest::RunDetection() { ASSERT_TRUE(console_.Send(wire::MSG_IPDET_RUN, U32Data(kWebPageMethod))); }

@@ -59,7 +59,6 @@ records::DdnsAccountFields WebPageAccount(uint32_t pluginId, const std::string& 
 
 class UpdateProcessTest : public ::testing::Test {
  protected:
-  static constexpr char kPassword[] = "console secret";
   static constexpr char kMethodName[] = "Web page";
 
   // Runs velmora-setup with a module folder holding the build's `modules` and a list folder

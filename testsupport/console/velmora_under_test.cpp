@@ -5,7 +5,7 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "service/engine/settings/registry_values.h"
-#include "service/engine/settings/service_settings.h"
+#include "service/engine/settings/console_password_file.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/console/console_client.h"
 
@@ -13,16 +13,19 @@ namespace velmora::testing {
 
 using namespace std::chrono_literals;
 
-bool VelmoraUnderTest::Start(const std::string& password, const std::string& ipFilter,
-                             const std::vector<std::string>& extraEnv) {
-  {
-    // The service's own settings code makes the folders and stores the password hashed.
-    engine::ServiceSettings settings;
-    settings.Load();
-    settings.SetConsolePassword(password);
-    if (!settings.Save()) return false;
-  }
+bool VelmoraUnderTest::Start(const std::string& ipFilter, const std::vector<std::string>& extraEnv) {
+  std::string why;
+  if (engine::CreateConsolePasswordFileIfMissing(why) == persist::Creation::kFailed) return false;
   return Launch(ipFilter, extraEnv);
+}
+
+std::string VelmoraUnderTest::Password() const {
+  // Read from this root's file, whichever root is in force: a pair's test has two.
+  const std::string text =
+      persist::ReadTextFile(root_.path() + "/etc/velmora/" + engine::kConsolePasswordFileName).value_or("");
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std::string>& extraEnv) {

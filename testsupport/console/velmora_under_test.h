@@ -1,6 +1,7 @@
 #pragma once
 // The velmora program run for console tests under a temporary machine root, with its console
-// port, password and client filter set before it starts.
+// port and client filter set before it starts, and the installation's console password that its
+// consoles log in with.
 
 #include <chrono>
 #include <cstdint>
@@ -19,14 +20,18 @@ class VelmoraUnderTest {
   VelmoraUnderTest(const VelmoraUnderTest&) = delete;
   VelmoraUnderTest& operator=(const VelmoraUnderTest&) = delete;
 
-  // Stores the console password (hashed, in Conf.dat, keeping the file's other settings), a free
-  // console port and the client filter ("" for none) in the machine root, starts the program and
-  // waits until its console server listens. False when it did not come up. The program gets the
-  // test's environment plus `extraEnv` ("NAME=value").
-  bool Start(const std::string& password, const std::string& ipFilter = {},
-             const std::vector<std::string>& extraEnv = {});
-  // The same, leaving Conf.dat as it stands (missing, damaged, or written by the test).
+  // Puts the installation's console password file in place when there is none (as velmora-setup
+  // does), a free console port and the client filter ("" for none) in the machine root, starts the
+  // program and waits until its console server listens. False when it did not come up. Conf.dat
+  // stays as it stands (missing, damaged, or written by the test). The program gets the test's
+  // environment plus `extraEnv` ("NAME=value").
+  bool Start(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
+  // The same, leaving the machine root's console password file as it stands too (the service makes
+  // one when it finds neither a password nor the file).
   bool Launch(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
+  // The installation's console password, read from its file: what a console logs in with (empty
+  // when there is no usable file).
+  std::string Password() const;
   // Arguments put before the program's own when it starts (a network namespace's ExecPrefix).
   void SetExecPrefix(std::vector<std::string> prefix) { prefix_ = std::move(prefix); }
   // How long Start and Launch wait for the console server to listen (10 s unless set; longer for

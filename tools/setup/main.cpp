@@ -1,7 +1,7 @@
 // velmora-setup: the installation step. Registers the plug-in modules, writes the plug-in lists
 // of the service and the console, and puts the service's registry values and its entry in the
-// service database in place where they are missing, and the service's PAM policy where PAM looks
-// for it.
+// service database in place where they are missing, the service's PAM policy where PAM looks for
+// it, and the pair's link key and the console's first password where there are none.
 //
 //   velmora-setup [--modules DIR] [--components DIR] [--unregister]
 //
@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/service/service_database.h"
 #include "plugins/common/component_list.h"
+#include "service/engine/settings/console_password_file.h"
 #include "service/monitor/pair/link_key.h"
 #include "tools/setup/component_lists.h"
 #include "tools/setup/module_registration.h"
@@ -77,8 +78,8 @@ constexpr arguments::ProgramUsage kUsage{
     "Registers the plug-in modules found in DIR (default <prefix>/lib/velmora), writes the plug-in\n"
     "lists of the service and the console from the component lists (default\n"
     "<prefix>/share/velmora/components), and puts the service's settings, its service entry, its\n"
-    "PAM policy and the high-availability link key in place where they are missing. --unregister\n"
-    "unregisters the modules. The machine root is VELMORA_ROOT (default /)."};
+    "PAM policy, the high-availability link key and the console password in place where they are\n"
+    "missing. --unregister unregisters the modules. The machine root is VELMORA_ROOT (default /)."};
 
 }  // namespace
 
@@ -131,13 +132,27 @@ int main(int argc, char** argv) {
   std::printf("registry written under %s\n", machine::RegistryFolder().c_str());
   // The high-availability pair's key: made once, then copied by the administrator to the peer.
   switch (pair::CreateLinkKeyIfMissing(error)) {
-    case pair::KeyCreation::kCreated:
+    case persist::Creation::kCreated:
       std::printf("high-availability link key created: %s (copy it to the other service of the pair)\n",
                   pair::LinkKeyPath().c_str());
       break;
-    case pair::KeyCreation::kExists: break;
-    case pair::KeyCreation::kFailed:
+    case persist::Creation::kExists: break;
+    case persist::Creation::kFailed:
       std::fprintf(stderr, "velmora-setup: no high-availability link key: %s\n", error.c_str());
+      ++failures;
+      break;
+  }
+  // The console's first password: a console logs in with it, and may change it afterwards.
+  switch (engine::CreateConsolePasswordFileIfMissing(error)) {
+    case persist::Creation::kCreated:
+      std::printf("console password created: %s (readable only by this user; the console's Setup page takes it)\n",
+                  engine::ConsolePasswordPath().c_str());
+      break;
+    case persist::Creation::kExists:
+      std::printf("console password: %s\n", engine::ConsolePasswordPath().c_str());
+      break;
+    case persist::Creation::kFailed:
+      std::fprintf(stderr, "velmora-setup: no console password: %s\n", error.c_str());
       ++failures;
       break;
   }

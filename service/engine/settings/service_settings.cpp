@@ -3,6 +3,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "service/engine/settings/console_password_file.h"
 #include "service/engine/settings/damaged_data_file.h"
 #include "service/engine/settings/password_hash.h"
 
@@ -87,9 +88,40 @@ bool ServiceSettings::Save() {
 std::string ServiceSettings::GetProxy() { return Get(conf_.proxy); }
 void ServiceSettings::SetProxy(const std::string& proxy) { Set(conf_.proxy, proxy); }
 
+std::vector<std::string> ServiceSettings::SeedConsolePassword() {
+  if (!IsConsolePasswordUnset()) return {};
+  const std::string path = ConsolePasswordPath();
+  std::vector<std::string> notes;
+  std::string why;
+  switch (CreateConsolePasswordFileIfMissing(why)) {
+    case persist::Creation::kCreated:
+      notes.push_back("No console password was set: a new one was made in " + path +
+                      " (readable only by the service's user); a console logs in with it");
+      break;
+    case persist::Creation::kExists: break;
+    case persist::Creation::kFailed:
+      notes.push_back("No console password is set and none could be made (" + why + "): console logins are refused");
+      return notes;
+  }
+  const auto password = LoadConsolePasswordFile(why);
+  if (!password) {
+    notes.push_back("No console password is set and " + why + ": console logins are refused until it is mended "
+                    "and the service restarted");
+    return notes;
+  }
+  std::string error;
+  if (!StoreConsolePassword(*password, &error)) {
+    // Taken all the same; the save tick writes it once the Data folder takes it.
+    SetConsolePassword(*password);
+    notes.push_back("The console password from " + path + " could not be stored in Conf.dat yet: " + error);
+  }
+  notes.push_back("The console password was set from " + path);
+  return notes;
+}
+
 bool ServiceSettings::CheckConsolePassword(const std::string& candidate) {
   const std::string stored = Get(conf_.consolePassword);
-  if (!VerifyPassword(stored, candidate)) return false;
+  if (stored.empty() || !VerifyPassword(stored, candidate)) return false;
   if (!stored.empty() && !IsPasswordHash(stored)) {
     ScopedLock lock(mutex_);
     if (conf_.consolePassword == stored) {
@@ -116,6 +148,7 @@ bool ServiceSettings::StoreConsolePassword(const std::string& password, std::str
 }
 
 bool ServiceSettings::IsConsolePasswordLocked() { return IsLockedPassword(Get(conf_.consolePassword)); }
+bool ServiceSettings::IsConsolePasswordUnset() { return Get(conf_.consolePassword).empty(); }
 
 uint32_t ServiceSettings::GetServerPort() { return Get(port_); }
 std::string ServiceSettings::GetServerIP() { return Get(conf_.bindAddress); }

@@ -31,8 +31,16 @@ class ServiceSettings {
   std::string GetProxy();
   void SetProxy(const std::string& proxy);
 
+  // When no console password is set (no Conf.dat, or its password empty), takes the
+  // installation's password from its file, making the file first when there is none, and stores
+  // its hash in Conf.dat; the file stays as it is. A password already set is kept. Returns lines
+  // for the log. A file that is refused leaves the password unset, and every login refused.
+  std::vector<std::string> SeedConsolePassword();
+
   // True when `candidate` is the console password. A password stored by an older version in
-  // plain text is replaced by its hash on the first match.
+  // plain text is replaced by its hash on the first match. Nothing matches while no password is
+  // set: the service never takes the empty password, since a console can run scripts as the
+  // service's user.
   bool CheckConsolePassword(const std::string& candidate);
   void SetConsolePassword(const std::string& password);
   // A console's password change: Conf.dat is written with the new password first, and only when
@@ -41,6 +49,8 @@ class ServiceSettings {
   bool StoreConsolePassword(const std::string& password, std::string* error);
   // True while the stored password is the locked value of a damaged Conf.dat.
   bool IsConsolePasswordLocked();
+  // True while no console password is set (its file was refused or could not be made).
+  bool IsConsolePasswordUnset();
 
   uint32_t GetServerPort();
   std::string GetServerIP();

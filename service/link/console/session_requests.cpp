@@ -2,6 +2,7 @@
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
+#include "service/engine/settings/console_password_file.h"
 #include "service/link/console/console_requests.h"
 
 namespace velmora::link {
@@ -25,6 +26,9 @@ void Login(ConsoleRequest& r) {
   if (settings.IsConsolePasswordLocked() && r.logins.LockedNoticeDue(now)) {
     log.Write("Console logins are refused: the console password could not be read from a damaged Conf.dat. "
               "Stop the service, remove Conf.dat, start the service and set a new password");
+  } else if (settings.IsConsolePasswordUnset() && r.logins.LockedNoticeDue(now)) {
+    log.Write("Console logins are refused: no console password is set. Put one in " + engine::ConsolePasswordPath() +
+              " (mode 0600) and restart the service");
   }
   if (const auto due = r.logins.Refused(address, now)) {
     log.Write(std::to_string(due->events) + " failed console login(s) from " + due->source +
@@ -41,8 +45,10 @@ void ChangePassword(ConsoleRequest& r) {
   const std::string text = wire::DataText(r.message);
   const size_t tab = text.find('\t');
   // A new password holding a zero byte, or longer than a login may carry, could never be sent
-  // back by a login: refused, so that the console is not locked out.
-  if (tab == std::string::npos || text.find('\0', tab + 1) != std::string::npos ||
+  // back by a login: refused, so that the console is not locked out. The empty password is
+  // refused too: it would let any local account in, and through a script notifier run as the
+  // service's user.
+  if (tab == std::string::npos || tab + 1 == text.size() || text.find('\0', tab + 1) != std::string::npos ||
       text.size() - tab - 1 > wire::kMaxConsolePasswordSize ||
       !settings.CheckConsolePassword(text.substr(0, tab))) {
     r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);

@@ -1,14 +1,10 @@
 #include "service/monitor/pair/link_key.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 
 #include "platform/crypto/hmac_sha256.h"
 #include "platform/machine/machine_root.h"
-#include "platform/persist/atomic_file.h"
+#include "platform/persist/private_file.h"
 
 namespace velmora::pair {
 
@@ -46,32 +42,9 @@ std::string LinkKeyPath() { return machine::JoinPath(machine::RegistryFolder(), 
 
 std::optional<LinkKey> LoadLinkKey(std::string& why) {
   const std::string path = LinkKeyPath();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    why = "no key file " + path;
-    return std::nullopt;
-  }
-  struct stat st {};
-  std::string text;
-  bool trusted = false;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "the key file " + path + " is not a regular file";
-  } else if (st.st_uid != ::geteuid()) {
-    why = "the key file " + path + " belongs to another user";
-  } else if ((st.st_mode & 077) != 0) {
-    why = "the key file " + path + " may be read by others (it must have mode 0600)";
-  } else if (st.st_size > static_cast<off_t>(kMaxKeyFileSize)) {
-    why = "the key file " + path + " is too large";
-  } else {
-    char buffer[kMaxKeyFileSize];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n >= 0) text.assign(buffer, static_cast<size_t>(n));
-    trusted = n >= 0;
-    if (!trusted) why = "the key file " + path + " cannot be read";
-  }
-  ::close(fd);
-  if (!trusted) return std::nullopt;
-  auto key = DecodeKey(text);
+  const auto text = persist::ReadPrivateFile(path, kMaxKeyFileSize, "the key file", why);
+  if (!text) return std::nullopt;
+  auto key = DecodeKey(*text);
   if (!key || key->size() < kMinLinkKeySize) {
     why = "the key file " + path + " does not hold a key of at least " + std::to_string(kMinLinkKeySize * 2) +
           " hexadecimal digits";
@@ -80,28 +53,26 @@ std::optional<LinkKey> LoadLinkKey(std::string& why) {
   return key;
 }
 
-KeyCreation CreateLinkKeyIfMissing(std::string& why) {
-  const std::string path = LinkKeyPath();
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return KeyCreation::kExists;
-  const auto key = crypto::RandomBytes(kLinkKeySize);
-  if (!key) {
-    why = "no random bytes for a key";
-    return KeyCreation::kFailed;
+persist::Creation CreateLinkKeyIfMissing(std::string& why) {
+  if (!machine::EnsureFolder(machine::RegistryFolder(), 0755)) {
+    why = "cannot create " + machine::RegistryFolder();
+    return persist::Creation::kFailed;
   }
-  static const char* digits = "0123456789abcdef";
-  std::string text;
-  for (uint8_t b : *key) {
-    text.push_back(digits[b >> 4]);
-    text.push_back(digits[b & 15]);
-  }
-  text.push_back('\n');
-  if (!machine::EnsureFolder(machine::RegistryFolder(), 0755) ||
-      !persist::WriteFileAtomic(path, text, 0600, &why)) {
-    if (why.empty()) why = "cannot create " + machine::RegistryFolder();
-    return KeyCreation::kFailed;
-  }
-  return KeyCreation::kCreated;
+  return persist::CreatePrivateFile(
+      LinkKeyPath(),
+      []() -> std::optional<std::string> {
+        const auto key = crypto::RandomBytes(kLinkKeySize);
+        if (!key) return std::nullopt;
+        static const char* digits = "0123456789abcdef";
+        std::string text;
+        for (uint8_t b : *key) {
+          text.push_back(digits[b >> 4]);
+          text.push_back(digits[b & 15]);
+        }
+        text.push_back('\n');
+        return text;
+      },
+      why);
 }
 
 static_assert(std::tuple_size_v<crypto::Sha256Bytes> == kLinkProofSize, "a proof is one HMAC-SHA256");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/persist/atomic_file.h"
 #include "service/monitor/pair/standby_link_codes.h"
 
 namespace velmora::pair {
@@ -28,9 +29,8 @@ std::string LinkKeyPath();
 // The key; nothing, with the reason in `why`, when there is none or it is refused.
 std::optional<LinkKey> LoadLinkKey(std::string& why);
 
-enum class KeyCreation { kExists, kCreated, kFailed };
 // Writes a new random key file when there is none (mode 0600, the calling user's).
-KeyCreation CreateLinkKeyIfMissing(std::string& why);
+persist::Creation CreateLinkKeyIfMissing(std::string& why);
 
 enum class LinkRole : uint8_t { kActive = 'A', kStandby = 'S' };
 

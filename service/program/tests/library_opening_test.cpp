@@ -23,7 +23,11 @@ bool HasLibrary(int pid, const std::string& prefix) {
 TEST(LibraryOpening, OpenSslWaitsForTheFirstLoginWhichOpensOnlyItsCryptoLibrary) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("console secret"));
+  // The installation's first start hashes its console password into Conf.dat; the start after it
+  // has nothing to hash.
+  ASSERT_TRUE(velmora.Start());
+  ASSERT_EQ(velmora.Stop(), 0);
+  ASSERT_TRUE(velmora.Start());
   const int pid = velmora.Pid();
   ASSERT_TRUE(HasLibrary(pid, "libc.so"));  // the maps are read
   for (const char* library : {"libcrypto.so", "libssl.so", "libnetsnmp.so"}) {
@@ -32,7 +36,7 @@ TEST(LibraryOpening, OpenSslWaitsForTheFirstLoginWhichOpensOnlyItsCryptoLibrary)
 
   testing::ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("console secret"));
+  ASSERT_TRUE(console.Login(velmora.Password()));
   EXPECT_TRUE(HasLibrary(pid, "libcrypto.so"));
   EXPECT_FALSE(HasLibrary(pid, "libssl.so"));
   EXPECT_FALSE(HasLibrary(pid, "libnetsnmp.so"));

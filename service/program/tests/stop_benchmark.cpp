@@ -64,7 +64,7 @@ void BM_StopWithSlowProbesUnderWay(benchmark::State& state) {
     testing::VelmoraUnderTest velmora(root);
     testing::ConsoleClient console;
     const size_t before = dripping.RequestCount();
-    if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw") ||
+    if (!velmora.Start() || !console.Connect(velmora.Port()) || !console.Login(velmora.Password()) ||
         !console.Send(wire::MSG_HTTP_RUN, wire::U32Data(records::kNoId)) ||
         !console.Send(wire::MSG_FTP_RUN, wire::U32Data(records::kNoId)) ||
         !dripping.WaitForRequests(before + kChecksOfEachKind, 30s)) {

@@ -68,11 +68,11 @@ class Win2000Process : public testing::UpdateProcessTest {
     ASSERT_TRUE(persist::WriteFileAtomic(data_ + "ddns.dat", std::move(list).Finish()));
 
     velmora_.SetExecPrefix(ns.ExecPrefix());
-    ASSERT_TRUE(velmora_.Start(kPassword)) << velmora_.Log();
+    ASSERT_TRUE(velmora_.Start()) << velmora_.Log();
     bool connected = false;
     ASSERT_TRUE(ns.Run([&] { connected = console_.Connect(velmora_.Port()); })) << ns.error();
     ASSERT_TRUE(connected);
-    ASSERT_TRUE(console_.Login(kPassword));
+    ASSERT_TRUE(console_.Login(velmora_.Password()));
   }
 
   void RunLocalDetection() {

@@ -42,7 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 using Data = std::vector<uint8_t>;
 
-constexpr char kPassword[] = "console secret";
 constexpr char kMailUser[] = "mailbot";
 constexpr char kMailPassword[] = "m4il-Pass";
 constexpr char kMethodName[] = "Web page";
@@ -92,9 +91,9 @@ class NotificationProcess : public ::testing::Test {
     conf.proxy = internet.ProxySetting();
     ASSERT_TRUE(persist::WriteFileAtomic(data + "Conf.dat", engine::EncodeConf(conf)));
 
-    ASSERT_TRUE(velmora.Start(kPassword, {}, internet.TrustEnvironment())) << velmora.Log();
+    ASSERT_TRUE(velmora.Start({}, internet.TrustEnvironment())) << velmora.Log();
     ASSERT_TRUE(console.Connect(velmora.Port()));
-    ASSERT_TRUE(console.Login(kPassword));
+    ASSERT_TRUE(console.Login(velmora.Password()));
   }
 
   void TickNewAddressEvent() {

@@ -41,7 +41,7 @@ void BM_StartUpWith10000Accounts(benchmark::State& state, bool pluginInstalled) 
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
   if (pluginInstalled) testing::InstallTestPlugins();
-  if (!velmora.Start("pw") || velmora.Stop() != 0) {
+  if (!velmora.Start() || velmora.Stop() != 0) {
     state.SkipWithError("velmora did not start");
     return;
   }
@@ -102,16 +102,16 @@ void BM_MemoryWithAStalledConsole(benchmark::State& state) {
   for (auto _ : state) {
     testing::TempMachineRoot root;
     testing::VelmoraUnderTest velmora{root};
-    if (!velmora.Start("pw")) {
+    if (!velmora.Start()) {
       state.SkipWithError("velmora did not start");
       return;
     }
     testing::ConsoleClient stalled;
     testing::ConsoleClient sender;
     stalled.Connect(velmora.Port());
-    stalled.Login("pw");
+    stalled.Login(velmora.Password());
     sender.Connect(velmora.Port());
-    sender.Login("pw");
+    sender.Login(velmora.Password());
     const std::vector<uint8_t> name(1 << 20, 'n');
     for (int i = 0; i < 40; ++i) {
       sender.Send(wire::MSG_GET_TARGET_STATE, name);

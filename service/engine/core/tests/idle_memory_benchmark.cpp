@@ -436,7 +436,7 @@ bool StartVelmora(const testing::TempMachineRoot& root, testing::VelmoraUnderTes
   conf.proxy = internet.Server();
   return persist::WriteFileAtomic(root.DataFolder() + "ipdet.dat", std::move(methods).Finish()) &&
          persist::WriteFileAtomic(root.DataFolder() + "ddns.dat", std::move(list).Finish()) &&
-         persist::WriteFileAtomic(root.DataFolder() + "Conf.dat", EncodeConf(conf)) && velmora.Start(kPassword);
+         persist::WriteFileAtomic(root.DataFolder() + "Conf.dat", EncodeConf(conf)) && velmora.Start();
 }
 
 std::optional<timespec> Modified(const std::string& path) {
@@ -469,7 +469,7 @@ double Median(const std::vector<Sample>& samples, Figure figure) {
 std::optional<Round> VelmoraRound(Meter& meter, testing::VelmoraUnderTest& velmora, LoopbackDdns& internet,
                                   int accounts, int round, bool stay) {
   testing::ConsoleClient console;
-  if (!console.Connect(velmora.Port()) || !console.Login(kPassword, Slowed(5s))) return std::nullopt;
+  if (!console.Connect(velmora.Port()) || !console.Login(velmora.Password(), Slowed(5s))) return std::nullopt;
   const std::string address = RoundAddress(round);
   internet.SetAddress(address);
   meter.Start(velmora.Pid());
@@ -790,7 +790,7 @@ void RegisterSideBySide() {
 // `method`, the test address source as their detection method; false when it did not come up.
 bool StartWithAccounts(const testing::TempMachineRoot& root, testing::VelmoraUnderTest& velmora, int accounts,
                        bool method) {
-  if (!velmora.Start("pw") || velmora.Stop() != 0) return false;  // makes the folders and Conf.dat
+  if (!velmora.Start() || velmora.Stop() != 0) return false;  // makes the folders and Conf.dat
   ListEncoder encoder;
   for (int i = 0; i < accounts; ++i) {
     encoder.Append(DdnsAccount(Account(1, 1, HostName(i), testing::UpdateSettings(2, "good"))));
@@ -833,7 +833,7 @@ void BM_IdleServiceRss(benchmark::State& state) {
     // The accounts were loaded: the console is sent one record for each.
     testing::ConsoleClient console;
     int listed = 0;
-    if (console.Connect(velmora.Port()) && console.Login("pw") && console.Send(wire::MSG_DDNS_LIST)) {
+    if (console.Connect(velmora.Port()) && console.Login(velmora.Password()) && console.Send(wire::MSG_DDNS_LIST)) {
       while (console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_ADD, std::chrono::seconds(1))) ++listed;
     }
     velmora.Stop();
@@ -861,7 +861,7 @@ void BM_RssAfterAnUpdateRound(benchmark::State& state) {
     int statuses = 0;
     {
       testing::ConsoleClient console;
-      if (console.Connect(velmora.Port()) && console.Login("pw") &&
+      if (console.Connect(velmora.Port()) && console.Login(velmora.Password()) &&
           console.Send(wire::MSG_IPDET_RUN, wire::U32Data(1))) {
         while (statuses < accounts &&
                console.Expect(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, std::chrono::seconds(10)))

@@ -42,7 +42,6 @@ using testing::HttpTestServer;
 using testing::ReceivedRequest;
 using testing::ScriptedResponse;
 
-constexpr char kPassword[] = "pw";
 constexpr char kMethodName[] = "Web page";
 
 // A forward proxy that answers every request itself with a what-is-my-IP page.
@@ -85,10 +84,10 @@ TEST(ServiceProxy, AChangeReachesTheExistingWebPageMethodAtItsNextRun) {
 
   testing::VelmoraUnderTest velmora(root);
   velmora.SetExecPrefix(ns.ExecPrefix());
-  ASSERT_TRUE(velmora.Start(kPassword)) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   testing::ConsoleClient console;
   bool loggedIn = false;
-  ASSERT_TRUE(ns.Run([&] { loggedIn = console.Connect(velmora.Port()) && console.Login(kPassword); }));
+  ASSERT_TRUE(ns.Run([&] { loggedIn = console.Connect(velmora.Port()) && console.Login(velmora.Password()); }));
   ASSERT_TRUE(loggedIn);
 
   // Each run answers the consoles with the method's address, or "Error".
@@ -137,9 +136,9 @@ class LoopbackPeers : public ::testing::Test {
     conf.proxy = proxy.Address();
     for (const auto& [code, procedure] : procedures) plugins::EnableEvent(conf.eventMask, code, true);
     ASSERT_NO_FATAL_FAILURE(WriteConf(conf));
-    ASSERT_TRUE(velmora.Start(kPassword)) << velmora.Log();
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
     ASSERT_TRUE(console.Connect(velmora.Port()));
-    ASSERT_TRUE(console.Login(kPassword));
+    ASSERT_TRUE(console.Login(velmora.Password()));
 
     notification::VbsSettings script;
     script.script = "Sub Post(body)\r\n"

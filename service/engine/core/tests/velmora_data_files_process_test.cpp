@@ -66,7 +66,7 @@ std::string Path(const testing::TempMachineRoot& root, ListType list) {
 TEST(VelmoraDataFiles, DamagedListFilesAreKeptAsideAndOnlyTheirWholeRecordsLoad) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw"));  // makes the folders and Conf.dat
+  ASSERT_TRUE(velmora.Start());  // makes the folders and Conf.dat
   ASSERT_EQ(velmora.Stop(), 0);
 
   Data cut = IcmpList(3);
@@ -80,7 +80,7 @@ TEST(VelmoraDataFiles, DamagedListFilesAreKeptAsideAndOnlyTheirWholeRecordsLoad)
       {ListType::kIcmp, cut}, {ListType::kFtp, signBit}, {ListType::kHttp, noise}};
   for (const auto& [list, bytes] : files) ASSERT_TRUE(persist::WriteFileAtomic(Path(root, list), bytes));
 
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   ASSERT_EQ(velmora.Stop(), 0);
 
   const std::string log = velmora.Log();
@@ -110,12 +110,12 @@ TEST(VelmoraDataFiles, DamagedListFilesAreKeptAsideAndOnlyTheirWholeRecordsLoad)
 TEST(VelmoraDataFiles, TemporaryFilesLeftByAKilledServiceAreRemovedAtTheNextStart) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw"));
+  ASSERT_TRUE(velmora.Start());
 
   // Saves run with every add; the service is killed while a console adds as fast as it can.
   testing::ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("pw"));
+  ASSERT_TRUE(console.Login(velmora.Password()));
   const Data record = Bytes(Icmp(std::string(2000, 'h'), 5, true));
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(console.Send(MSG_ICMP_ADD, record));
   ASSERT_TRUE(console.Expect(MSG_KIND_DATA, MSG_ICMP_ADD).has_value());
@@ -127,7 +127,7 @@ TEST(VelmoraDataFiles, TemporaryFilesLeftByAKilledServiceAreRemovedAtTheNextStar
     ASSERT_TRUE(persist::WriteFileAtomic(root.DataFolder() + name, std::string(4096, 'x')));
   ASSERT_TRUE(persist::WriteFileAtomic(root.DataFolder() + "notes.tmp.txt", std::string("mine")));
 
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   EXPECT_EQ(NamesIn(root.DataFolder(), ".tmp.").size(), 1u) << velmora.Log();
   EXPECT_TRUE(persist::ReadFile(root.DataFolder() + "notes.tmp.txt").has_value());
   const std::string log = velmora.Log();
@@ -167,7 +167,7 @@ const wire::ListFamily& Family(ListType list) {
 // A new console logged in to `velmora`; null when it could not log in.
 std::unique_ptr<testing::ConsoleClient> LoggedInConsole(const testing::VelmoraUnderTest& velmora) {
   auto console = std::make_unique<testing::ConsoleClient>();
-  if (!console->Connect(velmora.Port()) || !console->Login("pw")) return nullptr;
+  if (!console->Connect(velmora.Port()) || !console->Login(velmora.Password())) return nullptr;
   return console;
 }
 
@@ -183,7 +183,7 @@ std::unique_ptr<testing::ConsoleClient> KillAndRestart(testing::VelmoraUnderTest
 TEST(VelmoraDataFiles, ADeleteAnsweredBeforeAKillStaysDeleted) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw"));
+  ASSERT_TRUE(velmora.Start());
   auto console = LoggedInConsole(velmora);
   ASSERT_TRUE(console);
   const auto& icmp = Family(ListType::kIcmp);
@@ -219,7 +219,7 @@ wire::ProtocolMessage IcmpRequest(uint16_t code, const std::string& target, uint
 class VelmoraBurst : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(velmora.Start("pw"));
+    ASSERT_TRUE(velmora.Start());
     console = LoggedInConsole(velmora);
     ASSERT_TRUE(console);
   }
@@ -288,11 +288,11 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
   const auto& icmp = Family(ListType::kIcmp);
-  ASSERT_TRUE(velmora.Start("pw"));
+  ASSERT_TRUE(velmora.Start());
   {
     testing::ConsoleClient console;
     ASSERT_TRUE(console.Connect(velmora.Port()));
-    ASSERT_TRUE(console.Login("pw"));
+    ASSERT_TRUE(console.Login(velmora.Password()));
     ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("kept.invalid", 5, true))));
     ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.add));
   }
@@ -306,7 +306,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   ASSERT_TRUE(velmora.Launch()) << velmora.Log();
   testing::ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("pw"));
+  ASSERT_TRUE(console.Login(velmora.Password()));
   ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("refused.invalid", 5, true))));
   EXPECT_TRUE(console.ReceivesNothing(1s));
   auto modified = Icmp("modified.invalid", 5, true);
@@ -334,7 +334,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
             Data(standbyBefore->Data().begin(), standbyBefore->Data().end()))
       << "the refused record did not replace the stored one";
 
-  const std::string change = "pw\tnew password";
+  const std::string change = velmora.Password() + "\tnew password";
   ASSERT_TRUE(console.Send(wire::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
   const auto answer = console.Receive();
   ASSERT_TRUE(answer);
@@ -342,7 +342,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   EXPECT_EQ(answer->Code(), wire::MSG_LOGIN_FAILED);
   testing::ConsoleClient old;
   ASSERT_TRUE(old.Connect(velmora.Port()));
-  EXPECT_TRUE(old.Login("pw"));
+  EXPECT_TRUE(old.Login(velmora.Password()));
 
   // The service appends the lines of a gather window together, a moment after the answers.
   EXPECT_TRUE(testing::WaitFor([&] { return CountOf(velmora.Log(), "Read-only file system") == 5u; }, 5s));
@@ -358,7 +358,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   ASSERT_TRUE(velmora.Launch()) << velmora.Log();
   testing::ConsoleClient after;
   ASSERT_TRUE(after.Connect(velmora.Port()));
-  ASSERT_TRUE(after.Login("pw"));
+  ASSERT_TRUE(after.Login(velmora.Password()));
   EXPECT_EQ(Listed<IcmpCheck>(after, icmp), (std::vector<std::string>{"kept.invalid"}));
   ASSERT_EQ(velmora.Stop(), 0);
 }
@@ -368,15 +368,15 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
 TEST(VelmoraDataFiles, AHashWithAFlippedMarkerByteLocksTheConsole) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw"));
+  ASSERT_TRUE(velmora.Start());
   ASSERT_EQ(velmora.Stop(), 0);
   ConfData conf;
-  conf.consolePassword = HashPassword("pw");
+  conf.consolePassword = HashPassword(velmora.Password());
   conf.consolePassword[3] ^= 0x01;  // "$pbjdf2-sha256$..."
   ASSERT_TRUE(persist::WriteFileAtomic(root.DataFolder() + kConfFileName, EncodeConf(conf)));
 
   ASSERT_TRUE(velmora.Launch()) << velmora.Log();
-  for (const std::string& candidate : {conf.consolePassword, std::string("pw"), std::string()}) {
+  for (const std::string& candidate : {conf.consolePassword, velmora.Password(), std::string()}) {
     testing::ConsoleClient console;
     ASSERT_TRUE(console.Connect(velmora.Port()));
     EXPECT_FALSE(console.Login(candidate)) << candidate;
@@ -392,7 +392,7 @@ TEST(VelmoraDataFiles, AHashWithAFlippedMarkerByteLocksTheConsole) {
 TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw"));  // makes the folders and Conf.dat
+  ASSERT_TRUE(velmora.Start());  // makes the folders and Conf.dat
   ASSERT_EQ(velmora.Stop(), 0);
   std::vector<std::unique_ptr<testing::FifoInPlace>> fifos;
   for (const std::string name : {"Conf.dat", "Cache.ip", "icmp.mon"}) {
@@ -425,10 +425,10 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheS
   ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
   ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
   testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   testing::ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("pw"));
+  ASSERT_TRUE(console.Login(velmora.Password()));
   const auto update = [&] {
     EXPECT_TRUE(console.Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
     const auto status = console.Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);

@@ -9,6 +9,8 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/service/service_status.h"
 #include "service/engine/settings/conf_file.h"
+#include "service/engine/settings/console_password_file.h"
+#include "service/engine/settings/password_hash.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_root.h"
@@ -47,7 +49,16 @@ TEST(VelmoraProcess, StartsLogsStopsAndKeepsItsSettings) {
   const std::string confPath = root.DataFolder() + "Conf.dat";
   const auto written = persist::ReadFile(confPath);
   ASSERT_TRUE(written.has_value());
-  EXPECT_EQ(*written, EncodeConf(ConfData()));  // defaults, written even though nothing changed
+  // Defaults, written even though nothing changed, but for the console password: the hash of the
+  // one the service made for the installation.
+  ConfData first;
+  DecodeConf(*written, first);
+  std::string why;
+  const auto password = LoadConsolePasswordFile(why);
+  ASSERT_TRUE(password) << why;
+  EXPECT_TRUE(VerifyPassword(first.consolePassword, *password));
+  first.consolePassword.clear();
+  EXPECT_EQ(first, ConfData());
   EXPECT_FALSE(persist::ReadFile(root.DataFolder() + "Cache.ip").has_value());
 
   // A second start reads the file back: its values survive the next stop unchanged.
@@ -56,6 +67,7 @@ TEST(VelmoraProcess, StartsLogsStopsAndKeepsItsSettings) {
   custom.retryLimit = 3;
   custom.versionCheckDays = 0;
   custom.eventMask[1] = 0x05;
+  custom.consolePassword = HashPassword("set from a console");
   ASSERT_TRUE(persist::WriteFileAtomic(confPath, EncodeConf(custom)));
   {
     testing::BackgroundProcess velmora;

@@ -33,7 +33,7 @@ void MeasureAdds(benchmark::State& state, int count, Send&& send) {
     testing::TempMachineRoot root;
     testing::VelmoraUnderTest velmora{root};
     testing::ConsoleClient console;
-    if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw")) {
+    if (!velmora.Start() || !console.Connect(velmora.Port()) || !console.Login(velmora.Password())) {
       state.SkipWithError("velmora did not start or let the console in");
       return;
     }

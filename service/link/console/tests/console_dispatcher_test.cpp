@@ -104,7 +104,8 @@ TEST_P(DispatcherLogin, AnswersAndRefusalsEndTheSession) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherLogin,
-    ::testing::Values(LoginCase{"", std::nullopt, true}, LoginCase{"", "x", false},
+    // No password set (its file was refused): nothing logs in, the empty login least of all.
+    ::testing::Values(LoginCase{"", std::nullopt, false}, LoginCase{"", "", false}, LoginCase{"", "x", false},
                       LoginCase{"secret", std::nullopt, false}, LoginCase{"secret", "secret", true},
                       LoginCase{"secret", "Secret", false},
                       LoginCase{"secret", "secret ", false}, LoginCase{"secret", "secre", false}));
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherChangePassword,
     ::testing::Values(ChangeCase{"Right", "old\tnew", true, "new"},
                       ChangeCase{"NewWithTabs", "old\tnew\tmore", true, "new\tmore"},
-                      ChangeCase{"ToEmpty", "old\t", true, ""}, ChangeCase{"WrongOld", "wrong\tnew", false, ""},
+                      ChangeCase{"ToEmpty", "old\t", false, ""}, ChangeCase{"WrongOld", "wrong\tnew", false, ""},
                       ChangeCase{"NoTab", "oldnew", false, ""}, ChangeCase{"NoData", std::nullopt, false, ""},
                       ChangeCase{"NewWithAZeroByte", std::string("old\tne\0w", 9), false, ""},
                       // The longest password a login can carry, and one byte more.

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -78,9 +79,10 @@ class ConsoleHardening : public ::testing::Test {
     EXPECT_TRUE(client->Connect(velmora.Port()));
     return client;
   }
-  std::unique_ptr<ConsoleClient> LoggedIn(const std::string& password = "s3cret") {
+  // A console logged in with `password`, by default the installation's.
+  std::unique_ptr<ConsoleClient> LoggedIn(std::optional<std::string> password = std::nullopt) {
     auto client = Connected();
-    EXPECT_TRUE(client->Login(password));
+    EXPECT_TRUE(client->Login(password.value_or(velmora.Password())));
     return client;
   }
   bool LogShows(const std::string& part, std::chrono::milliseconds timeout = 5s) {
@@ -99,7 +101,7 @@ class ConsoleHardening : public ::testing::Test {
 // Random bytes in Conf.dat: no password, the empty one included, logs in, and the log says how
 // to recover, once however many logins are tried.
 TEST_F(ConsoleHardening, ADamagedSettingsFileLocksTheConsoleInsteadOfEmptyingThePassword) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   ASSERT_EQ(velmora.Stop(), 0);
   std::mt19937 random(11);
   Bytes noise(120);
@@ -107,7 +109,7 @@ TEST_F(ConsoleHardening, ADamagedSettingsFileLocksTheConsoleInsteadOfEmptyingThe
   ASSERT_TRUE(persist::WriteFileAtomic(root.DataFolder() + "Conf.dat", noise));
 
   ASSERT_TRUE(velmora.Launch()) << velmora.Log();
-  for (const char* guess : {"", "s3cret", ""}) {
+  for (const std::string& guess : {std::string(), velmora.Password(), std::string()}) {
     ConsoleClient c;
     ASSERT_TRUE(c.Connect(velmora.Port()));
     EXPECT_FALSE(c.Login(guess)) << '"' << guess << '"';
@@ -122,11 +124,11 @@ TEST_F(ConsoleHardening, ADamagedSettingsFileLocksTheConsoleInsteadOfEmptyingThe
 // The new password is on disk when its answer arrives: a crash right after keeps it. A new
 // password holding a zero byte could never be sent by a login and is refused.
 TEST_F(ConsoleHardening, APasswordChangeIsSavedBeforeItsAnswerAndAZeroByteIsRefused) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   auto c = LoggedIn();
-  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text(std::string("s3cret\tbad\0byte", 15))));
+  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text(velmora.Password() + std::string("\tbad\0byte", 9))));
   EXPECT_EQ(c->Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED));
-  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")));
+  ASSERT_TRUE(c->Send(wire::MSG_CHANGE_PASSWORD, Text(velmora.Password() + "\tn3w")));
   EXPECT_EQ(c->Receive(), wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED));
   EXPECT_TRUE(engine::VerifyPassword(StoredConf().consolePassword, "n3w"));
 
@@ -140,7 +142,7 @@ TEST_F(ConsoleHardening, APasswordChangeIsSavedBeforeItsAnswerAndAZeroByteIsRefu
 // third reads them all: the stalled session is closed at its cap (logged once, with its cause),
 // the reading one gets every broadcast, and the asking one is still served.
 TEST_F(ConsoleHardening, AStalledConsoleIsClosedWhileTheOthersGetTheSameBroadcasts) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   auto stalled = LoggedIn();
   auto reader = LoggedIn();
   auto sender = LoggedIn();
@@ -171,7 +173,7 @@ TEST_F(ConsoleHardening, AStalledConsoleIsClosedWhileTheOthersGetTheSameBroadcas
 // A log larger than the unread cap still reaches a console that reads it, whole, and nothing
 // says that the console did not read.
 TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   ASSERT_EQ(velmora.Stop(), 0);
   {
     engine::ServiceSettings settings;  // a log limit above the log, so that the start keeps it
@@ -205,7 +207,7 @@ TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
 // for each newcomer, the drops are logged as a count, the rest go at the login deadline, and a
 // console logged in before keeps its session.
 TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   auto console = LoggedIn();
   std::vector<std::unique_ptr<wire::FramedSocket>> crowd;
   for (int i = 0; i < 70; ++i) {
@@ -249,7 +251,7 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
 // Guessers in parallel from one address get their passwords checked later and later, are
 // counted in the log once, and the right password still logs in afterwards.
 TEST_F(ConsoleHardening, PasswordGuessingIsSlowedAndCounted) {
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   std::atomic<int> refused{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> guessers;
@@ -285,7 +287,7 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   constexpr int kGuessers = 4;
   constexpr int kFirstGuesser = 100;
   constexpr auto kRealLogin = kLoginDeadline + 1s;
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   std::atomic<int> holds{0};
   std::atomic<int> guesses{0};
   Crowd crowd;
@@ -317,7 +319,7 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   for (int round = 0; round < 10; ++round) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
-    EXPECT_TRUE(real.Login("s3cret", kRealLogin)) << "round " << round;
+    EXPECT_TRUE(real.Login(velmora.Password(), kRealLogin)) << "round " << round;
   }
   const int holdsDuring = holds.load();
   crowd.Stop();
@@ -337,7 +339,7 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
   // Turns of an address, at most, before its back-off reaches its longest (the shorter delays
   // add up to less than the longest).
   constexpr int kTurnsToLongestDelay = 6;
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   std::atomic<int> guesses{0};
   Crowd crowd;
   const auto start = std::chrono::steady_clock::now();
@@ -362,7 +364,7 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
     const auto asked = std::chrono::steady_clock::now();
-    const bool in = real.Login("s3cret", 5s);
+    const bool in = real.Login(velmora.Password(), 5s);
     EXPECT_TRUE(in) << "round " << round;
     loggedIn += in ? 1 : 0;
     slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
@@ -383,7 +385,7 @@ TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
   constexpr int kAddresses = 200;
   constexpr auto kCrowdTime = 20s;
   constexpr size_t kFewLines = 20;
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   ASSERT_TRUE(LoggedIn());
   const size_t linesBefore = Occurrences(velmora.Log(), "\n");
   std::atomic<int> dropped{0};
@@ -422,7 +424,7 @@ TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
 // 16 MiB frames leave the service's resident memory within a few MiB of its idle figure.
 TEST_F(ConsoleHardening, LargeFramesBeforeALoginCostNoMemory) {
   constexpr long kFewMiBKb = 4 * 1024;
-  ASSERT_TRUE(velmora.Start("s3cret"));
+  ASSERT_TRUE(velmora.Start());
   ASSERT_TRUE(LoggedIn());  // a first session, so that what any session costs once is counted idle
   std::this_thread::sleep_for(300ms);
   const long idle = testing::ResidentKb(velmora.Pid());

@@ -23,9 +23,9 @@ class ConsoleLists : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::InstallTestPlugins();
-    ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
     ASSERT_TRUE(console.Connect(velmora.Port()));
-    ASSERT_TRUE(console.Login("pw"));
+    ASSERT_TRUE(console.Login(velmora.Password()));
   }
 
   std::vector<wire::ProtocolMessage> ListAll(const wire::ListFamily& family) {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Families, ConsoleListFamilies, ::testing::ValuesIn(wire
 TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ConsoleClient second;
   ASSERT_TRUE(second.Connect(velmora.Port()));
-  ASSERT_TRUE(second.Login("pw"));
+  ASSERT_TRUE(second.Login(velmora.Password()));
   ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD,
                            engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
   ASSERT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));

@@ -23,12 +23,12 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 class ConsoleProcess : public ::testing::Test {
  protected:
   void Start(const std::string& filter = {}) {
-    ASSERT_TRUE(velmora.Start("s3cret", filter)) << velmora.Log();
+    ASSERT_TRUE(velmora.Start(filter)) << velmora.Log();
   }
   std::unique_ptr<ConsoleClient> LoggedIn() {
     auto client = std::make_unique<ConsoleClient>();
     EXPECT_TRUE(client->Connect(velmora.Port()));
-    EXPECT_TRUE(client->Login("s3cret"));
+    EXPECT_TRUE(client->Login(velmora.Password()));
     return client;
   }
   // Sends a request and returns its one answer.
@@ -49,7 +49,7 @@ TEST_F(ConsoleProcess, NothingIsAnsweredBeforeTheLogin) {
   ASSERT_TRUE(c.Send(wire::MSG_GET_HA_MODE));
   EXPECT_TRUE(c.ReceivesNothing(300ms));
 
-  ASSERT_TRUE(c.Send(wire::MSG_LOGIN, Text("s3cret")));
+  ASSERT_TRUE(c.Send(wire::MSG_LOGIN, Text(velmora.Password())));
   EXPECT_EQ(c.Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   EXPECT_EQ(Ask(c, wire::MSG_GET_VERSION),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
@@ -92,7 +92,7 @@ TEST_F(ConsoleProcess, SettingsRoundTripAndAreSavedAtStop) {
   mode.resize(8);
   EXPECT_EQ(Ask(*c, wire::MSG_SET_HA_MODE, mode),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(2)));
-  EXPECT_EQ(Ask(*c, wire::MSG_CHANGE_PASSWORD, Text("s3cret\tn3w")),
+  EXPECT_EQ(Ask(*c, wire::MSG_CHANGE_PASSWORD, Text(velmora.Password() + "\tn3w")),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED));
 
   ASSERT_EQ(velmora.Stop(), 0);
@@ -150,7 +150,7 @@ TEST_F(ConsoleProcess, TheClientFilterRefusesAnotherLoopbackAddress) {
   Start("127.0.0.1");
   ConsoleClient other;
   ASSERT_TRUE(other.Connect(velmora.Port(), "127.0.0.1", "127.0.0.2"));
-  other.Send(wire::MSG_LOGIN, Text("s3cret"));
+  other.Send(wire::MSG_LOGIN, Text(velmora.Password()));
   EXPECT_TRUE(other.WaitClosed());
   EXPECT_TRUE(LoggedIn());
 }

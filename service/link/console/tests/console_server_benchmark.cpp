@@ -226,7 +226,7 @@ void BM_ServiceMemoryWithStalledConsoles(benchmark::State& state) {
   for (auto _ : state) {
     testing::TempMachineRoot root;
     testing::VelmoraUnderTest velmora{root};
-    if (!velmora.Start("pw")) {
+    if (!velmora.Start()) {
       state.SkipWithError("velmora did not start");
       return;
     }
@@ -234,13 +234,13 @@ void BM_ServiceMemoryWithStalledConsoles(benchmark::State& state) {
     std::vector<std::unique_ptr<testing::ConsoleClient>> stalled;
     for (int i = 0; i < kStalledConsoles; ++i) {
       stalled.push_back(std::make_unique<testing::ConsoleClient>());
-      if (!stalled.back()->Connect(velmora.Port()) || !stalled.back()->Login("pw")) {
+      if (!stalled.back()->Connect(velmora.Port()) || !stalled.back()->Login(velmora.Password())) {
         state.SkipWithError("a console could not log in");
         return;
       }
     }
     testing::ConsoleClient sender;
-    if (!sender.Connect(velmora.Port()) || !sender.Login("pw")) {
+    if (!sender.Connect(velmora.Port()) || !sender.Login(velmora.Password())) {
       state.SkipWithError("the sender could not log in");
       return;
     }

@@ -18,6 +18,7 @@
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
+#include "service/engine/settings/console_password_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
 
@@ -33,7 +34,8 @@ constexpr size_t kMiB = 1024 * 1024;
 
 class ConsoleServerTest : public ::testing::Test {
  protected:
-  // Points the settings at a free port, with the given client filter.
+  // Points the settings at a free port, with the given client filter, and gives the service the
+  // installation's console password, as at its first start.
   void Configure(const std::string& ipFilter = {}) {
     port = testing::FreeTcpPort();
     registry::Key key;
@@ -43,6 +45,10 @@ class ConsoleServerTest : public ::testing::Test {
       ASSERT_TRUE(key.SetString("IPFilter", ipFilter).ok());
     }
     f.settings.Load();
+    f.settings.SeedConsolePassword();
+    std::string why;
+    password = engine::LoadConsolePasswordFile(why).value_or("");
+    ASSERT_FALSE(password.empty()) << why;
   }
 
   std::string LogText() { return f.log.ReadAll().value_or(""); }
@@ -79,6 +85,7 @@ class ConsoleServerTest : public ::testing::Test {
 
   pair::PairFixture f;
   uint16_t port = 0;
+  std::string password;
   std::unique_ptr<ConsoleServer> echo;  // stops before the engine goes
   std::unique_ptr<ConsoleServer> service;  // the same
 };
@@ -114,9 +121,9 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   EXPECT_FALSE(server.HasClients());
 
   auto a = Connected();
-  ASSERT_TRUE(a->Login(""));
+  ASSERT_TRUE(a->Login(password));
   auto b = Connected();
-  ASSERT_TRUE(b->Login(""));
+  ASSERT_TRUE(b->Login(password));
   auto anonymous = Connected();  // connected, not logged in
   ASSERT_TRUE(anonymous->Send(wire::MSG_GET_VERSION));
   // Sessions are numbered in order of arrival of their logins; a connection that has not logged
@@ -141,7 +148,7 @@ TEST_F(ConsoleServerTest, AnswersGoToTheAskingSessionAndNotificationsToEveryone)
   EXPECT_TRUE(anonymous->ReceivesNothing(200ms));
   anonymous->Close();
   auto c = Connected();
-  ASSERT_TRUE(c->Login(""));
+  ASSERT_TRUE(c->Login(password));
   EXPECT_TRUE(server.HasSession(3));
   EXPECT_FALSE(server.HasSession(4));
   c->Close();
@@ -463,7 +470,7 @@ std::vector<std::string> TargetsInFile(const std::string& path) {
 TEST_F(ConsoleServerTest, ABurstOfChangesIsWrittenTogetherAndAnsweredInOrder) {
   StartService();
   auto client = Connected();
-  ASSERT_TRUE(client->Login(""));
+  ASSERT_TRUE(client->Login(password));
   FileWrites writes(f.settings.GetDataFolder(), "icmp.mon");
 
   constexpr uint32_t kAdds = 600;
@@ -505,7 +512,7 @@ TEST_F(ConsoleServerTest, ABurstOfChangesIsWrittenTogetherAndAnsweredInOrder) {
 TEST_F(ConsoleServerTest, AWriteThatFailsAnswersNoneOfTheChangesItCarried) {
   StartService();
   auto client = Connected();
-  ASSERT_TRUE(client->Login(""));
+  ASSERT_TRUE(client->Login(password));
   ASSERT_TRUE(client->Send(IcmpRequest(wire::MSG_ICMP_ADD, "kept")));
   ASSERT_TRUE(client->Expect(wire::MSG_KIND_DATA, wire::MSG_ICMP_ADD));
   const std::string file = f.settings.GetDataFolder() + "icmp.mon";

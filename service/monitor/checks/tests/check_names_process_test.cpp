@@ -41,7 +41,6 @@ using namespace std::chrono_literals;
 using records::ListType;
 using testing::CountOf;
 
-constexpr char kPassword[] = "pw";
 constexpr char kMailUser[] = "mailbot";
 constexpr char kMailPassword[] = "m4il-Pass";
 constexpr char kZone[] = "checks.test";
@@ -74,9 +73,9 @@ class CheckNames : public ::testing::Test {
     plugins::EnableEvent(conf.eventMask, plugins::EVT_FTP_CHECK_FAILED, true);
     ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Conf.dat", engine::EncodeConf(conf)));
     velmora.SetExecPrefix(ns.ExecPrefix());
-    ASSERT_TRUE(velmora.Start(kPassword)) << velmora.Log();
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
     bool loggedIn = false;
-    ASSERT_TRUE(ns.Run([&] { loggedIn = console.Connect(velmora.Port()) && console.Login(kPassword); }));
+    ASSERT_TRUE(ns.Run([&] { loggedIn = console.Connect(velmora.Port()) && console.Login(velmora.Password()); }));
     ASSERT_TRUE(loggedIn);
 
     const auto mail = engine::Bytes(engine::Notifier(

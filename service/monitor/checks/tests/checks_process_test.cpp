@@ -88,10 +88,10 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
   Statuses expected;
   {
     testing::VelmoraUnderTest velmora(root);
-    ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
     ConsoleClient console;
     ASSERT_TRUE(console.Connect(velmora.Port()));
-    ASSERT_TRUE(console.Login("pw"));
+    ASSERT_TRUE(console.Login(velmora.Password()));
 
     // Each check is run as soon as it is added.
     ASSERT_TRUE(console.Send(MSG_ICMP_ADD, engine::Bytes(engine::Icmp("127.0.0.1"))));
@@ -130,7 +130,7 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
   }
 
   testing::VelmoraUnderTest restarted(root);
-  ASSERT_TRUE(restarted.Start("pw")) << restarted.Log();
+  ASSERT_TRUE(restarted.Start()) << restarted.Log();
   // The log still holds the first run's start line, so Start may return before the console
   // server listens again.
   ConsoleClient console;
@@ -138,7 +138,7 @@ TEST(ChecksProcess, EveryKindIsProbedReportedLoggedAndKept) {
   while (!console.Connect(restarted.Port()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
-  ASSERT_TRUE(console.Login("pw"));
+  ASSERT_TRUE(console.Login(restarted.Password()));
   EXPECT_EQ(ListedStatuses(console), expected);
 }
 
@@ -154,10 +154,10 @@ TEST(ChecksProcess, ASlowServerHoldsBackNoOtherCheckOfItsKind) {
 
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora(root);
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login("pw"));
+  ASSERT_TRUE(console.Login(velmora.Password()));
   constexpr uint32_t kHealthyId = 4;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(dripping.Url("/slow"))));
   ASSERT_TRUE(console.Send(MSG_HTTP_ADD, HttpRecord(healthy.Url("/ok"))));

@@ -59,7 +59,7 @@ void BM_HttpChecksOfASlowServerAtOnce(benchmark::State& state) {
   WriteHttpList(root, server, checks);
   testing::VelmoraUnderTest velmora(root);
   testing::ConsoleClient console;
-  if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw")) {
+  if (!velmora.Start() || !console.Connect(velmora.Port()) || !console.Login(velmora.Password())) {
     state.SkipWithError("velmora did not start");
     return;
   }

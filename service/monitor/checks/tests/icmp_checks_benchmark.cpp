@@ -50,7 +50,7 @@ void BM_ThousandIcmpChecksAtOnce(benchmark::State& state) {
   WriteIcmpList(root);
   testing::VelmoraUnderTest velmora(root);
   testing::ConsoleClient console;
-  if (!velmora.Start("pw") || !console.Connect(velmora.Port()) || !console.Login("pw")) {
+  if (!velmora.Start() || !console.Connect(velmora.Port()) || !console.Login(velmora.Password())) {
     state.SkipWithError("velmora did not start");
     return;
   }

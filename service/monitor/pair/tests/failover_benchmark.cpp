@@ -46,7 +46,6 @@ using testing::NetworkNamespace;
 
 constexpr auto kGiveUpAfter = 60s;
 constexpr auto kAway = 12s;
-constexpr const char* kPassword = "pw";
 
 std::vector<uint8_t> Bytes(const ha::StandbyFields& f) {
   persist::LeWriter w;
@@ -101,7 +100,7 @@ struct FreshPair {
     if (!Configure(ha::HA_MODE_STANDBY, kKey, Bytes(StandbyRecord(ha::FAILOVER_ADD_IP)), "Stdby.dat")) return false;
     standby = std::make_unique<testing::VelmoraUnderTest>(rootS);
     standby->SetExecPrefix(net.s.ExecPrefix());
-    return standby->Start(kPassword) &&
+    return standby->Start() &&
            testing::WaitFor([&] { return Logged(*standby, "Standby Server started"); }, 10s);
   }
   bool StartActive(const char* standbyAddress = kStandbyOnProduction) {
@@ -109,7 +108,7 @@ struct FreshPair {
     if (!Configure(ha::HA_MODE_ACTIVE, kKey, Bytes(ActiveRecord("web-1", standbyAddress)), "Activ.dat")) return false;
     active = std::make_unique<testing::VelmoraUnderTest>(*rootA);
     active->SetExecPrefix(net.a.ExecPrefix());
-    return active->Start(kPassword);
+    return active->Start();
   }
   bool Linked() {
     return testing::WaitFor([&] { return HoldsProduction(net.a, "vA"); }, 10s) &&
@@ -123,7 +122,7 @@ struct FreshPair {
     const char* previous = ::getenv("VELMORA_ROOT");
     const std::string before = previous ? previous : "";
     ::setenv("VELMORA_ROOT", rootS.path().c_str(), 1);
-    const bool up = standby->Start(kPassword);
+    const bool up = standby->Start();
     ::setenv("VELMORA_ROOT", before.c_str(), 1);
     return up;
   }
@@ -250,7 +249,7 @@ void RunKilledAfterTakeover(benchmark::State& state) {
       break;
     }
     BothHoldWatch both(pair.net.a, pair.net.s);
-    if (!pair.active->Start(kPassword) ||
+    if (!pair.active->Start() ||
         !testing::WaitFor([&] { return Logged(*pair.active, "Velmora has started!"); }, 10s)) {
       state.SkipWithError("the old active did not start again");
       break;

@@ -22,7 +22,7 @@ Bytes Data(const ProtocolMessage& m) { return Bytes(m.Data().begin(), m.Data().e
 TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora(root);
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
 
   ha::StandbyFields standby;
   standby.port = 43001;
@@ -47,7 +47,7 @@ TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
 
   {
     testing::ConsoleClient c;
-    ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
+    ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login(velmora.Password()));
     ASSERT_TRUE(c.Send(wire::MSG_SET_STANDBY, standbyBytes));
     const auto stored = c.Expect(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
     ASSERT_TRUE(stored);
@@ -61,9 +61,9 @@ TEST(HaConsoleProcess, RecordsAreStoredReadBackAndKeptAcrossARestart) {
   EXPECT_EQ(persist::ReadFile(root.DataFolder() + "Stdby.dat"), standbyBytes);
   EXPECT_EQ(persist::ReadFile(root.DataFolder() + "Activ.dat"), activeBytes);
 
-  ASSERT_TRUE(velmora.Start("pw")) << velmora.Log();
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
   testing::ConsoleClient c;
-  ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login("pw"));
+  ASSERT_TRUE(c.Connect(velmora.Port()) && c.Login(velmora.Password()));
   ASSERT_TRUE(c.Send(wire::MSG_GET_STANDBY));
   const auto standbyAgain = c.Expect(wire::MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
   ASSERT_TRUE(standbyAgain);

@@ -55,7 +55,6 @@ using testing::VelmoraUnderTest;
 using testing::WaitFor;
 
 constexpr const char* kOtherKey = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n";
-constexpr const char* kPassword = "pw";
 using pair::HoldsProduction;
 using pair::kKey;
 using pair::kProduction;
@@ -89,7 +88,7 @@ class HaPair : public ::testing::Test {
     if (prepare) prepare();
     standby_ = std::make_unique<VelmoraUnderTest>(*rootS_);
     standby_->SetExecPrefix(nsS_.ExecPrefix());
-    ASSERT_TRUE(standby_->Start(kPassword, {}, env));
+    ASSERT_TRUE(standby_->Start({}, env));
     ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "Standby Server started successfuly"); }, 10s)) << standby_->Log();
   }
 
@@ -103,7 +102,7 @@ class HaPair : public ::testing::Test {
     ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
     active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
     active_->SetExecPrefix(nsA_.ExecPrefix());
-    ASSERT_TRUE(active_->Start(kPassword));
+    ASSERT_TRUE(active_->Start());
   }
 
   // Whether the log holds a line now. A service appends the lines of a gather window together, a
@@ -116,7 +115,7 @@ class HaPair : public ::testing::Test {
     auto client = std::make_unique<ConsoleClient>();
     bool connected = false;
     ns.Run([&] { connected = client->Connect(v.Port()); });
-    if (!connected || !client->Login(kPassword)) return nullptr;
+    if (!connected || !client->Login(v.Password())) return nullptr;
     return client;
   }
 
@@ -140,7 +139,7 @@ class HaPair : public ::testing::Test {
     ::setenv("VELMORA_ROOT", rootS_->path().c_str(), 1);
     const size_t started = Count(standby_->Log(), "Standby Server started successfuly");
     standby_->Stop();
-    const bool up = standby_->Start(kPassword);
+    const bool up = standby_->Start();
     ::setenv("VELMORA_ROOT", before.c_str(), 1);
     ASSERT_TRUE(up);
     ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "Standby Server started successfuly") > started; }, 10s))
@@ -216,7 +215,7 @@ TEST_F(HaPair, KilledActiveIsTakenOverAndFailbackGivesTheAddressBack) {
   // The dead machine comes back without its extra address, connects and learns that it was
   // taken over; the administrator then asks for the fail-back.
   ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
-  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  ASSERT_TRUE(active_->Start()) << rootA_->path();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
@@ -255,7 +254,7 @@ TEST_F(HaPair, RestartedStandbyGivesBackWithoutForceTheAddressItTookOver) {
   EXPECT_EQ(Mode(*consoleS), 4u);
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
 
-  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  ASSERT_TRUE(active_->Start()) << rootA_->path();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3; }, 10s)) << active_->Log();
@@ -689,7 +688,7 @@ TEST_F(HaPair, AStandbyKilledAfterATakeoverStartsHoldingItAndTheOldActiveGoesOff
   ASSERT_TRUE(standby_->Kill());
   RestartStandby();
   pair::BothHoldWatch both(nsA_, nsS_);
-  ASSERT_TRUE(active_->Start(kPassword)) << rootA_->path();
+  ASSERT_TRUE(active_->Start()) << rootA_->path();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   ASSERT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u && LinkOpen(*consoleA); }, 10s)) << active_->Log();

@@ -14,22 +14,22 @@ TEST(LinkKeyTest, CreatedOnceWithMode0600AndLoaded) {
   testing::TempMachineRoot root;
   std::string why;
   EXPECT_FALSE(LoadLinkKey(why));
-  EXPECT_NE(why.find("no key file"), std::string::npos);
-  ASSERT_EQ(CreateLinkKeyIfMissing(why), KeyCreation::kCreated) << why;
+  EXPECT_NE(why.find("does not exist"), std::string::npos);
+  ASSERT_EQ(CreateLinkKeyIfMissing(why), persist::Creation::kCreated) << why;
   struct stat st {};
   ASSERT_EQ(::stat(LinkKeyPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const auto key = LoadLinkKey(why);
   ASSERT_TRUE(key) << why;
   EXPECT_EQ(key->size(), kLinkKeySize);
-  EXPECT_EQ(CreateLinkKeyIfMissing(why), KeyCreation::kExists);
+  EXPECT_EQ(CreateLinkKeyIfMissing(why), persist::Creation::kExists);
   EXPECT_EQ(LoadLinkKey(why), key);  // not replaced
 }
 
 TEST(LinkKeyTest, RefusesKeysOthersCanReadAndKeysThatAreNotKeys) {
   testing::TempMachineRoot root;
   std::string why;
-  ASSERT_EQ(CreateLinkKeyIfMissing(why), KeyCreation::kCreated);
+  ASSERT_EQ(CreateLinkKeyIfMissing(why), persist::Creation::kCreated);
   ASSERT_EQ(::chmod(LinkKeyPath().c_str(), 0644), 0);
   EXPECT_FALSE(LoadLinkKey(why));
   EXPECT_NE(why.find("read by others"), std::string::npos);
