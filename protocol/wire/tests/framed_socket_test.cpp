@@ -206,14 +206,15 @@ TEST(FramedSocket, QueuedFramesLeaveInOrderAsThePeerReads) {
   EXPECT_GT(p.socket.PendingOutput(), 0u);  // more than the socket buffer takes at once
   FramedSocket reader;
   reader.Attach(::dup(p.peer));
+  // Generous limits: a loaded machine under a sanitizer took 15 s to move these 2.5 MiB.
   std::thread drain([&] {
     Bytes payload;
     for (const Bytes& expected : payloads) {
-      ASSERT_TRUE(reader.ReceiveFrame(payload, 5s));
+      ASSERT_TRUE(reader.ReceiveFrame(payload, 60s));
       ASSERT_EQ(payload, expected);
     }
   });
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (p.socket.PendingOutput() > 0 && std::chrono::steady_clock::now() < deadline) {
     ASSERT_TRUE(p.socket.Flush());
     std::this_thread::sleep_for(1ms);

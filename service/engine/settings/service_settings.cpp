@@ -122,7 +122,7 @@ std::vector<std::string> ServiceSettings::SeedConsolePassword() {
 bool ServiceSettings::CheckConsolePassword(const std::string& candidate) {
   const std::string stored = Get(conf_.consolePassword);
   if (stored.empty() || !VerifyPassword(stored, candidate)) return false;
-  if (!stored.empty() && !IsPasswordHash(stored)) {
+  if (!IsPasswordHash(stored)) {
     ScopedLock lock(mutex_);
     if (conf_.consolePassword == stored) {
       conf_.consolePassword = HashPassword(candidate);
