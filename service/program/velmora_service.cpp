@@ -200,7 +200,7 @@ void VelmoraService::DispatchTimer(size_t index) {
     case TIMER_LIST_UPKEEP: {
       engine_.OnListUpkeepTimer();
       // The upkeep minutes since the previous look: more than one when quiet looks were skipped.
-      const auto now = service::EventLoop::Clock::now();
+      const auto now = loop_->Now();
       const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
       const auto looks = lastUpkeepLook_ ? (now - *lastUpkeepLook_ + period / 2) / period : 1;
       lastUpkeepLook_ = now;
@@ -239,7 +239,7 @@ void VelmoraService::DeferWhenIdle(size_t index) {
         const int left = quietRelease_->LooksLeft();
         if (quietRelease_->QuietLooks() < 1 || left < 2 || engine_.NextPurgeDue()) return;
         const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
-        loop_->DeferTimer(timers_[index], service::EventLoop::Clock::now() + period * left - period / 2);
+        loop_->DeferTimer(timers_[index], loop_->Now() + period * left - period / 2);
         return;
       }
       due = engine_.NextPurgeDue();
@@ -252,9 +252,16 @@ void VelmoraService::DeferWhenIdle(size_t index) {
   }
   auto until = service::EventLoop::Clock::time_point::max();
   if (due) {
+    // The engine counts whole seconds, so its second `*due` begins up to a second before the
+    // loop's now plus the wait: the deferral ends a second early. The tick at which the work
+    // comes due is then never skipped (which would make it a whole period late); at worst a
+    // tick within that second finds nothing and defers again. The loop's clock is read first,
+    // so that it is never ahead of the engine's.
+    const auto loopNow = loop_->Now();
     const int64_t wait = *due - engine_.Context().now();
     if (wait <= 0) return;
-    until = service::EventLoop::Clock::now() + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral);
+    until = loopNow + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral) -
+            std::chrono::seconds(1);
   }
   loop_->DeferTimer(timers_[index], until);
 }

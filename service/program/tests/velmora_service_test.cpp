@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <thread>
 
 #include "platform/persist/atomic_file.h"
@@ -90,6 +92,94 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
   service.Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s);  // the dripping checks end with the stop
   stop::LowerStopForTests();
+}
+
+// One item in a service whose timers follow a clock the test moves in quarter-second steps (a
+// loop that wakes a moment after each tick, as a real one does), with the engine's whole seconds
+// following the same clock. Returns the moments (engine seconds) the item was scheduled at until
+// `span` has passed.
+struct TimedItem {
+  ListType list;
+  int32_t interval;  // seconds for a method, minutes for a check
+  int64_t gap;       // seconds between two runs: the interval rounded up to whole ticks
+};
+
+std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seconds span) {
+  testing::TempMachineRoot root;
+  registry::Key key;
+  EXPECT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
+  EXPECT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+
+  const auto start = service::EventLoop::Clock::now();
+  // The timers start 0.1 s in: each tick is seen 0.15 s late, at the step after it.
+  std::atomic<service::EventLoop::Clock::duration> elapsed{100ms};
+  // The engine's seconds begin 0.4 s before the loop's: the ticks are seen 0.65 s into a second.
+  constexpr int64_t kEpoch = 1'700'000'000;
+  VelmoraService service([&] {
+    return kEpoch + std::chrono::floor<std::chrono::seconds>(elapsed.load() + 400ms).count();
+  });
+  service::EventLoop loop([&] { return start + elapsed.load(); });
+  EXPECT_EQ(service.Start(loop), com::S_OK);
+  if (item.list == ListType::kIpDetection) {
+    // No module answers the plug-in id: each run fails at once, as a method's quick run ends.
+    EXPECT_TRUE(service.Engine().AddListItem(item.list, Bytes(Method(7, "method", {}, item.interval))));
+  } else {
+    records::HttpCheckFields fields;  // a closed port: each run fails at once
+    fields.url = records::ByteString::FromText("http://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/");
+    fields.check.interval = item.interval;
+    EXPECT_TRUE(service.Engine().AddListItem(item.list, Bytes(fields)));
+  }
+  std::thread thread([&] { loop.Run(); });
+
+  std::vector<int64_t> runs;
+  for (int step = 1; elapsed.load() < span; ++step) {
+    elapsed = step * std::chrono::duration_cast<service::EventLoop::Clock::duration>(250ms);
+    // Whatever came due has run once a task posted from a task runs: that is the loop's next
+    // pass, after the timers of this one.
+    std::promise<void> done;
+    loop.Post([&] { loop.Post([&] { done.set_value(); }); });
+    done.get_future().wait();
+    int64_t lastRun = 0;
+    {
+      ScopedLock lock(service.Engine().Lock());
+      lastRun = item.list == ListType::kIpDetection ? service.Engine().Methods().Entries().front().lastRun
+                                                    : service.Engine().HttpChecks().Entries().front().lastRun;
+    }
+    if (lastRun != 0 && (runs.empty() || runs.back() != lastRun)) {
+      runs.push_back(lastRun);
+      // The clock stands while the run's job ends and its end reaches the loop (which brings the
+      // deferred timers back), as both happen within moments of a real tick. Were they later, they
+      // could hide a skipped tick, never make a run that is not due.
+      std::this_thread::sleep_for(200ms);
+    }
+  }
+  loop.Quit();
+  thread.join();
+  service.Shutdown();
+  stop::LowerStopForTests();
+  return runs;
+}
+
+// A detection method runs at the first 30 s tick at or after its interval has passed since its
+// previous run, and a check at the first minute tick, although the service defers its timers
+// while they have nothing to do: every interval comes round in exactly its whole ticks, run after
+// run, never a tick later.
+TEST(VelmoraService, EveryMethodAndCheckRunsAtTheTickItComesDue) {
+  // Methods of one minute, a minute and a half, 100 s (between two ticks) and ten minutes (the
+  // shortest the web page takes, and the longest deferral); checks of one, five and ten minutes.
+  const TimedItem items[] = {
+      {ListType::kIpDetection, 60, 60}, {ListType::kIpDetection, 90, 90}, {ListType::kIpDetection, 100, 120},
+      {ListType::kIpDetection, 600, 600}, {ListType::kHttp, 1, 60}, {ListType::kHttp, 5, 300},
+      {ListType::kHttp, 10, 600},
+  };
+  for (const TimedItem& item : items) {
+    SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(item.list) << ", interval " << item.interval);
+    // The run at the add or the first tick, then three gaps.
+    const std::vector<int64_t> runs = RunsOnSteppedClock(item, std::chrono::seconds(3 * item.gap + 130));
+    ASSERT_GE(runs.size(), 4u);
+    // From the second run on, run after run.
+    for (size_t run = 2; run < runs.size(); ++run) EXPECT_EQ(runs[run] - runs[run - 1], item.gap) << run;
+  }
 }
 
 // A standalone service without items sleeps through the ticks that would find nothing to do, and
