@@ -322,14 +322,18 @@ void HaLinkWorker::StartListen() {
   } else if (!server_.IsRunning()) {
     server_.SetEndpoint(static_cast<uint16_t>(standby.port),
                         standby.listenAddress ? AddressText(standby.listenAddress) : "");
-    if (server_.StartListening(*key)) pair_.StandbyServerRunning(true);
+    // A port held by another socket is tried until it comes free: then the server runs.
+    const auto cameUp = [this] {
+      pair_.StandbyServerRunning(true);
+      Queue(HA_CMD_REPORT_LISTEN);
+    };
+    if (server_.StartListening(*key, cameUp)) pair_.StandbyServerRunning(true);
   }
   Queue(HA_CMD_REPORT_LISTEN);
 }
 
 void HaLinkWorker::StopListen() {
-  if (!server_.IsRunning()) return;
-  server_.Stop();
+  if (!server_.Stop()) return;  // also ends a listener still trying to listen
   pair_.StandbyServerRunning(false);
   Queue(HA_CMD_REPORT_LISTEN);
 }
