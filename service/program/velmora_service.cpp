@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <set>
-#include <thread>
 #include <type_traits>
 
 #include "platform/persist/atomic_file.h"
@@ -24,8 +23,6 @@ namespace {
 
 // The free memory malloc must hold for an idle service to hand it back to the system.
 constexpr size_t kTrimmedFreeBytes = 1024 * 1024;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -324,21 +321,19 @@ void VelmoraService::Shutdown() {
     }
     loop_ = nullptr;  // a timer switch still posted finds nothing to arm
   }
-  listsChanged_.Clear();
-
-  consoleServer_.RequestStop();
-  Pause(50);
+  // The console server's stop waits for every session to end, so no console's change is left
+  // half made.
   consoleServer_.Stop();
 
   // The lists and records are saved before any pool is joined: whatever a pool still does, every
-  // change acknowledged to a console is on disk.
+  // change acknowledged to a console is on disk, and so is every status stored since the last
+  // save tick. A list that did not change is on disk as it stands.
   ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
   pair_.Stop();
-  engine_.SaveAll();
+  engine_.SaveChangedLists();
   ForEachStoppingPool([](auto& pool) { pool.Stop(); });
 
-  haPool_.RequestStop();
-  Pause(100);
+  // The link thread runs what was queued before it ends (the disconnect above among them).
   haPool_.Stop();
 
   if (!settings_.Save()) log_.Write("Failed to save Conf.dat");

@@ -4,6 +4,7 @@
 #include "service/program/velmora_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/records/list_codec.h"
 #include "service/engine/settings/registry_values.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/http_server/http_test_server.h"
@@ -180,6 +182,52 @@ TEST(VelmoraService, EveryMethodAndCheckRunsAtTheTickItComesDue) {
     // From the second run on, run after run.
     for (size_t run = 2; run < runs.size(); ++run) EXPECT_EQ(runs[run] - runs[run - 1], item.gap) << run;
   }
+}
+
+// The inode of a file (0 when there is none): every atomic write replaces it.
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A stop writes the lists whose items changed since the last save tick, and no other: a link
+// check's status stored by its worker reaches the disk, while the list of a paused ping check
+// added (and written) before is left as it stands and a list that never had an item is not made.
+TEST(VelmoraService, AStopWritesTheListsThatChangedAndNoOther) {
+  testing::TempMachineRoot root;
+  registry::Key key;
+  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
+  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+  HttpTestServer healthy;
+  healthy.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
+
+  VelmoraService service;
+  service::EventLoop loop;  // never run: no save tick comes
+  ASSERT_EQ(service.Start(loop), com::S_OK);
+  ASSERT_TRUE(service.Engine().AddListItem(ListType::kIcmp, Bytes(Icmp("paused", 1, true))));
+  ASSERT_TRUE(service.Engine().AddListItem(ListType::kHttp, HttpCheck(healthy.Url("/"))));
+  const auto linkStatus = [&] {
+    ScopedLock lock(service.Engine().Lock());
+    return service.Engine().HttpChecks().Entries().front().record->GetStatus();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return linkStatus() == records::kCheckOk; }, 20s));  // run as it was added
+  const std::string data = service.Settings().GetDataFolder();
+  const auto path = [&](ListType list) { return data + std::string(records::ListFileName(list)); };
+  const ino_t ping = InodeOf(path(ListType::kIcmp));
+  const ino_t link = InodeOf(path(ListType::kHttp));
+  ASSERT_NE(ping, 0u);
+  ASSERT_NE(link, 0u);
+  ASSERT_EQ(InodeOf(path(ListType::kFtp)), 0u);
+
+  service.Shutdown();
+  stop::LowerStopForTests();
+  EXPECT_EQ(InodeOf(path(ListType::kIcmp)), ping);
+  EXPECT_NE(InodeOf(path(ListType::kHttp)), link);
+  EXPECT_EQ(InodeOf(path(ListType::kFtp)), 0u);
+  const auto bytes = persist::ReadFile(path(ListType::kHttp)).value_or(std::vector<uint8_t>{});
+  const auto links = DecodeList<engine::HttpCheck>(bytes, ListType::kHttp);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0]->GetStatus(), records::kCheckOk);
 }
 
 // A standalone service without items sleeps through the ticks that would find nothing to do, and
