@@ -14,11 +14,11 @@ EventLoop::TimerId EventLoop::NextTimerId() {
   return id;
 }
 
-EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler) {
+EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler, Clock::duration offset) {
   if (periodMs == 0 || !handler) return 0;
   const auto period = std::chrono::milliseconds(periodMs);
   const TimerId id = NextTimerId();
-  const auto first = now_() + period;
+  const auto first = now_() + period + offset;
   timers_[id] = Timer{period, first, first, std::move(handler)};
   return id;
 }

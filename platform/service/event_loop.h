@@ -36,9 +36,10 @@ class EventLoop {
   // The timers' clock.
   Clock::time_point Now() const { return now_(); }
 
-  // Starts a periodic timer; returns its identifier (never 0), or 0 when the period is 0.
-  // Call on the loop's thread (before or during Run).
-  TimerId SetTimer(uint32_t periodMs, std::function<void()> handler);
+  // Starts a periodic timer whose first tick comes a period and `offset` from now; returns its
+  // identifier (never 0), or 0 when the period is 0. Call on the loop's thread (before or during
+  // Run).
+  TimerId SetTimer(uint32_t periodMs, std::function<void()> handler, Clock::duration offset = {});
   // Stops a timer; false when no timer has that identifier.
   bool KillTimer(TimerId id);
   // Skips a timer's ticks before `until`: its next tick is its first one at or after `until`

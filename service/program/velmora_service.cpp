@@ -24,6 +24,18 @@ namespace {
 // The free memory malloc must hold for an idle service to hand it back to the system.
 constexpr size_t kTrimmedFreeBytes = 1024 * 1024;
 
+// How far from now a timer's ticks fall half a second into a second of the wall clock. The
+// engine's clock counts whole wall-clock seconds, read by a timer's handler a moment after its
+// tick: a tick just before a second's end would read the next second whenever the handler ran a
+// little later than at the item's previous run, and the item, not yet due by a second, would wait
+// a whole period more. Half a second in, a handler late by less than half a second reads its
+// tick's own second at every tick.
+service::EventLoop::Clock::duration OffsetToMidSecond() {
+  using namespace std::chrono;
+  const auto intoSecond = system_clock::now().time_since_epoch() % seconds(1);
+  return duration_cast<service::EventLoop::Clock::duration>((milliseconds(1500) - intoSecond) % seconds(1));
+}
+
 }  // namespace
 
 VelmoraService::VelmoraService(engine::NowFn now, const std::array<uint32_t, kTimerCount>& periodsMs)
@@ -168,7 +180,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
 bool VelmoraService::ArmTimer(size_t index) {
   if (timers_[index] != 0) return true;
-  timers_[index] = loop_->SetTimer(periodsMs_[index], [this, index] { DispatchTimer(index); });
+  timers_[index] = loop_->SetTimer(periodsMs_[index], [this, index] { DispatchTimer(index); }, OffsetToMidSecond());
   if (timers_[index] != 0) return true;
   log_.Write("Cannot create the service's timers");
   std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, index + 1);

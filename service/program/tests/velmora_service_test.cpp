@@ -38,6 +38,14 @@ std::vector<uint8_t> HttpCheck(const std::string& url) {
   return Bytes(fields);
 }
 
+// Sets the console port of the services the test builds under the current machine root; false
+// when the registry refused it.
+bool SetConsolePort(uint16_t port) {
+  registry::Key key;
+  return registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok() &&
+         key.SetString("ServerPort", std::to_string(port)).ok();
+}
+
 template <typename Predicate>
 bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -53,9 +61,7 @@ bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit) {
 // check timer, while each dripping check runs its minute; no dripping check runs twice at once.
 TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
-  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+  ASSERT_TRUE(SetConsolePort(testing::FreeTcpPort()));
   HttpTestServer dripping;
   dripping.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::Dripping(5s); });
   HttpTestServer healthy;
@@ -108,14 +114,13 @@ struct TimedItem {
 
 std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seconds span) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  EXPECT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
-  EXPECT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+  EXPECT_TRUE(SetConsolePort(testing::FreeTcpPort()));
 
   const auto start = service::EventLoop::Clock::now();
-  // The timers start 0.1 s in: each tick is seen 0.15 s late, at the step after it.
+  // The timers start 0.1 s in (and up to a second later, to fall mid-second by the real wall
+  // clock): each tick is seen at the step after it, as late at every tick.
   std::atomic<service::EventLoop::Clock::duration> elapsed{100ms};
-  // The engine's seconds begin 0.4 s before the loop's: the ticks are seen 0.65 s into a second.
+  // The engine's seconds begin 0.4 s before the loop's.
   constexpr int64_t kEpoch = 1'700'000'000;
   VelmoraService service([&] {
     return kEpoch + std::chrono::floor<std::chrono::seconds>(elapsed.load() + 400ms).count();
@@ -195,9 +200,7 @@ ino_t InodeOf(const std::string& path) {
 // added (and written) before is left as it stands and a list that never had an item is not made.
 TEST(VelmoraService, AStopWritesTheListsThatChangedAndNoOther) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
-  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+  ASSERT_TRUE(SetConsolePort(testing::FreeTcpPort()));
   HttpTestServer healthy;
   healthy.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
 
@@ -237,10 +240,8 @@ TEST(VelmoraService, AStopWritesTheListsThatChangedAndNoOther) {
 // are written once a console's request has woken the timers.
 TEST(VelmoraService, AnIdleServiceSleepsThroughEmptyTicksUntilARequestWakesItsTimers) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
   const uint16_t port = testing::FreeTcpPort();
-  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(port)).ok());
+  ASSERT_TRUE(SetConsolePort(port));
 
   VelmoraService service(SystemNow, {100, 300, 200, 3'600'000, 200, 100, 1000});
   service::EventLoop loop;
