@@ -54,8 +54,8 @@ int ConsoleServer::Run() {
     WriteLog(listening ? "TCP/IP Server started succeesfuly! Port=" + portText
                        : "ERROR: TCP/IP Server couldn't start! Port=" + portText);
   };
-  // A port held by another socket is tried until it comes free: the default port lies in the
-  // range the kernel hands to outgoing connections.
+  // A port out of range is never tried; one held by another socket is tried until it comes free
+  // (the default port lies in the range the kernel hands to outgoing connections).
   if (port > UINT16_MAX) {
     report(false);
     return 0;
