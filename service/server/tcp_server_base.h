@@ -86,7 +86,8 @@ class TcpServerBase {
   // Listen, tried again after a growing pause while it fails, until it listens (true) or a stop is
   // requested (false; at once for port 0). `changed` hears of each change once: false at the
   // first failure, true when it listens.
-  bool ListenUntilStopped(uint16_t port, const std::string& address, const std::function<void(bool listening)>& changed);
+  bool ListenUntilStopped(uint16_t port, const std::string& address,
+                          const std::function<void(bool listening)>& changed);
   // Serves the listener and the waiting pool until the stop flag is set, then closes both.
   void Serve();
 

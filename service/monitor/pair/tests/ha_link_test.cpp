@@ -135,8 +135,9 @@ TEST(HaLinkTest, AStandbyPortHeldAtTheStartIsListenedOnOnceItComesFree) {
   ASSERT_TRUE(squatter->Listen(port, "127.0.0.1", 1));
   Side standby(kKey);
   EXPECT_FALSE(standby.Listen(port));  // five seconds of tries
-  const std::string failed = "ERROR: TCP/IP High Availability Standby Server can't start! Port=" + std::to_string(port);
-  const std::string started = "TCP/IP High Availability Standby Server started successfuly! Port=" + std::to_string(port);
+  const std::string portText = std::to_string(port);
+  const std::string failed = "ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText;
+  const std::string started = "TCP/IP High Availability Standby Server started successfuly! Port=" + portText;
   EXPECT_EQ(Count(standby.f.LogText(), failed), 1u) << standby.f.LogText();
 
   squatter.reset();
