@@ -57,6 +57,7 @@
 //   first_update_ms      velmora: from the request to the first update request of the round
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
+//   window_looks         how many times the program looked at the page during the idle window
 //   stop_ms              wall time from the stop request (SIGTERM) until the program's exit was
 //                        seen (the wait looks every 20 ms)
 //
@@ -223,6 +224,11 @@ class LoopbackDdns {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return updates_[address] >= count; });
   }
+  // How many times the what-is-my-IP page was asked for so far.
+  size_t PageLooks() {
+    std::lock_guard lock(mutex_);
+    return pageLooks_;
+  }
   // When the first update with `address` arrived.
   std::optional<Clock::time_point> FirstUpdate(const std::string& address) {
     std::lock_guard lock(mutex_);
@@ -234,11 +240,13 @@ class LoopbackDdns {
  private:
   testing::ScriptedResponse Answer(const testing::ReceivedRequest& request) {
     std::string address;
+    const bool page = request.target == kVelmoraPage || request.target == kInadynPage;
     {
       std::lock_guard lock(mutex_);
       address = address_;
+      if (page) ++pageLooks_;
     }
-    if (request.target == kVelmoraPage || request.target == kInadynPage) {
+    if (page) {
       return testing::ScriptedResponse::WithLength(
           200, "<html><body>Current IP Address: " + address + "</body></html>\r\n");
     }
@@ -260,6 +268,7 @@ class LoopbackDdns {
   std::condition_variable changed_;
   std::string address_;
   std::map<std::string, size_t> updates_;
+  size_t pageLooks_ = 0;
   std::map<std::string, Clock::time_point> firstUpdate_;
 };
 
@@ -363,6 +372,7 @@ struct Figures {
   double warmFirstUpdateMs = -1;
   double idleThreads = -1;
   double stopMs = -1;
+  double windowLooks = -1;  // looks at the page during the idle window
 };
 
 std::map<std::pair<std::string, int>, Figures>& Results() {
@@ -388,6 +398,7 @@ void Report(benchmark::State& state, const std::string& program, int size, const
   if (figures.warmFirstUpdateMs >= 0) state.counters["warm_first_update_ms"] = figures.warmFirstUpdateMs;
   if (figures.idleThreads >= 0) state.counters["idle_threads"] = figures.idleThreads;
   if (figures.stopMs >= 0) state.counters["stop_ms"] = figures.stopMs;
+  if (figures.windowLooks >= 0) state.counters["window_looks"] = figures.windowLooks;
   Results()[{program, size}] = figures;
 }
 
@@ -545,7 +556,9 @@ void BM_SideBySideVelmora(benchmark::State& state) {
         Slowed(150s));
     std::this_thread::sleep_for(1s);
     figures.idleThreads = static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
+    const size_t looks = internet.PageLooks();
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+    figures.windowLooks = static_cast<double>(internet.PageLooks() - looks);
 
     int round = 1;
     const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, round++, false);
@@ -609,7 +622,9 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     }
     std::this_thread::sleep_for(Slowed(kSettle));
     figures.rssMb = ResidentMb(pid);
+    const size_t looks = internet.PageLooks();
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+    figures.windowLooks = static_cast<double>(internet.PageLooks() - looks);
 
     std::vector<double> rounds;
     for (int round = 1; round <= TheOptions().rounds; ++round) {
@@ -729,7 +744,8 @@ void PrintTable() {
                       {"warm round", &Figures::warmRoundMs},
                       {"first update after idle, ms", &Figures::firstUpdateMs},
                       {"first update warm, ms", &Figures::warmFirstUpdateMs},
-                      {"stop, ms (wall time)", &Figures::stopMs}};
+                      {"stop, ms (wall time)", &Figures::stopMs},
+                      {"page looks in idle window", &Figures::windowLooks}};
   for (const Row& row : rows) {
     std::printf("%-28s", row.name);
     for (int size : TheOptions().accounts) {
