@@ -1,36 +1,90 @@
 #include "platform/crypto/hmac_sha256.h"
 
-#include "platform/openssl/openssl_library.h"
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/crypto/sha256.h"
 
 namespace velmora::crypto {
 
-std::optional<Sha256Bytes> HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
-  const openssl::Functions* libcrypto = openssl::LoadCrypto();
-  if (!libcrypto) return std::nullopt;
-  Sha256Bytes out{};
-  unsigned int length = 0;
-  static const uint8_t kEmpty = 0;
-  if (!libcrypto->HMAC(libcrypto->EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
-                 data.empty() ? &kEmpty : data.data(), data.size(), out.data(), &length) ||
-      length != out.size()) {
-    return std::nullopt;
+namespace {
+
+// HMAC-SHA256 under one key: the hash states after the key's inner and outer pads, so that each
+// message costs only its own blocks (PBKDF2 hashes tens of thousands of them under one key).
+class KeyedHmac {
+ public:
+  explicit KeyedHmac(std::span<const uint8_t> key) {
+    std::array<uint8_t, Sha256::kBlockSize> block{};
+    if (key.size() > block.size()) {
+      Sha256 hashed;
+      hashed.Update(key);
+      const Sha256Bytes digest = hashed.Final();
+      std::copy(digest.begin(), digest.end(), block.begin());
+    } else {
+      std::copy(key.begin(), key.end(), block.begin());
+    }
+    for (uint8_t& byte : block) byte ^= 0x36;
+    inner_.Update(block);
+    for (uint8_t& byte : block) byte ^= 0x36 ^ 0x5c;
+    outer_.Update(block);
   }
-  return out;
+
+  Sha256Bytes Mac(std::span<const uint8_t> first, std::span<const uint8_t> second = {}) const {
+    Sha256 inner = inner_;
+    inner.Update(first);
+    inner.Update(second);
+    const Sha256Bytes innerDigest = inner.Final();
+    Sha256 outer = outer_;
+    outer.Update(innerDigest);
+    return outer.Final();
+  }
+
+ private:
+  Sha256 inner_;
+  Sha256 outer_;
+};
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::optional<Sha256Bytes> HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  return KeyedHmac(key).Mac(data);
 }
 
 bool Pbkdf2HmacSha256(std::string_view password, std::span<const uint8_t> salt, int iterations,
                       std::span<uint8_t> out) {
-  const openssl::Functions* libcrypto = openssl::LoadCrypto();
-  return libcrypto && libcrypto->PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                                       static_cast<int>(salt.size()), iterations, libcrypto->EVP_sha256(),
-                                       static_cast<int>(out.size()), out.data()) == 1;
+  if (iterations < 1) return false;
+  const KeyedHmac mac(Bytes(password));
+  for (uint32_t block = 1; !out.empty(); ++block) {
+    const std::array<uint8_t, 4> index = {static_cast<uint8_t>(block >> 24), static_cast<uint8_t>(block >> 16),
+                                          static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block)};
+    Sha256Bytes u = mac.Mac(salt, index);
+    Sha256Bytes sum = u;
+    for (int i = 1; i < iterations; ++i) {
+      u = mac.Mac(u);
+      for (size_t j = 0; j < sum.size(); ++j) sum[j] ^= u[j];
+    }
+    const size_t take = std::min(out.size(), sum.size());
+    std::copy_n(sum.begin(), take, out.begin());
+    out = out.subspan(take);
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> RandomBytes(size_t count) {
+  // The kernel's generator, as OpenSSL's seeds from: no library to open for a salt or a challenge.
   std::vector<uint8_t> bytes(count);
-  if (count == 0) return bytes;
-  const openssl::Functions* libcrypto = openssl::LoadCrypto();
-  if (!libcrypto || libcrypto->RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) return std::nullopt;
+  for (size_t filled = 0; filled < count;) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, count - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    filled += static_cast<size_t>(got);
+  }
   return bytes;
 }
 

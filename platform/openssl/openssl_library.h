@@ -11,8 +11,6 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -24,7 +22,7 @@ namespace velmora::openssl {
   X(ERR_clear_error) X(ERR_get_error) X(ERR_reason_error_string) X(X509_verify_cert_error_string)  \
   X(X509_VERIFY_PARAM_set1_ip_asc) X(X509_VERIFY_PARAM_set_hostflags) X(EVP_MD_CTX_new)             \
   X(EVP_MD_CTX_free) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_DigestFinal_ex) X(EVP_md5)       \
-  X(EVP_sha256) X(HMAC) X(PKCS5_PBKDF2_HMAC) X(RAND_bytes) X(BIO_get_new_index) X(BIO_meth_new)     \
+  X(BIO_get_new_index) X(BIO_meth_new)                                                              \
   X(BIO_meth_set_write) X(BIO_meth_set_read) X(BIO_meth_set_puts) X(BIO_meth_set_ctrl)              \
   X(BIO_meth_set_destroy) X(BIO_new) X(BIO_free) X(BIO_set_data) X(BIO_get_data) X(BIO_set_init)    \
   X(BIO_set_flags) X(BIO_clear_flags)
@@ -43,7 +41,7 @@ struct Functions {
 };
 
 // OpenSSL's functions, opened at the first call (from any thread): LoadCrypto opens libcrypto
-// alone, for digests and random bytes (its table's libssl functions stay null); LoadTls opens
+// alone, for the MD5 digest (its table's libssl functions stay null); LoadTls opens
 // libssl as well. Null when a library cannot be opened, and then `error`, when given, says why;
 // later calls give the same answer.
 const Functions* LoadCrypto(std::string* error = nullptr);

@@ -14,11 +14,11 @@ EventLoop::TimerId EventLoop::NextTimerId() {
   return id;
 }
 
-EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler) {
+EventLoop::TimerId EventLoop::SetTimer(uint32_t periodMs, std::function<void()> handler, Clock::duration offset) {
   if (periodMs == 0 || !handler) return 0;
   const auto period = std::chrono::milliseconds(periodMs);
   const TimerId id = NextTimerId();
-  const auto first = Clock::now() + period;
+  const auto first = now_() + period + offset;
   timers_[id] = Timer{period, first, first, std::move(handler)};
   return id;
 }
@@ -43,7 +43,7 @@ bool EventLoop::ResumeTimer(TimerId id) {
   const auto it = timers_.find(id);
   if (it == timers_.end() || it->second.once) return false;
   Timer& timer = it->second;
-  const auto now = Clock::now();
+  const auto now = now_();
   if (timer.due <= now) return true;
   // The first tick of the timer's phase after now, unless the timer is due before it anyway.
   const auto next = timer.origin + timer.period * ((now - timer.origin) / timer.period + 1);
@@ -137,7 +137,7 @@ int EventLoop::NextTimeoutMs() const {
   auto due = Clock::time_point::max();
   for (const auto& [id, timer] : timers_) due = std::min(due, timer.due);
   if (due == Clock::time_point::max()) return -1;  // every timer waits to be resumed
-  const auto now = Clock::now();
+  const auto now = now_();
   if (due <= now) return 0;
   // Round up so that a timer is never found "not yet due" after the wait.
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
@@ -145,7 +145,7 @@ int EventLoop::NextTimeoutMs() const {
 }
 
 void EventLoop::RunDueTimers() {
-  const auto now = Clock::now();
+  const auto now = now_();
   std::vector<TimerId> due;
   for (const auto& [id, timer] : timers_) {
     if (timer.due <= now) due.push_back(id);

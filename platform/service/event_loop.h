@@ -22,17 +22,24 @@ class EventLoop {
  public:
   using TimerId = uint32_t;
   using Clock = std::chrono::steady_clock;
+  using NowFn = std::function<Clock::time_point()>;
 
-  EventLoop() = default;
+  // `now`: the clock the timers follow (tests give one they move themselves). Tasks posted for
+  // later follow the monotonic clock whatever `now` is: the kernel timer they wait on does.
+  explicit EventLoop(NowFn now = Clock::now) : now_(std::move(now)) {}
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
   // True when the loop's wake-up descriptor could be created; a loop without it cannot run.
   bool IsValid() const { return wake_.IsValid(); }
 
-  // Starts a periodic timer; returns its identifier (never 0), or 0 when the period is 0.
-  // Call on the loop's thread (before or during Run).
-  TimerId SetTimer(uint32_t periodMs, std::function<void()> handler);
+  // The timers' clock.
+  Clock::time_point Now() const { return now_(); }
+
+  // Starts a periodic timer whose first tick comes a period and `offset` from now; returns its
+  // identifier (never 0), or 0 when the period is 0. Call on the loop's thread (before or during
+  // Run).
+  TimerId SetTimer(uint32_t periodMs, std::function<void()> handler, Clock::duration offset = {});
   // Stops a timer; false when no timer has that identifier.
   bool KillTimer(TimerId id);
   // Skips a timer's ticks before `until`: its next tick is its first one at or after `until`
@@ -80,6 +87,7 @@ class EventLoop {
   void SetDelayedAlarmLocked(Clock::time_point due);
   int NextTimeoutMs() const;
 
+  const NowFn now_;
   WakeEvent wake_;
   MonotonicAlarm delayedAlarm_;  // when invalid, tasks posted for later become timers instead
   std::map<TimerId, Timer> timers_;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <set>
-#include <thread>
 #include <type_traits>
 
 #include "platform/persist/atomic_file.h"
@@ -25,7 +24,17 @@ namespace {
 // The free memory malloc must hold for an idle service to hand it back to the system.
 constexpr size_t kTrimmedFreeBytes = 1024 * 1024;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// How far from now a timer's ticks fall half a second into a second of the wall clock. The
+// engine's clock counts whole wall-clock seconds, read by a timer's handler a moment after its
+// tick: a tick just before a second's end would read the next second whenever the handler ran a
+// little later than at the item's previous run, and the item, not yet due by a second, would wait
+// a whole period more. Half a second in, a handler late by less than half a second reads its
+// tick's own second at every tick.
+service::EventLoop::Clock::duration OffsetToMidSecond() {
+  using namespace std::chrono;
+  const auto intoSecond = system_clock::now().time_since_epoch() % seconds(1);
+  return duration_cast<service::EventLoop::Clock::duration>((milliseconds(1500) - intoSecond) % seconds(1));
+}
 
 }  // namespace
 
@@ -171,7 +180,7 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
 
 bool VelmoraService::ArmTimer(size_t index) {
   if (timers_[index] != 0) return true;
-  timers_[index] = loop_->SetTimer(periodsMs_[index], [this, index] { DispatchTimer(index); });
+  timers_[index] = loop_->SetTimer(periodsMs_[index], [this, index] { DispatchTimer(index); }, OffsetToMidSecond());
   if (timers_[index] != 0) return true;
   log_.Write("Cannot create the service's timers");
   std::fprintf(stderr, "%s: cannot create timer %zu\n", kServiceName, index + 1);
@@ -200,7 +209,7 @@ void VelmoraService::DispatchTimer(size_t index) {
     case TIMER_LIST_UPKEEP: {
       engine_.OnListUpkeepTimer();
       // The upkeep minutes since the previous look: more than one when quiet looks were skipped.
-      const auto now = service::EventLoop::Clock::now();
+      const auto now = loop_->Now();
       const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
       const auto looks = lastUpkeepLook_ ? (now - *lastUpkeepLook_ + period / 2) / period : 1;
       lastUpkeepLook_ = now;
@@ -239,7 +248,7 @@ void VelmoraService::DeferWhenIdle(size_t index) {
         const int left = quietRelease_->LooksLeft();
         if (quietRelease_->QuietLooks() < 1 || left < 2 || engine_.NextPurgeDue()) return;
         const std::chrono::milliseconds period(periodsMs_[TIMER_LIST_UPKEEP]);
-        loop_->DeferTimer(timers_[index], service::EventLoop::Clock::now() + period * left - period / 2);
+        loop_->DeferTimer(timers_[index], loop_->Now() + period * left - period / 2);
         return;
       }
       due = engine_.NextPurgeDue();
@@ -252,9 +261,16 @@ void VelmoraService::DeferWhenIdle(size_t index) {
   }
   auto until = service::EventLoop::Clock::time_point::max();
   if (due) {
+    // The engine counts whole seconds, so its second `*due` begins up to a second before the
+    // loop's now plus the wait: the deferral ends a second early. The tick at which the work
+    // comes due is then never skipped (which would make it a whole period late); at worst a
+    // tick within that second finds nothing and defers again. The loop's clock is read first,
+    // so that it is never ahead of the engine's.
+    const auto loopNow = loop_->Now();
     const int64_t wait = *due - engine_.Context().now();
     if (wait <= 0) return;
-    until = service::EventLoop::Clock::now() + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral);
+    until = loopNow + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral) -
+            std::chrono::seconds(1);
   }
   loop_->DeferTimer(timers_[index], until);
 }
@@ -317,21 +333,19 @@ void VelmoraService::Shutdown() {
     }
     loop_ = nullptr;  // a timer switch still posted finds nothing to arm
   }
-  listsChanged_.Clear();
-
-  consoleServer_.RequestStop();
-  Pause(50);
+  // The console server's stop waits for every session to end, so no console's change is left
+  // half made.
   consoleServer_.Stop();
 
   // The lists and records are saved before any pool is joined: whatever a pool still does, every
-  // change acknowledged to a console is on disk.
+  // change acknowledged to a console is on disk, and so is every status stored since the last
+  // save tick. A list that did not change is on disk as it stands.
   ForEachStoppingPool([](auto& pool) { pool.RequestStop(); });
   pair_.Stop();
-  engine_.SaveAll();
+  engine_.SaveChangedLists();
   ForEachStoppingPool([](auto& pool) { pool.Stop(); });
 
-  haPool_.RequestStop();
-  Pause(100);
+  // The link thread runs what was queued before it ends (the disconnect above among them).
   haPool_.Stop();
 
   if (!settings_.Save()) log_.Write("Failed to save Conf.dat");

@@ -104,6 +104,26 @@ bool TcpServerBase::Listen(uint16_t port, const std::string& address) {
   return port != 0 && listener_.Listen(port, address, kListenBacklog);
 }
 
+bool TcpServerBase::ListenUntilStopped(uint16_t port, const std::string& address,
+                                       const std::function<void(bool listening)>& changed) {
+  if (port == 0) {  // no socket can have it: not worth a try
+    changed(false);
+    return false;
+  }
+  auto pause = kFirstListenRetry;
+  for (bool failed = false; !IsStopping(); pause = std::min(pause * 2, kLongestListenRetry)) {
+    if (Listen(port, address)) {
+      changed(true);
+      return true;
+    }
+    if (!failed) changed(false);
+    failed = true;
+    pollfd stop{StopEvent(), POLLIN, 0};
+    ::poll(&stop, 1, static_cast<int>(pause.count()));
+  }
+  return false;
+}
+
 void TcpServerBase::Serve() {
   std::vector<pollfd> fds;
   while (!IsStopping()) {

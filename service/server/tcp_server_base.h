@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ namespace velmora::server {
 
 // Threads of ended sessions kept for the next session.
 inline constexpr int kKeptSessionThreads = 1;
+// A listen that failed (the port held by another socket, the address not yet on the machine) is
+// tried again after this pause, doubled after each failure up to the longest.
+inline constexpr std::chrono::milliseconds kFirstListenRetry{250};
+inline constexpr std::chrono::milliseconds kLongestListenRetry{2000};
 
 struct ServerLimits {
   size_t poolSize = 0;                   // connections waiting at most
@@ -78,6 +83,11 @@ class TcpServerBase {
   // The listener; runs on the listener thread: Listen, then Serve.
   virtual int Run() = 0;
   bool Listen(uint16_t port, const std::string& address);
+  // Listen, tried again after a growing pause while it fails, until it listens (true) or a stop is
+  // requested (false; at once for port 0). `changed` hears of each change once: false at the
+  // first failure, true when it listens.
+  bool ListenUntilStopped(uint16_t port, const std::string& address,
+                          const std::function<void(bool listening)>& changed);
   // Serves the listener and the waiting pool until the stop flag is set, then closes both.
   void Serve();
 

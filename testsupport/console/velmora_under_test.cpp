@@ -29,7 +29,7 @@ std::string VelmoraUnderTest::Password() const {
 }
 
 bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std::string>& extraEnv) {
-  port_ = FreeTcpPort();
+  port_ = port_ != 0 && keepPort_ ? port_ : FreeTcpPort();
   registry::Key key;
   if (!registry::Key::Create(registry::HiveId::LocalMachine, engine::kServiceRegistryKey, key).ok() ||
       !key.SetString("ServerPort", std::to_string(port_)).ok()) {
@@ -51,9 +51,10 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
       [&] {
         const std::string all = Log();
         const std::string log = all.size() > logBefore ? all.substr(logBefore) : std::string();
+        // A console port held by another socket is tried again until it comes free: only the
+        // start line (or the program's end) settles the start.
         listening = log.find("TCP/IP Server started succeesfuly!") != std::string::npos;
-        return listening || log.find("TCP/IP Server couldn't start!") != std::string::npos ||
-               !process_.Running();
+        return listening || !process_.Running();
       },
       startLimit_);
   return listening;

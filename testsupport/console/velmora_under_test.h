@@ -21,8 +21,9 @@ class VelmoraUnderTest {
   VelmoraUnderTest& operator=(const VelmoraUnderTest&) = delete;
 
   // Puts the installation's console password file in place when there is none (as velmora-setup
-  // does), a free console port and the client filter ("" for none) in the machine root, starts the
-  // program and waits until its console server listens. False when it did not come up. Conf.dat
+  // does), the console port (see SetPort) and the client filter ("" for none) in the machine root,
+  // starts the program and waits until its console server listens (a port held by another socket
+  // may come free meanwhile). False when it did not come up within the start limit. Conf.dat
   // stays as it stands (missing, damaged, or written by the test). The program gets the test's
   // environment plus `extraEnv` ("NAME=value").
   bool Start(const std::string& ipFilter = {}, const std::vector<std::string>& extraEnv = {});
@@ -32,6 +33,11 @@ class VelmoraUnderTest {
   // The installation's console password, read from its file: what a console logs in with (empty
   // when there is no usable file).
   std::string Password() const;
+  // The console port of the starts from now on (a free one of the system's choice unless set).
+  void SetPort(uint16_t port) {
+    port_ = port;
+    keepPort_ = true;
+  }
   // Arguments put before the program's own when it starts (a network namespace's ExecPrefix).
   void SetExecPrefix(std::vector<std::string> prefix) { prefix_ = std::move(prefix); }
   // How long Start and Launch wait for the console server to listen (10 s unless set; longer for
@@ -54,6 +60,7 @@ class VelmoraUnderTest {
   std::chrono::milliseconds startLimit_ = std::chrono::seconds(10);
   BackgroundProcess process_;
   uint16_t port_ = 0;
+  bool keepPort_ = false;
   bool running_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/crypto/hmac_sha256.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <string>
 
@@ -17,6 +19,62 @@ std::string Hex(std::span<const uint8_t> bytes) {
     out.push_back(digits[b & 15]);
   }
   return out;
+}
+
+Sha256Bytes Digest(std::span<const uint8_t> message) {
+  Sha256 hash;
+  hash.Update(message);
+  return hash.Final();
+}
+
+// The published vectors: the empty message, one block, a message whose padding needs a second
+// block (56 bytes), two blocks (112 bytes) and a million bytes given in pieces of 1000.
+TEST(Sha256Test, MatchesThePublishedVectors) {
+  EXPECT_EQ(Hex(Digest({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Hex(Digest(Bytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hex(Digest(Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Hex(Digest(Bytes("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmn"
+                             "hijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu"))),
+            "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+  Sha256 million;
+  const std::vector<uint8_t> thousand(1000, 'a');
+  for (int i = 0; i < 1000; ++i) million.Update(thousand);
+  EXPECT_EQ(Hex(million.Final()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// Every message length across the first blocks, given whole or in uneven pieces, and every key
+// length across the block size (hashed when longer), against OpenSSL's own functions; and PBKDF2
+// with several iterations and a key of two blocks and a half.
+TEST(Sha256Test, AgreesWithOpenSslAtEveryLengthAndKey) {
+  std::vector<uint8_t> message;
+  for (size_t length = 0; length <= 200; ++length) {
+    SCOPED_TRACE(length);
+    std::array<uint8_t, 32> expected{};
+    unsigned int size = 0;
+    ASSERT_EQ(EVP_Digest(message.data(), message.size(), expected.data(), &size, EVP_sha256(), nullptr), 1);
+    EXPECT_EQ(Digest(message), expected);
+    Sha256 pieces;
+    for (size_t at = 0; at < message.size(); at += 7) {
+      pieces.Update(std::span(message).subspan(at, std::min<size_t>(7, message.size() - at)));
+    }
+    EXPECT_EQ(pieces.Final(), expected);
+
+    const std::vector<uint8_t> data = Bytes("the message");
+    ASSERT_TRUE(HMAC(EVP_sha256(), message.data(), static_cast<int>(message.size()), data.data(), data.size(),
+                     expected.data(), &size));
+    EXPECT_EQ(HmacSha256(message, data), expected);
+    message.push_back(static_cast<uint8_t>(length * 37 + 11));
+  }
+  const std::vector<uint8_t> salt = Bytes("a salt of some bytes");
+  for (int iterations : {1, 2, 3, 1000}) {
+    std::vector<uint8_t> expected(80), actual(80);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC("pass word", 9, salt.data(), static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                                static_cast<int>(expected.size()), expected.data()),
+              1);
+    ASSERT_TRUE(Pbkdf2HmacSha256("pass word", salt, iterations, actual));
+    EXPECT_EQ(actual, expected) << iterations;
+  }
 }
 
 // Test cases 1 and 2 of RFC 4231.
@@ -59,6 +117,9 @@ TEST(HmacSha256Test, Pbkdf2DerivesThePublishedKeys) {
       {"passwd", "salt", 1, 64,
        "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
        "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+      {"Password", "NaCl", 80000, 64,
+       "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+       "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> key(c.length);

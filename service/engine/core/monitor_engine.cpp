@@ -69,9 +69,11 @@ void MonitorEngine::LoadAll() {
   PushTask(TASK_OS_VERSION);
 }
 
-void MonitorEngine::SaveAll() {
+void MonitorEngine::SaveChangedLists() {
   ScopedLock lock(lock_);
-  for (ListType list : kListOrder) SaveList(list);
+  for (ListType list : kListOrder) {
+    if (ctx_.listsChanged.Get(list) || waiting_.Any(list)) SaveList(list);
+  }
 }
 
 void MonitorEngine::OnDetectionTimer() {
@@ -82,10 +84,7 @@ void MonitorEngine::OnDetectionTimer() {
 
 void MonitorEngine::OnSaveTimer() {
   ScopedLock lock(lock_);
-  // Only the lists that changed since they were last written.
-  for (ListType list : kListOrder) {
-    if (ctx_.listsChanged.Get(list)) SaveList(list);
-  }
+  SaveChangedLists();
   if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
   if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");
   // Only a log that may have grown past its limit is worth a worker's wake-up.

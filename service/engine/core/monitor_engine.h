@@ -79,10 +79,12 @@ class MonitorEngine {
 
   ConsoleOutlet* Outlet() { return outlet_; }
 
-  // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6) and shutdown save (every list
-  // whatever changed), each under the engine lock.
+  // Start-up load (IP cache, lists in the order 7, 8, 9, 1 to 6), under the engine lock.
   void LoadAll();
-  void SaveAll();
+  // Writes the lists that changed since they were last written (a status stored, a damaged file
+  // read) or hold a console's change not yet written, in the order 7, 8, 9, 1 to 6, under the
+  // engine lock: the save tick's and the stop's save.
+  void SaveChangedLists();
 
   // Timer handlers, each under the engine lock for its whole run.
   void OnDetectionTimer();

@@ -50,11 +50,17 @@ int ConsoleServer::Run() {
   engine::ServiceSettings& settings = engine_.Context().settings;
   const uint32_t port = settings.GetServerPort();
   const std::string portText = std::to_string(port);
-  if (port > UINT16_MAX || !Listen(static_cast<uint16_t>(port), settings.GetServerIP())) {
-    WriteLog("ERROR: TCP/IP Server couldn't start! Port=" + portText);
+  const auto report = [&](bool listening) {
+    WriteLog(listening ? "TCP/IP Server started succeesfuly! Port=" + portText
+                       : "ERROR: TCP/IP Server couldn't start! Port=" + portText);
+  };
+  // A port out of range is never tried; one held by another socket is tried until it comes free
+  // (the default port lies in the range the kernel hands to outgoing connections).
+  if (port > UINT16_MAX) {
+    report(false);
     return 0;
   }
-  WriteLog("TCP/IP Server started succeesfuly! Port=" + portText);
+  if (!ListenUntilStopped(static_cast<uint16_t>(port), settings.GetServerIP(), report)) return 0;
   filter_ = settings.GetIpFilter();
   Serve();
   return 0;

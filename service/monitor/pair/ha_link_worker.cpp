@@ -322,14 +322,19 @@ void HaLinkWorker::StartListen() {
   } else if (!server_.IsRunning()) {
     server_.SetEndpoint(static_cast<uint16_t>(standby.port),
                         standby.listenAddress ? AddressText(standby.listenAddress) : "");
-    if (server_.StartListening(*key)) pair_.StandbyServerRunning(true);
+    // A port held by another socket is tried until it comes free: then the server runs. Told on
+    // the listener's thread, which may outlast this worker but not the pair or the queue.
+    const auto cameUp = [&pair = pair_, &queue = queue_] {
+      pair.StandbyServerRunning(true);
+      queue.Push(HaCommand{HA_CMD_REPORT_LISTEN, 0, {}});
+    };
+    if (server_.StartListening(*key, cameUp)) pair_.StandbyServerRunning(true);
   }
   Queue(HA_CMD_REPORT_LISTEN);
 }
 
 void HaLinkWorker::StopListen() {
-  if (!server_.IsRunning()) return;
-  server_.Stop();
+  if (!server_.Stop()) return;  // also ends a listener still trying to listen
   pair_.StandbyServerRunning(false);
   Queue(HA_CMD_REPORT_LISTEN);
 }

@@ -29,9 +29,11 @@ void StandbyServer::SetEndpoint(uint16_t port, std::string address) {
   address_ = std::move(address);
 }
 
-bool StandbyServer::StartListening(LinkKey key) {
+bool StandbyServer::StartListening(LinkKey key, std::function<void()> cameUp) {
   if (running_) return true;
+  StopAndWait();
   key_ = std::move(key);
+  cameUp_ = std::move(cameUp);
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     startDone_ = false;
@@ -39,32 +41,32 @@ bool StandbyServer::StartListening(LinkKey key) {
   if (!Start()) return false;
   std::unique_lock<std::mutex> lock(stateMutex_);
   stateChanged_.wait_for(lock, kStartWait, [this] { return startDone_; });
-  if (!running_) {
-    lock.unlock();
-    StopAndWait();  // the listener ended (or never said); reap its thread
-  }
   return running_;
 }
 
-void StandbyServer::Stop() {
+bool StandbyServer::Stop() {
   StopServing();
-  running_ = false;
+  return running_.exchange(false);
 }
 
 int StandbyServer::Run() {
   const std::string portText = std::to_string(port_);
-  const bool listening = Listen(port_, address_);
-  if (listening) {
-    WriteLog("TCP/IP High Availability Standby Server started successfuly! Port=" + portText);
-  } else {
-    WriteLog("ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText);
-  }
-  {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    running_ = listening;
-    startDone_ = true;
-  }
-  stateChanged_.notify_all();
+  const bool listening = ListenUntilStopped(port_, address_, [&](bool up) {
+    if (up) {
+      WriteLog("TCP/IP High Availability Standby Server started successfuly! Port=" + portText);
+    } else {
+      WriteLog("ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText);
+    }
+    bool late = false;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex_);
+      running_ = up;
+      late = startDone_;
+      startDone_ = true;
+    }
+    stateChanged_.notify_all();
+    if (up && late && cameUp_) cameUp_();
+  });
   if (listening) Serve();
   return 0;
 }

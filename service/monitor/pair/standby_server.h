@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,10 +42,14 @@ class StandbyServer : public server::TcpServerBase {
 
   // Port and listen address text (empty: every address); used by the next start.
   void SetEndpoint(uint16_t port, std::string address);
-  // Starts the listener with `key` and waits until it listens or failed; true when it listens.
-  bool StartListening(LinkKey key);
-  // Ends every session, then the listener.
-  void Stop();
+  // Starts the listener with `key` and waits until it listens or its first try failed; true when
+  // it listens. A listener that failed keeps trying (see TcpServerBase::ListenUntilStopped) and
+  // calls `cameUp` on its own thread when it listens at last. A listener still trying an earlier
+  // endpoint is ended first.
+  bool StartListening(LinkKey key, std::function<void()> cameUp);
+  // Ends every session, then the listener (one still trying to listen too); true when it
+  // listened.
+  bool Stop();
   bool IsRunning() const { return running_.load(); }
   bool HasClients() const { return SessionCount() > 0; }
   // Queues a message on the named session with that id, or on every named session for id 0.
@@ -64,6 +69,7 @@ class StandbyServer : public server::TcpServerBase {
   uint16_t port_ = 0;
   std::string address_;
   LinkKey key_;
+  std::function<void()> cameUp_;
   server::GuessGuard proofs_;
   CurrentSessions current_;
 

@@ -4,15 +4,19 @@
 #include "service/program/velmora_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <thread>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "platform/stop/stop_signal.h"
 #include "service/engine/core/tests/engine_fixture.h"
+#include "service/engine/records/list_codec.h"
 #include "service/engine/settings/registry_values.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/http_server/http_test_server.h"
@@ -34,6 +38,14 @@ std::vector<uint8_t> HttpCheck(const std::string& url) {
   return Bytes(fields);
 }
 
+// Sets the console port of the services the test builds under the current machine root; false
+// when the registry refused it.
+bool SetConsolePort(uint16_t port) {
+  registry::Key key;
+  return registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok() &&
+         key.SetString("ServerPort", std::to_string(port)).ok();
+}
+
 template <typename Predicate>
 bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -49,9 +61,7 @@ bool WaitUntil(Predicate predicate, std::chrono::milliseconds limit) {
 // check timer, while each dripping check runs its minute; no dripping check runs twice at once.
 TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
-  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(testing::FreeTcpPort())).ok());
+  ASSERT_TRUE(SetConsolePort(testing::FreeTcpPort()));
   HttpTestServer dripping;
   dripping.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::Dripping(5s); });
   HttpTestServer healthy;
@@ -92,6 +102,137 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
   stop::LowerStopForTests();
 }
 
+// One item in a service whose timers follow a clock the test moves in quarter-second steps (a
+// loop that wakes a moment after each tick, as a real one does), with the engine's whole seconds
+// following the same clock. Returns the moments (engine seconds) the item was scheduled at until
+// `span` has passed.
+struct TimedItem {
+  ListType list;
+  int32_t interval;  // seconds for a method, minutes for a check
+  int64_t gap;       // seconds between two runs: the interval rounded up to whole ticks
+};
+
+std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seconds span) {
+  testing::TempMachineRoot root;
+  EXPECT_TRUE(SetConsolePort(testing::FreeTcpPort()));
+
+  const auto start = service::EventLoop::Clock::now();
+  // The timers start 0.1 s in (and up to a second later, to fall mid-second by the real wall
+  // clock): each tick is seen at the step after it, as late at every tick.
+  std::atomic<service::EventLoop::Clock::duration> elapsed{100ms};
+  // The engine's seconds begin 0.4 s before the loop's.
+  constexpr int64_t kEpoch = 1'700'000'000;
+  VelmoraService service([&] {
+    return kEpoch + std::chrono::floor<std::chrono::seconds>(elapsed.load() + 400ms).count();
+  });
+  service::EventLoop loop([&] { return start + elapsed.load(); });
+  EXPECT_EQ(service.Start(loop), com::S_OK);
+  if (item.list == ListType::kIpDetection) {
+    // No module answers the plug-in id: each run fails at once, as a method's quick run ends.
+    EXPECT_TRUE(service.Engine().AddListItem(item.list, Bytes(Method(7, "method", {}, item.interval))));
+  } else {
+    records::HttpCheckFields fields;  // a closed port: each run fails at once
+    fields.url = records::ByteString::FromText("http://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/");
+    fields.check.interval = item.interval;
+    EXPECT_TRUE(service.Engine().AddListItem(item.list, Bytes(fields)));
+  }
+  std::thread thread([&] { loop.Run(); });
+
+  std::vector<int64_t> runs;
+  for (int step = 1; elapsed.load() < span; ++step) {
+    elapsed = step * std::chrono::duration_cast<service::EventLoop::Clock::duration>(250ms);
+    // Whatever came due has run once a task posted from a task runs: that is the loop's next
+    // pass, after the timers of this one.
+    std::promise<void> done;
+    loop.Post([&] { loop.Post([&] { done.set_value(); }); });
+    done.get_future().wait();
+    int64_t lastRun = 0;
+    {
+      ScopedLock lock(service.Engine().Lock());
+      lastRun = item.list == ListType::kIpDetection ? service.Engine().Methods().Entries().front().lastRun
+                                                    : service.Engine().HttpChecks().Entries().front().lastRun;
+    }
+    if (lastRun != 0 && (runs.empty() || runs.back() != lastRun)) {
+      runs.push_back(lastRun);
+      // The clock stands while the run's job ends and its end reaches the loop (which brings the
+      // deferred timers back), as both happen within moments of a real tick. Were they later, they
+      // could hide a skipped tick, never make a run that is not due.
+      std::this_thread::sleep_for(200ms);
+    }
+  }
+  loop.Quit();
+  thread.join();
+  service.Shutdown();
+  stop::LowerStopForTests();
+  return runs;
+}
+
+// A detection method runs at the first 30 s tick at or after its interval has passed since its
+// previous run, and a check at the first minute tick, although the service defers its timers
+// while they have nothing to do: every interval comes round in exactly its whole ticks, run after
+// run, never a tick later.
+TEST(VelmoraService, EveryMethodAndCheckRunsAtTheTickItComesDue) {
+  // Methods of one minute, a minute and a half, 100 s (between two ticks) and ten minutes (the
+  // shortest the web page takes, and the longest deferral); checks of one, five and ten minutes.
+  const TimedItem items[] = {
+      {ListType::kIpDetection, 60, 60}, {ListType::kIpDetection, 90, 90}, {ListType::kIpDetection, 100, 120},
+      {ListType::kIpDetection, 600, 600}, {ListType::kHttp, 1, 60}, {ListType::kHttp, 5, 300},
+      {ListType::kHttp, 10, 600},
+  };
+  for (const TimedItem& item : items) {
+    SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(item.list) << ", interval " << item.interval);
+    // The run at the add or the first tick, then three gaps.
+    const std::vector<int64_t> runs = RunsOnSteppedClock(item, std::chrono::seconds(3 * item.gap + 130));
+    ASSERT_GE(runs.size(), 4u);
+    // From the second run on, run after run.
+    for (size_t run = 2; run < runs.size(); ++run) EXPECT_EQ(runs[run] - runs[run - 1], item.gap) << run;
+  }
+}
+
+// The inode of a file (0 when there is none): every atomic write replaces it.
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A stop writes the lists whose items changed since the last save tick, and no other: a link
+// check's status stored by its worker reaches the disk, while the list of a paused ping check
+// added (and written) before is left as it stands and a list that never had an item is not made.
+TEST(VelmoraService, AStopWritesTheListsThatChangedAndNoOther) {
+  testing::TempMachineRoot root;
+  ASSERT_TRUE(SetConsolePort(testing::FreeTcpPort()));
+  HttpTestServer healthy;
+  healthy.SetHandler([](const testing::ReceivedRequest&) { return ScriptedResponse::WithLength(200, ""); });
+
+  VelmoraService service;
+  service::EventLoop loop;  // never run: no save tick comes
+  ASSERT_EQ(service.Start(loop), com::S_OK);
+  ASSERT_TRUE(service.Engine().AddListItem(ListType::kIcmp, Bytes(Icmp("paused", 1, true))));
+  ASSERT_TRUE(service.Engine().AddListItem(ListType::kHttp, HttpCheck(healthy.Url("/"))));
+  const auto linkStatus = [&] {
+    ScopedLock lock(service.Engine().Lock());
+    return service.Engine().HttpChecks().Entries().front().record->GetStatus();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return linkStatus() == records::kCheckOk; }, 20s));  // run as it was added
+  const std::string data = service.Settings().GetDataFolder();
+  const auto path = [&](ListType list) { return data + std::string(records::ListFileName(list)); };
+  const ino_t ping = InodeOf(path(ListType::kIcmp));
+  const ino_t link = InodeOf(path(ListType::kHttp));
+  ASSERT_NE(ping, 0u);
+  ASSERT_NE(link, 0u);
+  ASSERT_EQ(InodeOf(path(ListType::kFtp)), 0u);
+
+  service.Shutdown();
+  stop::LowerStopForTests();
+  EXPECT_EQ(InodeOf(path(ListType::kIcmp)), ping);
+  EXPECT_NE(InodeOf(path(ListType::kHttp)), link);
+  EXPECT_EQ(InodeOf(path(ListType::kFtp)), 0u);
+  const auto bytes = persist::ReadFile(path(ListType::kHttp)).value_or(std::vector<uint8_t>{});
+  const auto links = DecodeList<engine::HttpCheck>(bytes, ListType::kHttp);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0]->GetStatus(), records::kCheckOk);
+}
+
 // A standalone service without items sleeps through the ticks that would find nothing to do, and
 // whatever may give a timer work brings its ticks back. With every period cut to a fraction of a
 // second (the daily one left long), the loop wakes a handful of times in two seconds, not dozens;
@@ -99,10 +240,8 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
 // are written once a console's request has woken the timers.
 TEST(VelmoraService, AnIdleServiceSleepsThroughEmptyTicksUntilARequestWakesItsTimers) {
   testing::TempMachineRoot root;
-  registry::Key key;
-  ASSERT_TRUE(registry::Key::Create(registry::HiveId::LocalMachine, kServiceRegistryKey, key).ok());
   const uint16_t port = testing::FreeTcpPort();
-  ASSERT_TRUE(key.SetString("ServerPort", std::to_string(port)).ok());
+  ASSERT_TRUE(SetConsolePort(port));
 
   VelmoraService service(SystemNow, {100, 300, 200, 3'600'000, 200, 100, 1000});
   service::EventLoop loop;

@@ -155,7 +155,7 @@ ino_t InodeOf(const std::string& path) {
 // clears their flags, and keeps the flag of a list it could not write.
 TEST(SaveTimer, WritesOnlyTheListsThatChanged) {
   EngineFixture f;
-  f.engine.SaveAll();
+  for (ListType list : kListOrder) f.engine.SaveList(list);
   std::map<ListType, ino_t> before;
   for (ListType list : kListOrder) {
     before[list] = InodeOf(f.settings.GetDataFolder() + std::string(records::ListFileName(list)));

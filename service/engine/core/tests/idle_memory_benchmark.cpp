@@ -41,7 +41,7 @@
 // one custom provider of N host names. Every figure is of the program's own process:
 //   rss_MB               VmRSS once the first update round (every name updated) has settled
 //                        for 2 s; velmora's first round comes from its first detection tick,
-//                        without a console (a console's login would be counted in)
+//                        after a console's password login (and leave) right after the start
 //   idle_ms_per_min      CPU time (see --measure) over the idle window, per minute
 //                        (with --measure=instructions: millions of instructions, here and below);
 //                        velmora's window starts once the first round's statuses are on disk
@@ -57,6 +57,9 @@
 //   first_update_ms      velmora: from the request to the first update request of the round
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
+//   window_looks         how many times the program looked at the page during the idle window
+//   stop_ms              wall time from the stop request (SIGTERM) until the program's exit was
+//                        seen (the wait looks every 20 ms)
 //
 // SideBySide/exchanges/N adds two reference rows to the table: the CPU time of a round's loopback
 // exchanges alone (the page and N updates, made by one thread of the benchmark with blocking
@@ -221,6 +224,11 @@ class LoopbackDdns {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return updates_[address] >= count; });
   }
+  // How many times the what-is-my-IP page was asked for so far.
+  size_t PageLooks() {
+    std::lock_guard lock(mutex_);
+    return pageLooks_;
+  }
   // When the first update with `address` arrived.
   std::optional<Clock::time_point> FirstUpdate(const std::string& address) {
     std::lock_guard lock(mutex_);
@@ -232,11 +240,13 @@ class LoopbackDdns {
  private:
   testing::ScriptedResponse Answer(const testing::ReceivedRequest& request) {
     std::string address;
+    const bool page = request.target == kVelmoraPage || request.target == kInadynPage;
     {
       std::lock_guard lock(mutex_);
       address = address_;
+      if (page) ++pageLooks_;
     }
-    if (request.target == kVelmoraPage || request.target == kInadynPage) {
+    if (page) {
       return testing::ScriptedResponse::WithLength(
           200, "<html><body>Current IP Address: " + address + "</body></html>\r\n");
     }
@@ -258,6 +268,7 @@ class LoopbackDdns {
   std::condition_variable changed_;
   std::string address_;
   std::map<std::string, size_t> updates_;
+  size_t pageLooks_ = 0;
   std::map<std::string, Clock::time_point> firstUpdate_;
 };
 
@@ -360,6 +371,8 @@ struct Figures {
   double firstUpdateMs = -1;
   double warmFirstUpdateMs = -1;
   double idleThreads = -1;
+  double stopMs = -1;
+  double windowLooks = -1;  // looks at the page during the idle window
 };
 
 std::map<std::pair<std::string, int>, Figures>& Results() {
@@ -384,6 +397,8 @@ void Report(benchmark::State& state, const std::string& program, int size, const
   if (figures.firstUpdateMs >= 0) state.counters["first_update_ms"] = figures.firstUpdateMs;
   if (figures.warmFirstUpdateMs >= 0) state.counters["warm_first_update_ms"] = figures.warmFirstUpdateMs;
   if (figures.idleThreads >= 0) state.counters["idle_threads"] = figures.idleThreads;
+  if (figures.stopMs >= 0) state.counters["stop_ms"] = figures.stopMs;
+  if (figures.windowLooks >= 0) state.counters["window_looks"] = figures.windowLooks;
   Results()[{program, size}] = figures;
 }
 
@@ -515,6 +530,14 @@ void BM_SideBySideVelmora(benchmark::State& state) {
       return;
     }
     const int pid = velmora.Pid();
+    // An administrator's password login before the rounds: whatever it leaves resident counts.
+    {
+      testing::ConsoleClient console;
+      if (!console.Connect(velmora.Port()) || !console.Login(velmora.Password(), Slowed(5s))) {
+        state.SkipWithError("the console's login failed");
+        return;
+      }
+    }
     // The first round: the first detection tick finds the page's address.
     const auto saved = Modified(root.DataFolder() + "ddns.dat");
     if (!internet.WaitForUpdates(RoundAddress(0), accounts, Slowed(40s) + RoundTimeout(accounts))) {
@@ -533,7 +556,9 @@ void BM_SideBySideVelmora(benchmark::State& state) {
         Slowed(150s));
     std::this_thread::sleep_for(1s);
     figures.idleThreads = static_cast<double>(testing::ProcStatusValue(pid, "Threads"));
+    const size_t looks = internet.PageLooks();
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+    figures.windowLooks = static_cast<double>(internet.PageLooks() - looks);
 
     int round = 1;
     const auto afterIdle = VelmoraRound(meter, velmora, internet, accounts, round++, false);
@@ -549,7 +574,9 @@ void BM_SideBySideVelmora(benchmark::State& state) {
     };
     const std::vector<Round> withConsole = roundsInARow(true);
     const std::vector<Round> warm = roundsInARow(false);
+    const auto stopping = std::chrono::steady_clock::now();
     velmora.Stop(Slowed(20s));
+    figures.stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopping).count();
     const size_t rounds = static_cast<size_t>(TheOptions().rounds);
     if (!afterIdle || withConsole.size() != rounds || warm.size() != rounds) {
       state.SkipWithError("a round did not update every account");
@@ -595,7 +622,9 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     }
     std::this_thread::sleep_for(Slowed(kSettle));
     figures.rssMb = ResidentMb(pid);
+    const size_t looks = internet.PageLooks();
     figures.idleMsPerMin = IdlePerMinute(meter, pid, TheOptions().idleWindow);
+    figures.windowLooks = static_cast<double>(internet.PageLooks() - looks);
 
     std::vector<double> rounds;
     for (int round = 1; round <= TheOptions().rounds; ++round) {
@@ -610,7 +639,9 @@ void BM_SideBySideInadyn(benchmark::State& state) {
       std::fprintf(stderr, "inadyn/%d round %d: %.3f\n", accounts, round, rounds.back());
     }
     figures.roundMs = Median(rounds, [](double ms) { return ms; });
+    const auto stopping = std::chrono::steady_clock::now();
     inadyn.Stop();
+    figures.stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopping).count();
   }
   Report(state, "inadyn", accounts, figures);
 }
@@ -712,7 +743,9 @@ void PrintTable() {
                       {"round with console", &Figures::roundConsoleMs},
                       {"warm round", &Figures::warmRoundMs},
                       {"first update after idle, ms", &Figures::firstUpdateMs},
-                      {"first update warm, ms", &Figures::warmFirstUpdateMs}};
+                      {"first update warm, ms", &Figures::warmFirstUpdateMs},
+                      {"stop, ms (wall time)", &Figures::stopMs},
+                      {"page looks in idle window", &Figures::windowLooks}};
   for (const Row& row : rows) {
     std::printf("%-28s", row.name);
     for (int size : TheOptions().accounts) {

@@ -2,13 +2,19 @@
 // machine root.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "platform/persist/atomic_file.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/password_hash.h"
 #include "protocol/wire/message_codes.h"
+#include "protocol/wire/framed_socket.h"
 #include "protocol/wire/message_data.h"
+#include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
+#include "testsupport/text_count.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::link {
@@ -53,6 +59,31 @@ TEST_F(ConsoleProcess, NothingIsAnsweredBeforeTheLogin) {
   EXPECT_EQ(c.Receive(), wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_OK));
   EXPECT_EQ(Ask(c, wire::MSG_GET_VERSION),
             wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
+}
+
+// The console port is held by another socket when the service starts: the service says so once,
+// keeps trying, and a console logs in within seconds of the port coming free.
+TEST_F(ConsoleProcess, APortHeldAtTheStartTakesAConsoleOnceItComesFree) {
+  const uint16_t port = testing::FreeTcpPort();
+  auto squatter = std::make_unique<wire::FramedSocket>();
+  ASSERT_TRUE(squatter->Listen(port, "127.0.0.1", 1));
+  velmora.SetPort(port);
+  velmora.SetStartLimit(60s);
+  auto started = std::async(std::launch::async, [&] { return velmora.Start(); });
+  const std::string failed = "ERROR: TCP/IP Server couldn't start! Port=" + std::to_string(port);
+  ASSERT_TRUE(testing::WaitFor([&] { return velmora.Log().find(failed) != std::string::npos; }, 20s))
+      << velmora.Log();
+  std::this_thread::sleep_for(2s);  // several tries
+  squatter.reset();
+  const auto freed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(started.get()) << velmora.Log();
+  auto console = LoggedIn();
+  // Within seconds: a few pauses between tries at most.
+  EXPECT_LT(std::chrono::steady_clock::now() - freed, 10s);
+  EXPECT_EQ(Ask(*console, wire::MSG_GET_VERSION),
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_VERSION, Bytes{4, 3, 1, 0}));
+  EXPECT_EQ(testing::CountOf(velmora.Log(), failed), 1u) << velmora.Log();
+  EXPECT_EQ(testing::CountOf(velmora.Log(), "TCP/IP Server started succeesfuly!"), 1u) << velmora.Log();
 }
 
 TEST_F(ConsoleProcess, AWrongPasswordIsRefusedAndTheConnectionClosed) {

@@ -21,6 +21,7 @@
 #include "service/engine/settings/console_password_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/console/console_client.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::link {
 namespace {
@@ -294,19 +295,25 @@ TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
   EXPECT_FALSE(late.Connect(port));
 }
 
-TEST_F(ConsoleServerTest, APortInUseIsLoggedAndLeavesTheServerDown) {
+// The port is held by another socket when the server starts: the failure is logged once however
+// often the server tries again, and a console logs in within seconds of the port coming free.
+TEST_F(ConsoleServerTest, APortInUseIsLoggedOnceAndListenedOnOnceItComesFree) {
   Configure();
-  wire::FramedSocket squatter;
-  ASSERT_TRUE(squatter.Listen(port, "127.0.0.1", 1));
-  ConsoleServer server(f.engine, f.pair, EchoHandler());
+  auto squatter = std::make_unique<wire::FramedSocket>();
+  ASSERT_TRUE(squatter->Listen(port, "127.0.0.1", 1));
+  ConsoleServer server(f.engine, f.pair);
   ASSERT_TRUE(server.Start());
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return LogText().find("ERROR: TCP/IP Server couldn't start! Port=" + std::to_string(port)) !=
-               std::string::npos;
-      },
-      5s))
-      << LogText();
+  const std::string failed = "ERROR: TCP/IP Server couldn't start! Port=" + std::to_string(port);
+  const std::string started = "TCP/IP Server started succeesfuly! Port=" + std::to_string(port);
+  ASSERT_TRUE(WaitFor([&] { return LogText().find(failed) != std::string::npos; }, 5s)) << LogText();
+  std::this_thread::sleep_for(2s);  // several tries
+  squatter.reset();
+  ASSERT_TRUE(WaitFor([&] { return LogText().find(started) != std::string::npos; }, 10s)) << LogText();
+  ConsoleClient console;
+  ASSERT_TRUE(console.Connect(port));
+  EXPECT_TRUE(console.Login(password));
+  EXPECT_EQ(testing::CountOf(LogText(), failed), 1u) << LogText();
+  EXPECT_EQ(testing::CountOf(LogText(), started), 1u) << LogText();
   server.Stop();
 }
 

@@ -126,6 +126,30 @@ TEST(HaLinkTest, HelloFailoverByAccountAndFailbackBetweenTwoEngines) {
   EXPECT_FALSE(standby.AccountOn());
 }
 
+// The standby's port is held by another socket when the server starts: the failure is logged
+// once however often the server tries again meanwhile, the server listens within seconds of the
+// port coming free (logged once too), and an active links to it.
+TEST(HaLinkTest, AStandbyPortHeldAtTheStartIsListenedOnOnceItComesFree) {
+  const uint16_t port = FreePort();
+  auto squatter = std::make_unique<wire::FramedSocket>();
+  ASSERT_TRUE(squatter->Listen(port, "127.0.0.1", 1));
+  Side standby(kKey);
+  EXPECT_FALSE(standby.Listen(port));  // five seconds of tries
+  const std::string portText = std::to_string(port);
+  const std::string failed = "ERROR: TCP/IP High Availability Standby Server can't start! Port=" + portText;
+  const std::string started = "TCP/IP High Availability Standby Server started successfuly! Port=" + portText;
+  EXPECT_EQ(Count(standby.f.LogText(), failed), 1u) << standby.f.LogText();
+
+  squatter.reset();
+  ASSERT_TRUE(WaitFor([&] { return standby.server.IsRunning(); }, 10s)) << standby.f.LogText();
+  Side active(kKey);
+  active.Connect(port);
+  EXPECT_TRUE(WaitFor([&] { return standby.f.pair.Standby().GetServerSession("web") != 0; }, 10s))
+      << standby.f.LogText() << active.f.LogText();
+  EXPECT_EQ(Count(standby.f.LogText(), failed), 1u);
+  EXPECT_EQ(Count(standby.f.LogText(), started), 1u);
+}
+
 TEST(HaLinkTest, ActiveWithAnotherKeyIsNotConnected) {
   const uint16_t port = FreePort();
   Side standby(kKey);
