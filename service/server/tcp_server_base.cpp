@@ -112,14 +112,16 @@ void TcpServerBase::Serve() {
     for (size_t i = 0; i < waiting_.size(); ++i) {
       Waiting& w = *waiting_[i];
       if (w.done) continue;
-      if (now >= w.deadline) {
+      if (!w.parked && now >= w.deadline) {
         Drop(w, "no " + handshake_ + " within " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count()) + " s");
-      } else if (w.parked && now >= w.retryAt) {
+      } else if (w.parked && now >= w.retryAt && RoomForDelayed()) {
+        // Back in the pool: its check counts there, and an idle connection makes room for it.
         const wire::ProtocolMessage message = std::move(*w.parked);
         w.parked.reset();
         Offer(w, message);
         if (!w.done && !w.parked) ReadWaiting(w);  // what arrived behind it
+        MakeRoom(w);
       }
     }
     Sweep();
@@ -129,12 +131,16 @@ void TcpServerBase::Serve() {
     fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
     fds.push_back({listener_.Handle(), static_cast<short>(CanAccept() ? POLLIN : 0), 0});
     std::optional<Clock::time_point> next;
+    // A delayed handshake whose time has come but finds no room waits for a check to end (which
+    // wakes the listener), not on a timer.
+    const bool room = RoomForDelayed();
     for (const auto& w : waiting_) {
       short events = POLLRDHUP;
       if (!w->parked) events |= POLLIN;
       if (w->socket->PendingOutput() > 0) events |= POLLOUT;
       fds.push_back({w->socket->Handle(), events, 0});
-      const Clock::time_point due = w->parked ? std::min(w->deadline, w->retryAt) : w->deadline;
+      if (w->parked && !room && w->retryAt <= Clock::now()) continue;
+      const Clock::time_point due = w->parked ? w->retryAt : w->deadline;
       if (!next || due < *next) next = due;
     }
     if (::poll(fds.data(), fds.size(), next ? PollTimeoutUntil(*next) : -1) < 0 && errno != EINTR) break;
@@ -240,6 +246,7 @@ void TcpServerBase::Offer(Waiting& w, const wire::ProtocolMessage& message) {
     case Handshake::Next::kLater:
       w.parked = message;
       w.retryAt = step.retryAt;
+      MakeDelayedRoom(w);
       break;
     case Handshake::Next::kOpen: OpenSession(w, message); break;
     case Handshake::Next::kRefuse:
@@ -293,14 +300,18 @@ size_t TcpServerBase::Occupancy() {
   size_t checking = 0;
   ForEachSession([&checking](const ServerSession& s) { checking += s.InHandshake() ? 1 : 0; });
   return checking + static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(),
-                                                      [](const auto& w) { return !w->done; }));
+                                                      [](const auto& w) { return !w->done && !w->parked; }));
 }
 
 bool TcpServerBase::CanAccept() {
   // A full pool of logins being checked takes nobody new until one is done: the newcomers wait
   // in the kernel's queue instead of being turned away.
+  return RoomForDelayed();
+}
+
+bool TcpServerBase::RoomForDelayed() {
   if (Occupancy() < limits_.poolSize) return true;
-  return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done; });
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done && !w->parked; });
 }
 
 void TcpServerBase::MakeRoom(const Waiting& newcomer) {
@@ -308,7 +319,7 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
     std::vector<PoolMember> members;
     std::vector<Waiting*> candidates;
     for (const auto& w : waiting_) {
-      if (w->done) continue;
+      if (w->done || w->parked) continue;
       members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer});
       candidates.push_back(w.get());
     }
@@ -320,6 +331,23 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
     const auto victim = PickPoolVictim(members);
     if (!victim) return;
     Drop(*candidates[*victim], "the waiting pool was full");
+  }
+}
+
+void TcpServerBase::MakeDelayedRoom(const Waiting& newcomer) {
+  for (;;) {
+    std::vector<PoolMember> members;
+    std::vector<Waiting*> candidates;
+    for (const auto& w : waiting_) {
+      if (w->done || !w->parked) continue;
+      members.push_back(PoolMember{w->address, w->order, true, true, w.get() == &newcomer});
+      candidates.push_back(w.get());
+    }
+    if (members.size() <= limits_.delayedSize) return;
+    const auto victim = PickPoolVictim(members);
+    if (!victim) return;
+    Drop(*candidates[*victim], "more than " + std::to_string(limits_.delayedSize) + " " + handshake_ +
+                                   "s waited out their back-off");
   }
 }
 

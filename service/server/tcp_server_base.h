@@ -10,7 +10,11 @@
 // next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
 // goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its
 // deadline, when its peer closes or sends what cannot be part of the handshake, or when the pool
-// is full and a newcomer needs its place (see waiting_pool.h); such drops are counted in the log,
+// is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
+// wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
+// never take the places of newcomers that have not tried yet; those waiting so are bounded by a
+// cap of their own, the oldest of the address holding most going first. Such drops are counted in
+// the log,
 // a few addresses by name and the rest together, each line at most once a minute (see
 // address_log.h).
 // A stop request wakes the listener and every session at once.
@@ -46,6 +50,7 @@ struct ServerLimits {
   std::chrono::milliseconds deadline{};  // from the accept to the opened session
   size_t maxHandshakeFrame = 0;          // the largest frame payload read before the session opens
   size_t maxSessions = 0;                // open sessions at most; further connections are refused
+  size_t delayedSize = 0;                // handshakes waiting out their address's back-off, at most
 };
 
 class TcpServerBase {
@@ -115,6 +120,9 @@ class TcpServerBase {
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
+  void MakeDelayedRoom(const Waiting& newcomer);
+  // Whether a delayed handshake whose time has come may take a place in the pool now.
+  bool RoomForDelayed();
   void Report(const std::string& address, const std::string& cause);
   void Sweep();
   bool AtSessionCap() const;

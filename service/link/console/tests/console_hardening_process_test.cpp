@@ -319,7 +319,11 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   for (int round = 0; round < 10; ++round) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
-    EXPECT_TRUE(real.Login(velmora.Password(), kRealLogin)) << "round " << round;
+    const auto asked = std::chrono::steady_clock::now();
+    const bool in = real.Login(velmora.Password(), kRealLogin);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(in) << "round " << round << (real.IsClosed() ? ": closed" : ": unanswered") << " after "
+                    << took.count() << " ms";
   }
   const int holdsDuring = holds.load();
   crowd.Stop();
@@ -330,15 +334,17 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   EXPECT_NE(log.find("Console connections from 1 other address closed before the login: "), std::string::npos) << log;
 }
 
-// Four guessers on the address of a real console, trying passwords in a loop: the right password
-// still logs in at the address's next turn (within the back-off, at most 4 s), ten times in a
-// row, while the guessers get no more tries than their turns allow.
+// Thirty-two guessers on the address of a real console, trying passwords in a loop: the right
+// password still logs in within the back-off (at most 4 s, each try waiting out its own delay
+// outside the waiting pool), ten times in a row, while each guesser gets no more than one try a
+// delay.
 TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
-  constexpr int kGuessers = 4;
+  constexpr int kGuessers = 32;
   constexpr int kRounds = 10;
-  // Turns of an address, at most, before its back-off reaches its longest (the shorter delays
-  // add up to less than the longest).
-  constexpr int kTurnsToLongestDelay = 6;
+  constexpr auto kRealLogin = 5s;
+  // Tries of a guesser, at most, before the back-off reaches its longest (the shorter delays add
+  // up to less than the longest).
+  constexpr int kTriesToLongestDelay = 6;
   ASSERT_TRUE(velmora.Start());
   std::atomic<int> guesses{0};
   Crowd crowd;
@@ -356,26 +362,27 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
       }
     });
   }
-  // Three turns of four guesses: the address is under its longest back-off.
-  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 30s));
+  // Three tries of every guesser: the address is under its longest back-off.
+  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 60s));
   int loggedIn = 0;
-  auto slowest = std::chrono::steady_clock::duration::zero();
+  std::string times;
   for (int round = 0; round < kRounds; ++round) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
     const auto asked = std::chrono::steady_clock::now();
-    const bool in = real.Login(velmora.Password(), 5s);
-    EXPECT_TRUE(in) << "round " << round;
+    const bool in = real.Login(velmora.Password(), kRealLogin);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(in) << "round " << round << (real.IsClosed() ? ": closed" : ": unanswered") << " after "
+                    << took.count() << " ms";
     loggedIn += in ? 1 : 0;
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    times += (times.empty() ? "" : " ") + std::to_string(took.count());
   }
   crowd.Stop();
   EXPECT_EQ(loggedIn, kRounds);
-  RecordProperty("slowest_login_ms",
-                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
-  // Each guesser has at most one try per turn, and turns come no faster than the back-off allows.
-  const auto turns = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTurnsToLongestDelay;
-  EXPECT_LE(guesses.load(), kGuessers * turns) << guesses.load();
+  RecordProperty("login_ms", times);
+  // Each guesser has at most one try per delay once the back-off is at its longest.
+  const auto delays = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTriesToLongestDelay;
+  EXPECT_LE(guesses.load(), kGuessers * delays) << guesses.load();
 }
 
 // A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
