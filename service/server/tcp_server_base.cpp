@@ -30,6 +30,9 @@ constexpr int kAcceptBurst = 8;
 constexpr int kAcceptRetryMs = 100;
 // The events that tell a waiting connection's peer has gone.
 constexpr short kPeerGone = POLLRDHUP | POLLHUP | POLLERR;
+// An address's dropped connections count against its newer ones in a full pool until it has had
+// no drop for this long.
+constexpr auto kDropMemory = std::chrono::minutes(1);
 
 std::string AddressText(const sockaddr_in& address) {
   char text[INET_ADDRSTRLEN] = {};
@@ -281,8 +284,23 @@ void TcpServerBase::Forget(Waiting& w) {
 }
 
 void TcpServerBase::Drop(Waiting& w, const std::string& cause) {
+  const auto now = Clock::now();
+  auto found = recentDrops_.find(w.address);
+  if (found == recentDrops_.end()) {
+    ForgetQuietestAddresses(recentDrops_);
+    found = recentDrops_.emplace(w.address, RecentDrops{}).first;
+  }
+  RecentDrops& drops = found->second;
+  drops.count = RecentDropsOf(w.address, now) + 1;
+  drops.last = now;
   Report(w.address, cause);
   Forget(w);
+}
+
+uint32_t TcpServerBase::RecentDropsOf(const std::string& address, Clock::time_point now) const {
+  const auto found = recentDrops_.find(address);
+  if (found == recentDrops_.end() || now - found->second.last >= kDropMemory) return 0;
+  return found->second.count;
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
@@ -318,9 +336,11 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
   while (Occupancy() > limits_.poolSize) {
     std::vector<PoolMember> members;
     std::vector<Waiting*> candidates;
+    const auto now = Clock::now();
     for (const auto& w : waiting_) {
       if (w->done || w->parked) continue;
-      members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer});
+      members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer,
+                                   RecentDropsOf(w->address, now)});
       candidates.push_back(w.get());
     }
     std::vector<std::string> checking;

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/service/wake_event.h"
@@ -154,6 +155,13 @@ class TcpServerBase {
   std::vector<std::unique_ptr<Waiting>> waiting_;
   uint64_t accepted_ = 0;
   AddressLog drops_;
+  // The connections dropped lately per address, which a full pool drops first (waiting_pool.h).
+  struct RecentDrops {
+    uint32_t count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+  std::unordered_map<std::string, RecentDrops> recentDrops_;
+  uint32_t RecentDropsOf(const std::string& address, std::chrono::steady_clock::time_point now) const;
 
   std::mutex sessionsMutex_;
   std::vector<std::shared_ptr<ServerSession>> sessions_;  // in order of arrival

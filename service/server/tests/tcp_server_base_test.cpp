@@ -229,6 +229,28 @@ TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
   EXPECT_FALSE(ClosedWithin(*newcomer, 100ms));
 }
 
+// A crowd whose dropped connections come back at once loses its places before a connection of an
+// address never dropped, however much older that one becomes: it is still there to send its
+// hello after six returns of the crowd through a pool of two.
+TEST_F(ServerBase, AConnectionOfAnAddressNeverDroppedOutlastsACrowdThatKeepsComingBack) {
+  Start(2);
+  auto first = Connect(2);
+  auto second = Connect(3);
+  auto third = Connect(2);  // 127.0.0.2 holds most places: its oldest goes
+  ASSERT_TRUE(ClosedWithin(*first, 5s));
+  auto real = Connect(5);  // 127.0.0.2 was dropped lately: its other connection goes
+  ASSERT_TRUE(ClosedWithin(*third, 5s));
+  std::unique_ptr<wire::FramedSocket> last = std::move(second);
+  for (int i = 0; i < 6; ++i) {
+    auto back = Connect(2 + i % 2);
+    EXPECT_TRUE(ClosedWithin(*last, 5s)) << i;
+    last = std::move(back);
+  }
+  EXPECT_FALSE(real->IsClosed());
+  ASSERT_TRUE(Send(*real, kOpen));
+  EXPECT_TRUE(Answers(*real));
+}
+
 // A connection that has begun its handshake is never dropped for a newcomer that has not: the
 // idle ones go instead, and when only begun ones are left, an idle newcomer goes itself.
 TEST_F(ServerBase, AConnectionThatHasBegunIsNeverDroppedForAnIdleNewcomer) {
