@@ -12,6 +12,15 @@
 
 namespace velmora::engine {
 
+namespace {
+
+// A list file larger than this is not read but set aside as a damaged one: 10 000 items of the
+// usual size (a few hundred bytes to a few KiB each, plug-in settings included) take a few tens
+// of MiB.
+constexpr size_t kMaxListFileBytes = size_t{256} * 1024 * 1024;
+
+}  // namespace
+
 std::string MonitorEngine::ListPath(ListType list) {
   return ctx_.settings.GetDataFolder() + std::string(records::ListFileName(list));
 }
@@ -32,7 +41,7 @@ void MonitorEngine::LoadList(ListType list) {
   ScopedLock lock(lock_);
   const std::string path = ListPath(list);
   std::string unread;
-  const auto bytes = ReadDataFile(path, unread);
+  const auto bytes = ReadDataFile(path, kMaxListFileBytes, unread);
   if (!unread.empty()) ctx_.log.Write(unread);
   if (!bytes) return;
   WithList(list, [&](auto& items) {
