@@ -44,18 +44,22 @@ void MonitorEngine::LoadList(ListType list) {
   const auto bytes = ReadDataFile(path, kMaxListFileBytes, unread);
   if (!unread.empty()) ctx_.log.Write(unread);
   if (!bytes) return;
+  bool salvaged = false;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     const std::string damage = items.Decode(*bytes);
     if (!damage.empty()) {
       ctx_.log.Write(KeepDamagedDataFile(path, damage));
-      // The whole records read are written back at the next save tick.
-      ctx_.listsChanged.Set(list);
+      salvaged = true;
     }
     if constexpr (!kIsCheck<Record>) {
       for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
     }
   });
+  // The damaged file was moved aside: the whole records read from it are written back at once, so
+  // that a crash before the next save tick cannot leave the list empty (a failed write leaves the
+  // list changed, for the next tick).
+  if (salvaged) SaveList(list);
 }
 
 bool MonitorEngine::WriteList(ListType list) {
