@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "protocol/wire/kept_memory.h"
@@ -249,7 +250,7 @@ void TcpServerBase::Offer(Waiting& w, const wire::ProtocolMessage& message) {
     case Handshake::Next::kLater:
       w.parked = message;
       w.retryAt = step.retryAt;
-      MakeDelayedRoom(w);
+      MakeDelayedRoom();
       break;
     case Handshake::Next::kOpen: OpenSession(w, message); break;
     case Handshake::Next::kRefuse:
@@ -354,21 +355,27 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
   }
 }
 
-void TcpServerBase::MakeDelayedRoom(const Waiting& newcomer) {
-  for (;;) {
-    std::vector<PoolMember> members;
-    std::vector<Waiting*> candidates;
-    for (const auto& w : waiting_) {
-      if (w->done || !w->parked) continue;
-      members.push_back(PoolMember{w->address, w->order, true, true, w.get() == &newcomer});
-      candidates.push_back(w.get());
-    }
-    if (members.size() <= limits_.delayedSize) return;
-    const auto victim = PickPoolVictim(members);
-    if (!victim) return;
-    Drop(*candidates[*victim], "more than " + std::to_string(limits_.delayedSize) + " " + handshake_ +
-                                   "s waited out their back-off");
+void TcpServerBase::MakeDelayedRoom() {
+  std::unordered_map<std::string_view, size_t> held;
+  size_t count = 0;
+  for (const auto& w : waiting_) {
+    if (w->done || !w->parked) continue;
+    ++held[w->address];
+    ++count;
   }
+  if (count <= limits_.delayedSize) return;
+  // The one that has waited least, of the address holding most: those that wait reach their
+  // time, so a crowd of more addresses than places cannot keep every one of them waiting anew.
+  Waiting* victim = nullptr;
+  for (const auto& w : waiting_) {
+    if (w->done || !w->parked) continue;
+    if (!victim || held[w->address] > held[victim->address] ||
+        (held[w->address] == held[victim->address] && w->order > victim->order)) {
+      victim = w.get();
+    }
+  }
+  Drop(*victim, "more than " + std::to_string(limits_.delayedSize) + " " + handshake_ +
+                    "s waited out their back-off");
 }
 
 void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer,

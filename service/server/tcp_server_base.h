@@ -13,8 +13,8 @@
 // is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
 // wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
 // never take the places of newcomers that have not tried yet; those waiting so are bounded by a
-// cap of their own, the oldest of the address holding most going first. Such drops are counted in
-// the log,
+// cap of their own, the one that has waited least of the address holding most going first. Such
+// drops are counted in the log,
 // a few addresses by name and the rest together, each line at most once a minute (see
 // address_log.h).
 // A stop request wakes the listener and every session at once.
@@ -121,7 +121,8 @@ class TcpServerBase {
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
-  void MakeDelayedRoom(const Waiting& newcomer);
+  // Drops a waiting handshake past the cap of those that wait out their back-off.
+  void MakeDelayedRoom();
   // Whether a delayed handshake whose time has come may take a place in the pool now.
   bool RoomForDelayed();
   void Report(const std::string& address, const std::string& cause);

@@ -331,8 +331,8 @@ TEST_F(ServerBase, AHeldBackMessageIsOfferedAgainLater) {
 }
 
 // Held-back handshakes wait outside the pool: connections that have not tried yet never lose
-// their places to them, and held-back ones beyond a cap of their own go, the oldest of the address
-// holding most first.
+// their places to them, and held-back ones beyond a cap of their own go, the one that has waited
+// least of the address holding most first (so that those waiting reach their time).
 TEST_F(ServerBase, HeldBackHandshakesWaitOutsideThePoolUnderACapOfTheirOwn) {
   Start(2, 10s, 64, 8, 3);
   std::vector<std::unique_ptr<wire::FramedSocket>> held;
@@ -347,10 +347,14 @@ TEST_F(ServerBase, HeldBackHandshakesWaitOutsideThePoolUnderACapOfTheirOwn) {
   EXPECT_FALSE(idle->IsClosed());
   held.push_back(Connect(6));
   ASSERT_TRUE(Send(*held.back(), kHold));
-  EXPECT_TRUE(ClosedWithin(*held[0], 5s));
+  EXPECT_TRUE(ClosedWithin(*held[1], 5s));
   EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
                      "(the last: more than 3 hellos waited out their back-off)"));
-  for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(ClosedWithin(*held[i], 50ms)) << i;
+  for (size_t i : {0, 2, 3}) EXPECT_FALSE(ClosedWithin(*held[i], 50ms)) << i;
+  held.push_back(Connect(7));  // every address holds one place now: the newcomer goes itself
+  ASSERT_TRUE(Send(*held.back(), kHold));
+  EXPECT_TRUE(ClosedWithin(*held.back(), 5s));
+  for (size_t i : {0, 2, 3}) EXPECT_FALSE(held[i]->IsClosed()) << i;
   EXPECT_FALSE(idle->IsClosed());
   EXPECT_FALSE(other->IsClosed());
 }
