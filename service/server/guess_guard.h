@@ -10,7 +10,8 @@
 //
 // A try that gets in does not wipe the address's refusals, since the guesser may share the
 // address; they are forgotten after kRetryMemory without a refusal. An address without refusals
-// is not held back. Refusals are counted in the log as address_log.h says. Thread-safe.
+// is not held back. Refusals are counted in the log as address_log.h says for failures, every
+// address named within a period of its first. Thread-safe.
 
 #include <chrono>
 #include <cstddef>
@@ -52,7 +53,7 @@ class GuessGuard {
 
   std::mutex mutex_;
   std::map<std::string, Source> sources_;
-  AddressLog log_;
+  AddressLog log_{kFailureLogLimits};
 };
 
 }  // namespace velmora::server

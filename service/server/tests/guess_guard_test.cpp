@@ -76,13 +76,19 @@ TEST(GuessGuard, AQuietAddressStartsAgain) {
   EXPECT_EQ(FreshTry(guard, "10.0.0.1", later + 1ms), later + 1ms + kFirstRetryDelay);
 }
 
+// Refusals are logged as failures: each address is named at its first, and its later ones are
+// counted in the summary line, which names it.
 TEST(GuessGuard, RefusalsAreCountedInTheLog) {
   GuessGuard guard;
   const auto t0 = Clock::now();
   EXPECT_EQ(guard.Refused("10.0.0.1", t0)->events, 1u);
   EXPECT_EQ(guard.Refused("10.0.0.2", t0)->source, "10.0.0.2");
-  for (int i = 1; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 61s)->events, 10u);
+  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 1s)->source, "1 other address (10.0.0.1)");
+  for (int i = 2; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
+  const auto summary = guard.Refused("10.0.0.1", t0 + 61s);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->events, 9u);
+  EXPECT_EQ(summary->source, "1 other address (10.0.0.1)");
 }
 
 }  // namespace

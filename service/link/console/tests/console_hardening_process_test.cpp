@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <thread>
@@ -385,13 +386,15 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
   EXPECT_LE(guesses.load(), kGuessers * delays) << guesses.load();
 }
 
-// A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
-// dropped and half trying wrong passwords: a few lines name addresses, the rest are counted
-// together, so the log grows by a handful of lines and is never pushed over its limit.
-TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
+// A crowd from 200 addresses, half holding places in the login pool until they are dropped and
+// half trying wrong passwords, and in its midst one wrong password from a new address once the
+// crowd has used up the minute's lines that name a failure: the new address is named within a
+// minute all the same (in the minute's summary), the drops are counted in a few lines, and the
+// failures cost some sixty named lines and a summary a minute, however long the crowd goes on.
+TEST_F(ConsoleHardening, ACrowdFromManyAddressesIsBoundedInTheLogAndANewFailureIsNamed) {
   constexpr int kAddresses = 200;
-  constexpr auto kCrowdTime = 20s;
-  constexpr size_t kFewLines = 20;
+  constexpr size_t kDropLines = 20;
+  const std::string newcomer = "127.0.2.1";
   ASSERT_TRUE(velmora.Start());
   ASSERT_TRUE(LoggedIn());
   const size_t linesBefore = Occurrences(velmora.Log(), "\n");
@@ -416,14 +419,39 @@ TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
       }
     });
   }
-  std::this_thread::sleep_for(kCrowdTime);
+  // A hundred guessing addresses: sixty named, then the summary's first line.
+  ASSERT_TRUE(LogShows(" failed console login(s) from 1 other address (127.0.1.", 60s)) << velmora.Log();
+  ConsoleClient wrong;
+  ASSERT_TRUE(wrong.Connect(velmora.Port(), "127.0.0.1", newcomer));
+  EXPECT_FALSE(wrong.Login("not the password", 10s));
+  const auto failed = std::chrono::steady_clock::now();
+  std::string line;  // the line that names it
+  const auto named = [&] {
+    const std::string log = velmora.Log();
+    for (size_t at = log.find(" failed console login(s) from "); at != std::string::npos;
+         at = log.find(" failed console login(s) from ", at + 1)) {
+      const size_t start = log.rfind('\n', at) + 1;
+      line = log.substr(start, log.find('\n', at) - start);
+      if (line.find(newcomer) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // Within a minute of the summary's last line, and so of the failure; the wait is generous.
+  EXPECT_TRUE(testing::WaitFor(named, 90s)) << velmora.Log();
+  const auto namedAfter =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed).count();
+  RecordProperty("newcomer_named_after_ms", static_cast<int>(namedAfter));
+  std::printf("a new address's failed login named %lld ms after it, in: %.300s...\n",
+              static_cast<long long>(namedAfter), line.c_str());
   crowd.Stop();
   const std::string log = velmora.Log();
   EXPECT_GT(dropped.load(), kAddresses);
   EXPECT_GT(refused.load(), kAddresses / 2);
-  EXPECT_LT(Occurrences(log, "\n") - linesBefore, kFewLines) << log;
+  // Two minutes at most: sixty named failures and a summary each, and a few lines of drops.
+  EXPECT_LT(Occurrences(log, "\n") - linesBefore, 2 * (server::kNamedFailuresPerPeriod + 1) + kDropLines) << log;
   EXPECT_NE(log.find(" other address closed before the login: "), std::string::npos) << log;
-  EXPECT_NE(log.find(" failed console login(s) from "), std::string::npos) << log;
+  std::printf("log lines during the crowd: %zu, %zu of them failed logins\n", Occurrences(log, "\n") - linesBefore,
+              Occurrences(log, " failed console login(s) from "));
   EXPECT_TRUE(LoggedIn());
 }
 
