@@ -435,38 +435,52 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
   EXPECT_EQ(velmora.Stop(), 0);
 }
 
+// A started velmora with one account whose update succeeds (the test plug-ins installed, an
+// address in the cache) and a console logged in to it, for faults of the class registry.
+class VelmoraAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::InstallTestPlugins();
+    ServiceSettings folders;  // makes the data folders
+    ListEncoder accounts;
+    accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
+    ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
+    ASSERT_TRUE(
+        persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
+    console = LoggedInConsole(velmora);
+    ASSERT_TRUE(console);
+    ASSERT_EQ(Update(), 2u) << velmora.Log();
+  }
+  // Runs the account's update: its status (2 OK, 3 error), 0 without one.
+  uint32_t Update() {
+    EXPECT_TRUE(console->Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
+    const auto status = console->Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
+    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
+  }
+  // Once the class registry was changed: the service's thread reads the registry folder's watch,
+  // and an update that comes before it has still finds the class it knew. The status of the first
+  // that does not succeed, within a few seconds.
+  uint32_t UpdateUntilOneFails() {
+    uint32_t status = 0;
+    const auto seen = std::chrono::steady_clock::now() + 5s;
+    while ((status = Update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
+    return status;
+  }
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  std::unique_ptr<testing::ConsoleClient> console;
+};
+
 // A FIFO put in place of the class registry while the service runs: an update of an account then
 // cannot find its provider's class. The update's worker is not held by the FIFO: the account's
 // status becomes Error and the log says why, and the stop that follows ends at once (its time is
 // printed; the test's wait is generous).
-TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
-  testing::TempMachineRoot root;
-  testing::InstallTestPlugins();
-  ServiceSettings folders;  // makes the data folders
-  ListEncoder accounts;
-  accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
-  testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start()) << velmora.Log();
-  testing::ConsoleClient console;
-  ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login(velmora.Password()));
-  const auto update = [&] {
-    EXPECT_TRUE(console.Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
-    const auto status = console.Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
-    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
-  };
-  EXPECT_EQ(update(), 2u) << velmora.Log();
-
+TEST_F(VelmoraAccount, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
   testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
   ASSERT_TRUE(fifo.ok());
-  // The service's thread reads the registry folder's watch: an update that comes before it has,
-  // still finds the class it knew. The first one after it fails.
-  uint32_t status = 0;
-  const auto seen = std::chrono::steady_clock::now() + 5s;
-  while ((status = update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(status, 3u) << velmora.Log();
+  EXPECT_EQ(UpdateUntilOneFails(), 3u) << velmora.Log();
   EXPECT_NE(velmora.Log().find("Account name: home.example\tUpdate status: Error!\tMessage: the provider cannot be "
                                "created: registry file " + fifo.path() + " is not a regular file"),
             std::string::npos)
@@ -533,31 +547,10 @@ TEST(VelmoraDataFiles, AListFilePastItsCapIsSetAsideUnread) {
 
 // A 2 GiB class registry is not read: an update that needs it fails with the cause in the log, the
 // hive is left as a damaged one is (never written over), and a start with it listens.
-TEST(VelmoraDataFiles, ARegistryHivePastItsCapIsRefusedUnread) {
-  testing::TempMachineRoot root;
-  testing::InstallTestPlugins();
-  ServiceSettings folders;  // makes the data folders
-  ListEncoder accounts;
-  accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
-  testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start()) << velmora.Log();
-  auto console = LoggedInConsole(velmora);
-  ASSERT_TRUE(console);
-  const auto update = [&] {
-    EXPECT_TRUE(console->Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
-    const auto status = console->Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
-    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
-  };
-  EXPECT_EQ(update(), 2u) << velmora.Log();
-
+TEST_F(VelmoraAccount, ARegistryHivePastItsCapIsRefusedUnread) {
   const std::string hive = registry::HiveFile(registry::HiveId::ClassesRoot);
   ASSERT_TRUE(PutSparseFile(hive, kTwoGiB));
-  uint32_t status = 0;
-  const auto seen = std::chrono::steady_clock::now() + 5s;
-  while ((status = update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(status, 3u) << velmora.Log();
+  EXPECT_EQ(UpdateUntilOneFails(), 3u) << velmora.Log();
   EXPECT_NE(velmora.Log().find("Message: the provider cannot be created: registry file " + hive +
                                " is damaged: it holds more than "),
             std::string::npos)
