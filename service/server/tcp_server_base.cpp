@@ -119,7 +119,7 @@ void TcpServerBase::Serve() {
       if (!w.parked && now >= w.deadline) {
         Drop(w, "no " + handshake_ + " within " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count()) + " s");
-      } else if (w.parked && now >= w.retryAt && RoomForDelayed()) {
+      } else if (w.parked && now >= w.retryAt && PoolTakesOneMore()) {
         // Back in the pool: its check counts there, and an idle connection makes room for it.
         const wire::ProtocolMessage message = std::move(*w.parked);
         w.parked.reset();
@@ -130,14 +130,14 @@ void TcpServerBase::Serve() {
     }
     Sweep();
 
+    // Without room, neither a newcomer nor a delayed handshake whose time has come is taken: they
+    // wait for a check to end (which wakes the listener), not on a timer.
+    const bool room = PoolTakesOneMore();
     fds.clear();
     fds.push_back({StopEvent(), POLLIN, 0});
     fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
-    fds.push_back({listener_.Handle(), static_cast<short>(CanAccept() ? POLLIN : 0), 0});
+    fds.push_back({listener_.Handle(), static_cast<short>(room ? POLLIN : 0), 0});
     std::optional<Clock::time_point> next;
-    // A delayed handshake whose time has come but finds no room waits for a check to end (which
-    // wakes the listener), not on a timer.
-    const bool room = RoomForDelayed();
     for (const auto& w : waiting_) {
       short events = POLLRDHUP;
       if (!w->parked) events |= POLLIN;
@@ -166,7 +166,7 @@ void TcpServerBase::Serve() {
 }
 
 void TcpServerBase::AcceptSome() {
-  for (int i = 0; i < kAcceptBurst && CanAccept(); ++i) {
+  for (int i = 0; i < kAcceptBurst && PoolTakesOneMore(); ++i) {
     sockaddr_in peer{};
     const int handle = listener_.Accept(&peer);
     if (handle < 0) {
@@ -322,13 +322,9 @@ size_t TcpServerBase::Occupancy() {
                                                       [](const auto& w) { return !w->done && !w->parked; }));
 }
 
-bool TcpServerBase::CanAccept() {
+bool TcpServerBase::PoolTakesOneMore() {
   // A full pool of logins being checked takes nobody new until one is done: the newcomers wait
-  // in the kernel's queue instead of being turned away.
-  return RoomForDelayed();
-}
-
-bool TcpServerBase::RoomForDelayed() {
+  // in the kernel's queue instead of being turned away, and delayed handshakes outside the pool.
   if (Occupancy() < limits_.poolSize) return true;
   return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done && !w->parked; });
 }

@@ -123,14 +123,15 @@ class TcpServerBase {
   void MakeRoom(const Waiting& newcomer);
   // Drops a waiting handshake past the cap of those that wait out their back-off.
   void MakeDelayedRoom();
-  // Whether a delayed handshake whose time has come may take a place in the pool now.
-  bool RoomForDelayed();
+
   void Report(const std::string& address, const std::string& cause);
   void Sweep();
   bool AtSessionCap() const;
   std::string SessionCapCause() const;
   size_t Occupancy();
-  bool CanAccept();
+  // Whether the pool can take one more connection (a newcomer, or a delayed handshake whose time
+  // has come): a place is free, or an idle waiter can be dropped for it.
+  bool PoolTakesOneMore();
 
   void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
   bool IdIsLive(uint32_t id);

@@ -29,8 +29,8 @@ inline constexpr int kMaxConsoleSessions = 64;
 // real console out.
 inline constexpr size_t kLoginPoolSize = 16;
 // Logins waiting out the back-off of their address (outside the pool) at most: room for a real
-// console beside dozens of guessers on its address; beyond it the oldest of the address holding
-// most goes.
+// console beside dozens of guessers on its address; beyond it the one that has waited least of
+// the address holding most goes.
 inline constexpr size_t kDelayedLogins = 64;
 // A connection whose login has not arrived within this time is closed.
 inline constexpr std::chrono::seconds kLoginDeadline{5};
