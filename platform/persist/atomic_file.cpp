@@ -172,7 +172,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned 
       mode, error);
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes, std::string* error) {
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes, std::string* error,
+                                             bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  const auto refuseTooLarge = [&] {
+    if (error) *error = path + " holds more than " + std::to_string(maxBytes) + " bytes";
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  };
   // Opening cannot block (a FIFO in the file's place would wait for a writer); what is not a
   // regular file is not read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -192,12 +199,16 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t max
     if (error) *error = path + " is not a regular file";
     return std::nullopt;
   }
+  const auto known = static_cast<uint64_t>(st.st_size);
+  if (known > maxBytes) {
+    ::close(fd);
+    return refuseTooLarge();
+  }
   // Read straight into a buffer of the file's length (and one byte more, to see its end), so the
   // bytes are neither copied through a buffer on the stack nor moved as the buffer grows; a file
   // whose length the system does not know (/proc) grows the buffer as it is read.
   const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;  // one byte more shows "too long"
-  const auto known = static_cast<size_t>(st.st_size);
-  std::vector<uint8_t> bytes(std::min(std::max<size_t>(known + 1, kFirstReadBytes), limit));
+  std::vector<uint8_t> bytes(std::min(std::max<size_t>(static_cast<size_t>(known) + 1, kFirstReadBytes), limit));
   size_t used = 0;
   for (;;) {
     if (used == bytes.size()) {
@@ -216,10 +227,7 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t max
     used += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (used > maxBytes) {
-    if (error) *error = path + " holds more than " + std::to_string(maxBytes) + " bytes";
-    return std::nullopt;
-  }
+  if (used > maxBytes) return refuseTooLarge();
   bytes.resize(used);
   return bytes;
 }

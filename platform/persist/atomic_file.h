@@ -35,10 +35,12 @@ std::optional<std::string> KeepDamagedFile(const std::string& path, std::string*
 std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 
 // Reads a whole regular file; nullopt when it cannot be opened or read, is not a regular file
-// (a FIFO, a device, a folder) or holds more than `maxBytes`. Opening never blocks. `error`, when
-// given, receives why, except for a file that does not exist (left empty then).
+// (a FIFO, a device, a folder) or holds more than `maxBytes`. Opening never blocks. A file whose
+// length is known to be over `maxBytes` is not read at all, and one that grows past it while it
+// is read costs no more than `maxBytes`. `error`, when given, receives why, except for a file that
+// does not exist (left empty then); `tooLarge`, when given, tells a file over `maxBytes`.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes = SIZE_MAX,
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr, bool* tooLarge = nullptr);
 std::optional<std::string> ReadTextFile(const std::string& path);
 
 }  // namespace velmora::persist

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -12,6 +13,10 @@
 namespace velmora::registry {
 
 namespace {
+
+// A hive file larger than this is not read but reported as a damaged one (and, as such, never
+// written over): the keys of thousands of plug-in classes and settings take well under 1 MiB.
+constexpr size_t kMaxHiveFileBytes = size_t{64} * 1024 * 1024;
 
 struct FileIdentity {
   bool exists = false;
@@ -41,12 +46,16 @@ std::map<std::string, Entry>& Cache() {
 }
 
 // Reads the whole file through one descriptor, so the identity belongs to the bytes read;
-// straight into a text of the file's length (`size`), not through a buffer on the stack.
+// straight into a text of the file's length (`size`), not through a buffer on the stack. A file
+// that grows while it is read is read up to one byte past kMaxHiveFileBytes, no further.
 bool ReadWhole(int fd, size_t size, std::string& text) {
   text.resize(size + 1);  // one byte more shows the end
   size_t used = 0;
   for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
+    if (used == text.size()) {
+      if (used > kMaxHiveFileBytes) break;
+      text.resize(std::min(text.size() * 2, kMaxHiveFileBytes + 1));
+    }
     const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -94,12 +103,25 @@ std::shared_ptr<const Hive> CachedHive(const std::string& file, std::string& err
         error = "registry file " + file + " is not a regular file";
         return nullptr;
       }
+      const std::string tooLarge =
+          "registry file " + file + " is damaged: it holds more than " + std::to_string(kMaxHiveFileBytes) + " bytes";
+      if (known && static_cast<uint64_t>(st.st_size) > kMaxHiveFileBytes) {
+        ::close(fd);
+        corrupt = true;
+        error = tooLarge;
+        return nullptr;
+      }
       std::string text;
       const bool read = known && ReadWhole(fd, static_cast<size_t>(st.st_size), text);
       const int err = errno;
       ::close(fd);
       if (!read) {
         error = "cannot read registry file " + file + ": " + std::strerror(err);
+        return nullptr;
+      }
+      if (text.size() > kMaxHiveFileBytes) {
+        corrupt = true;
+        error = tooLarge;
         return nullptr;
       }
       identity = IdentityOf(st);

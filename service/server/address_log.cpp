@@ -9,7 +9,7 @@ std::optional<AddressLog::Report> AddressLog::Count(const std::string& address, 
     periodStart_ = now;
     namedInPeriod_ = 0;
   }
-  const bool mayName = namedInPeriod_ < kNamedAddressesPerPeriod;
+  const bool mayName = namedInPeriod_ < limits_.namedPerPeriod;
   const auto found = named_.find(address);
   if (found == named_.end()) {
     if (!mayName) return CountWithOthers(address, 1, now);
@@ -20,6 +20,13 @@ std::optional<AddressLog::Report> AddressLog::Count(const std::string& address, 
   }
   Named& entry = found->second;
   entry.last = now;
+  if (!limits_.ownRepeatLines) {
+    // Named lately: counted with the others; named long ago: a first failure again.
+    if (now - entry.lastLine < kRenameAfter || !mayName) return CountWithOthers(address, 1, now);
+    entry.lastLine = now;
+    ++namedInPeriod_;
+    return Report{1, address};
+  }
   ++entry.pending;
   if (now - entry.lastLine < kLogPeriod) return std::nullopt;  // its own next line counts it
   // Its line is due; when the period's named lines are used up, its events join the others'.
@@ -34,6 +41,7 @@ std::optional<AddressLog::Report> AddressLog::CountWithOthers(const std::string&
   if (!otherAddresses_.contains(address)) {
     if (otherAddresses_.size() < kMaxRememberedAddresses) {
       otherAddresses_.insert(address);
+      if (listed_.size() < limits_.listedOthers) listed_.push_back(address);
     } else {
       moreOthers_ = true;
     }
@@ -42,14 +50,21 @@ std::optional<AddressLog::Report> AddressLog::CountWithOthers(const std::string&
   if (due == 0) return std::nullopt;
   Report report{due, OthersText()};
   otherAddresses_.clear();
+  listed_.clear();
   moreOthers_ = false;
   return report;
 }
 
 std::string AddressLog::OthersText() const {
   const size_t count = otherAddresses_.size();
-  return (moreOthers_ ? "more than " : "") + std::to_string(count) +
-         (count == 1 ? " other address" : " other addresses");
+  std::string text = (moreOthers_ ? "more than " : "") + std::to_string(count) +
+                     (count == 1 ? " other address" : " other addresses");
+  if (listed_.empty()) return text;
+  text += " (";
+  for (size_t i = 0; i < listed_.size(); ++i) text += (i == 0 ? "" : ", ") + listed_[i];
+  if (count > listed_.size() || moreOthers_) text += ", and " + std::string(moreOthers_ ? "more than " : "") +
+                                                     std::to_string(count - listed_.size()) + " more";
+  return text + ")";
 }
 
 }  // namespace velmora::server

@@ -18,23 +18,10 @@ void GuessGuard::MakeRoom(Clock::time_point now) {
 
 bool GuessGuard::Admit(const std::string& address, Clock::time_point now, std::optional<Clock::time_point>& turn) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (turn) return now >= *turn;  // it waited out its delay already set
   const auto found = sources_.find(address);
   if (found == sources_.end() || now - found->second.last >= kRetryMemory) return true;
-  Source& source = found->second;
-  // A try that waited for the turn opened last is checked with it while the turn has room.
-  if (turn && source.turn && *turn <= *source.turn && source.admitted < kTriesPerTurn) {
-    ++source.admitted;
-    return true;
-  }
-  if (now >= source.nextTurn) {
-    // This try opens the next turn; the tries that waited for it follow, later ones wait a delay.
-    source.turn = source.nextTurn;
-    source.opened = now;
-    source.admitted = 1;
-    source.nextTurn = now + DelayAfter(source.refusals);
-    return true;
-  }
-  turn = source.nextTurn;
+  turn = now + DelayAfter(found->second.refusals);
   return false;
 }
 
@@ -50,9 +37,6 @@ std::optional<AddressLog::Report> GuessGuard::Refused(const std::string& address
   Source& source = found->second;
   source.last = now;
   ++source.refusals;
-  // The turns stay one delay apart, counted from their opening: the time the checks of a turn
-  // take does not put the next one off.
-  source.nextTurn = std::max(source.nextTurn, source.opened.value_or(now) + DelayAfter(source.refusals));
   return log_.Count(address, now);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "protocol/wire/kept_memory.h"
@@ -30,6 +31,9 @@ constexpr int kAcceptBurst = 8;
 constexpr int kAcceptRetryMs = 100;
 // The events that tell a waiting connection's peer has gone.
 constexpr short kPeerGone = POLLRDHUP | POLLHUP | POLLERR;
+// An address's dropped connections count against its newer ones in a full pool until it has had
+// no drop for this long.
+constexpr auto kDropMemory = std::chrono::minutes(1);
 
 std::string AddressText(const sockaddr_in& address) {
   char text[INET_ADDRSTRLEN] = {};
@@ -132,29 +136,35 @@ void TcpServerBase::Serve() {
     for (size_t i = 0; i < waiting_.size(); ++i) {
       Waiting& w = *waiting_[i];
       if (w.done) continue;
-      if (now >= w.deadline) {
+      if (!w.parked && now >= w.deadline) {
         Drop(w, "no " + handshake_ + " within " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count()) + " s");
-      } else if (w.parked && now >= w.retryAt) {
+      } else if (w.parked && now >= w.retryAt && PoolTakesOneMore()) {
+        // Back in the pool: its check counts there, and an idle connection makes room for it.
         const wire::ProtocolMessage message = std::move(*w.parked);
         w.parked.reset();
         Offer(w, message);
         if (!w.done && !w.parked) ReadWaiting(w);  // what arrived behind it
+        MakeRoom(w);
       }
     }
     Sweep();
 
+    // Without room, neither a newcomer nor a delayed handshake whose time has come is taken: they
+    // wait for a check to end (which wakes the listener), not on a timer.
+    const bool room = PoolTakesOneMore();
     fds.clear();
     fds.push_back({StopEvent(), POLLIN, 0});
     fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
-    fds.push_back({listener_.Handle(), static_cast<short>(CanAccept() ? POLLIN : 0), 0});
+    fds.push_back({listener_.Handle(), static_cast<short>(room ? POLLIN : 0), 0});
     std::optional<Clock::time_point> next;
     for (const auto& w : waiting_) {
       short events = POLLRDHUP;
       if (!w->parked) events |= POLLIN;
       if (w->socket->PendingOutput() > 0) events |= POLLOUT;
       fds.push_back({w->socket->Handle(), events, 0});
-      const Clock::time_point due = w->parked ? std::min(w->deadline, w->retryAt) : w->deadline;
+      if (w->parked && !room && w->retryAt <= Clock::now()) continue;
+      const Clock::time_point due = w->parked ? w->retryAt : w->deadline;
       if (!next || due < *next) next = due;
     }
     if (::poll(fds.data(), fds.size(), next ? PollTimeoutUntil(*next) : -1) < 0 && errno != EINTR) break;
@@ -176,7 +186,7 @@ void TcpServerBase::Serve() {
 }
 
 void TcpServerBase::AcceptSome() {
-  for (int i = 0; i < kAcceptBurst && CanAccept(); ++i) {
+  for (int i = 0; i < kAcceptBurst && PoolTakesOneMore(); ++i) {
     sockaddr_in peer{};
     const int handle = listener_.Accept(&peer);
     if (handle < 0) {
@@ -260,6 +270,7 @@ void TcpServerBase::Offer(Waiting& w, const wire::ProtocolMessage& message) {
     case Handshake::Next::kLater:
       w.parked = message;
       w.retryAt = step.retryAt;
+      MakeDelayedRoom();
       break;
     case Handshake::Next::kOpen: OpenSession(w, message); break;
     case Handshake::Next::kRefuse:
@@ -294,8 +305,23 @@ void TcpServerBase::Forget(Waiting& w) {
 }
 
 void TcpServerBase::Drop(Waiting& w, const std::string& cause) {
+  const auto now = Clock::now();
+  auto found = recentDrops_.find(w.address);
+  if (found == recentDrops_.end()) {
+    ForgetQuietestAddresses(recentDrops_);
+    found = recentDrops_.emplace(w.address, RecentDrops{}).first;
+  }
+  RecentDrops& drops = found->second;
+  drops.count = RecentDropsOf(w.address, now) + 1;
+  drops.last = now;
   Report(w.address, cause);
   Forget(w);
+}
+
+uint32_t TcpServerBase::RecentDropsOf(const std::string& address, Clock::time_point now) const {
+  const auto found = recentDrops_.find(address);
+  if (found == recentDrops_.end() || now - found->second.last >= kDropMemory) return 0;
+  return found->second.count;
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
@@ -313,23 +339,25 @@ size_t TcpServerBase::Occupancy() {
   size_t checking = 0;
   ForEachSession([&checking](const ServerSession& s) { checking += s.InHandshake() ? 1 : 0; });
   return checking + static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(),
-                                                      [](const auto& w) { return !w->done; }));
+                                                      [](const auto& w) { return !w->done && !w->parked; }));
 }
 
-bool TcpServerBase::CanAccept() {
+bool TcpServerBase::PoolTakesOneMore() {
   // A full pool of logins being checked takes nobody new until one is done: the newcomers wait
-  // in the kernel's queue instead of being turned away.
+  // in the kernel's queue instead of being turned away, and delayed handshakes outside the pool.
   if (Occupancy() < limits_.poolSize) return true;
-  return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done; });
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done && !w->parked; });
 }
 
 void TcpServerBase::MakeRoom(const Waiting& newcomer) {
   while (Occupancy() > limits_.poolSize) {
     std::vector<PoolMember> members;
     std::vector<Waiting*> candidates;
+    const auto now = Clock::now();
     for (const auto& w : waiting_) {
-      if (w->done) continue;
-      members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer});
+      if (w->done || w->parked) continue;
+      members.push_back(PoolMember{w->address, w->order, true, w->handshake->Begun(), w.get() == &newcomer,
+                                   RecentDropsOf(w->address, now)});
       candidates.push_back(w.get());
     }
     std::vector<std::string> checking;
@@ -341,6 +369,29 @@ void TcpServerBase::MakeRoom(const Waiting& newcomer) {
     if (!victim) return;
     Drop(*candidates[*victim], "the waiting pool was full");
   }
+}
+
+void TcpServerBase::MakeDelayedRoom() {
+  std::unordered_map<std::string_view, size_t> held;
+  size_t count = 0;
+  for (const auto& w : waiting_) {
+    if (w->done || !w->parked) continue;
+    ++held[w->address];
+    ++count;
+  }
+  if (count <= limits_.delayedSize) return;
+  // The one that has waited least, of the address holding most: those that wait reach their
+  // time, so a crowd of more addresses than places cannot keep every one of them waiting anew.
+  Waiting* victim = nullptr;
+  for (const auto& w : waiting_) {
+    if (w->done || !w->parked) continue;
+    if (!victim || held[w->address] > held[victim->address] ||
+        (held[w->address] == held[victim->address] && w->order > victim->order)) {
+      victim = w.get();
+    }
+  }
+  Drop(*victim, "more than " + std::to_string(limits_.delayedSize) + " " + handshake_ +
+                    "s waited out their back-off");
 }
 
 void TcpServerBase::StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer,

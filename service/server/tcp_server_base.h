@@ -10,7 +10,11 @@
 // next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
 // goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its
 // deadline, when its peer closes or sends what cannot be part of the handshake, or when the pool
-// is full and a newcomer needs its place (see waiting_pool.h); such drops are counted in the log,
+// is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
+// wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
+// never take the places of newcomers that have not tried yet; those waiting so are bounded by a
+// cap of their own, the one that has waited least of the address holding most going first. Such
+// drops are counted in the log,
 // a few addresses by name and the rest together, each line at most once a minute (see
 // address_log.h).
 // A stop request wakes the listener and every session at once.
@@ -28,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/service/wake_event.h"
@@ -51,6 +56,7 @@ struct ServerLimits {
   std::chrono::milliseconds deadline{};  // from the accept to the opened session
   size_t maxHandshakeFrame = 0;          // the largest frame payload read before the session opens
   size_t maxSessions = 0;                // open sessions at most; further connections are refused
+  size_t delayedSize = 0;                // handshakes waiting out their address's back-off, at most
 };
 
 class TcpServerBase {
@@ -125,12 +131,17 @@ class TcpServerBase {
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
+  // Drops a waiting handshake past the cap of those that wait out their back-off.
+  void MakeDelayedRoom();
+
   void Report(const std::string& address, const std::string& cause);
   void Sweep();
   bool AtSessionCap() const;
   std::string SessionCapCause() const;
   size_t Occupancy();
-  bool CanAccept();
+  // Whether the pool can take one more connection (a newcomer, or a delayed handshake whose time
+  // has come): a place is free, or an idle waiter can be dropped for it.
+  bool PoolTakesOneMore();
 
   void StartSession(std::unique_ptr<wire::FramedSocket> socket, const std::string& peer, wire::ProtocolMessage opening);
   bool IdIsLive(uint32_t id);
@@ -156,6 +167,13 @@ class TcpServerBase {
   std::vector<std::unique_ptr<Waiting>> waiting_;
   uint64_t accepted_ = 0;
   AddressLog drops_;
+  // The connections dropped lately per address, which a full pool drops first (waiting_pool.h).
+  struct RecentDrops {
+    uint32_t count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+  std::unordered_map<std::string, RecentDrops> recentDrops_;
+  uint32_t RecentDropsOf(const std::string& address, std::chrono::steady_clock::time_point now) const;
 
   std::mutex sessionsMutex_;
   std::vector<std::shared_ptr<ServerSession>> sessions_;  // in order of arrival

@@ -1,6 +1,7 @@
 #include "service/server/waiting_pool.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 namespace velmora::server {
@@ -8,7 +9,7 @@ namespace velmora::server {
 namespace {
 
 // Of the members that are not the newcomer, may be dropped and have `begun` as given: the oldest
-// of the address that holds the most places.
+// of the address dropped most lately, then of the address that holds the most places.
 std::optional<size_t> Oldest(std::span<const PoolMember> members, bool begun,
                              std::unordered_map<std::string_view, size_t>& held) {
   std::optional<size_t> victim;
@@ -20,8 +21,8 @@ std::optional<size_t> Oldest(std::span<const PoolMember> members, bool begun,
       continue;
     }
     const PoolMember& best = members[*victim];
-    const size_t mine = held[m.address];
-    const size_t theirs = held[best.address];
+    const auto mine = std::make_tuple(m.dropped, held[m.address]);
+    const auto theirs = std::make_tuple(best.dropped, held[best.address]);
     if (mine > theirs || (mine == theirs && m.order < best.order)) victim = i;
   }
   return victim;

@@ -12,6 +12,15 @@
 
 namespace velmora::engine {
 
+namespace {
+
+// A list file larger than this is not read but set aside as a damaged one: 10 000 items of the
+// usual size (a few hundred bytes to a few KiB each, plug-in settings included) take a few tens
+// of MiB.
+constexpr size_t kMaxListFileBytes = size_t{256} * 1024 * 1024;
+
+}  // namespace
+
 std::string MonitorEngine::ListPath(ListType list) {
   return ctx_.settings.GetDataFolder() + std::string(records::ListFileName(list));
 }
@@ -32,21 +41,25 @@ void MonitorEngine::LoadList(ListType list) {
   ScopedLock lock(lock_);
   const std::string path = ListPath(list);
   std::string unread;
-  const auto bytes = ReadDataFile(path, unread);
+  const auto bytes = ReadDataFile(path, kMaxListFileBytes, unread);
   if (!unread.empty()) ctx_.log.Write(unread);
   if (!bytes) return;
+  bool salvaged = false;
   WithList(list, [&](auto& items) {
     using Record = typename std::remove_reference_t<decltype(items)>::Entry::RecordType;
     const std::string damage = items.Decode(*bytes);
     if (!damage.empty()) {
       ctx_.log.Write(KeepDamagedDataFile(path, damage));
-      // The whole records read are written back at the next save tick.
-      ctx_.listsChanged.Set(list);
+      salvaged = true;
     }
     if constexpr (!kIsCheck<Record>) {
       for (auto& entry : items.Entries()) entry.clsid = FindClass(list, entry.record->GetProviderId());
     }
   });
+  // The damaged file was moved aside: the whole records read from it are written back at once, so
+  // that a crash before the next save tick cannot leave the list empty (a failed write leaves the
+  // list changed, for the next tick).
+  if (salvaged) SaveList(list);
 }
 
 bool MonitorEngine::WriteList(ListType list) {

@@ -7,6 +7,14 @@
 
 namespace velmora::engine {
 
+namespace {
+
+// A Cache.ip larger than this is not read but set aside as a damaged one: it holds an address
+// per detection method, and 10 000 methods take well under 1 MiB.
+constexpr size_t kMaxIpCacheFileBytes = size_t{16} * 1024 * 1024;
+
+}  // namespace
+
 std::vector<uint8_t> EncodeIpCache(const std::vector<IpCacheEntry>& entries) {
   persist::LeWriter w;
   w.WriteU32(static_cast<uint32_t>(entries.size()));
@@ -76,7 +84,7 @@ bool IpCache::IsDirty() {
 
 std::string IpCache::Load() {
   std::string unread;
-  const auto bytes = ReadDataFile(path_, unread);
+  const auto bytes = ReadDataFile(path_, kMaxIpCacheFileBytes, unread);
   if (!bytes) return unread;
   ScopedLock lock(mutex_);
   // Set marks the cache dirty, so a loaded file is written again at the next save tick.

@@ -13,10 +13,17 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path, std::string& note) {
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path, size_t maxBytes, std::string& note,
+                                                 bool* setAside) {
   std::string error;
-  auto bytes = persist::ReadFile(path, SIZE_MAX, &error);
-  if (!bytes && !error.empty()) note = BaseName(path) + " was not read (" + error + "); the service starts without it";
+  bool tooLarge = false;
+  auto bytes = persist::ReadFile(path, maxBytes, &error, &tooLarge);
+  if (setAside) *setAside = tooLarge;
+  if (tooLarge) {
+    note = KeepDamagedDataFile(path, "it holds more than " + std::to_string(maxBytes) + " bytes");
+  } else if (!bytes && !error.empty()) {
+    note = BaseName(path) + " was not read (" + error + "); the service starts without it";
+  }
   return bytes;
 }
 

@@ -12,8 +12,11 @@
 namespace velmora::engine {
 
 // The bytes of the data file at `path`; nothing when it does not exist or cannot be read, and
-// then, when it is there, `note` receives the log line that says why.
-std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path, std::string& note);
+// then, when it is there, `note` receives the log line that says why. A file of more than
+// `maxBytes` (each reader states its cap beside it) is not read at all: it is kept aside as a
+// damaged file is, `note` says so, and `setAside`, when given, is set.
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path, size_t maxBytes, std::string& note,
+                                                 bool* setAside = nullptr);
 
 // Moves the file at `path` aside; returns the log line. `problem` says what was wrong with it.
 std::string KeepDamagedDataFile(const std::string& path, const std::string& problem);

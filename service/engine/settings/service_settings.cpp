@@ -11,6 +11,10 @@ namespace velmora::engine {
 
 namespace {
 
+// A Conf.dat larger than this is not read but set aside as a damaged one: its settings take a few
+// KiB.
+constexpr size_t kMaxConfFileBytes = size_t{16} * 1024 * 1024;
+
 std::optional<std::string> RegistryText(const registry::Key& key, const char* name) {
   std::string value;
   if (!key.GetString(name, value).ok()) return std::nullopt;
@@ -30,15 +34,26 @@ ServiceSettings::ServiceSettings() {
   if (machine::EnsureFolder(base + "/Data", 0700)) dataFolder_ = base + "/Data/";
 }
 
+void ServiceSettings::LockConsolePassword(std::vector<std::string>& notes) {
+  conf_.consolePassword = std::string(kLockedPassword);
+  dirty_ = true;
+  notes.push_back("The console password could not be read: console logins are refused until the "
+                  "service is stopped and Conf.dat is removed");
+}
+
 std::vector<std::string> ServiceSettings::Load() {
   ScopedLock lock(mutex_);
   conf_ = ConfData();
   std::vector<std::string> notes;
   const std::string confPath = dataFolder_ + kConfFileName;
   std::string unread;
-  const auto bytes = ReadDataFile(confPath, unread);
+  bool setAside = false;
+  const auto bytes = ReadDataFile(confPath, kMaxConfFileBytes, unread, &setAside);
   if (!unread.empty()) notes.push_back(unread);
-  if (bytes) {
+  if (setAside) {
+    // Set aside unread: its password is as unknown as a damaged file's.
+    LockConsolePassword(notes);
+  } else if (bytes) {
     size_t consumed = 0;
     const int fields = DecodeConf(*bytes, conf_, &consumed);
     const bool whole = fields == kConfFieldCount && consumed == bytes->size();
@@ -53,11 +68,7 @@ std::vector<std::string> ServiceSettings::Load() {
       notes.push_back(KeepDamagedDataFile(confPath, problem));
       // Only an intact hash is trusted from a damaged file: a cut or garbled field must never
       // turn into the empty password (or some other text that anyone could send).
-      if (!IsPasswordHash(conf_.consolePassword)) {
-        conf_.consolePassword = std::string(kLockedPassword);
-        notes.push_back("The console password could not be read: console logins are refused until the "
-                        "service is stopped and Conf.dat is removed");
-      }
+      if (!IsPasswordHash(conf_.consolePassword)) LockConsolePassword(notes);
       dirty_ = true;
     }
   }

@@ -85,6 +85,8 @@ class ServiceSettings {
   ConfData Snapshot();
 
  private:
+  // Stores the locked password in place of one that could not be read; under the lock.
+  void LockConsolePassword(std::vector<std::string>& notes);
   template <typename T>
   void Set(T& field, const T& value) {
     ScopedLock lock(mutex_);

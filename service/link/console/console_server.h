@@ -28,6 +28,10 @@ inline constexpr int kMaxConsoleSessions = 64;
 // for a newcomer by dropping a waiting one, so that connections that never log in cannot keep a
 // real console out.
 inline constexpr size_t kLoginPoolSize = 16;
+// Logins waiting out the back-off of their address (outside the pool) at most: room for a real
+// console beside dozens of guessers on its address; beyond it the one that has waited least of
+// the address holding most goes.
+inline constexpr size_t kDelayedLogins = 64;
 // A connection whose login has not arrived within this time is closed.
 inline constexpr std::chrono::seconds kLoginDeadline{5};
 

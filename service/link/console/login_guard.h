@@ -1,6 +1,6 @@
 #pragma once
 // Slows password guessing down and keeps it visible: the refusals from each address make its
-// next logins wait for the address's turn (server::GuessGuard), and are counted in the log without
+// next logins wait out its back-off (server::GuessGuard), and are counted in the log without
 // letting a crowd flood it. Also says when the notice that the password is locked is due.
 // Thread-safe: sessions log in on threads of their own.
 

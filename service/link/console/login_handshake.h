@@ -1,8 +1,8 @@
 #pragma once
 // What the console server reads from a connection before it opens a session: its login. Any
 // other message before it is ignored, as the protocol has it. A login from an address whose
-// earlier logins were refused waits for the address's next turn (LoginGuard) without holding a
-// session; the password itself is checked on the session's thread.
+// earlier logins were refused waits out the address's back-off (LoginGuard) outside the waiting
+// pool, without a session; the password itself is checked on the session's thread.
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ class LoginHandshake : public server::Handshake {
  private:
   LoginGuard& guard_;
   std::string peer_;
-  std::optional<Clock::time_point> turn_;  // the turn the login waits for
+  std::optional<Clock::time_point> turn_;  // when the login may be checked, once it had to wait
 };
 
 }  // namespace velmora::link

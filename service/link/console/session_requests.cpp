@@ -11,8 +11,7 @@ namespace {
 
 // The password's bytes (no data: the empty password). A refused login ends the session once the
 // refusal has been sent, so every guess costs a new connection, and the next logins from the same
-// address wait for its next turn, a delay that grows with its refusals (the server holds them
-// back).
+// address each wait out a delay that grows with its refusals (the server holds them back).
 void Login(ConsoleRequest& r) {
   auto& settings = r.engine.Context().settings;
   auto& log = r.engine.Context().log;

@@ -2,9 +2,9 @@
 // What the standby server reads from a connection before it opens a session: the key proof. The
 // active's challenge is answered with the standby's own challenge and proof; the active's proof
 // opens the session. Anything else, or a wrong proof, closes the connection. Wrong proofs make
-// the next challenges from the same address wait for its turn (GuessGuard) and are counted in the
-// log without letting a crowd flood it. A connection whose challenge came is never dropped from a
-// full waiting pool for a newcomer that has sent nothing.
+// each later challenge from the same address wait out its back-off (GuessGuard) and are counted in
+// the log without letting a crowd flood it. A connection whose challenge came is never dropped from
+// a full waiting pool for a newcomer that has sent nothing.
 
 #include <functional>
 #include <optional>
@@ -24,7 +24,7 @@ class LinkProofHandshake : public server::Handshake {
   LinkProofHandshake(const LinkKey& key, server::GuessGuard& guard, std::string peer, LogLine log)
       : key_(key), guard_(guard), peer_(std::move(peer)), log_(std::move(log)) {}
   Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) override;
-  // A challenge of the right size has come (answered, or waiting for its address's turn).
+  // A challenge of the right size has come (answered, or waiting out its address's back-off).
   bool Begun() const override { return begun_; }
 
  private:
@@ -35,7 +35,7 @@ class LinkProofHandshake : public server::Handshake {
   server::GuessGuard& guard_;
   std::string peer_;
   LogLine log_;
-  std::optional<Clock::time_point> turn_;  // the turn the challenge waits for
+  std::optional<Clock::time_point> turn_;  // when the challenge may be answered, once it had to wait
   bool begun_ = false;
   bool answered_ = false;
   std::vector<uint8_t> ownChallenge_;

@@ -2,6 +2,7 @@
 // when they changed, and replaced by a console's save.
 #include "platform/persist/atomic_file.h"
 #include "platform/persist/le_writer.h"
+#include "service/engine/settings/damaged_data_file.h"
 #include "service/monitor/pair/pair_role.h"
 
 namespace velmora::pair {
@@ -10,18 +11,29 @@ namespace {
 
 constexpr const char* kStandbyFile = "Stdby.dat";
 constexpr const char* kActiveFile = "Activ.dat";
+// A state file of the pair larger than this is not read but set aside as a damaged one: the
+// records, the release action and the taken-over addresses take a few KiB even with hundreds of
+// servers.
+constexpr size_t kMaxStateFileBytes = size_t{16} * 1024 * 1024;
 
 }  // namespace
 
+std::optional<std::vector<uint8_t>> PairRole::ReadStateFile(const std::string& name) {
+  std::string unread;
+  auto bytes = engine::ReadDataFile(engine_.Context().settings.GetDataFolder() + name, kMaxStateFileBytes, unread);
+  if (!unread.empty()) Log(unread);
+  return bytes;
+}
+
 void PairRole::LoadStandbyFile() {
   engine::ScopedLock lock(engine_.Lock());
-  const auto bytes = persist::ReadFile(engine_.Context().settings.GetDataFolder() + kStandbyFile);
+  const auto bytes = ReadStateFile(kStandbyFile);
   if (bytes && !bytes->empty()) standby_.Read(*bytes);
 }
 
 void PairRole::LoadActiveFile() {
   engine::ScopedLock lock(engine_.Lock());
-  const auto bytes = persist::ReadFile(engine_.Context().settings.GetDataFolder() + kActiveFile);
+  const auto bytes = ReadStateFile(kActiveFile);
   if (bytes && !bytes->empty()) active_.Read(*bytes);
 }
 

@@ -213,6 +213,9 @@ class PairRole {
   void LoadReleaseFile();
 
  private:
+  // The bytes of the pair's state file `name` in the Data folder, read as ReadDataFile reads
+  // (a file past its cap is set aside), the log told why a file that is there was not read.
+  std::optional<std::vector<uint8_t>> ReadStateFile(const std::string& name);
   void PushHa(uint32_t command, uint32_t session = 0, wire::ProtocolMessage message = {});
   void SendToStandby(uint16_t code, std::vector<uint8_t> data = {});
   void SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data = {});

@@ -29,7 +29,7 @@ void PairRole::SaveReleaseFile() {
 void PairRole::LoadReleaseFile() {
   engine::ScopedLock lock(engine_.Lock());
   const std::string path = engine_.Context().settings.GetDataFolder() + kReleaseFile;
-  const auto bytes = persist::ReadFile(path);
+  const auto bytes = ReadStateFile(kReleaseFile);
   if (!bytes) return;
   auto state = ReadReleaseState(*bytes);
   if (!state) {

@@ -14,7 +14,8 @@ namespace {
 constexpr std::chrono::seconds kStartWait{5};
 
 server::ServerLimits StandbyLimits() {
-  return server::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions};
+  return server::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions,
+                              kProofPoolSize};
 }
 
 }  // namespace

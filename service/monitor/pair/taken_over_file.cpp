@@ -47,7 +47,7 @@ std::optional<ha::MonitoredServer> PairRole::ServerOfEntry(const TakenOverAddres
 void PairRole::LoadTakenOverFile() {
   engine::ScopedLock lock(engine_.Lock());
   const std::string path = engine_.Context().settings.GetDataFolder() + kTakenOverFile;
-  const auto bytes = persist::ReadFile(path);
+  const auto bytes = ReadStateFile(kTakenOverFile);
   if (!bytes) return;
   takenOverAddresses_.clear();
   const auto stored = ReadTakenOverAddresses(*bytes, standby_.Fields().servers.size());

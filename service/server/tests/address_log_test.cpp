@@ -1,6 +1,7 @@
 // Log lines of events by address: an address's first event is due at once and later ones once a
 // minute; a few addresses a minute are named and every other one is counted in one line a
-// minute, so a crowd of any size costs a few lines; no event is lost on the way.
+// minute, so a crowd of any size costs a few lines; no event is lost on the way. Failures name
+// sixty new addresses a minute and list every other address in the minute's summary.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -107,6 +108,47 @@ TEST(AddressLog, MoreOtherAddressesThanItRemembersAreSaidToBeMore) {
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->source, "more than " + std::to_string(kMaxRememberedAddresses) + " other addresses");
   EXPECT_EQ(summary->events, kCrowd + 1);
+}
+
+// Failures during a crowd: the first failure of each of the first sixty addresses has a line of
+// its own; every other failure, repeats of the named ones included, is counted in the summary,
+// which names each address it counts, so a new address's first failure is named within a minute
+// however many came before it. An address named an hour ago is named again.
+TEST(AddressLog, FailuresNameNewAddressesAndTheSummaryListsTheRest) {
+  AddressLog log(kFailureLogLimits);
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i < kNamedFailuresPerPeriod; ++i) EXPECT_EQ(log.Count(Address(i), t0)->source, Address(i));
+  const auto first = log.Count(Address(60), t0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->source, "1 other address (" + Address(60) + ")");
+  for (size_t i = 61; i < 100; ++i) EXPECT_EQ(log.Count(Address(i), t0 + 1s), std::nullopt);
+  EXPECT_EQ(log.Count(Address(0), t0 + 2s), std::nullopt);  // named already: counted with the others
+  EXPECT_EQ(log.Count("192.0.2.7", t0 + 10s), std::nullopt);
+  // The next period: the summary names every address it counted; new ones are named again.
+  const auto summary = log.Count(Address(1), t0 + 61s);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->events, 39u + 3);
+  std::string listed = "42 other addresses (";
+  for (size_t i = 61; i < 100; ++i) listed += Address(i) + ", ";
+  EXPECT_EQ(summary->source, listed + Address(0) + ", 192.0.2.7, " + Address(1) + ")");
+  EXPECT_EQ(log.Count("192.0.2.8", t0 + 62s)->source, "192.0.2.8");
+  EXPECT_EQ(log.Count(Address(0), t0 + 62s), std::nullopt);
+  EXPECT_EQ(log.Count(Address(0), t0 + kRenameAfter + 1s)->source, Address(0));
+}
+
+TEST(AddressLog, TheFailuresSummaryListsAFewHundredAddressesThenACount) {
+  constexpr size_t kCrowd = kListedAddresses + 50;
+  AddressLog log(kFailureLogLimits);
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i <= kNamedFailuresPerPeriod; ++i) log.Count(Address(i), t0);
+  for (size_t i = 0; i < kCrowd; ++i) log.Count(Address(1000 + i), t0 + 1s);
+  const auto summary = log.Count(Address(0), t0 + 61s);  // named already: it joins the summary
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->source.rfind(std::to_string(kCrowd + 1) + " other addresses (" + Address(1000) + ", ", 0), 0u)
+      << summary->source;
+  EXPECT_NE(summary->source.find(", " + Address(1000 + kListedAddresses - 1) + ", and 51 more)"), std::string::npos)
+      << summary->source;
+  EXPECT_EQ(summary->source.find(Address(1000 + kListedAddresses)), std::string::npos);
 }
 
 }  // namespace

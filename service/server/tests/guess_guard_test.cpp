@@ -1,7 +1,6 @@
-// The per-address delay of guesses: refusals make the address's next tries wait for a turn a
-// doubling delay away, the tries that waited are checked together at it up to a cap however many
-// there are, a try that gets in wipes nothing, a long quiet forgets, and refusals are counted in
-// the log.
+// The per-address delay of guesses: refusals make each later try of the address wait out a
+// doubling delay from its own arrival, however many wait beside it; a try that gets in wipes
+// nothing, a long quiet forgets, and refusals are counted in the log.
 #include <gtest/gtest.h>
 
 #include "service/server/guess_guard.h"
@@ -33,55 +32,36 @@ TEST(GuessGuard, AnAddressWithoutRefusalsIsNeverHeldBack) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0), std::nullopt);
 }
 
-TEST(GuessGuard, ARefusalMakesTheNextTriesOfItsAddressWaitForItsTurn) {
+TEST(GuessGuard, ARefusalMakesEachLaterTryOfItsAddressWaitOutTheDelay) {
   GuessGuard guard;
   const auto t0 = Clock::now();
   guard.Refused("10.0.0.1", t0);
   Turn waiting;
   EXPECT_FALSE(guard.Admit("10.0.0.1", t0 + 100ms, waiting));
-  EXPECT_EQ(waiting, t0 + 250ms);
+  EXPECT_EQ(waiting, t0 + 350ms);  // the delay from its own arrival
   EXPECT_EQ(FreshTry(guard, "10.0.0.2", t0 + 100ms), std::nullopt);  // another address is not held back
-  // At its turn the try is checked; a try that comes after the turn opened waits for the next.
-  EXPECT_TRUE(guard.Admit("10.0.0.1", t0 + 250ms, waiting));
-  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 260ms), t0 + 500ms);
-  // Refused at that turn: the next one is the doubled delay after it opened, however long the
-  // check took.
-  guard.Refused("10.0.0.1", t0 + 300ms);
-  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 400ms), t0 + 750ms);
+  EXPECT_FALSE(guard.Admit("10.0.0.1", t0 + 349ms, waiting));
+  EXPECT_TRUE(guard.Admit("10.0.0.1", t0 + 350ms, waiting));
+  // A second refusal doubles the delay of the tries that come after it.
+  guard.Refused("10.0.0.1", t0 + 400ms);
+  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 400ms), t0 + 900ms);
   // A try that gets in wipes nothing: a guesser may share the address.
-  Turn right;
-  EXPECT_FALSE(guard.Admit("10.0.0.1", t0 + 400ms, right));
-  EXPECT_TRUE(guard.Admit("10.0.0.1", *right, right));
-  EXPECT_EQ(FreshTry(guard, "10.0.0.1", *right + 1ms), *right + 500ms);
+  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 1s), t0 + 1500ms);
 }
 
-// However many connections wait from one address, a turn checks no more than kTriesPerTurn of
-// them; the rest go first at the next turn, and a right password among the first is checked
-// within one delay of its arrival.
-TEST(GuessGuard, ATurnChecksTheTriesThatWaitedUpToItsCap) {
-  constexpr size_t kWaiting = 3 * kTriesPerTurn;
+// However many tries wait from one address, none waits for another: each is checked one delay
+// after its arrival, so a right password among a crowd of guesses is checked within one delay.
+TEST(GuessGuard, TriesOfOneAddressDoNotWaitForEachOther) {
+  constexpr int kWaiting = 64;
   GuessGuard guard;
   const auto t0 = Clock::now();
   for (int i = 0; i < 6; ++i) guard.Refused("10.0.0.1", t0);
   std::vector<Turn> tries(kWaiting);
-  for (auto& turn : tries) EXPECT_FALSE(guard.Admit("10.0.0.1", t0 + 1s, turn));
-  const Clock::time_point first = *tries[0];
-  EXPECT_EQ(first, t0 + kMaxRetryDelay);
-  for (int round = 0; round < 3; ++round) {
-    const Clock::time_point due = first + round * kMaxRetryDelay;
-    size_t checked = 0;
-    for (auto& turn : tries) {
-      if (!turn) continue;  // checked at an earlier turn
-      if (guard.Admit("10.0.0.1", due, turn)) {
-        turn.reset();
-        ++checked;
-      } else {
-        EXPECT_EQ(*turn, due + kMaxRetryDelay) << round;
-      }
-    }
-    EXPECT_EQ(checked, kTriesPerTurn) << round;
-    // A try that comes once the turn has opened waits for the next.
-    EXPECT_EQ(FreshTry(guard, "10.0.0.1", due + 1ms), due + kMaxRetryDelay) << round;
+  for (int i = 0; i < kWaiting; ++i) EXPECT_FALSE(guard.Admit("10.0.0.1", t0 + i * 10ms, tries[i]));
+  for (int i = 0; i < kWaiting; ++i) {
+    const auto due = t0 + i * 10ms + kMaxRetryDelay;
+    EXPECT_EQ(tries[i], due) << i;
+    EXPECT_TRUE(guard.Admit("10.0.0.1", due, tries[i])) << i;
   }
 }
 
@@ -89,20 +69,26 @@ TEST(GuessGuard, AQuietAddressStartsAgain) {
   GuessGuard guard;
   const auto t0 = Clock::now();
   for (int i = 0; i < 6; ++i) guard.Refused("10.0.0.1", t0);
-  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 1s), t0 + kMaxRetryDelay);
+  EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 1s), t0 + 1s + kMaxRetryDelay);
   const auto later = t0 + kRetryMemory;
   EXPECT_EQ(FreshTry(guard, "10.0.0.1", later), std::nullopt);
   guard.Refused("10.0.0.1", later);
-  EXPECT_EQ(FreshTry(guard, "10.0.0.1", later + 1ms), later + kFirstRetryDelay);
+  EXPECT_EQ(FreshTry(guard, "10.0.0.1", later + 1ms), later + 1ms + kFirstRetryDelay);
 }
 
+// Refusals are logged as failures: each address is named at its first, and its later ones are
+// counted in the summary line, which names it.
 TEST(GuessGuard, RefusalsAreCountedInTheLog) {
   GuessGuard guard;
   const auto t0 = Clock::now();
   EXPECT_EQ(guard.Refused("10.0.0.1", t0)->events, 1u);
   EXPECT_EQ(guard.Refused("10.0.0.2", t0)->source, "10.0.0.2");
-  for (int i = 1; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 61s)->events, 10u);
+  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 1s)->source, "1 other address (10.0.0.1)");
+  for (int i = 2; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
+  const auto summary = guard.Refused("10.0.0.1", t0 + 61s);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->events, 9u);
+  EXPECT_EQ(summary->source, "1 other address (10.0.0.1)");
 }
 
 }  // namespace

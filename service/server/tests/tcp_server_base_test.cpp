@@ -34,6 +34,7 @@ constexpr uint16_t kPing = 5;
 constexpr uint16_t kCheck = 6;  // opens a session that stays in its handshake until kCheckDone
 constexpr uint16_t kCheckDone = 7;
 constexpr uint16_t kBegin = 8;
+constexpr uint16_t kHold = 9;  // held back for longer than any test runs
 constexpr uint16_t kKind = 2;
 constexpr auto kHeldBack = 300ms;
 
@@ -47,6 +48,7 @@ class TestHandshake : public Handshake {
         if (heldBack_) return {Next::kOpen, {}, {}};
         heldBack_ = true;
         return {Next::kLater, Clock::now() + kHeldBack, {}};
+      case kHold: return {Next::kLater, Clock::now() + 1h, {}};
       case kRefuse: return {Next::kRefuse, {}, "asked to be refused"};
       case kBegin:
         begun_ = true;
@@ -151,10 +153,12 @@ class TestServer : public TcpServerBase {
 
 class ServerBase : public ::testing::Test {
  protected:
-  void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8) {
+  void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8,
+             size_t delayedSize = 8) {
     port_ = testing::FreeUdpAndTcpPort();
     ASSERT_NE(port_, 0);
-    server_ = std::make_unique<TestServer>(ServerLimits{poolSize, deadline, maxFrame, maxSessions}, port_);
+    server_ = std::make_unique<TestServer>(ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize},
+                                           port_);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
   }
@@ -225,6 +229,28 @@ TEST_F(ServerBase, TheAddressHoldingMostPlacesLosesBeforeAnOlderLoner) {
   EXPECT_FALSE(ClosedWithin(*newcomer, 100ms));
 }
 
+// A crowd whose dropped connections come back at once loses its places before a connection of an
+// address never dropped, however much older that one becomes: it is still there to send its
+// hello after six returns of the crowd through a pool of two.
+TEST_F(ServerBase, AConnectionOfAnAddressNeverDroppedOutlastsACrowdThatKeepsComingBack) {
+  Start(2);
+  auto first = Connect(2);
+  auto second = Connect(3);
+  auto third = Connect(2);  // 127.0.0.2 holds most places: its oldest goes
+  ASSERT_TRUE(ClosedWithin(*first, 5s));
+  auto real = Connect(5);  // 127.0.0.2 was dropped lately: its other connection goes
+  ASSERT_TRUE(ClosedWithin(*third, 5s));
+  std::unique_ptr<wire::FramedSocket> last = std::move(second);
+  for (int i = 0; i < 6; ++i) {
+    auto back = Connect(2 + i % 2);
+    EXPECT_TRUE(ClosedWithin(*last, 5s)) << i;
+    last = std::move(back);
+  }
+  EXPECT_FALSE(real->IsClosed());
+  ASSERT_TRUE(Send(*real, kOpen));
+  EXPECT_TRUE(Answers(*real));
+}
+
 // A connection that has begun its handshake is never dropped for a newcomer that has not: the
 // idle ones go instead, and when only begun ones are left, an idle newcomer goes itself.
 TEST_F(ServerBase, AConnectionThatHasBegunIsNeverDroppedForAnIdleNewcomer) {
@@ -288,8 +314,7 @@ TEST_F(ServerBase, NoFrameLargerThanTheHandshakeNeedsIsRead) {
   EXPECT_TRUE(Answers(*largest));
 }
 
-// A message held back is offered again at its time; meanwhile nothing behind it is taken, and
-// the connection still counts as waiting.
+// A message held back is offered again at its time; meanwhile nothing behind it is taken.
 TEST_F(ServerBase, AHeldBackMessageIsOfferedAgainLater) {
   Start(4);
   auto s = Connect(2);
@@ -303,6 +328,53 @@ TEST_F(ServerBase, AHeldBackMessageIsOfferedAgainLater) {
   EXPECT_TRUE(ClosedWithin(*refused, 5s));
   EXPECT_TRUE(Logged("Test connections from 127.0.0.3 closed before the hello: 1 since the last report "
                      "(the last: asked to be refused)"));
+}
+
+// Held-back handshakes wait outside the pool: connections that have not tried yet never lose
+// their places to them, and held-back ones beyond a cap of their own go, the one that has waited
+// least of the address holding most first (so that those waiting reach their time).
+TEST_F(ServerBase, HeldBackHandshakesWaitOutsideThePoolUnderACapOfTheirOwn) {
+  Start(2, 10s, 64, 8, 3);
+  std::vector<std::unique_ptr<wire::FramedSocket>> held;
+  for (int n : {2, 2, 3}) {
+    held.push_back(Connect(n));
+    ASSERT_TRUE(Send(*held.back(), kHold));
+  }
+  auto idle = Connect(4);
+  auto other = Connect(5);  // the pool holds these two beside the three held back
+  EXPECT_FALSE(ClosedWithin(*other, 300ms));
+  for (const auto& s : held) EXPECT_FALSE(s->IsClosed());
+  EXPECT_FALSE(idle->IsClosed());
+  held.push_back(Connect(6));
+  ASSERT_TRUE(Send(*held.back(), kHold));
+  EXPECT_TRUE(ClosedWithin(*held[1], 5s));
+  EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
+                     "(the last: more than 3 hellos waited out their back-off)"));
+  for (size_t i : {0, 2, 3}) EXPECT_FALSE(ClosedWithin(*held[i], 50ms)) << i;
+  held.push_back(Connect(7));  // every address holds one place now: the newcomer goes itself
+  ASSERT_TRUE(Send(*held.back(), kHold));
+  EXPECT_TRUE(ClosedWithin(*held.back(), 5s));
+  for (size_t i : {0, 2, 3}) EXPECT_FALSE(held[i]->IsClosed()) << i;
+  EXPECT_FALSE(idle->IsClosed());
+  EXPECT_FALSE(other->IsClosed());
+}
+
+// A held-back handshake whose time has come while the pool is full of checks waits for a place,
+// neither dropped nor checked beside them, and is served once a check is done.
+TEST_F(ServerBase, AHeldBackHandshakeWaitsForAPlaceInAFullPool) {
+  Start(1);
+  auto later = Connect(3);
+  ASSERT_TRUE(Send(*later, kLater));
+  ASSERT_TRUE(Send(*later, kPing));
+  auto checking = Connect(2);
+  ASSERT_TRUE(Send(*checking, kCheck));
+  ASSERT_TRUE(WaitFor([&] { return server_->SessionCount() == 1; }, 5s));
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(later->ReceiveFrame(payload, kHeldBack * 3));
+  EXPECT_FALSE(later->IsClosed());
+  ASSERT_TRUE(Send(*checking, kCheckDone));
+  EXPECT_TRUE(checking->ReceiveFrame(payload, 5s));
+  EXPECT_TRUE(later->ReceiveFrame(payload, 5s));
 }
 
 // Sessions still in their handshake fill the pool and are never dropped: a newcomer waits in the

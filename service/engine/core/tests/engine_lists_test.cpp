@@ -51,7 +51,8 @@ TEST(EngineLists, IdsThroughDeleteAddSaveAndReload) {
   EXPECT_EQ(AccountNames(g.engine), (std::vector<std::string>{"a#1", "c#2", "d#3"}));
 }
 
-// A damaged list file is kept aside and logged; its whole records load and are saved back.
+// A damaged list file is kept aside and logged; its whole records load and are written back at
+// once, not at the next save tick.
 TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAside) {
   EngineFixture f;
   persist::LeWriter file;
@@ -65,14 +66,21 @@ TEST(EngineLists, AListFilePromisingMoreRecordsLoadsItsWholeRecordsAndIsKeptAsid
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].record->CopyHost(), "host.example");
   EXPECT_EQ(entries[0].interval, 60.0);
-  EXPECT_FALSE(persist::ReadFile(path).has_value());  // moved aside before anything writes there
+  // Moved aside, then written back whole with what was read.
+  const auto written = persist::ReadFile(path);
+  ASSERT_TRUE(written);
+  std::string damage;
+  const auto saved = DecodeList<IcmpCheck>(*written, ListType::kIcmp, &damage);
+  EXPECT_EQ(damage, "");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]->CopyHost(), "host.example");
   const std::string log = f.LogText();
   const size_t at = log.find("icmp.mon could not be read whole (record 2 of 2 is cut short); it was kept as icmp.mon.damaged-");
   ASSERT_NE(at, std::string::npos) << log;
   const size_t name = log.find("icmp.mon.damaged-", at);
   const std::string kept = log.substr(name, log.find(' ', name) - name);
   EXPECT_EQ(persist::ReadFile(f.settings.GetDataFolder() + kept), damaged) << kept;
-  EXPECT_TRUE(f.listsChanged.Get(ListType::kIcmp));
+  EXPECT_FALSE(f.listsChanged.Get(ListType::kIcmp));
 }
 
 // Ids stay unique while the process runs, also after a purge shortened the list.

@@ -3,8 +3,10 @@
 // refuses writes, a password hash damaged in place, and FIFOs in place of data files and of the
 // class registry, with the real velmora program under a temporary machine root.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/fifo_in_place.h"
 #include "testsupport/plugins/test_plugins.h"
+#include "testsupport/process_status.h"
 #include "testsupport/text_count.h"
 
 namespace velmora::engine {
@@ -176,6 +179,26 @@ std::unique_ptr<testing::ConsoleClient> LoggedInConsole(const testing::VelmoraUn
 std::unique_ptr<testing::ConsoleClient> KillAndRestart(testing::VelmoraUnderTest& velmora) {
   if (!velmora.Kill() || !velmora.Launch()) return nullptr;
   return LoggedInConsole(velmora);
+}
+
+// What was read from a damaged list is written back as soon as it is loaded: a list file with a
+// count of 2 and one whole record, the service killed (kill -9: no stop, no save tick) right after
+// it listens, and the next start still has the record, with no second file set aside.
+TEST(VelmoraDataFiles, ASalvagedListSurvivesAKillRightAfterTheStart) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start());
+  ASSERT_EQ(velmora.Stop(), 0);
+  Data oneOfTwo = IcmpList(1);
+  oneOfTwo[0] = 2;  // the count claims a second record that is not there
+  ASSERT_TRUE(persist::WriteFileAtomic(Path(root, ListType::kIcmp), oneOfTwo));
+
+  ASSERT_TRUE(velmora.Start()) << velmora.Log();
+  auto again = KillAndRestart(velmora);
+  ASSERT_TRUE(again) << velmora.Log();
+  EXPECT_EQ(Listed<IcmpCheck>(*again, Family(ListType::kIcmp)), (std::vector<std::string>{"host0"}));
+  EXPECT_EQ(NamesIn(root.DataFolder(), "icmp.mon.damaged-").size(), 1u) << velmora.Log();
+  ASSERT_EQ(velmora.Stop(), 0);
 }
 
 // A delete is on disk before it is answered: the service killed right after the answer (no stop,
@@ -412,38 +435,52 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfADataFileIsLoggedAndPassedOver) {
   EXPECT_EQ(velmora.Stop(), 0);
 }
 
+// A started velmora with one account whose update succeeds (the test plug-ins installed, an
+// address in the cache) and a console logged in to it, for faults of the class registry.
+class VelmoraAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::InstallTestPlugins();
+    ServiceSettings folders;  // makes the data folders
+    ListEncoder accounts;
+    accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
+    ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
+    ASSERT_TRUE(
+        persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
+    ASSERT_TRUE(velmora.Start()) << velmora.Log();
+    console = LoggedInConsole(velmora);
+    ASSERT_TRUE(console);
+    ASSERT_EQ(Update(), 2u) << velmora.Log();
+  }
+  // Runs the account's update: its status (2 OK, 3 error), 0 without one.
+  uint32_t Update() {
+    EXPECT_TRUE(console->Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
+    const auto status = console->Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
+    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
+  }
+  // Once the class registry was changed: the service's thread reads the registry folder's watch,
+  // and an update that comes before it has still finds the class it knew. The status of the first
+  // that does not succeed, within a few seconds.
+  uint32_t UpdateUntilOneFails() {
+    uint32_t status = 0;
+    const auto seen = std::chrono::steady_clock::now() + 5s;
+    while ((status = Update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
+    return status;
+  }
+
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  std::unique_ptr<testing::ConsoleClient> console;
+};
+
 // A FIFO put in place of the class registry while the service runs: an update of an account then
 // cannot find its provider's class. The update's worker is not held by the FIFO: the account's
 // status becomes Error and the log says why, and the stop that follows ends at once (its time is
 // printed; the test's wait is generous).
-TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
-  testing::TempMachineRoot root;
-  testing::InstallTestPlugins();
-  ServiceSettings folders;  // makes the data folders
-  ListEncoder accounts;
-  accounts.Append(DdnsAccount(Account(1, 1, "home.example", testing::UpdateSettings(2, "updated"))));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "ddns.dat", std::move(accounts).Finish()));
-  ASSERT_TRUE(persist::WriteFileAtomic(folders.GetDataFolder() + "Cache.ip", EncodeIpCache({{"203.0.113.5", 1}})));
-  testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start()) << velmora.Log();
-  testing::ConsoleClient console;
-  ASSERT_TRUE(console.Connect(velmora.Port()));
-  ASSERT_TRUE(console.Login(velmora.Password()));
-  const auto update = [&] {
-    EXPECT_TRUE(console.Send(wire::MSG_DDNS_RUN, wire::U32Data(1)));
-    const auto status = console.Expect(MSG_KIND_DATA, wire::MSG_DDNS_STATUS, 30s);
-    return status && status->Data().size() == 8 ? status->Data()[4] : 0u;
-  };
-  EXPECT_EQ(update(), 2u) << velmora.Log();
-
+TEST_F(VelmoraAccount, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheStop) {
   testing::FifoInPlace fifo(registry::HiveFile(registry::HiveId::ClassesRoot));
   ASSERT_TRUE(fifo.ok());
-  // The service's thread reads the registry folder's watch: an update that comes before it has,
-  // still finds the class it knew. The first one after it fails.
-  uint32_t status = 0;
-  const auto seen = std::chrono::steady_clock::now() + 5s;
-  while ((status = update()) == 2u && std::chrono::steady_clock::now() < seen) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(status, 3u) << velmora.Log();
+  EXPECT_EQ(UpdateUntilOneFails(), 3u) << velmora.Log();
   EXPECT_NE(velmora.Log().find("Account name: home.example\tUpdate status: Error!\tMessage: the provider cannot be "
                                "created: registry file " + fifo.path() + " is not a regular file"),
             std::string::npos)
@@ -455,6 +492,79 @@ TEST(VelmoraDataFiles, AFifoInPlaceOfTheClassRegistryHoldsNeitherAnUpdateNorTheS
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping).count();
   ::testing::Test::RecordProperty("stop_ms", static_cast<int>(stopMs));
   std::printf("stop with a FIFO in place of classes.reg: %lld ms\n", static_cast<long long>(stopMs));
+}
+
+constexpr off_t kTwoGiB = off_t{2} * 1024 * 1024 * 1024;
+
+// Makes `path` a sparse file of `size` bytes, put in place by a rename as a save would.
+bool PutSparseFile(const std::string& path, off_t size) {
+  const std::string temp = path + ".sparse";
+  const int fd = ::open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool sized = ::ftruncate(fd, size) == 0;
+  ::close(fd);
+  return sized && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The service's start (to a console server that listens) and its peak resident memory, printed
+// and recorded for the report, not asserted.
+void RecordStart(const testing::VelmoraUnderTest& velmora, const char* what, std::chrono::steady_clock::duration took) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  const long peakKb = testing::ProcStatusValue(velmora.Pid(), "VmHWM");
+  ::testing::Test::RecordProperty(std::string(what) + "_start_ms", static_cast<int>(ms));
+  ::testing::Test::RecordProperty(std::string(what) + "_peak_kb", static_cast<int>(peakKb));
+  std::printf("start with a 2 GiB %s: %lld ms to listening, peak resident %ld kB\n", what,
+              static_cast<long long>(ms), peakKb);
+}
+
+// A 2 GiB ddns.dat (sparse, as a damaged disk or a runaway writer may leave it) is not read: the
+// service listens, the file is set aside as a damaged one is, and the log says why.
+TEST(VelmoraDataFiles, AListFilePastItsCapIsSetAsideUnread) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start());
+  ASSERT_EQ(velmora.Stop(), 0);
+  ASSERT_TRUE(PutSparseFile(Path(root, ListType::kDdns), kTwoGiB));
+
+  const auto starting = std::chrono::steady_clock::now();
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  RecordStart(velmora, "ddns.dat", std::chrono::steady_clock::now() - starting);
+  EXPECT_TRUE(testing::WaitFor(
+      [&] { return velmora.Log().find("ddns.dat could not be read whole (it holds more than ") != std::string::npos; },
+      5s))
+      << velmora.Log();
+  const auto kept = NamesIn(root.DataFolder(), "ddns.dat.damaged-");
+  ASSERT_EQ(kept.size(), 1u) << velmora.Log();
+  EXPECT_NE(velmora.Log().find("it was kept as " + kept[0]), std::string::npos) << velmora.Log();
+  struct stat st {};
+  ASSERT_EQ(::stat((root.DataFolder() + kept[0]).c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kTwoGiB);
+  auto console = LoggedInConsole(velmora);
+  ASSERT_TRUE(console);
+  EXPECT_TRUE(Listed<DdnsAccount>(*console, Family(ListType::kDdns)).empty());
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// A 2 GiB class registry is not read: an update that needs it fails with the cause in the log, the
+// hive is left as a damaged one is (never written over), and a start with it listens.
+TEST_F(VelmoraAccount, ARegistryHivePastItsCapIsRefusedUnread) {
+  const std::string hive = registry::HiveFile(registry::HiveId::ClassesRoot);
+  ASSERT_TRUE(PutSparseFile(hive, kTwoGiB));
+  EXPECT_EQ(UpdateUntilOneFails(), 3u) << velmora.Log();
+  EXPECT_NE(velmora.Log().find("Message: the provider cannot be created: registry file " + hive +
+                               " is damaged: it holds more than "),
+            std::string::npos)
+      << velmora.Log();
+  ASSERT_EQ(velmora.Stop(), 0);
+
+  const auto starting = std::chrono::steady_clock::now();
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  RecordStart(velmora, "classes.reg", std::chrono::steady_clock::now() - starting);
+  ASSERT_TRUE(LoggedInConsole(velmora));
+  ASSERT_EQ(velmora.Stop(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kTwoGiB);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <thread>
@@ -319,7 +320,11 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   for (int round = 0; round < 10; ++round) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
-    EXPECT_TRUE(real.Login(velmora.Password(), kRealLogin)) << "round " << round;
+    const auto asked = std::chrono::steady_clock::now();
+    const bool in = real.Login(velmora.Password(), kRealLogin);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(in) << "round " << round << (real.IsClosed() ? ": closed" : ": unanswered") << " after "
+                    << took.count() << " ms";
   }
   const int holdsDuring = holds.load();
   crowd.Stop();
@@ -330,15 +335,17 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
   EXPECT_NE(log.find("Console connections from 1 other address closed before the login: "), std::string::npos) << log;
 }
 
-// Four guessers on the address of a real console, trying passwords in a loop: the right password
-// still logs in at the address's next turn (within the back-off, at most 4 s), ten times in a
-// row, while the guessers get no more tries than their turns allow.
+// Thirty-two guessers on the address of a real console, trying passwords in a loop: the right
+// password still logs in within the back-off (at most 4 s, each try waiting out its own delay
+// outside the waiting pool), ten times in a row, while each guesser gets no more than one try a
+// delay.
 TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
-  constexpr int kGuessers = 4;
+  constexpr int kGuessers = 32;
   constexpr int kRounds = 10;
-  // Turns of an address, at most, before its back-off reaches its longest (the shorter delays
-  // add up to less than the longest).
-  constexpr int kTurnsToLongestDelay = 6;
+  constexpr auto kRealLogin = 5s;
+  // Tries of a guesser, at most, before the back-off reaches its longest (the shorter delays add
+  // up to less than the longest).
+  constexpr int kTriesToLongestDelay = 6;
   ASSERT_TRUE(velmora.Start());
   std::atomic<int> guesses{0};
   Crowd crowd;
@@ -356,35 +363,38 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
       }
     });
   }
-  // Three turns of four guesses: the address is under its longest back-off.
-  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 30s));
+  // Three tries of every guesser: the address is under its longest back-off.
+  ASSERT_TRUE(testing::WaitFor([&] { return guesses.load() >= 3 * kGuessers; }, 60s));
   int loggedIn = 0;
-  auto slowest = std::chrono::steady_clock::duration::zero();
+  std::string times;
   for (int round = 0; round < kRounds; ++round) {
     ConsoleClient real;
     ASSERT_TRUE(real.Connect(velmora.Port()));
     const auto asked = std::chrono::steady_clock::now();
-    const bool in = real.Login(velmora.Password(), 5s);
-    EXPECT_TRUE(in) << "round " << round;
+    const bool in = real.Login(velmora.Password(), kRealLogin);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(in) << "round " << round << (real.IsClosed() ? ": closed" : ": unanswered") << " after "
+                    << took.count() << " ms";
     loggedIn += in ? 1 : 0;
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    times += (times.empty() ? "" : " ") + std::to_string(took.count());
   }
   crowd.Stop();
   EXPECT_EQ(loggedIn, kRounds);
-  RecordProperty("slowest_login_ms",
-                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
-  // Each guesser has at most one try per turn, and turns come no faster than the back-off allows.
-  const auto turns = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTurnsToLongestDelay;
-  EXPECT_LE(guesses.load(), kGuessers * turns) << guesses.load();
+  RecordProperty("login_ms", times);
+  // Each guesser has at most one try per delay once the back-off is at its longest.
+  const auto delays = (std::chrono::steady_clock::now() - start) / server::kMaxRetryDelay + kTriesToLongestDelay;
+  EXPECT_LE(guesses.load(), kGuessers * delays) << guesses.load();
 }
 
-// A crowd from 200 addresses for 20 s, half holding places in the login pool until they are
-// dropped and half trying wrong passwords: a few lines name addresses, the rest are counted
-// together, so the log grows by a handful of lines and is never pushed over its limit.
-TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
+// A crowd from 200 addresses, half holding places in the login pool until they are dropped and
+// half trying wrong passwords, and in its midst one wrong password from a new address once the
+// crowd has used up the minute's lines that name a failure: the new address is named within a
+// minute all the same (in the minute's summary), the drops are counted in a few lines, and the
+// failures cost some sixty named lines and a summary a minute, however long the crowd goes on.
+TEST_F(ConsoleHardening, ACrowdFromManyAddressesIsBoundedInTheLogAndANewFailureIsNamed) {
   constexpr int kAddresses = 200;
-  constexpr auto kCrowdTime = 20s;
-  constexpr size_t kFewLines = 20;
+  constexpr size_t kDropLines = 20;
+  const std::string newcomer = "127.0.2.1";
   ASSERT_TRUE(velmora.Start());
   ASSERT_TRUE(LoggedIn());
   const size_t linesBefore = Occurrences(velmora.Log(), "\n");
@@ -409,14 +419,39 @@ TEST_F(ConsoleHardening, ACrowdFromManyAddressesAddsAFewLinesToTheLog) {
       }
     });
   }
-  std::this_thread::sleep_for(kCrowdTime);
+  // A hundred guessing addresses: sixty named, then the summary's first line.
+  ASSERT_TRUE(LogShows(" failed console login(s) from 1 other address (127.0.1.", 60s)) << velmora.Log();
+  ConsoleClient wrong;
+  ASSERT_TRUE(wrong.Connect(velmora.Port(), "127.0.0.1", newcomer));
+  EXPECT_FALSE(wrong.Login("not the password", 10s));
+  const auto failed = std::chrono::steady_clock::now();
+  std::string line;  // the line that names it
+  const auto named = [&] {
+    const std::string log = velmora.Log();
+    for (size_t at = log.find(" failed console login(s) from "); at != std::string::npos;
+         at = log.find(" failed console login(s) from ", at + 1)) {
+      const size_t start = log.rfind('\n', at) + 1;
+      line = log.substr(start, log.find('\n', at) - start);
+      if (line.find(newcomer) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // Within a minute of the summary's last line, and so of the failure; the wait is generous.
+  EXPECT_TRUE(testing::WaitFor(named, 90s)) << velmora.Log();
+  const auto namedAfter =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed).count();
+  RecordProperty("newcomer_named_after_ms", static_cast<int>(namedAfter));
+  std::printf("a new address's failed login named %lld ms after it, in: %.300s...\n",
+              static_cast<long long>(namedAfter), line.c_str());
   crowd.Stop();
   const std::string log = velmora.Log();
   EXPECT_GT(dropped.load(), kAddresses);
   EXPECT_GT(refused.load(), kAddresses / 2);
-  EXPECT_LT(Occurrences(log, "\n") - linesBefore, kFewLines) << log;
+  // Two minutes at most: sixty named failures and a summary each, and a few lines of drops.
+  EXPECT_LT(Occurrences(log, "\n") - linesBefore, 2 * (server::kNamedFailuresPerPeriod + 1) + kDropLines) << log;
   EXPECT_NE(log.find(" other address closed before the login: "), std::string::npos) << log;
-  EXPECT_NE(log.find(" failed console login(s) from "), std::string::npos) << log;
+  std::printf("log lines during the crowd: %zu, %zu of them failed logins\n", Occurrences(log, "\n") - linesBefore,
+              Occurrences(log, " failed console login(s) from "));
   EXPECT_TRUE(LoggedIn());
 }
 
