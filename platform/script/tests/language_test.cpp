@@ -461,6 +461,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "Out Replace(\"a.b.c\", \".\", \"-\"), Replace(\"aXbxc\", \"x\", \"_\", 1, -1, vbTextCompare), "
                    "Replace(\"abcabc\", \"b\", \"\", 3), Replace(\"aaa\", \"a\", \"b\", 1, 2)",
                    "a-b-c|a_b_c|cac|bba"},
+        ScriptCase{"CaseOfEveryLetter", R"(
+Out UCase("büro"), LCase("BÜRO"), UCase("straße"), UCase("όλα"), LCase("ΣΟΦΊΑ"), UCase("Москва"), UCase("𐐨"))",
+                   "BÜRO|büro|STRAßE|ΌΛΑ|σοφία|МОСКВА|𐐀"},
+        ScriptCase{"TextCompareFoldsEveryLetter", R"(
+Out StrComp("BÜRO", "büro", vbTextCompare), StrComp("BÜRO", "büro"), StrComp("ΟΔΟΣ", "οδος", 1)
+Out StrComp("Ärger", "ärgern", vbTextCompare), StrComp("Ёж", "ЁЖ", vbTextCompare)
+Out InStr(1, "Grüße aus MÜNCHEN", "münchen", vbTextCompare), InStr("Grüße aus MÜNCHEN", "münchen")
+Out InStrRev("ЖУК жук", "Жук", -1, vbTextCompare), InStrRev("ЖУК жук", "ЖУК", 3, vbTextCompare)
+Out Replace("Büro, BÜRO, büro", "büro", "X", 1, -1, vbTextCompare), Replace("Büro, BÜRO", "büro", "X")
+Out Join(Filter(Array("Ölfeld", "Acker", "ÖLMÜHLE"), "öl", True, vbTextCompare), ",")
+Out Join(Filter(Array("Ölfeld", "Acker", "ÖLMÜHLE"), "öl", False, vbTextCompare), ",")
+Out Join(Split("aÖböc", "ö", -1, vbTextCompare), ","))",
+                   "0|-1|0|-1|0|11|0|5|1|X, X, X|Büro, BÜRO|Ölfeld,ÖLMÜHLE|Acker|a,b,c"},
+        ScriptCase{"TextCompareWhereFoldingChangesByteLengths", R"(
+Out Replace("ȺbȺb", "B", "-", 1, -1, vbTextCompare), Join(Split("ȺaȺAȺ", "a", -1, vbTextCompare), ",")
+Out Replace("1K2k3", "k", "_", 1, -1, vbTextCompare), InStr(1, "ȺȺb", "B", vbTextCompare)
+Out Replace("ıȺxȺ", "X", "-", 2, -1, vbTextCompare), InStrRev("ȺbȺb", "B", -1, vbTextCompare))",
+                   "Ⱥ-Ⱥ-|Ⱥ,Ⱥ,Ⱥ|1_2_3|3|Ⱥ-Ⱥ|4"},
+        ScriptCase{"CaseLeavesStrayBytesAsTheyAre",
+                   "s = \"a\xE9" "b\xC3\"\n"
+                   "Out UCase(s) = \"A\xE9" "B\xC3\", LCase(UCase(s)) = s, Len(UCase(s)), "
+                   "StrComp(\"\xE9\", \"\xC9\", vbTextCompare), "
+                   "Replace(\"x\xE9X\", \"x\", \"y\", 1, -1, vbTextCompare) = \"y\xE9y\", "
+                   "InStr(1, s, \"B\", vbTextCompare), "
+                   "Join(Split(\"\xE9" "a\xE9" "A\", \"A\", -1, 1), \",\") = \"\xE9,\xE9,\"",
+                   "True|True|4|1|True|3|True"},
         ScriptCase{"StringBuilding",
                    "Out \"[\" & Space(3) & \"]\", String(3, \"xy\"), String(2, 65), StrReverse(\"abc\"), "
                    "StrComp(\"a\", \"B\"), StrComp(\"a\", \"A\", 1), StrComp(\"a\", \"b\")",
