@@ -67,7 +67,7 @@ std::string UpperCase(std::string_view s) { return Mapped(s, Mapping::Upper); }
 std::string LowerCase(std::string_view s) { return Mapped(s, Mapping::Lower); }
 std::string CaseFolded(std::string_view s) { return Mapped(s, Mapping::Fold); }
 
-TextFinder::TextFinder(std::string_view text, std::string_view needle, bool ignoreCase) : text_(text) {
+TextFinder::TextFinder(std::string_view text, std::string_view needle, bool ignoreCase) {
   if (!ignoreCase) {
     searched_ = text;
     needle_ = needle;

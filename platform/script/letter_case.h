@@ -36,7 +36,6 @@ class TextFinder {
   size_t ToSearched(size_t textOffset) const;
   size_t ToText(size_t searchedOffset) const;
 
-  std::string_view text_;
   std::string searched_;  // the text as it is searched: folded when case is ignored
   std::string needle_;
   // When folding changed the byte length of a character: where each character begins in the
