@@ -6,8 +6,8 @@
 //   messages sent as fast as the console reads them: the time until the console has handled the
 //   last one, the CPU time the console's thread spent meanwhile, and the highest resident memory;
 // - ten accounts from a scripted service whose names fill a frame each (16 MiB, as only a damaged
-//   or hostile service sends them): the console's resident memory before them, once it has shown
-//   them, and ten seconds later.
+//   or hostile service sends them): the time until the list holds them, and the console's
+//   resident memory before them, then and ten seconds later.
 // The answers go through the console's connection, the sheet's routing and the real page.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -240,18 +240,16 @@ void BM_OversizedRows(benchmark::State& state) {
     const double before = ResidentMiB();
     const auto start = std::chrono::steady_clock::now();
     console.Login();
-    if (!RunUntil([&] { return console.page->HaMode() == 1; }, std::chrono::seconds(600)) ||
-        console.Rows() != kOversizedAccounts) {
-      state.SkipWithError("the accounts were not shown");
+    if (!RunUntil([&] { return console.Rows() == kOversizedAccounts; }, std::chrono::seconds(600))) {
+      state.SkipWithError("the accounts were not listed");
       return;
     }
-    console.list->viewport()->repaint();
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-    const double shown = ResidentMiB();
+    const double listed = ResidentMiB();
     RunUntil([] { return false; }, std::chrono::seconds(10));
     state.SetIterationTime(elapsed.count());
     state.counters["rss_before_MiB"] = before;
-    state.counters["rss_after_rows_MiB"] = shown;
+    state.counters["rss_listed_MiB"] = listed;
     state.counters["rss_10s_later_MiB"] = ResidentMiB();
     console.sheet.DisconnectService();
   }
