@@ -12,6 +12,7 @@
 
 #include "console/widgets/form_dialog.h"
 #include "plugins/view_common/typed_value.h"
+#include "protocol/records/text_lengths.h"
 
 namespace velmora::tessaly {
 
@@ -133,17 +134,17 @@ void CheckDialog::OnOk() {
   header.failoverTrigger = trigger_->isChecked() ? 1 : 0;
   header.paused = paused_->isChecked() ? 1 : 0;
   if (auto* icmp = std::get_if<records::IcmpCheckFields>(&record_)) {
-    icmp->target = StoredText(*target_, kMaxHostText);
+    icmp->target = StoredText(*target_, records::kMaxHostText);
     icmp->ttl = static_cast<uint8_t>(*first);
     icmp->timeout = static_cast<uint8_t>(*second);
   } else if (auto* greeting = std::get_if<records::GreetingCheckFields>(&record_)) {
-    greeting->host = StoredText(*target_, kMaxHostText);
+    greeting->host = StoredText(*target_, records::kMaxHostText);
     greeting->port = static_cast<uint16_t>(*first);
     greeting->timeout = static_cast<uint32_t>(*second);
   } else if (auto* http = std::get_if<records::HttpCheckFields>(&record_)) {
-    http->url = StoredText(*target_, kMaxUrlText);
-    http->user = StoredText(*user_, kMaxUrlText);
-    http->password = StoredText(*password_, kMaxUrlText);
+    http->url = StoredText(*target_, records::kMaxUrlText);
+    http->user = StoredText(*user_, records::kMaxUrlText);
+    http->password = StoredText(*password_, records::kMaxUrlText);
     http->authMode = static_cast<uint32_t>(std::max(authorization_->currentIndex(), 0));
   }
   accept();

@@ -22,10 +22,6 @@ class QFormLayout;
 
 namespace velmora::tessaly {
 
-// Characters kept of a host text and of a URL, user name or password.
-inline constexpr int kMaxHostText = 99;
-inline constexpr int kMaxUrlText = 255;
-
 // What the numbers may be: what their fields hold and their labels allow. An interval (minutes)
 // or time-out (seconds) of 0 would never wait; a port of 0 is no port.
 inline constexpr view_common::NumberRange kTtlRange{1, 255};

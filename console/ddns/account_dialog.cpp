@@ -11,6 +11,7 @@
 #include "console/widgets/form_dialog.h"
 #include "console/widgets/number_text.h"
 #include "plugins/common/plugin_ids.h"
+#include "protocol/records/text_lengths.h"
 
 namespace velmora::tessaly {
 
@@ -76,7 +77,7 @@ void AccountDialog::OnOk() {
   if (const ViewDescriptor* view = picker_->Chosen()) {
     record_.pluginId = static_cast<uint32_t>(view->pluginId);
     record_.status = plugins::kStatusUnknown;
-    const QString name = name_->text().left(kMaxAccountName);
+    const QString name = name_->text().left(records::kMaxNameText);
     if (name.isEmpty()) return;
     record_.name = records::ByteString::FromText(name.toStdString());
     record_.accountType = records::ByteString::FromText(picker_->ChosenText().toStdString());

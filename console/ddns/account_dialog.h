@@ -21,8 +21,6 @@ namespace velmora::tessaly {
 class ViewPicker;
 
 inline constexpr const char* kAccountNotConfigured = "[Account is not configured]";
-// Characters of an account name that are kept.
-inline constexpr int kMaxAccountName = 255;
 
 // The IP detection methods' list text: name, TAB, decimal id per line (the sheet's
 // MethodListText).

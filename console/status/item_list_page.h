@@ -1,6 +1,7 @@
 #pragma once
 // What the account, check, IP detection and notification pages share: a report list of the
-// service's items of one kind (an item model over the rows, keyed by item id, shown by a view),
+// service's items of one kind (an item model over the rows, keyed by item id, shown by a view,
+// each row's texts kept to their fields' lengths),
 // the note that says why the list is empty, and the answers every such list follows: an item
 // added (or listed), modified, deleted, and the status of an item. Rows change only with the
 // service's answers; the page's buttons send requests. A page says how its records read, which
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "console/sheet/page_receiver.h"
+#include "console/status/bounded_texts.h"
 #include "console/status/item_list_model.h"
 #include "console/status/service_note.h"
 #include "console/status/status_list.h"
@@ -65,7 +67,9 @@ class RecordListPage : public ItemListPage {
     switch (message) {
       case PageMessage::kEntryAdded: {
         auto record = Decode(answer.Data());
-        if (!record || !Listed(*record)) return;
+        if (!record) return;
+        BoundTexts(*record);
+        if (!Listed(*record)) return;
         // Every answer adds its row: two answers for one id give two rows.
         Row row{std::move(*record), {}};
         Show(row);
@@ -75,6 +79,7 @@ class RecordListPage : public ItemListPage {
       case PageMessage::kEntryModified: {
         auto record = Decode(answer.Data());
         if (!record) return;
+        BoundTexts(*record);
         const int row = model_->FirstRowOf(idOf_(*record));
         if (row < 0) return;
         model_->Replace(row, std::move(*record));

@@ -13,9 +13,11 @@
 #include "console/ddns/ddns_accounts_page.h"
 #include "console/notification/notification_dialog.h"
 #include "console/notification/notification_page.h"
+#include "console/status/bounded_texts.h"
 #include "console/tests/pages_on_a_peer.h"
 #include "console/tests/dialog_driving.h"
 #include "console/tests/list_rows.h"
+#include "protocol/wire/link_frame.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/qt/screenshot.h"
 
@@ -272,6 +274,116 @@ TEST_F(ItemPages, RunOnTheFtpPageSendsItsCodeWithTheId) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Code(), 84);
   EXPECT_EQ(DataOf(requests[0]), U32s({6}));
+}
+
+template <typename Fields>
+Bytes Encoded(const Fields& fields) {
+  persist::LeWriter w;
+  records::WriteFields(w, fields);
+  return w.Take();
+}
+
+// A service that sends texts longer than their fields (up to a whole frame of them) costs the
+// console a row's worth for each row: the row and its record keep the field's length of the text
+// and the cut mark. A text within its field's length stays as it came.
+TEST_F(ItemPages, TextsLongerThanTheirFieldsAreKeptToTheirLengthWithAMark) {
+  const std::string huge(wire::kMaxFramePayload - 4096, 'n');
+  const auto cut = [&](size_t length) { return huge.substr(0, length) + kCutMark; };
+  const size_t cutBytes = 255 + sizeof kCutMark;  // the mark's bytes and the text's zero
+
+  records::DdnsAccountFields account;
+  account.pluginId = 1;
+  account.methodId = 1;
+  account.name = records::ByteString::FromText(huge);
+  account.accountType = records::ByteString::FromText(huge);
+  for (uint32_t id = 1; id <= 10; ++id) {
+    account.id = id;
+    Answer(wire::MSG_DDNS_ADD, Encoded(account));
+  }
+  QTreeView& accountList = accounts->List();
+  ASSERT_EQ(RowCount(accountList), 10);
+  for (int row = 0; row < 10; ++row) {
+    EXPECT_EQ(Cell(accountList, row, 0).toStdString(), cut(255));
+    EXPECT_EQ(Cell(accountList, row, 1).toStdString(), cut(255));
+    EXPECT_EQ(accounts->RecordAt(row)->name.CopyText(), cut(255));
+    EXPECT_EQ(accounts->RecordAt(row)->name.Bytes().size(), cutBytes);
+    EXPECT_EQ(accounts->RecordAt(row)->accountType.Bytes().size(), cutBytes);
+  }
+
+  // Modify answers, by the characters a field holds and what its bytes hold beyond them.
+  std::string umlauts;
+  for (int i = 0; i < 256; ++i) umlauts += "\u00fc";
+  std::string beyondZero = std::string("short") + '\0' + huge;
+  struct Case {
+    records::ByteString sent;
+    std::string kept;
+    size_t keptBytes;
+  } cases[] = {
+      {records::ByteString::FromText(huge.substr(0, 255)), huge.substr(0, 255), 256},
+      {records::ByteString::FromText(umlauts.substr(0, 510)), umlauts.substr(0, 510), 511},
+      {records::ByteString::FromText(umlauts), umlauts.substr(0, 510) + kCutMark, 510 + sizeof kCutMark},
+      {records::ByteString::FromText(beyondZero), "short", 6},
+      {records::ByteString::FromBytes(Bytes(300, 'z')), std::string(255, 'z') + kCutMark, cutBytes},
+  };
+  for (const Case& c : cases) {
+    account.id = 1;
+    account.name = c.sent;
+    Answer(wire::MSG_DDNS_MODIFY, Encoded(account));
+    EXPECT_EQ(Cell(accountList, 0, 0).toStdString(), c.kept);
+    EXPECT_EQ(accounts->RecordAt(0)->name.CopyText(), c.kept);
+    EXPECT_EQ(accounts->RecordAt(0)->name.Bytes().size(), c.keptBytes);
+  }
+
+  // The other lists' texts, each to its field's length.
+  records::IpDetectionMethodFields method;
+  method.pluginId = 3;
+  method.name = records::ByteString::FromText(huge);
+  Answer(wire::MSG_IPDET_ADD, Encoded(method));
+  ASSERT_EQ(RowCount(detection->List()), 1);
+  EXPECT_EQ(Cell(detection->List(), 0, 0).toStdString(), cut(255));
+  EXPECT_EQ(detection->RecordAt(0)->name.Bytes().size(), cutBytes);
+
+  records::NotificationMethodFields notifier;
+  notifier.pluginId = 4;
+  notifier.name = records::ByteString::FromText(huge);
+  Answer(wire::MSG_NOTIF_ADD, Encoded(notifier));
+  ASSERT_EQ(RowCount(notification->List()), 1);
+  EXPECT_EQ(Cell(notification->List(), 0, 0).toStdString(), cut(255));
+  EXPECT_EQ(notification->RecordAt(0)->name.Bytes().size(), cutBytes);
+
+  records::HttpCheckFields link;
+  link.check.id = 5;
+  link.url = link.user = link.password = records::ByteString::FromText(huge);
+  Answer(wire::MSG_HTTP_ADD, Encoded(link));
+  CheckPage& linkPage = Checks("CheckLinkPage");
+  ASSERT_EQ(RowCount(linkPage.List()), 1);
+  EXPECT_EQ(Cell(linkPage.List(), 0, 0).toStdString(), cut(255));
+  const auto& keptLink = std::get<records::HttpCheckFields>(*linkPage.RecordAt(0));
+  for (const records::ByteString* text : {&keptLink.url, &keptLink.user, &keptLink.password})
+    EXPECT_EQ(text->CopyText(), cut(255));
+
+  records::IcmpCheckFields ping;
+  ping.check.id = 6;
+  ping.target = records::ByteString::FromText(huge);
+  Answer(wire::MSG_ICMP_ADD, Encoded(ping));
+  CheckPage& pingPage = Checks("IcmpPingPage");
+  ASSERT_EQ(RowCount(pingPage.List()), 1);
+  EXPECT_EQ(Cell(pingPage.List(), 0, 0).toStdString(), cut(99));
+  EXPECT_EQ(TargetOf(*pingPage.RecordAt(0)).Bytes().size(), 99 + sizeof kCutMark);
+
+  // Modify through the dialog stores the field's length of the text, without the mark.
+  SelectRow(pingPage.List(), 0);
+  {
+    Dialogs dialogs([](QDialog& dialog) { ClickOk(dialog); });
+    pingPage.Modify();
+  }
+  const auto requests = RequestsBeforeMarker();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Code(), wire::MSG_ICMP_MODIFY);
+  persist::LeReader reader = wire::DataReader(requests[0]);
+  records::IcmpCheckFields sent;
+  records::ReadFields(reader, sent);
+  EXPECT_EQ(sent.target.CopyText(), huge.substr(0, 99));
 }
 
 // What one Add through a check page's dialog sends, with the dialog worked by `work`.

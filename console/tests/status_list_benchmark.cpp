@@ -4,7 +4,10 @@
 //   memory after it;
 // - a status flood from a scripted service: 10 000 accounts, then 100 000 (and 1 000 000) status
 //   messages sent as fast as the console reads them: the time until the console has handled the
-//   last one, the CPU time the console's thread spent meanwhile, and the highest resident memory.
+//   last one, the CPU time the console's thread spent meanwhile, and the highest resident memory;
+// - ten accounts from a scripted service whose names fill a frame each (16 MiB, as only a damaged
+//   or hostile service sends them): the time until the list holds them, and the console's
+//   resident memory before them, then and ten seconds later.
 // The answers go through the console's connection, the sheet's routing and the real page.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -27,6 +30,7 @@
 #include "platform/persist/le_writer.h"
 #include "protocol/records/ddns_account_fields.h"
 #include "protocol/records/list_type.h"
+#include "protocol/wire/link_frame.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/scripted_service.h"
@@ -146,6 +150,11 @@ void BM_AccountsPageFromService(benchmark::State& state) {
 
 BENCHMARK(BM_AccountsPageFromService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A mode answer: sent last, it marks the end of what came before.
+wire::ProtocolMessage EndMarker(uint64_t) {
+  return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1));
+}
+
 // The accounts, then a flood of `flood` status messages, and a mode answer that marks its end.
 void ServeAccountsAndFlood(const wire::ProtocolMessage& request, velmora::testing::ServiceReplies& replies,
                            uint64_t flood) {
@@ -161,9 +170,7 @@ void ServeAccountsAndFlood(const wire::ProtocolMessage& request, velmora::testin
     data.WriteU32(static_cast<uint32_t>(1 + i % 4));
     return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_STATUS, data.Take());
   });
-  replies.Stream(1, [](uint64_t) {
-    return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_HA_MODE, wire::U32Data(1));
-  });
+  replies.Stream(1, EndMarker);
 }
 
 void BM_StatusFlood(benchmark::State& state) {
@@ -206,6 +213,49 @@ void BM_StatusFlood(benchmark::State& state) {
 // 100 000 status messages, and ten times as many to show whether what the console holds grows
 // with the flood.
 BENCHMARK(BM_StatusFlood)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int kOversizedAccounts = 10;
+
+// Accounts whose names fill a frame each, and the mode answer after them.
+void ServeOversizedAccounts(const wire::ProtocolMessage& request, velmora::testing::ServiceReplies& replies) {
+  if (request.Code() != wire::MSG_DDNS_LIST) return;
+  replies.Stream(kOversizedAccounts, [](uint64_t i) {
+    records::DdnsAccountFields fields = Account(static_cast<int>(i));
+    fields.name = records::ByteString::FromText(std::string(wire::kMaxFramePayload - 4096, 'n'));
+    persist::LeWriter data;
+    records::WriteFields(data, fields);
+    return wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_DDNS_ADD, data.Take());
+  });
+  replies.Stream(1, EndMarker);
+}
+
+void BM_OversizedRows(benchmark::State& state) {
+  for (auto _ : state) {
+    velmora::testing::ScriptedConsoleService service(ServeOversizedAccounts);
+    AccountsConsole console;
+    if (!console.Connect(service.Port())) {
+      state.SkipWithError("cannot connect");
+      return;
+    }
+    const double before = ResidentMiB();
+    const auto start = std::chrono::steady_clock::now();
+    console.Login();
+    if (!RunUntil([&] { return console.Rows() == kOversizedAccounts; }, std::chrono::seconds(600))) {
+      state.SkipWithError("the accounts were not listed");
+      return;
+    }
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    const double listed = ResidentMiB();
+    RunUntil([] { return false; }, std::chrono::seconds(10));
+    state.SetIterationTime(elapsed.count());
+    state.counters["rss_before_MiB"] = before;
+    state.counters["rss_listed_MiB"] = listed;
+    state.counters["rss_10s_later_MiB"] = ResidentMiB();
+    console.sheet.DisconnectService();
+  }
+}
+
+BENCHMARK(BM_OversizedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 }  // namespace velmora::tessaly

@@ -3,7 +3,7 @@
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
 #include "platform/script/parser.h"
-#include "platform/script/text.h"
+#include "platform/script/letter_case.h"
 
 namespace velmora::script {
 
@@ -48,15 +48,14 @@ Value Split(Interpreter&, std::vector<Value>& a) {
   std::vector<Value> parts;
   if (s.empty() || limit == 0) return Value::Arr(Array::Vector(std::move(parts)));
   if (delimiter.empty()) return Value::Arr(Array::Vector({Value::Str(s)}));
-  const std::string haystack = text ? Lower(s) : s;
-  const std::string needle = text ? Lower(delimiter) : delimiter;
+  const TextFinder finder(s, delimiter, text);
   size_t pos = 0;
   while (limit == -1 || static_cast<int32_t>(parts.size()) < limit - 1) {
-    const size_t hit = haystack.find(needle, pos);
-    if (hit == std::string::npos) break;
-    parts.push_back(Value::Str(s.substr(pos, hit - pos)));
+    const auto hit = finder.Find(pos);
+    if (!hit) break;
+    parts.push_back(Value::Str(s.substr(pos, hit->begin - pos)));
     if (parts.size() >= kMaxArrayItems) Raise(error::kOutOfMemory);
-    pos = hit + needle.size();
+    pos = hit->end;
   }
   parts.push_back(Value::Str(s.substr(pos)));
   return Value::Arr(Array::Vector(std::move(parts)));
@@ -83,12 +82,12 @@ Value Join(Interpreter&, std::vector<Value>& a) {
 Value Filter(Interpreter&, std::vector<Value>& a) {
   const Array& array = RequireVector(a[0]);
   const bool text = TextCompare(a, 3);
-  const std::string needle = text ? Lower(ToText(a[1])) : ToText(a[1]);
+  const std::string needle = text ? CaseFolded(ToText(a[1])) : ToText(a[1]);
   const bool include = !HasArg(a, 2) || ToBool(a[2]);
   std::vector<Value> kept;
   for (const Value& item : array.items) {
     const std::string s = ToText(item);
-    const bool found = (text ? Lower(s) : s).find(needle) != std::string::npos;
+    const bool found = (text ? CaseFolded(s) : s).find(needle) != std::string::npos;
     if (found == include) kept.push_back(Value::Str(s));
   }
   return Value::Arr(Array::Vector(std::move(kept)));

@@ -5,6 +5,7 @@
 #include "platform/script/builtins.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
+#include "platform/script/letter_case.h"
 #include "platform/script/text.h"
 
 namespace velmora::script {
@@ -31,7 +32,7 @@ int32_t CharPosition(const std::vector<size_t>& offsets, size_t byteOffset) {
   return static_cast<int32_t>(it - offsets.begin());
 }
 
-std::string Folded(const std::string& s, bool text) { return text ? Lower(s) : s; }
+std::string Folded(const std::string& s, bool text) { return text ? CaseFolded(s) : s; }
 
 Value Len(Interpreter&, std::vector<Value>& a) {
   if (a[0].IsNull()) return Value::Null();
@@ -98,12 +99,12 @@ Value InStrRev(Interpreter&, std::vector<Value>& a) {
 
 Value LCase(Interpreter&, std::vector<Value>& a) {
   if (a[0].IsNull()) return Value::Null();
-  return Value::Str(Lower(ToText(a[0])));
+  return Value::Str(LowerCase(ToText(a[0])));
 }
 
 Value UCase(Interpreter&, std::vector<Value>& a) {
   if (a[0].IsNull()) return Value::Null();
-  return Value::Str(Upper(ToText(a[0])));
+  return Value::Str(UpperCase(ToText(a[0])));
 }
 
 Value TrimSides(const Value& v, bool left, bool right) {
@@ -133,18 +134,17 @@ Value Replace(Interpreter&, std::vector<Value>& a) {
   // The result begins at `start`, as the language's Replace does.
   const std::string s = Substring(source, start - 1, std::string::npos);
   if (find.empty() || limit == 0) return Value::Str(s);
-  const std::string haystack = Folded(s, text);
-  const std::string needle = Folded(find, text);
+  const TextFinder finder(s, find, text);
   std::string out;
   size_t pos = 0;
   int32_t done = 0;
   while (limit == -1 || done < limit) {
-    const size_t hit = haystack.find(needle, pos);
-    if (hit == std::string::npos) break;
-    out.append(s, pos, hit - pos);
+    const auto hit = finder.Find(pos);
+    if (!hit) break;
+    out.append(s, pos, hit->begin - pos);
     out += with;
     CheckTextSize(out.size());
-    pos = hit + needle.size();
+    pos = hit->end;
     ++done;
   }
   out.append(s, pos, std::string::npos);

@@ -90,7 +90,7 @@ Value Interpreter::InvokeClassMember(const std::shared_ptr<ClassInstance>& self,
     }
     Value assigned = std::move(args.back());
     args.pop_back();
-    if (args.empty()) field->value = std::move(assigned);
+    if (args.empty()) field->Assign(std::move(assigned));
     else AssignElement(field->value, args, std::move(assigned), access, member->name.display);
     return Value();
   }

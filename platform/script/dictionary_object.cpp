@@ -8,7 +8,7 @@
 #include "platform/script/builtins.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
-#include "platform/script/text.h"
+#include "platform/script/letter_case.h"
 
 namespace velmora::script {
 
@@ -108,7 +108,7 @@ class Dictionary : public Object {
       std::snprintf(address, sizeof address, "%p", static_cast<const void*>(key.AsObject().get()));
       return std::string("o") + address;
     }
-    if (key.IsString()) return "s" + (mode_ == kTextCompare ? Lower(key.AsString()) : key.AsString());
+    if (key.IsString()) return "s" + (mode_ == kTextCompare ? CaseFolded(key.AsString()) : key.AsString());
     if (key.IsEmpty()) return "e";
     if (key.IsNull()) return "z";
     const double number = ToDouble(key);

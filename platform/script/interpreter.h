@@ -42,9 +42,28 @@ struct ErrState {
   void Clear() { *this = ErrState{}; }
 };
 
+// A variable, or a ByRef parameter bound to an element of an array variable. A bound parameter
+// is the element itself for the whole call: it reaches the element through its array at every
+// use, so reads of the array and other parameters naming the same element see one value.
 struct Variable {
-  Value value;
+  Value value;  // unused by a bound parameter
   bool isConst = false;
+  // How many elements of this variable's array running procedures hold ByRef: while any is
+  // held, the array is not resized, erased or replaced (error 10).
+  uint32_t heldElements = 0;
+  // For a bound parameter: the variable holding the array, and the element's offset in each
+  // level of arrays down from it.
+  Variable* owner = nullptr;
+  std::vector<size_t> path;
+
+  const Value& Get() const;
+  // The value for writing: the arrays down to a bound element are made unshared, and count
+  // `nestingBelow` more levels of arrays below it (the depth of what is about to be stored).
+  Value& Slot(uint32_t nestingBelow = 0);
+  // Replaces the whole value (assignment, ReDim, Erase).
+  void Assign(Value v);
+  // Levels of arrays between the variable that holds them and this one (0 when unbound).
+  size_t Depth() const { return owner ? owner->Depth() + path.size() : 0; }
 };
 
 // The names of one scope. Variables keep their address for the scope's life, so a ByRef
@@ -194,11 +213,11 @@ class Interpreter {
                     Access access);
   // An argument `a(i)`, `m(i, j)` or `a(i)(j)` whose name is an array variable: its argument
   // lists evaluated once and the value they name; `variable` is set when arrays all the way
-  // down hold the element, so that a ByRef parameter can reach it.
+  // down hold the element, which is then at `path` within it, so that a ByRef parameter can be
+  // bound to it.
   struct IndexedArgument {
     Variable* variable = nullptr;
-    std::string display;
-    std::vector<std::vector<Value>> lists;
+    std::vector<size_t> path;
     Value value;
   };
   std::optional<IndexedArgument> IndexedVariable(const CallExpr& arg, Frame& frame);

@@ -1,7 +1,8 @@
 #pragma once
 // Text helpers. Script strings are UTF-8; the string functions count characters, where a
 // character is one well-formed UTF-8 sequence or, in malformed text, one stray byte (kept as it
-// is). Case folding covers ASCII letters, which is what identifiers and text comparison use.
+// is). Lower, Upper and EqualNoCase change ASCII letters only: they are for names (identifiers,
+// members, ProgIDs, intervals); the script's own text changes case through letter_case.h.
 
 #include <cstdint>
 #include <string>

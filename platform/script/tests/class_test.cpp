@@ -137,6 +137,31 @@ Call m.Double(x)
 m.Double (x)
 Out x)",
                    "16"},
+        ScriptCase{"ByRefElementOfAFieldIsTheElement", R"(
+Class Tally
+  Public counts
+  Sub Class_Initialize
+    counts = Array(0, 0)
+  End Sub
+  Function Shown
+    Shown = Join(counts, ",")
+  End Function
+  Sub Tick
+    Incr counts(1), Me
+  End Sub
+End Class
+Sub Incr(ByRef c, t)
+  c = c + 1
+  Out t.Shown
+  On Error Resume Next
+  t.counts = Array(9)
+  Out Err.Number, t.Shown
+End Sub
+Set t = New Tally
+t.Tick
+t.counts = Array(5)
+Out t.Shown)",
+                   "0,1|10|0,1|5"},
         ScriptCase{"DefaultMembers", R"(
 Class Greeting
   Private m_name

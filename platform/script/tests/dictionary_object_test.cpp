@@ -62,6 +62,15 @@ Set b = CreateObject("Scripting.Dictionary")
 b.Add "Host", 1
 Out b.Exists("HOST"), b.CompareMode)",
                    "True|first|1|457|5|1|False|0"},
+        ScriptCase{"CompareModeTextFoldsEveryLetter", R"(
+Set d = CreateObject("Scripting.Dictionary")
+d.CompareMode = vbTextCompare
+d.Add "Büro", 1 : d.Add "ΣΟΦΊΑ", 2 : d.Add "Москва", 3
+Out d.Exists("BÜRO"), d("σοφία"), d("МОСКВА"), d.Exists("buro")
+On Error Resume Next
+d.Add "BÜRO", 4
+Out Err.Number, d.Count, Join(d.Keys, ","))",
+                   "True|2|3|False|457|3|Büro,ΣΟΦΊΑ,Москва"},
         ScriptCase{"KeyRenames", R"(
 Set d = CreateObject("Scripting.Dictionary")
 d.Add "old", "value" : d.Add "other", 2

@@ -219,6 +219,24 @@ Out fso.GetSpecialFolder(2).Path)")))
                                root_.path() + "/tmp");
 }
 
+// The format arguments (Unicode, TristateTrue, ASCII) are taken and change nothing: text files
+// are read and written as UTF-8.
+TEST_F(FileSystemObjectTest, TextFilesAreUtf8WhateverTheFormatArgumentSays) {
+  ScriptHost host;
+  ASSERT_TRUE(host.Load(Script(R"(
+Set t = fso.CreateTextFile("DIR/unicode.txt", True, True)
+t.Write "grün"
+t.Close
+Set t = fso.OpenTextFile("DIR/tristate.txt", ForWriting, True, -1)
+t.Write "grün"
+t.Close
+Set t = fso.OpenTextFile("DIR/unicode.txt", ForReading, False, 0)
+Out t.ReadAll, fso.GetFile("DIR/unicode.txt").Size, fso.GetFile("DIR/tristate.txt").Size)")))
+      << host.ErrorSummary();
+  EXPECT_EQ(host.Output(), "grün|5|5");
+  EXPECT_EQ(persist::ReadTextFile(root_.path() + "/tristate.txt"), "gr\xC3\xBCn");
+}
+
 struct FileErrorCase {
   const char* name;
   const char* statement;
@@ -274,6 +292,70 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"UnknownSpecialFolder", "Set f = fso.GetSpecialFolder(3)", 5},
         FileErrorCase{"DeleteThroughAGoneFile", "Set f = fso.GetFile(\"DIR/empty.txt\")\nf.Delete\nf.Delete", 53},
         FileErrorCase{"MissingArgument", "x = fso.FileExists()", 450}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// What README.md's "What it does not do" says scripts cannot do here, each with the error it
+// raises: a change to the engine that the README does not follow fails here.
+INSTANTIATE_TEST_SUITE_P(
+    NotDoneHere, FileErrors,
+    ::testing::Values(
+        FileErrorCase{"CdoMessage", "Set o = CreateObject(\"CDO.Message\")", 429},
+        FileErrorCase{"WinHttpRequest", "Set o = CreateObject(\"WinHttp.WinHttpRequest.5.1\")", 429},
+        FileErrorCase{"XmlDocument", "Set o = CreateObject(\"MSXML2.DOMDocument.6.0\")", 429},
+        FileErrorCase{"WmiLocator", "Set o = CreateObject(\"WbemScripting.SWbemLocator\")", 429},
+        FileErrorCase{"WmiMoniker", "Set o = GetObject(\"winmgmts:\\\\.\\root\\cimv2\")", 429},
+        FileErrorCase{"Outlook", "Set o = CreateObject(\"Outlook.Application\")", 429},
+        FileErrorCase{"Adodb", "Set o = CreateObject(\"ADODB.Connection\")", 429},
+        FileErrorCase{"WScriptNetwork", "Set o = CreateObject(\"WScript.Network\")", 429},
+        FileErrorCase{"ShellRegRead", "x = CreateObject(\"WScript.Shell\").RegRead(\"HKLM\\Software\\x\")", 438},
+        FileErrorCase{"ShellLogEvent", "CreateObject(\"WScript.Shell\").LogEvent 0, \"x\"", 438},
+        FileErrorCase{"ShellPopup", "x = CreateObject(\"WScript.Shell\").Popup(\"x\")", 438},
+        FileErrorCase{"ShellSpecialFolders", "x = CreateObject(\"WScript.Shell\").SpecialFolders(\"Desktop\")", 438},
+        FileErrorCase{"ServerXmlHttpIsThere", "Set o = CreateObject(\"MSXML2.ServerXMLHTTP\")", 0},
+        FileErrorCase{"XmlHttpIsThere", "Set o = CreateObject(\"MSXML2.XMLHTTP\")", 0},
+        FileErrorCase{"SetLocaleUnitedStates", "x = SetLocale(\"en-US\") + SetLocale(1033)", 0},
+        FileErrorCase{"SetLocaleGerman", "x = SetLocale(\"de-DE\")", 5},
+        FileErrorCase{"SetLocaleGermanById", "x = SetLocale(1031)", 5},
+        FileErrorCase{"CurrencyType", "x = CCur(1)", 13},
+        FileErrorCase{"ByteWiseLength", "x = LenB(\"ab\")", 13},
+        FileErrorCase{"GetDrive", "Set d = fso.GetDrive(\"DIR\")", 438},
+        FileErrorCase{"GetDriveName", "x = fso.GetDriveName(\"DIR\")", 438},
+        FileErrorCase{"Drives", "Set d = fso.Drives", 438},
+        FileErrorCase{"CopyFolder", "fso.CopyFolder \"DIR\", \"DIR/copy\"", 438},
+        FileErrorCase{"DeleteFolder", "fso.DeleteFolder \"DIR/none\"", 438},
+        FileErrorCase{"MoveFolder", "fso.MoveFolder \"DIR/none\", \"DIR/moved\"", 438},
+        FileErrorCase{"GetBaseName", "x = fso.GetBaseName(\"DIR/exists.txt\")", 438},
+        FileErrorCase{"GetAbsolutePathName", "x = fso.GetAbsolutePathName(\".\")", 438},
+        FileErrorCase{"GetFileVersion", "x = fso.GetFileVersion(\"DIR/exists.txt\")", 438},
+        FileErrorCase{"GetStandardStream", "Set s = fso.GetStandardStream(1)", 438},
+        FileErrorCase{"FileCopy", "fso.GetFile(\"DIR/exists.txt\").Copy \"DIR/copy.txt\"", 438},
+        FileErrorCase{"FileMove", "fso.GetFile(\"DIR/exists.txt\").Move \"DIR/moved.txt\"", 438},
+        FileErrorCase{"FileOpenAsTextStream", "Set t = fso.GetFile(\"DIR/exists.txt\").OpenAsTextStream", 438},
+        FileErrorCase{"FileAttributes", "x = fso.GetFile(\"DIR/exists.txt\").Attributes", 438},
+        FileErrorCase{"FileDateCreated", "x = fso.GetFile(\"DIR/exists.txt\").DateCreated", 438},
+        FileErrorCase{"FileDateLastAccessed", "x = fso.GetFile(\"DIR/exists.txt\").DateLastAccessed", 438},
+        FileErrorCase{"FileType", "x = fso.GetFile(\"DIR/exists.txt\").Type", 438},
+        FileErrorCase{"FileShortName", "x = fso.GetFile(\"DIR/exists.txt\").ShortName", 438},
+        FileErrorCase{"FileShortPath", "x = fso.GetFile(\"DIR/exists.txt\").ShortPath", 438},
+        FileErrorCase{"FileRename", "fso.GetFile(\"DIR/exists.txt\").Name = \"renamed.txt\"", 438},
+        FileErrorCase{"FolderAttributes", "x = fso.GetFolder(\"DIR\").Attributes", 438},
+        FileErrorCase{"FolderDateCreated", "x = fso.GetFolder(\"DIR\").DateCreated", 438},
+        FileErrorCase{"FolderDateLastAccessed", "x = fso.GetFolder(\"DIR\").DateLastAccessed", 438},
+        FileErrorCase{"FolderType", "x = fso.GetFolder(\"DIR\").Type", 438},
+        FileErrorCase{"FolderShortName", "x = fso.GetFolder(\"DIR\").ShortName", 438},
+        FileErrorCase{"FolderShortPath", "x = fso.GetFolder(\"DIR\").ShortPath", 438},
+        FileErrorCase{"FolderRename", "fso.GetFolder(\"DIR\").Name = \"renamed\"", 438},
+        FileErrorCase{"FolderDelete", "fso.GetFolder(\"DIR\").Delete", 438},
+        FileErrorCase{"FolderCopy", "fso.GetFolder(\"DIR\").Copy \"DIR/copy\"", 438},
+        FileErrorCase{"FolderMove", "fso.GetFolder(\"DIR\").Move \"DIR/moved\"", 438},
+        FileErrorCase{"FolderSize", "x = fso.GetFolder(\"DIR\").Size", 438},
+        FileErrorCase{"FolderIsRootFolder", "x = fso.GetFolder(\"DIR\").IsRootFolder", 438},
+        FileErrorCase{"FolderCreateTextFile", "Set t = fso.GetFolder(\"DIR\").CreateTextFile(\"new.txt\")", 438},
+        FileErrorCase{"StreamRead", "x = fso.OpenTextFile(\"DIR/exists.txt\").Read(1)", 438},
+        FileErrorCase{"StreamSkip", "fso.OpenTextFile(\"DIR/exists.txt\").Skip 1", 438},
+        FileErrorCase{"StreamLine", "x = fso.OpenTextFile(\"DIR/exists.txt\").Line", 438},
+        FileErrorCase{"StreamColumn", "x = fso.OpenTextFile(\"DIR/exists.txt\").Column", 438},
+        FileErrorCase{"StreamAtEndOfLine", "x = fso.OpenTextFile(\"DIR/exists.txt\").AtEndOfLine", 438}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -205,18 +205,110 @@ Sub SetThenFail(ByRef n)
   n = "set"
   Err.Raise 5
 End Sub
-Sub Shrink(ByRef n)
-  ReDim a(0)
-  n = "late"
-End Sub
 On Error Resume Next
 SetThenFail a(1)
 Out a(1), Err.Number
 Err.Clear
-ReDim a(1)
-Shrink a(1)
+ReDim a(2)
 Out Err.Number, UBound(a))",
-                   "set|5|9|0"},
+                   "set|5|0|2"},
+        ScriptCase{"ByRefElementIsTheElementForTheWholeCall", R"(
+Dim counters(2), saved
+counters(0) = 0 : counters(1) = 2 : counters(2) = 0
+Sub SaveCounters
+  saved = Join(counters, ",")
+End Sub
+Sub Incr(ByRef c)
+  c = c + 1
+  SaveCounters
+  Out counters(2)
+End Sub
+Incr counters(2)
+Out saved
+Sub Bump2(ByRef a, ByRef b)
+  a = a + 1 : b = b + 10
+End Sub
+arr = Array(0, 5)
+Bump2 arr(0), arr(0)
+Out arr(0)
+Dim m(1, 1)
+m(1, 0) = 1
+Bump2 m(1, 0), m(1, 0)
+Out m(1, 0)
+Sub Snapshot(ByRef e)
+  copy = arr
+  e = "new"
+  Out copy(1), arr(1)
+End Sub
+Snapshot arr(1))",
+                   "1|0,2,1|11|12|5|new"},
+        ScriptCase{"ByRefElementPassedOnReachesTheSameElement", R"(
+grid = Array(Array(1, 2), 3)
+Sub Inner(ByRef cell)
+  cell = cell * 10
+  Out grid(0)(1)
+End Sub
+Sub Outer(ByRef row)
+  Inner row(1)
+  Bump row(1), grid(0)(1)
+End Sub
+Sub Bump(ByRef x, ByRef y)
+  x = x + 1 : y = y + 1
+End Sub
+Outer grid(0)
+Out grid(0)(1)
+Sub Grow(ByRef e)
+  ReDim e(2)
+  e(1) = "x"
+  Out UBound(grid(1))
+End Sub
+Grow grid(1)
+Out grid(1)(1))",
+                   "20|22|2|x"},
+        ScriptCase{"ArrayWithAnElementHeldByRefIsLocked", R"(
+ReDim a(1)
+Dim f(1)
+Sub Resize(ByRef n)
+  ReDim a(0)
+  n = "late"
+End Sub
+Sub Keep(ByRef n)
+  ReDim Preserve a(3)
+End Sub
+Sub Clear(ByRef n)
+  Erase a
+End Sub
+Sub ClearFixed(ByRef n)
+  Erase f
+End Sub
+Sub Reassign(ByRef n)
+  a = Array(7)
+End Sub
+Sub HoldCell(ByRef row)
+  HoldBoth row, row(0)
+End Sub
+Sub HoldBoth(ByRef whole, ByRef cell)
+  On Error Resume Next
+  ReDim grid(0)
+  Out Err.Number
+  Err.Clear
+  ReDim whole(3)
+  Out Err.Number
+  Err.Clear
+  whole(0) = "cell"
+  Out cell
+End Sub
+On Error Resume Next
+a(0) = "kept" : f(0) = "kept"
+Resize a(1) : Out Err.Number, UBound(a), a(1) : Err.Clear
+Keep a(0) : Out Err.Number, UBound(a) : Err.Clear
+Clear a(0) : Out Err.Number, UBound(a) : Err.Clear
+ClearFixed f(1) : Out Err.Number, f(0) : Err.Clear
+Reassign a(0) : Out Err.Number, a(0) : Err.Clear
+grid = Array(Array(1))
+HoldCell grid(0) : Out Err.Number, UBound(grid) : Err.Clear
+ReDim a(0) : Out Err.Number, UBound(a))",
+                   "10|1|Empty|10|1|10|1|10|kept|10|kept|10|10|cell|0|0|0|0"},
         ScriptCase{"FunctionsAndExit", R"(
 Function F(x)
   F = "small"
@@ -369,6 +461,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "Out Replace(\"a.b.c\", \".\", \"-\"), Replace(\"aXbxc\", \"x\", \"_\", 1, -1, vbTextCompare), "
                    "Replace(\"abcabc\", \"b\", \"\", 3), Replace(\"aaa\", \"a\", \"b\", 1, 2)",
                    "a-b-c|a_b_c|cac|bba"},
+        ScriptCase{"CaseOfEveryLetter", R"(
+Out UCase("büro"), LCase("BÜRO"), UCase("straße"), UCase("όλα"), LCase("ΣΟΦΊΑ"), UCase("Москва"), UCase("𐐨"))",
+                   "BÜRO|büro|STRAßE|ΌΛΑ|σοφία|МОСКВА|𐐀"},
+        ScriptCase{"TextCompareFoldsEveryLetter", R"(
+Out StrComp("BÜRO", "büro", vbTextCompare), StrComp("BÜRO", "büro"), StrComp("ΟΔΟΣ", "οδος", 1)
+Out StrComp("Ärger", "ärgern", vbTextCompare), StrComp("Ёж", "ЁЖ", vbTextCompare)
+Out InStr(1, "Grüße aus MÜNCHEN", "münchen", vbTextCompare), InStr("Grüße aus MÜNCHEN", "münchen")
+Out InStrRev("ЖУК жук", "Жук", -1, vbTextCompare), InStrRev("ЖУК жук", "ЖУК", 3, vbTextCompare)
+Out Replace("Büro, BÜRO, büro", "büro", "X", 1, -1, vbTextCompare), Replace("Büro, BÜRO", "büro", "X")
+Out Join(Filter(Array("Ölfeld", "Acker", "ÖLMÜHLE"), "öl", True, vbTextCompare), ",")
+Out Join(Filter(Array("Ölfeld", "Acker", "ÖLMÜHLE"), "öl", False, vbTextCompare), ",")
+Out Join(Split("aÖböc", "ö", -1, vbTextCompare), ","))",
+                   "0|-1|0|-1|0|11|0|5|1|X, X, X|Büro, BÜRO|Ölfeld,ÖLMÜHLE|Acker|a,b,c"},
+        ScriptCase{"TextCompareWhereFoldingChangesByteLengths", R"(
+Out Replace("ȺbȺb", "B", "-", 1, -1, vbTextCompare), Join(Split("ȺaȺAȺ", "a", -1, vbTextCompare), ",")
+Out Replace("1K2k3", "k", "_", 1, -1, vbTextCompare), InStr(1, "ȺȺb", "B", vbTextCompare)
+Out Replace("ıȺxȺ", "X", "-", 2, -1, vbTextCompare), InStrRev("ȺbȺb", "B", -1, vbTextCompare))",
+                   "Ⱥ-Ⱥ-|Ⱥ,Ⱥ,Ⱥ|1_2_3|3|Ⱥ-Ⱥ|4"},
+        ScriptCase{"CaseLeavesStrayBytesAsTheyAre",
+                   "s = \"a\xE9" "b\xC3\"\n"
+                   "Out UCase(s) = \"A\xE9" "B\xC3\", LCase(UCase(s)) = s, Len(UCase(s)), "
+                   "StrComp(\"\xE9\", \"\xC9\", vbTextCompare), "
+                   "Replace(\"x\xE9X\", \"x\", \"y\", 1, -1, vbTextCompare) = \"y\xE9y\", "
+                   "InStr(1, s, \"B\", vbTextCompare), "
+                   "Join(Split(\"\xE9" "a\xE9" "A\", \"A\", -1, 1), \",\") = \"\xE9,\xE9,\"",
+                   "True|True|4|1|True|3|True"},
         ScriptCase{"StringBuilding",
                    "Out \"[\" & Space(3) & \"]\", String(3, \"xy\"), String(2, 65), StrReverse(\"abc\"), "
                    "StrComp(\"a\", \"B\"), StrComp(\"a\", \"A\", 1), StrComp(\"a\", \"b\")",
@@ -519,8 +637,22 @@ Out Err.Number
 Err.Clear
 Dim b(0)
 For i = 1 To 1000 : b(0) = b : Next
-Out Err.Number, UBound(a), IsArray(b(0)))",
-                   "28|28|0|True"},
+Out Err.Number, UBound(a), IsArray(b(0))
+Err.Clear
+Sub Deepen(ByRef e)
+  For j = 1 To 1000 : e = Array(e) : Next
+End Sub
+Sub DeepenWithin(ByRef e)
+  e = Array(0)
+  For j = 1 To 1000 : e(0) = Array(e(0)) : Next
+End Sub
+Dim c(0, 0), d(0), j
+Deepen c(0, 0)
+Out Err.Number, j, IsArray(c(0, 0))
+Err.Clear
+DeepenWithin d(0)
+Out Err.Number, j, IsArray(d(0)(0)))",
+                   "28|28|0|True|28|64|True|28|63|True"},
         ScriptCase{"RuntimeErrorNumbers", R"(
 On Error Resume Next
 Dim fixed(2)
