@@ -416,28 +416,53 @@ TEST(HaLinkTest, ALinkThatEndsByItselfKeepsTheAddressAndIsMadeAgainByItself) {
   }
 }
 
-// The active listens on its production interface while it holds the address there. The standby
-// announcing the production address from its own hardware address (its take-over) makes the
-// active give the address up and go offline at once: once the link is down, and also while the
-// link still looks up on the active's side (the standby found it dead first).
-TEST(HaLinkTest, AClaimOfTheProductionAddressMakesTheActiveGiveItUp) {
+// The active listens on its production interface while it holds the address there, on a thread
+// of its own that also keeps the time of a check. While the link is up, the standby's hardware
+// address announcing the production address is a conflict: the address stays and is announced
+// again. Once the link is down the same announcement is checked: nobody answers the probes, and
+// the check ends as a conflict; an answer to the probes makes the active give the address up and
+// go offline.
+TEST(HaLinkTest, AClaimOfTheProductionAddressIsDefendedWhileLinkedAndCheckedOnceTheLinkIsDown) {
   netif::HeardArp claim;
   claim.operation = netif::kArpRequest;
   claim.senderHardware = {2, 0, 0, 0, 0, 0x0b};
   claim.sender = claim.target = kProduction;
-  for (const bool linkDown : {true, false}) {
-    SCOPED_TRACE(linkDown ? "the link is down" : "the link looks up");
-    LinkedActive p;
-    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
-    ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
-    if (linkDown) {
-      p.standby.Reset();  // the standby lost the link and took the address over
-      ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
-    }
-    p.interfaces.HearArp(2, claim);
-    ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
-    EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
-  }
+  netif::HeardArp answer = claim;
+  answer.operation = netif::kArpReply;
+  answer.targetHardware = {2, 0, 0, 0, 0, 0x0a};
+  answer.target = 0;
+  LinkedActive p;
+  ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+  ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
+  const auto announced = [&] {
+    const auto changes = p.interfaces.Changes();
+    return std::count(changes.begin(), changes.end(), "announce 2 10.0.0.100");
+  };
+  const auto conflicts = [&] { return Count(p.active.f.LogText(), "Address conflict: "); };
+  const auto before = announced();
+  p.interfaces.HearArp(2, claim);
+  ASSERT_TRUE(WaitFor([&] { return announced() == before + 1 && conflicts() == 1; }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(p.Holds());
+
+  p.standby.Reset();  // the standby lost the link
+  ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
+  const auto probes = [&] {
+    const auto changes = p.interfaces.Changes();
+    return std::count(changes.begin(), changes.end(), "probe 2 10.0.0.100");
+  };
+  ASSERT_TRUE(WaitFor([&] { return probes() == 3; }, 5s)) << "the link's end is checked";
+  // Nobody answers: the claim (heard within that check or starting one of its own) ends as a
+  // conflict, and the address is announced again.
+  p.interfaces.HearArp(2, claim);
+  ASSERT_TRUE(WaitFor([&] { return announced() == before + 2; }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(p.Holds());
+  EXPECT_EQ(p.active.f.settings.GetHaMode(), HA_MODE_ACTIVE);
+
+  p.interfaces.HearArp(2, claim);
+  p.interfaces.HearArp(2, answer);
+  ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 0; }, 5s)) << "nothing held, nothing to listen to";
 }
 
 // A standby that stays away: the active keeps trying by itself, and the log says why once, not at
