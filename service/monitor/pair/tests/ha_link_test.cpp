@@ -214,7 +214,8 @@ TEST(HaLinkTest, HeartbeatsReachOnlyGreetedActives) {
 // when it finally comes, changes nothing; the close of the current session still fails over.
 TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   const uint16_t port = FreePort();
-  Side standby(kKey);
+  int64_t now = 1'000'000;
+  Side standby(kKey, PairContext{nullptr, {}, [&now] { return now; }});
   ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
                                            engine::Bytes(engine::Account(5, 1, "home", {}, false))));
   ASSERT_TRUE(standby.Listen(port));
@@ -234,17 +235,47 @@ TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   EXPECT_NE(current, 0u);
 
   old.reset();  // the old connection ends at last
+  // A session is counted off once its close has been handled: nothing is left to happen.
   ASSERT_TRUE(WaitFor([&] { return standby.server.SessionCount() == 1; }, 5s));
-  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(standbyData.GetServerSession("web"), current);
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_FALSE(standbyData.Pending());
   EXPECT_EQ(standby.f.LogText().find("web: Successfuly disconnected!"), std::string::npos) << standby.f.LogText();
+  now += 3000;  // as long as an unanswered release request waits
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
 
   fresh.Socket().Close();  // the current one ends: the active is lost
   ASSERT_TRUE(WaitFor([&] { return standby.f.settings.GetHaMode() == HA_MODE_TAKEN_OVER; }, 5s))
       << standby.f.LogText();
   EXPECT_EQ(standbyData.GetServerSession("web"), 0u);
+}
+
+// An active that says goodbye before it closes the link is not taken over: once its session's
+// close is handled the standby stands by, with nothing pending, also as long after as an
+// unanswered release request waits.
+TEST(HaLinkTest, AGoodbyeBeforeTheCloseIsNoFailover) {
+  const uint16_t port = FreePort();
+  int64_t now = 1'000'000;
+  Side standby(kKey, PairContext{nullptr, {}, [&now] { return now; }});
+  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
+                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
+  ASSERT_TRUE(standby.Listen(port));
+  auto active = std::make_unique<RawActive>(port);
+  ASSERT_TRUE(active->Greet(kKey));
+  ASSERT_TRUE(active->Send(HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standby.f.pair.Standby().GetServerSession("web") != 0; }, 5s));
+  ASSERT_TRUE(active->Send(HA_GOODBYE));
+  active.reset();
+  ASSERT_TRUE(WaitFor([&] { return standby.server.SessionCount() == 0; }, 5s));
+  EXPECT_EQ(Count(standby.f.LogText(), "web: Successfuly disconnected!"), 2u) << standby.f.LogText();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.f.pair.Standby().Pending());
+  now += 3000;
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.AccountOn());
+  EXPECT_EQ(standby.f.LogText().find("Failover successfuly executed"), std::string::npos);
 }
 
 // Connections that never prove the key, and ones that send what is not a proof, cannot keep the

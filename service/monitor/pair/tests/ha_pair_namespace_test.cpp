@@ -186,7 +186,8 @@ TEST_F(HaPair, HelloConnectsAndTheConsolesGoodbyeDisconnectsWithoutFailover) {
   ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "web-1: Successfuly disconnected!") == 2; }, 5s))
       << standby_->Log();
   EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 5s));
-  std::this_thread::sleep_for(300ms);
+  // The close is handled once its line is logged: what did not happen by then does not (the
+  // link tests show it on their clock).
   EXPECT_EQ(Mode(*consoleS), 2u);
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
   EXPECT_FALSE(Has(*standby_, "Failover successfuly executed"));
