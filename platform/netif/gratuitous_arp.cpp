@@ -43,8 +43,13 @@ std::vector<uint8_t> ArpPacket(uint16_t operation, const HardwareAddress& sender
   return packet;
 }
 
-// Sends the packets, in order, to the link's broadcast address on the interface with that index.
-bool SendToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets) {
+}  // namespace
+
+std::vector<uint8_t> GratuitousArp(uint16_t operation, const HardwareAddress& hardware, uint32_t address) {
+  return ArpPacket(operation, hardware, address, operation == kArpReply ? hardware : HardwareAddress{}, address);
+}
+
+bool SendArpToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets) {
   // A datagram packet socket: the kernel puts the link header around each packet.
   const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP));
   if (fd < 0) return false;
@@ -63,18 +68,12 @@ bool SendToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets
   return sent;
 }
 
-}  // namespace
-
-std::vector<uint8_t> GratuitousArp(uint16_t operation, const HardwareAddress& hardware, uint32_t address) {
-  return ArpPacket(operation, hardware, address, operation == kArpReply ? hardware : HardwareAddress{}, address);
-}
-
 bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
   std::vector<std::vector<uint8_t>> packets;
   for (int round = 0; round < kGratuitousArpRounds; ++round) {
     for (const uint16_t operation : {kArpRequest, kArpReply}) packets.push_back(GratuitousArp(operation, hardware, address));
   }
-  return SendToLink(index, packets);
+  return SendArpToLink(index, packets);
 }
 
 std::vector<uint8_t> ArpProbe(const HardwareAddress& hardware, uint32_t address) {
@@ -82,7 +81,7 @@ std::vector<uint8_t> ArpProbe(const HardwareAddress& hardware, uint32_t address)
 }
 
 bool SendArpProbe(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
-  return SendToLink(index, {ArpProbe(hardware, address)});
+  return SendArpToLink(index, {ArpProbe(hardware, address)});
 }
 
 }  // namespace velmora::netif

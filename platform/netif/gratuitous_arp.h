@@ -40,4 +40,7 @@ std::vector<uint8_t> ArpProbe(const HardwareAddress& hardware, uint32_t address)
 // SendGratuitousArp sends its announcements.
 bool SendArpProbe(uint32_t index, const HardwareAddress& hardware, uint32_t address);
 
+// Sends ARP packets, in order, to the link's broadcast address on the interface with that index.
+bool SendArpToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets);
+
 }  // namespace velmora::netif
