@@ -71,7 +71,9 @@ bool SendArpToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& pack
 bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
   std::vector<std::vector<uint8_t>> packets;
   for (int round = 0; round < kGratuitousArpRounds; ++round) {
-    for (const uint16_t operation : {kArpRequest, kArpReply}) packets.push_back(GratuitousArp(operation, hardware, address));
+    for (const uint16_t operation : {kArpRequest, kArpReply}) {
+      packets.push_back(GratuitousArp(operation, hardware, address));
+    }
   }
   return SendArpToLink(index, packets);
 }

@@ -8,8 +8,6 @@
 // out of the production role goes through LeaveProductionRole.
 #include "plugins/common/event_table.h"
 #include "plugins/common/net_interface/net_interface.h"
-#include "plugins/common/net_interface/physical_address.h"
-#include "platform/netif/ipv4_mask.h"
 #include "protocol/records/record_ids.h"
 #include "service/monitor/pair/pair_role.h"
 #include "service/monitor/pair/standby_link_data.h"

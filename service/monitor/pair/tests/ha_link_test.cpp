@@ -210,15 +210,30 @@ TEST(HaLinkTest, HeartbeatsReachOnlyGreetedActives) {
   EXPECT_FALSE(standby.f.pair.Standby().Pending());
 }
 
+// A standby whose account "home" is off until a take-over, on a clock the test moves.
+struct ClockedStandby {
+  int64_t now = 1'000'000;
+  Side side{kKey, PairContext{nullptr, {}, [this] { return now; }}};
+
+  bool Listen(uint16_t port) {
+    return side.f.engine.AddListItem(records::ListType::kDdns,
+                                     engine::Bytes(engine::Account(5, 1, "home", {}, false))) &&
+           side.Listen(port);
+  }
+  // As long passes as an unanswered release request waits: a take-over that was due now runs.
+  void PassARequestsWait() {
+    now += 3000;
+    side.f.pair.OnPendingFailoverTimer();
+  }
+};
+
 // An active that reconnects while its old connection is still open: the old session's close,
 // when it finally comes, changes nothing; the close of the current session still fails over.
 TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   const uint16_t port = FreePort();
-  int64_t now = 1'000'000;
-  Side standby(kKey, PairContext{nullptr, {}, [&now] { return now; }});
-  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
-                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
-  ASSERT_TRUE(standby.Listen(port));
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
   auto& standbyData = standby.f.pair.Standby();
 
   auto old = std::make_unique<RawActive>(port);
@@ -241,8 +256,7 @@ TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_FALSE(standbyData.Pending());
   EXPECT_EQ(standby.f.LogText().find("web: Successfuly disconnected!"), std::string::npos) << standby.f.LogText();
-  now += 3000;  // as long as an unanswered release request waits
-  standby.f.pair.OnPendingFailoverTimer();
+  clocked.PassARequestsWait();
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
 
   fresh.Socket().Close();  // the current one ends: the active is lost
@@ -256,11 +270,9 @@ TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
 // unanswered release request waits.
 TEST(HaLinkTest, AGoodbyeBeforeTheCloseIsNoFailover) {
   const uint16_t port = FreePort();
-  int64_t now = 1'000'000;
-  Side standby(kKey, PairContext{nullptr, {}, [&now] { return now; }});
-  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
-                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
-  ASSERT_TRUE(standby.Listen(port));
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
   auto active = std::make_unique<RawActive>(port);
   ASSERT_TRUE(active->Greet(kKey));
   ASSERT_TRUE(active->Send(HA_READY));
@@ -271,8 +283,7 @@ TEST(HaLinkTest, AGoodbyeBeforeTheCloseIsNoFailover) {
   EXPECT_EQ(Count(standby.f.LogText(), "web: Successfuly disconnected!"), 2u) << standby.f.LogText();
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_FALSE(standby.f.pair.Standby().Pending());
-  now += 3000;
-  standby.f.pair.OnPendingFailoverTimer();
+  clocked.PassARequestsWait();
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_FALSE(standby.AccountOn());
   EXPECT_EQ(standby.f.LogText().find("Failover successfuly executed"), std::string::npos);

@@ -714,8 +714,9 @@ class HaPairOverALinkNetwork : public HaPair {
 
 // The link between the machines is cut while both stay on the production network: the standby
 // finds the active lost, takes the address over and announces it, and the active, which asks who
-// holds the address once its link is down, hears the standby answer and gives its copy up; once the link is back the active links again and stays offline. The
-// address is never on both machines for 1 s, and ends on one.
+// holds the address once its link is down, hears the standby answer and gives its copy up; once
+// the link is back the active links again and stays offline. The address is never on both
+// machines for 1 s, and ends on one.
 TEST_F(HaPairOverALinkNetwork, APartitionOfTheLinkEndsWithOneHolder) {
   StartStandby();
   StartActive("web-1", kKey, pair::kStandbyOnLinkNetwork);
@@ -767,9 +768,8 @@ TEST_P(HaPairThirdHost, TheActiveKeepsTheAddressAnotherHostAnnounces) {
   ASSERT_TRUE(WaitFor([&] { return client.Answers() >= 5; }, 5s));
 
   ASSERT_TRUE(pair::AnnounceFrom(nsC_, "br0", kProduction));
-  ASSERT_TRUE(WaitFor([&] { return Has(*active_, "Address conflict: the production address 10.77.0.100 is announced"); },
-                      5s))
-      << active_->Log();
+  const std::string conflict = "Address conflict: the production address 10.77.0.100 is announced";
+  ASSERT_TRUE(WaitFor([&] { return Has(*active_, conflict); }, 5s)) << active_->Log();
   std::this_thread::sleep_for(15s);
   EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
   EXPECT_EQ(Mode(*consoleA), 1u);

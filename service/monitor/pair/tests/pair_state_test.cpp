@@ -1,8 +1,9 @@
 // The pair's state on disk: a node killed in each mode starts again in the role it had (the mode,
 // the taken-over flag and address, the release action and the address it added, the accounts a
 // fail-over switched), with nothing saved by a stop or a save tick; the standby's take-over on disk
-// before its address is added; Takeover.dat and Release.dat checked like the other files; a console's mode change answered only once written; a console's
-// save of a record keeps what the node holds.
+// before its address is added; Takeover.dat and Release.dat checked like the other files; a
+// console's mode change answered only once written; a console's save of a record keeps what the
+// node holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
