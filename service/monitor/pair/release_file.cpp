@@ -41,6 +41,7 @@ void PairRole::LoadReleaseFile() {
     SetRelease({}, 0);
     return;
   }
+  release_ = *state;  // what the file holds: written again only when it changes below
   // A file that names what this node may not touch is kept aside, and nothing it names is touched.
   const auto setAside = [&](const std::string& problem) {
     std::string error;
@@ -68,7 +69,6 @@ void PairRole::LoadReleaseFile() {
                ", the production interface's own address, as the address this node added");
       return;
     }
-    release_ = *state;  // what the file holds: written again only when it changes below
     if (state->action == ha::FAILOVER_QUERY_IP) {
       context = state->index;
     } else if (state->held && nic.AdoptAddress(state->index, state->address, state->mask)) {
@@ -76,8 +76,6 @@ void PairRole::LoadReleaseFile() {
     } else {
       state->held = false;  // gone with the machine's restart, or never added
     }
-  } else {
-    release_ = *state;
   }
   SetRelease(*state, context);
 }
