@@ -108,6 +108,11 @@ void PairRole::OnPendingFailoverTimer() {
   const std::string name = pendingName_;
   ClearPendingRecord();
   ExecuteFailover(name);
+  // The active's link may still look up to it: ending it tells the active that its standby took
+  // over, so that it does not take the standby's announcements for another machine's.
+  const auto server = standby_.FindServer(name);
+  const uint32_t session = standby_.GetServerSession(name);
+  if (server && server->takenOver && session != 0) PushHa(HA_CMD_CLOSE_SESSION, session);
 }
 
 // The state is on disk before the address is added and announced: the address in Takeover.dat,

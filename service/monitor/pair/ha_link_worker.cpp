@@ -192,6 +192,9 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_SEND_SESSIONS:
       if (server_.IsRunning()) server_.Send(command.session, command.message);
       break;
+    case HA_CMD_CLOSE_SESSION:
+      if (server_.IsRunning()) server_.Close(command.session);
+      break;
     case HA_CMD_FAILBACK: SendLink(ProtocolMessage(MSG_KIND_DATA, HA_FAILBACK_REQUEST)); break;
     case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, ha::WriteHaModeNotice(pair_.Mode())); break;
     default: break;

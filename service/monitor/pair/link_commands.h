@@ -29,6 +29,8 @@ enum HaCommandCode : uint32_t {
   HA_CMD_SEND_SESSIONS = 11,
   HA_CMD_FAILBACK = 12,
   HA_CMD_REPORT_MODE = 13,
+  // Ends the named standby session: its active did not answer, and the standby took over.
+  HA_CMD_CLOSE_SESSION = 14,
 };
 
 // Why an active node leaves its production role (PairRole::LeaveProductionRole). The first four

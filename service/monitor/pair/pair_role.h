@@ -15,7 +15,8 @@
 //     the standby then asks it to shut its machine down).
 //  3. The standby takes over (failover.cpp): its session (standby_session.cpp) hears the answer
 //     and ExecuteFailover switches the server's accounts or adds its production address. It does
-//     so without an answer once the request is 3 s old (OnPendingFailoverTimer), and at once when
+//     so without an answer once the request is 3 s old (OnPendingFailoverTimer, which then ends
+//     that active's link, so that the active learns it was taken over), and at once when
 //     the active's link ends without a goodbye (OnActiveLost, standby_server.cpp). The addresses
 //     it added are kept in Takeover.dat (taken_over_file.cpp) for the fail-back after a restart.
 //     It announces the address at once, again a few times over the next seconds, and whenever

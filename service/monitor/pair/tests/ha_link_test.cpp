@@ -289,6 +289,32 @@ TEST(HaLinkTest, AGoodbyeBeforeTheCloseIsNoFailover) {
   EXPECT_EQ(standby.f.LogText().find("Failover successfuly executed"), std::string::npos);
 }
 
+// An active that neither answers the release request nor closes is taken over once the request
+// is 3 s old, and its link is ended: an active whose link still looked up learns so that its
+// standby took over.
+TEST(HaLinkTest, AnUnansweredRequestIsTakenOverAndTheActivesLinkEnded) {
+  const uint16_t port = FreePort();
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
+  standby.f.pair.StandbyServerRunning(true);
+  RawActive active(port);
+  ASSERT_TRUE(active.Greet(kKey));
+  ASSERT_TRUE(active.Send(HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standby.f.pair.Standby().GetServerSession("web") != 0; }, 5s));
+  standby.f.pair.RequestFailoverByName("web");
+  const auto request = active.Next();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Code(), HA_FAILOVER_REQUEST);
+  clocked.now += 2999;
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  clocked.now += 1;
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  EXPECT_TRUE(active.Closed());
+}
+
 // Connections that never prove the key, and ones that send what is not a proof, cannot keep the
 // right-key active out; the standby logs them as counts.
 TEST(HaLinkTest, IdleAndJunkConnectionsDoNotKeepTheActiveOut) {
