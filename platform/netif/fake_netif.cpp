@@ -130,9 +130,13 @@ ChangeResult FakeNetif::SetAdminUp(uint32_t index, bool up) {
   return {};
 }
 
-bool FakeNetif::AnnounceAddress(uint32_t index, uint32_t address) {
+bool FakeNetif::AnnounceAddress(uint32_t index, uint32_t address) { return SendArp("announce", index, address); }
+
+bool FakeNetif::ProbeAddress(uint32_t index, uint32_t address) { return SendArp("probe", index, address); }
+
+bool FakeNetif::SendArp(const char* what, uint32_t index, uint32_t address) {
   std::lock_guard lock(mutex_);
-  changes_.push_back("announce " + std::to_string(index) + " " + AddressText(address));
+  changes_.push_back(std::string(what) + " " + std::to_string(index) + " " + AddressText(address));
   const Interface* row = Find(index);
   return !failChanges_ && row != nullptr && row->type == iftype::kEthernet && row->hardwareAddress.size() == 6;
 }

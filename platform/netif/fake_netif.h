@@ -29,7 +29,8 @@ class FakeNetif final : public Netif {
   size_t Watching(uint32_t index) const;
 
   // Every change asked for, successful or not, such as "add 2 10.0.0.5/24", "del 2 10.0.0.5/24",
-  // "up 2", "down 2", and every announcement, such as "announce 2 10.0.0.5".
+  // "up 2", "down 2", every announcement, such as "announce 2 10.0.0.5", and every probe, such as
+  // "probe 2 10.0.0.5".
   std::vector<std::string> Changes() const;
 
   bool ListInterfaces(std::vector<Interface>& out) override;
@@ -40,12 +41,16 @@ class FakeNetif final : public Netif {
   ChangeResult SetAdminUp(uint32_t index, bool up) override;
   // Fails, as the system does, for an interface without an Ethernet hardware address.
   bool AnnounceAddress(uint32_t index, uint32_t address) override;
+  // Recorded as "probe 2 10.0.0.5"; fails as AnnounceAddress does.
+  bool ProbeAddress(uint32_t index, uint32_t address) override;
   std::unique_ptr<ArpWatch> WatchArp(uint32_t index) override;
 
   struct Listener;
 
  private:
   Interface* Find(uint32_t index);
+  // Records the ARP packets asked for; false where the system could not send them.
+  bool SendArp(const char* what, uint32_t index, uint32_t address);
 
   mutable std::mutex mutex_;
   std::vector<Interface> interfaces_;

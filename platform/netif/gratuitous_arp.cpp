@@ -26,28 +26,30 @@ void PutAddress(std::vector<uint8_t>& out, uint32_t networkOrder) {
   out.insert(out.end(), octets, octets + sizeof octets);
 }
 
-}  // namespace
-
-std::vector<uint8_t> GratuitousArp(uint16_t operation, const HardwareAddress& hardware, uint32_t address) {
+// An Ethernet/IPv4 ARP packet.
+std::vector<uint8_t> ArpPacket(uint16_t operation, const HardwareAddress& sender, uint32_t senderAddress,
+                               const HardwareAddress& target, uint32_t targetAddress) {
   std::vector<uint8_t> packet;
   packet.reserve(kArpPacketSize);
   PutU16(packet, ARPHRD_ETHER);
   PutU16(packet, kIpv4Protocol);
-  packet.push_back(static_cast<uint8_t>(hardware.size()));
-  packet.push_back(sizeof address);
+  packet.push_back(static_cast<uint8_t>(sender.size()));
+  packet.push_back(sizeof senderAddress);
   PutU16(packet, operation);
-  packet.insert(packet.end(), hardware.begin(), hardware.end());
-  PutAddress(packet, address);
-  if (operation == kArpReply) {
-    packet.insert(packet.end(), hardware.begin(), hardware.end());
-  } else {
-    packet.insert(packet.end(), hardware.size(), 0);
-  }
-  PutAddress(packet, address);
+  packet.insert(packet.end(), sender.begin(), sender.end());
+  PutAddress(packet, senderAddress);
+  packet.insert(packet.end(), target.begin(), target.end());
+  PutAddress(packet, targetAddress);
   return packet;
 }
 
-bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
+}  // namespace
+
+std::vector<uint8_t> GratuitousArp(uint16_t operation, const HardwareAddress& hardware, uint32_t address) {
+  return ArpPacket(operation, hardware, address, operation == kArpReply ? hardware : HardwareAddress{}, address);
+}
+
+bool SendArpToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets) {
   // A datagram packet socket: the kernel puts the link header around each packet.
   const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP));
   if (fd < 0) return false;
@@ -55,18 +57,33 @@ bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t
   to.sll_family = AF_PACKET;
   to.sll_protocol = htons(ETH_P_ARP);
   to.sll_ifindex = static_cast<int>(index);
-  to.sll_halen = static_cast<unsigned char>(hardware.size());
-  std::memset(to.sll_addr, 0xFF, hardware.size());  // the link's broadcast address
+  to.sll_halen = static_cast<unsigned char>(HardwareAddress{}.size());
+  std::memset(to.sll_addr, 0xFF, to.sll_halen);  // the link's broadcast address
   bool sent = true;
-  for (int round = 0; round < kGratuitousArpRounds && sent; ++round) {
-    for (const uint16_t operation : {kArpRequest, kArpReply}) {
-      const auto packet = GratuitousArp(operation, hardware, address);
-      sent = sent && ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                              sizeof to) == static_cast<ssize_t>(packet.size());
-    }
+  for (const auto& packet : packets) {
+    sent = sent && ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                       static_cast<ssize_t>(packet.size());
   }
   ::close(fd);
   return sent;
+}
+
+bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
+  std::vector<std::vector<uint8_t>> packets;
+  for (int round = 0; round < kGratuitousArpRounds; ++round) {
+    for (const uint16_t operation : {kArpRequest, kArpReply}) {
+      packets.push_back(GratuitousArp(operation, hardware, address));
+    }
+  }
+  return SendArpToLink(index, packets);
+}
+
+std::vector<uint8_t> ArpProbe(const HardwareAddress& hardware, uint32_t address) {
+  return ArpPacket(kArpRequest, hardware, 0, HardwareAddress{}, address);
+}
+
+bool SendArpProbe(uint32_t index, const HardwareAddress& hardware, uint32_t address) {
+  return SendArpToLink(index, {ArpProbe(hardware, address)});
 }
 
 }  // namespace velmora::netif

@@ -31,4 +31,16 @@ std::vector<uint8_t> GratuitousArp(uint16_t operation, const HardwareAddress& ha
 // socket cannot be made or a packet is not sent.
 bool SendGratuitousArp(uint32_t index, const HardwareAddress& hardware, uint32_t address);
 
+// An ARP probe for `address` from `hardware` (RFC 5227 section 2.1.1): a request whose sender
+// address is 0, so that no neighbour learns anything from it. Any machine that holds the address
+// answers with a reply to `hardware`; the prober may hold the address itself meanwhile.
+std::vector<uint8_t> ArpProbe(const HardwareAddress& hardware, uint32_t address);
+
+// Sends one probe to the link's broadcast address on the interface with that index, as
+// SendGratuitousArp sends its announcements.
+bool SendArpProbe(uint32_t index, const HardwareAddress& hardware, uint32_t address);
+
+// Sends ARP packets, in order, to the link's broadcast address on the interface with that index.
+bool SendArpToLink(uint32_t index, const std::vector<std::vector<uint8_t>>& packets);
+
 }  // namespace velmora::netif

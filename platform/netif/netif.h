@@ -1,7 +1,7 @@
 #pragma once
 // The machine's network interfaces and their IPv4 addresses: reading the interface and address
 // tables, adding and deleting an address, switching an interface up and down, announcing an
-// address that moved here, and watching what an interface hears of ARP.
+// address that moved here, asking who holds an address, and watching what an interface hears of ARP.
 //
 // `Netif` is the small interface the rest of the system uses; `SystemNetif()` is the real one
 // over rtnetlink, and `FakeNetif` (fake_netif.h) stands in for it where logic is tested without
@@ -91,6 +91,10 @@ class Netif {
   // Tells the interface's network that the address is now here (gratuitous ARP); false for an
   // interface without an Ethernet hardware address or when the announcements cannot be sent.
   virtual bool AnnounceAddress(uint32_t index, uint32_t address) = 0;
+  // Asks the interface's network whether another machine holds the address (an ARP probe, which
+  // the interface may send while it holds the address itself); a holder's answer reaches the
+  // interface's ARP watch as a reply to its hardware address. False as for AnnounceAddress.
+  virtual bool ProbeAddress(uint32_t index, uint32_t address) = 0;
   // Starts watching the ARP packets that reach the interface with that index from other machines;
   // null when the watch cannot be opened.
   virtual std::unique_ptr<ArpWatch> WatchArp(uint32_t index) = 0;

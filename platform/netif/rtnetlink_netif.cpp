@@ -72,18 +72,28 @@ class RtnetlinkNetif final : public Netif {
   }
 
   bool AnnounceAddress(uint32_t index, uint32_t address) override {
-    Interface row;
     HardwareAddress hardware;
-    if (!GetInterface(index, row) || row.type != iftype::kEthernet || row.hardwareAddress.size() != hardware.size()) {
-      return false;
-    }
-    std::copy(row.hardwareAddress.begin(), row.hardwareAddress.end(), hardware.begin());
-    return SendGratuitousArp(index, hardware, address);
+    return EthernetAddressOf(index, hardware) && SendGratuitousArp(index, hardware, address);
+  }
+
+  bool ProbeAddress(uint32_t index, uint32_t address) override {
+    HardwareAddress hardware;
+    return EthernetAddressOf(index, hardware) && SendArpProbe(index, hardware, address);
   }
 
   std::unique_ptr<ArpWatch> WatchArp(uint32_t index) override { return OpenArpWatch(index); }
 
  private:
+  // The hardware address of an Ethernet interface; false for any other interface.
+  bool EthernetAddressOf(uint32_t index, HardwareAddress& hardware) {
+    Interface row;
+    if (!GetInterface(index, row) || row.type != iftype::kEthernet || row.hardwareAddress.size() != hardware.size()) {
+      return false;
+    }
+    std::copy(row.hardwareAddress.begin(), row.hardwareAddress.end(), hardware.begin());
+    return true;
+  }
+
   // The kernel's answer to the change, as its error number.
   static ChangeResult Change(std::vector<uint8_t> request, uint32_t index, uint8_t prefixLength) {
     if (index == 0 || index > 0x7FFFFFFF) return {ENODEV};

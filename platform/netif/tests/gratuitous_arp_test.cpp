@@ -26,6 +26,18 @@ TEST(GratuitousArp, RequestAndReplyNameTheAddressAsSenderAndTarget) {
   EXPECT_EQ(reply.size(), kArpPacketSize);
 }
 
+// A probe says nothing of the prober's address: its sender address is 0, and it asks for the
+// address as its target.
+TEST(GratuitousArp, ProbeAsksForTheAddressWithoutASenderAddress) {
+  const HardwareAddress mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
+  const std::vector<uint8_t> probe = {
+      0x00, 0x01, 0x08, 0x00, 0x06, 0x04, 0x00, 0x01,  // Ethernet, IPv4, lengths, request
+      0x02, 0x00, 0x00, 0x00, 0x00, 0x0b, 0,    0,     0, 0,    // sender
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 10,   77,    0, 100,  // target
+  };
+  EXPECT_EQ(ArpProbe(mac, velmora::testing::Ipv4("10.77.0.100")), probe);
+}
+
 TEST(ArpWatch, ParsesWhatAnnouncesAnAddressAndNothingElse) {
   const HardwareAddress mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
   const uint32_t address = velmora::testing::Ipv4("10.77.0.100");

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/netif/gratuitous_arp.h"
 #include "platform/netif/netif.h"
@@ -183,6 +184,35 @@ TEST_F(NetifInNamespace, AnnouncesAnAddressToTheLink) {
   EXPECT_FALSE(loopback);
 }
 }  // namespace
+// A probe from one end is answered by the machine that holds the address (here the kernel, for
+// the address of the other end), with a reply to the prober's hardware address that the prober's
+// watch hears.
+TEST_F(NetifInNamespace, AProbeIsAnsweredByTheHolderOfTheAddress) {
+  ASSERT_TRUE(ns.SetLinkUp("va", true) && ns.SetLinkUp("vb", true)) << ns.error();
+  ASSERT_TRUE(ns.WaitForOperState("va", true)) << ns.error();
+  ASSERT_TRUE(ns.AddAddress("vb", "10.9.0.100/24")) << ns.error();
+  std::unique_ptr<ArpWatch> watch;
+  ns.Run([&] { watch = SystemNetif().WatchArp(indexA); });
+  ASSERT_TRUE(watch);
+  const uint32_t address = Ipv4("10.9.0.100");
+  bool sent = false;
+  ns.Run([&] { sent = SystemNetif().ProbeAddress(indexA, address); });
+  ASSERT_TRUE(sent);
+  const HardwareAddress va = {0x02, 0, 0, 0, 0x0a, 0x01};
+  std::optional<HeardArp> answer;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!answer && std::chrono::steady_clock::now() < end) {
+    pollfd p{watch->Handle(), POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    for (const auto& arp : watch->Take()) {
+      if (arp.operation == kArpReply && arp.sender == address) answer = arp;
+    }
+  }
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->targetHardware, va);
+  EXPECT_EQ(answer->senderHardware, (HardwareAddress{0x02, 0, 0, 0, 0x0b, 0x01}));
+}
+
 // The watch hears what the other end of the link says, and not what this machine sends itself.
 TEST_F(NetifInNamespace, TheArpWatchHearsTheLinkButNotItsOwnAnnouncements) {
   ASSERT_TRUE(ns.SetLinkUp("va", true) && ns.SetLinkUp("vb", true)) << ns.error();

@@ -82,6 +82,18 @@ bool NetInterface::GetFirstAddress(uint32_t& address, uint32_t& mask) {
   return GetAddressByFilter({0, 0, 0, 0}, {0, 0, 0, 0}, address, mask);
 }
 
+bool NetInterface::GetConfiguredAddress(uint32_t& address, uint32_t& mask) {
+  if (index_ == 0) return Fail(kNotBound);
+  std::vector<netif::Address> all;
+  if (!system_->ListAddresses(all)) return Fail(kTableUnreadable);
+  const auto first =
+      std::find_if(all.begin(), all.end(), [this](const netif::Address& row) { return row.index == index_; });
+  if (first == all.end()) return Fail(NameOf(index_) + " has no IPv4 address");
+  address = first->address;
+  mask = first->Mask();
+  return true;
+}
+
 bool NetInterface::GetAddressByFilter(const std::array<uint8_t, 4>& value, const std::array<uint8_t, 4>& filterMask,
                                       uint32_t& address, uint32_t& mask) {
   if (index_ == 0) return Fail(kNotBound);

@@ -38,6 +38,10 @@ class NetInterface {
   // The lowest address of the bound interface, with its mask.
   bool GetFirstAddress(uint32_t& address, uint32_t& mask);
 
+  // The address the bound interface was configured with: the first the system lists for it
+  // (addresses added later, such as an extra production address, come after it).
+  bool GetConfiguredAddress(uint32_t& address, uint32_t& mask);
+
   // The lowest address of the bound interface that matches a filter: octet k of the address
   // (k = 0 for the first of the dotted form) ANDed with mask byte k equals value byte k.
   bool GetAddressByFilter(const std::array<uint8_t, 4>& value, const std::array<uint8_t, 4>& filterMask,

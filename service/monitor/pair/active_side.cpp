@@ -4,13 +4,10 @@
 // it to release (HA_FAILOVER_REQUEST) it drops that address or switches the interface off and
 // stops updating its accounts; when forced, it shuts its machine down. At the fail-back
 // (HA_FAILBACK_OK) it takes the role back. The link worker (ha_link_worker.cpp) hands every
-// message and a disconnect asked for in here, under the engine lock; it also hands in what the
-// production interface hears of ARP, and another machine announcing the production address makes
-// this node give the role up (RFC 5227's answer to an address conflict: the standby took it over).
+// message, a disconnect asked for and the link's end in here, under the engine lock. Every way
+// out of the production role goes through LeaveProductionRole.
 #include "plugins/common/event_table.h"
 #include "plugins/common/net_interface/net_interface.h"
-#include "plugins/common/net_interface/physical_address.h"
-#include "platform/netif/ipv4_mask.h"
 #include "protocol/records/record_ids.h"
 #include "service/monitor/pair/pair_role.h"
 #include "service/monitor/pair/standby_link_data.h"
@@ -129,7 +126,7 @@ void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
     case HA_INIT: {
       const auto ready = PrepareActiveRole(message, false, why);
       if (!ready) {
-        PushHa(HA_CMD_DISCONNECT);
+        PushDisconnect(LeaveCause::kDisconnect);
         LogFailure("Error during initialization phase.", why);
         return;
       }
@@ -137,19 +134,7 @@ void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
       Log("Successfuly connected!");
       return;
     }
-    case HA_FAILOVER_REQUEST:
-      if (!ReleaseProductionRole(why)) {
-        SendToStandby(HA_FAILOVER_FAILED);
-        LogFailure("Error during failover operation. Start abort procedure.", why);
-        return;
-      }
-      // Offline is on disk before the standby hears that it may take over.
-      GoOffline();
-      SendToStandby(HA_FAILOVER_DONE);
-      Log("Failover successfuly executed!");
-      engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
-      if (active_.Fields().shutdownAtFailover) Shutdown();
-      return;
+    case HA_FAILOVER_REQUEST: LeaveProductionRole(LeaveCause::kStandbyRequest); return;
     case HA_FORCE_SHUTDOWN:
       if (!Shutdown()) {
         SendToStandby(HA_FORCE_FAILED);
@@ -157,16 +142,12 @@ void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
         engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_FAILED, std::nullopt);
         return;
       }
-      GoOffline();
-      SendToStandby(HA_FORCE_DONE);
-      Log("Failover force procedure: System Shut Down!");
-      engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+      LeaveProductionRole(LeaveCause::kForcedShutdown);
       return;
     case HA_INIT_TAKEN_OVER:
-      // The standby holds the production address now; an extra one this node still holds (its
-      // link ended by itself, which keeps it) would be a second copy on the network.
-      DropAddedAddress();
-      if (Mode() != HA_MODE_OFFLINE) GoOffline();
+      // The standby holds the production address now; what this node still holds (its link
+      // ended by itself, which keeps it) would be a second copy on the network.
+      LeaveProductionRole(LeaveCause::kStandbyTookOver);
       return;
     case HA_FAILBACK_OK: {
       if (!ReadRoleData(message.Data())) return;
@@ -192,10 +173,113 @@ void PairRole::OnStandbyMessage(const wire::ProtocolMessage& message) {
 void PairRole::HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message) {
   engine::ScopedLock lock(engine_.Lock());
   switch (event) {
-    case HA_EVT_MESSAGE: OnStandbyMessage(message); break;
+    case HA_EVT_MESSAGE:
+      linkUp_ = true;
+      standbyHeardMs_ = ctx_.nowMs();
+      OnStandbyMessage(message);
+      break;
     case HA_EVT_RECONNECT: PushHa(HA_CMD_CONNECT); break;
-    case HA_EVT_DISCONNECTED: DropAddedAddress(); break;
+    case HA_EVT_DISCONNECTED: OnLinkDisconnected(LeaveCause::kDisconnect); break;
     default: break;
+  }
+}
+
+void PairRole::OnLinkDisconnected(LeaveCause cause) {
+  engine::ScopedLock lock(engine_.Lock());
+  linkUp_ = false;
+  LeaveProductionRole(cause);
+}
+
+void PairRole::OnLinkEnded() {
+  engine::ScopedLock lock(engine_.Lock());
+  linkUp_ = false;
+  if (!claimCheck_ && HoldsProduction()) StartClaimCheck(ctx_.nowMs());
+}
+
+void PairRole::PushDisconnect(LeaveCause cause) {
+  if (haQueue_) haQueue_->Push(HaCommand{HA_CMD_DISCONNECT, 0, {}, cause});
+}
+
+namespace {
+
+bool HandsProductionOver(LeaveCause cause) {
+  switch (cause) {
+    case LeaveCause::kStandbyRequest:
+    case LeaveCause::kForcedShutdown:
+    case LeaveCause::kStandbyTookOver:
+    case LeaveCause::kVerifiedClaim: return true;
+    case LeaveCause::kModeChange:
+    case LeaveCause::kDisconnect:
+    case LeaveCause::kServiceStop: return false;
+  }
+  return false;
+}
+
+std::string CauseText(LeaveCause cause) {
+  switch (cause) {
+    case LeaveCause::kStandbyRequest: return "the standby asked for it";
+    case LeaveCause::kForcedShutdown: return "the standby had this machine shut down";
+    case LeaveCause::kStandbyTookOver: return "the standby took the production role over";
+    case LeaveCause::kVerifiedClaim: return "another machine answered for the production address";
+    case LeaveCause::kModeChange: return "the high-availability mode is no active node's";
+    case LeaveCause::kDisconnect: return "the link to the standby was ended";
+    case LeaveCause::kServiceStop: return "the service stops";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool PairRole::LeaveProductionRole(LeaveCause cause) {
+  engine::ScopedLock lock(engine_.Lock());
+  claimCheck_.reset();
+  defenceDue_ = false;
+  const std::string leaving = "This node leaves the production role: " + CauseText(cause);
+  if (!HandsProductionOver(cause)) {
+    // Nobody takes production over for these: an interface whose own address is production
+    // stays switched on.
+    if (HoldsProduction() && active_.ReleaseAction() == ha::FAILOVER_ADD_IP) Log(leaving);
+    DropAddedAddress();
+    return true;
+  }
+  const bool answers = cause == LeaveCause::kStandbyRequest || cause == LeaveCause::kForcedShutdown;
+  const bool held = HoldsProduction();
+  if (!answers && !held && Mode() == HA_MODE_OFFLINE) return true;  // left already
+  std::string why;
+  if (!ReleaseProductionRole(why)) {
+    if (cause == LeaveCause::kStandbyRequest) {
+      SendToStandby(HA_FAILOVER_FAILED);
+      LogFailure("Error during failover operation. Start abort procedure.", why);
+      return false;
+    }
+    // The standby runs production now: this node goes offline all the same.
+    if (held) LogFailure("The production address could not be given up.", why);
+  }
+  Log(leaving);
+  // Offline is on disk before the standby hears that it may take over.
+  GoOffline();
+  if (cause == LeaveCause::kStandbyRequest) {
+    SendToStandby(HA_FAILOVER_DONE);
+    Log("Failover successfuly executed!");
+  } else if (cause == LeaveCause::kForcedShutdown) {
+    SendToStandby(HA_FORCE_DONE);
+    Log("Failover force procedure: System Shut Down!");
+  }
+  engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);
+  // A machine shut down by the standby's force is going down already.
+  if (cause != LeaveCause::kForcedShutdown && active_.Fields().shutdownAtFailover) Shutdown();
+  return true;
+}
+
+bool PairRole::HoldsProduction() {
+  engine::ScopedLock lock(engine_.Lock());
+  switch (active_.ReleaseAction()) {
+    case ha::FAILOVER_ADD_IP: return active_.TakeoverContext() != 0;
+    case ha::FAILOVER_QUERY_IP: {
+      netif::Interface production;
+      return Interfaces().GetInterface(release_.index, production) && production.adminUp;
+    }
+    default: return false;
   }
 }
 
@@ -207,32 +291,6 @@ void PairRole::DropAddedAddress() {
     if (!nic.DeleteAddedAddress()) Log("The extra production address could not be dropped: " + nic.Failure());
   }
   SetRelease({}, 0);
-}
-
-uint32_t PairRole::ClaimWatchInterface() {
-  engine::ScopedLock lock(engine_.Lock());
-  if (Mode() != HA_MODE_ACTIVE) return 0;
-  const bool holds = (active_.ReleaseAction() == ha::FAILOVER_ADD_IP && active_.TakeoverContext() != 0) ||
-                     active_.ReleaseAction() == ha::FAILOVER_QUERY_IP;
-  return holds ? release_.index : 0;
-}
-
-void PairRole::OnArpHeard(const netif::HeardArp& arp) {
-  engine::ScopedLock lock(engine_.Lock());
-  const uint32_t index = ClaimWatchInterface();
-  if (index == 0 || arp.sender != release_.address) return;
-  netif::Interface own;
-  const std::vector<uint8_t> claimer(arp.senderHardware.begin(), arp.senderHardware.end());
-  if (!Interfaces().GetInterface(index, own) || own.hardwareAddress == claimer) return;
-  const std::string claim = "The production address " + netif::AddressText(release_.address) +
-                            " is announced by the physical address " + net_interface::MacText(claimer);
-  std::string why;
-  if (!ReleaseProductionRole(why)) {
-    Log(claim + ", but this node could not give it up: " + why);
-    return;
-  }
-  GoOffline();
-  Log(claim + ": another machine holds it now, and this node gave the production role up");
 }
 
 }  // namespace velmora::pair

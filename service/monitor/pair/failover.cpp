@@ -108,10 +108,16 @@ void PairRole::OnPendingFailoverTimer() {
   const std::string name = pendingName_;
   ClearPendingRecord();
   ExecuteFailover(name);
+  // The active's link may still look up to it: ending it tells the active that its standby took
+  // over, so that it does not take the standby's announcements for another machine's.
+  const auto server = standby_.FindServer(name);
+  const uint32_t session = standby_.GetServerSession(name);
+  if (server && server->takenOver && session != 0) PushHa(HA_CMD_CLOSE_SESSION, session);
 }
 
-// The address is on disk in Takeover.dat before it is added, the taken-over flag and the mode
-// once it is, so that a standby killed at any moment finds, when it starts again, what it holds.
+// The state is on disk before the address is added and announced: the address in Takeover.dat,
+// the taken-over flag in Stdby.dat and the mode, so that a standby killed at any moment finds,
+// when it starts again, what it holds. A refused add takes all three back.
 bool PairRole::TakeOverAddress(ha::MonitoredServer& server, std::string& why) {
   std::string mac;
   net_interface::NetInterface nic(Interfaces());
@@ -124,20 +130,32 @@ bool PairRole::TakeOverAddress(ha::MonitoredServer& server, std::string& why) {
     return false;
   }
   const std::string name = server.Name();
-  if (nic.HasAddress(server.address, server.mask)) {
+  const bool present = nic.HasAddress(server.address, server.mask);
+  if (!present) RememberTakenOverAddress({name, nic.index(), server.address, server.mask});
+  const uint32_t before = Mode();
+  StoreTakenOver(server, true);
+  if (present) {
     server.takeoverContext = 0;  // present already: nothing of ours to give back
-  } else {
-    RememberTakenOverAddress({name, nic.index(), server.address, server.mask});
-    if (!nic.AddAddress(server.address, server.mask)) {
-      why = nic.Failure();
-      ForgetTakenOverAddress(name);
-      return false;
-    }
+  } else if (nic.AddAddress(server.address, server.mask)) {
     server.takeoverContext = nic.context();
+  } else {
+    why = nic.Failure();
+    StoreTakenOver(server, false);
+    SetMode(before);
+    ForgetTakenOverAddress(name);
+    return false;
   }
+  standby_.UpdateServer(server);
   AnnounceMovedAddress(nic, server.address);
   RepeatAnnouncement(name);
   return true;
+}
+
+void PairRole::StoreTakenOver(ha::MonitoredServer& server, bool takenOver) {
+  server.takenOver = takenOver ? 1 : 0;
+  standby_.UpdateServer(server);
+  SaveStandbyFile();
+  if (takenOver) SetMode(HA_MODE_TAKEN_OVER);
 }
 
 void PairRole::ExecuteFailover(const std::string& name) {
@@ -149,7 +167,11 @@ void PairRole::ExecuteFailover(const std::string& name) {
     if (server->procedure == ha::FAILOVER_DNS) {
       const std::string account = ha::FieldText(server->dnsAccount);
       ok = engine_.FailoverAccounts(account, true);
-      if (!ok) why = "no dynamic-DNS account is named \"" + account + "\"";
+      if (ok) {
+        StoreTakenOver(*server, true);
+      } else {
+        why = "no dynamic-DNS account is named \"" + account + "\"";
+      }
     } else if (server->procedure == ha::FAILOVER_ADD_IP || server->procedure == ha::FAILOVER_QUERY_IP) {
       ok = TakeOverAddress(*server, why);
     } else {
@@ -157,15 +179,11 @@ void PairRole::ExecuteFailover(const std::string& name) {
     }
     ClearPendingRecord();
     if (ok) {
-      server->takenOver = 1;
       if (standby_.Fields().updateAllDns) {
         engine_.SetAccountsUpdated(engine::kAllAccounts, true);
         engine_.QueueDdnsUpdate(records::kNoId);
       }
-      standby_.UpdateServer(*server);
-      SaveStandbyFile();
       SaveAccounts();
-      SetMode(HA_MODE_TAKEN_OVER);
       PushHa(HA_CMD_REPORT_MODE);
       Log(name + ": Failover successfuly executed!");
       engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_OK, std::nullopt);

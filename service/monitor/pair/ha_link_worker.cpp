@@ -125,12 +125,14 @@ void HaLinkWorker::LinkEnded(bool brokenMessage) {
   }
   lastFailure_.clear();
   if (connectRequested_) relink_.Start(RelinkSchedule::Clock::now());
+  if (attached_) pair_.OnLinkEnded();
   UpdateClaimWatch();
+  if (claimWatch_) claimWatch_->Wake();  // the check the link's end began
   Queue(HA_CMD_REPORT_LINK);
 }
 
 void HaLinkWorker::UpdateClaimWatch() {
-  const uint32_t index = attached_ && ActiveRole() ? pair_.ClaimWatchInterface() : 0;
+  const uint32_t index = attached_ ? pair_.ClaimWatchInterface() : 0;
   if (claimWatch_ && claimWatch_->Index() == index) return;
   claimWatch_.reset();
   if (index == 0) return;
@@ -143,8 +145,9 @@ void HaLinkWorker::UpdateClaimWatch() {
     return;
   }
   claimWatchRefused_ = false;
-  claimWatch_ = std::make_unique<ClaimWatch>(index, std::move(watch),
-                                             [this](const netif::HeardArp& arp) { pair_.OnArpHeard(arp); });
+  claimWatch_ = std::make_unique<ClaimWatch>(
+      index, std::move(watch), [this](const netif::HeardArp& arp) { pair_.OnArpHeard(arp); },
+      [this] { return pair_.OnClaimTimer(); });
 }
 
 void HaLinkWorker::ToConsoles(uint16_t code, std::vector<uint8_t> data) {
@@ -167,7 +170,7 @@ void HaLinkWorker::Handle(HaCommand& command) {
       break;
     }
     case HA_CMD_CONNECT: Connect(); break;
-    case HA_CMD_DISCONNECT: Disconnect(); break;
+    case HA_CMD_DISCONNECT: Disconnect(command.cause); break;
     case HA_CMD_REPORT_LINK:
       ToConsoles(MSG_ACTIVE_LINK_STATE, wire::U32Data(link_.IsClosed() ? ha::HA_LINK_DOWN : ha::HA_LINK_UP));
       break;
@@ -189,10 +192,16 @@ void HaLinkWorker::Handle(HaCommand& command) {
     case HA_CMD_SEND_SESSIONS:
       if (server_.IsRunning()) server_.Send(command.session, command.message);
       break;
+    case HA_CMD_CLOSE_SESSION:
+      if (server_.IsRunning()) server_.Close(command.session);
+      break;
     case HA_CMD_FAILBACK: SendLink(ProtocolMessage(MSG_KIND_DATA, HA_FAILBACK_REQUEST)); break;
     case HA_CMD_REPORT_MODE: ToConsoles(MSG_HA_MODE, ha::WriteHaModeNotice(pair_.Mode())); break;
     default: break;
   }
+  // What the node holds may have changed with the command (a mode reported follows every change
+  // of the production role).
+  UpdateClaimWatch();
 }
 
 void HaLinkWorker::Connect() {
@@ -286,13 +295,12 @@ bool HaLinkWorker::SendHello() {
 
 // The link state and the server state are reported to the consoles when they change (the
 // console's own commands ask for a report besides).
-void HaLinkWorker::Disconnect() {
+void HaLinkWorker::Disconnect(LeaveCause cause) {
   const bool changed = connectRequested_ || !link_.IsClosed();
   connectRequested_ = false;
   relink_.Stop();
   lastFailure_.clear();
-  claimWatch_.reset();
-  if (attached_) pair_.HandlePeerMessage(HA_EVT_DISCONNECTED, ProtocolMessage());
+  if (attached_) pair_.OnLinkDisconnected(cause);
   if (!link_.IsClosed()) {
     // What the standby sent last is read first, so that closing does not reset the connection
     // before the standby has read what this side sent.

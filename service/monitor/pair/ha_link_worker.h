@@ -6,9 +6,9 @@
 //
 // A link that ends without a disconnect being asked for (the standby closed it, went silent or
 // sent a broken frame) keeps the connect request and the production address: the thread tries
-// the link again by itself (relink_schedule.h). While the active holds the production address,
-// its interface is listened to for another machine announcing it (claim_watch.h). The log says
-// each change of the link's state once.
+// the link again by itself (relink_schedule.h). While the node holds the production address, in
+// whatever mode, its interface is listened to for another machine announcing it (claim_watch.h).
+// The log says each change of the link's state once.
 
 #include <functional>
 #include <memory>
@@ -50,15 +50,17 @@ class HaLinkWorker : public engine::JobWorker<HaCommand> {
   // The key proof on a fresh connection; false when the standby did not prove the key.
   bool ProveKey(const LinkKey& key, std::string& why);
   bool SendHello();
-  void Disconnect();
+  // A disconnect asked for, and why: the node leaves its production role for that cause.
+  void Disconnect(LeaveCause cause);
   void SendLink(const wire::ProtocolMessage& message);
   void ReadLink();
   // The link closed by itself; `brokenMessage` when a frame held no message.
   void LinkEnded(bool brokenMessage);
   // When the link is to be tried again by itself; nothing when it is not.
   std::optional<RelinkSchedule::Clock::time_point> NextRelink() const;
-  // Listens on the production interface while the active holds the production address there
-  // (looked at again whenever the link's state changes or the standby's messages were handled).
+  // Listens on the production interface while the node holds the production address there
+  // (looked at again after every command, whenever the link's state changes and after the
+  // standby's messages).
   void UpdateClaimWatch();
   void ToConsoles(uint16_t code, std::vector<uint8_t> data);
   void StartListen();

@@ -29,14 +29,30 @@ enum HaCommandCode : uint32_t {
   HA_CMD_SEND_SESSIONS = 11,
   HA_CMD_FAILBACK = 12,
   HA_CMD_REPORT_MODE = 13,
+  // Ends the named standby session: its active did not answer, and the standby took over.
+  HA_CMD_CLOSE_SESSION = 14,
+};
+
+// Why an active node leaves its production role (PairRole::LeaveProductionRole). The first four
+// hand production to the standby; the others take the node out by the administrator's hand.
+enum class LeaveCause : uint32_t {
+  kStandbyRequest,   // the standby asked for the release (HA_FAILOVER_REQUEST)
+  kForcedShutdown,   // the standby had this machine shut down (HA_FORCE_SHUTDOWN)
+  kStandbyTookOver,  // the standby greeted the link with "taken over" (HA_INIT_TAKEN_OVER)
+  kVerifiedClaim,    // while the link was down, another machine answered for the address
+  kModeChange,       // a mode in which the node is no active node
+  kDisconnect,       // the link to the standby was ended on purpose (console, start-up, a greeting refused)
+  kServiceStop,
 };
 
 // A job of the high-availability link pool: the command, the standby session it names (0 = none
-// or all) and, for the commands that send, the message (which the job owns).
+// or all), for the commands that send, the message (which the job owns), and for HA_CMD_DISCONNECT
+// why the link ends.
 struct HaCommand {
   uint32_t command = 0;
   uint32_t session = 0;
   wire::ProtocolMessage message;
+  LeaveCause cause = LeaveCause::kDisconnect;
 };
 
 // Link events the high-availability link raises towards the active side's handler.

@@ -19,12 +19,18 @@ void PairRole::ApplyHaMode(bool startup) {
   if (ha::IsActiveSide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
     const ha::ActiveFields active = active_.Fields();
-    if (startup && active.standbyAddress != 0) PushHa(active.connectAtStartup ? HA_CMD_CONNECT : HA_CMD_DISCONNECT);
+    if (startup && active.standbyAddress != 0) {
+      if (active.connectAtStartup) {
+        PushHa(HA_CMD_CONNECT);
+      } else {
+        PushDisconnect(LeaveCause::kDisconnect);
+      }
+    }
   } else if (ha::IsStandbySide(mode)) {
-    PushHa(HA_CMD_DISCONNECT);
+    PushDisconnect(LeaveCause::kModeChange);
     if (startup) PushHa(standby_.Fields().listenAtStartup ? HA_CMD_START_LISTEN : HA_CMD_STOP_LISTEN);
   } else {
-    PushHa(HA_CMD_DISCONNECT);
+    PushDisconnect(LeaveCause::kModeChange);
     PushHa(HA_CMD_STOP_LISTEN);
   }
   // The fail-over that left the node in a failed-over mode switched the accounts itself.
@@ -77,7 +83,7 @@ void PairRole::ActiveLinkCommand(LinkCommand command) {
     case LinkCommand::kGoodbye:
       // The link thread takes its jobs in order, so the goodbye leaves before the link closes.
       SendToStandby(HA_GOODBYE);
-      PushHa(HA_CMD_DISCONNECT);
+      PushDisconnect(LeaveCause::kDisconnect);
       PushHa(HA_CMD_REPORT_LINK);  // also when it was down already
       break;
     case LinkCommand::kConnect:

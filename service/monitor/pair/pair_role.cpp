@@ -82,7 +82,7 @@ void PairRole::Stop() {
   engine::ScopedLock lock(engine_.Lock());
   const uint32_t mode = Mode();
   if (ha::IsActiveSide(mode)) {
-    PushHa(HA_CMD_DISCONNECT);
+    PushDisconnect(LeaveCause::kServiceStop);
   } else if (ha::IsStandbySide(mode)) {
     PushHa(HA_CMD_STOP_LISTEN);
   }

@@ -15,7 +15,8 @@
 //     the standby then asks it to shut its machine down).
 //  3. The standby takes over (failover.cpp): its session (standby_session.cpp) hears the answer
 //     and ExecuteFailover switches the server's accounts or adds its production address. It does
-//     so without an answer once the request is 3 s old (OnPendingFailoverTimer), and at once when
+//     so without an answer once the request is 3 s old (OnPendingFailoverTimer, which then ends
+//     that active's link, so that the active learns it was taken over), and at once when
 //     the active's link ends without a goodbye (OnActiveLost, standby_server.cpp). The addresses
 //     it added are kept in Takeover.dat (taken_over_file.cpp) for the fail-back after a restart.
 //     It announces the address at once, again a few times over the next seconds, and whenever
@@ -25,9 +26,13 @@
 //
 // The active keeps its production address until the standby holds it: a link that ends by
 // itself (the standby stopped, crashed or went silent) changes nothing but that the link thread
-// tries it again by itself. The production interface is listened to while the active holds the
-// address there; another machine announcing the address there makes the active give it up at
-// once (OnArpHeard), as RFC 5227 allows for an address conflict.
+// tries it again by itself. Only the standby takes the address away (active_claims.cpp): while
+// the node holds the production address its interface is listened to, and another machine
+// announcing the address while the standby is linked is an address conflict, which the active
+// reports and defends (RFC 5227 section 2.4); while the link is down the active asks who holds
+// the address (ARP probes, which it sends while it keeps the address), gives the role up when
+// another machine answers, and announces the address again when none does. Whatever the cause,
+// the active leaves its role through LeaveProductionRole.
 //
 // The pair's state is on disk before it is acted on: the mode (Conf.dat), the taken-over flags
 // (Stdby.dat), the addresses the standby took over (Takeover.dat), the active's release action
@@ -40,6 +45,7 @@
 // this role queues their work as HaCommand jobs (pair_modes.cpp).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -165,17 +171,30 @@ class PairRole {
 
   // --- the active side (active_side.cpp) ---
   // What the link hands over: HA_EVT_MESSAGE with the standby's message, HA_EVT_RECONNECT,
-  // HA_EVT_DISCONNECTED (a disconnect asked for: by the console, a mode change or the service's
-  // stop), which drops the extra production address. A link that ends by itself is no event.
+  // HA_EVT_DISCONNECTED (as OnLinkDisconnected for a disconnect of unnamed cause).
   void HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& message);
-  // The interface on which this active node holds the production address (0: none), to be
-  // listened to.
+  // A disconnect asked for (HA_CMD_DISCONNECT): the link is down, and the node leaves its
+  // production role for that cause (which drops the extra production address).
+  void OnLinkDisconnected(LeaveCause cause);
+  // The link ended by itself: the node keeps what it holds, and asks whether another machine
+  // holds the production address now (the standby may have taken over before this side found
+  // the link's end).
+  void OnLinkEnded();
+
+  // --- claims on the production address (active_claims.cpp) ---
+  // The interface on which this node holds the production address (0: none), to be listened
+  // to, whatever the mode.
   uint32_t ClaimWatchInterface();
-  // An ARP packet heard there. Another hardware address announcing the production address means
-  // another machine holds it now (the standby took it over): this node gives the production role
-  // up at once, as at a fail-over, and goes offline. Also while the link looks up: the standby
-  // may find the link dead, take over and announce it before this side finds the same.
+  // An ARP packet heard there. Another hardware address that says it has the production address
+  // is a conflict while the standby is linked (heard within the heartbeat period): the node
+  // keeps the address, defends it and reports the claimer. While the link is down it is checked:
+  // the node asks who holds the address, keeping it meanwhile, and leaves its role when another
+  // machine answers.
   void OnArpHeard(const netif::HeardArp& arp);
+  // The steps of a check and a defence that are due (the probes, the end of a check that nobody
+  // answered, a defence held back by its rate); how long until the next one is due, nothing when
+  // none is.
+  std::optional<std::chrono::milliseconds> OnClaimTimer();
 
   // --- the standby side (failover.cpp) ---
   // The one place that decides what a failed service check means for a fail-over. A check with
@@ -236,6 +255,16 @@ class PairRole {
   std::optional<std::vector<uint8_t>> PrepareActiveRole(const wire::ProtocolMessage& message, bool failback,
                                                         std::string& why);
   void OnStandbyMessage(const wire::ProtocolMessage& message);
+  // Active side: the one way out of the production role, whatever the cause. The causes that
+  // hand production to the standby drop the extra production address or switch the production
+  // interface off (as the release action says), take the node offline (updating off, mode 3,
+  // reported), answer the standby where it asked, log the cause, raise the fail-over event and
+  // shut the machine down when ActiveData asks for that at a fail-over; a node offline already
+  // that holds nothing is left as it is. The administrator's causes (a mode change, a
+  // disconnect, the service's stop) drop the extra address and end its release action, and
+  // leave the mode and the interface as they are. False only when the standby's request could
+  // not be carried out (it is answered HA_FAILOVER_FAILED).
+  bool LeaveProductionRole(LeaveCause cause);
   // Active side: gives the production role up as the release action says; false, with the
   // cause in `why`, when there is none in force or the step failed.
   bool ReleaseProductionRole(std::string& why);
@@ -244,6 +273,18 @@ class PairRole {
   // Active side: deletes the extra production address added for FAILOVER_ADD_IP, if any, and
   // ends that release action.
   void DropAddedAddress();
+  // Active side: whether the node holds the production address: the extra address it added, or
+  // the production interface, switched on, whose own address the standby takes over.
+  bool HoldsProduction();
+  void PushDisconnect(LeaveCause cause);
+
+  // Claims (active_claims.cpp): whether the standby counts as linked now.
+  bool StandbyLinked(int64_t nowMs) const;
+  void StartClaimCheck(int64_t nowMs);
+  // Announces the production address again, at most once a second; held back until then.
+  void DefendAddress(int64_t nowMs);
+  // The log line and the event of an address conflict, at most once a minute.
+  void ReportConflict(const netif::HardwareAddress& claimer, int64_t nowMs);
   // Active side: the release action in force, the address context and what Release.dat keeps.
   void SetRelease(const ReleaseState& state, uint32_t context);
   void SaveReleaseFile();
@@ -254,6 +295,8 @@ class PairRole {
   void ExecuteFailover(const std::string& name);
   // Takes the server's production address over; false with the cause in `why`.
   bool TakeOverAddress(ha::MonitoredServer& server, std::string& why);
+  // Marks the server taken over (with the mode) or not, and writes Stdby.dat.
+  void StoreTakenOver(ha::MonitoredServer& server, bool takenOver);
   // Gives a taken-over server back and stores it; false when refused (not released, not forced).
   bool ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced);
   void ClearPendingRecord();
@@ -297,6 +340,22 @@ class PairRole {
   std::vector<Announcing> announcing_;
   // What Release.dat holds.
   ReleaseState release_;
+  // The active's link to its standby: open since the standby's first message, and when the
+  // standby was heard last.
+  bool linkUp_ = false;
+  int64_t standbyHeardMs_ = 0;
+  // Claims on the production address: a check under way (when it began, the probes sent, the
+  // claimer heard, none for a check made at the link's end), the last defence and one held
+  // back, the last report of a conflict.
+  struct ClaimCheck {
+    int64_t sinceMs = 0;
+    int probesSent = 0;
+    std::optional<netif::HardwareAddress> claimer;
+  };
+  std::optional<ClaimCheck> claimCheck_;
+  std::optional<int64_t> lastDefenceMs_;
+  bool defenceDue_ = false;
+  std::optional<int64_t> lastConflictReportMs_;
 };
 
 }  // namespace velmora::pair

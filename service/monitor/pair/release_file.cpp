@@ -1,7 +1,11 @@
 // The active's release action and the production address it holds, kept in Release.dat beside
 // Activ.dat: written whenever they change (before an address is added), read at start-up, where
-// an address still on the production interface becomes the node's own again. Everything runs
+// an address still on the production interface becomes the node's own again, when the file
+// names the production interface and an address other than the interface's own. Everything runs
 // under the engine lock.
+#include <filesystem>
+
+#include "platform/netif/ipv4_mask.h"
 #include "platform/persist/atomic_file.h"
 #include "plugins/common/net_interface/net_interface.h"
 #include "service/engine/settings/damaged_data_file.h"
@@ -38,14 +42,31 @@ void PairRole::LoadReleaseFile() {
     return;
   }
   release_ = *state;  // what the file holds: written again only when it changes below
+  // A file that names what this node may not touch is kept aside, and nothing it names is touched.
+  const auto setAside = [&](const std::string& problem) {
+    std::string error;
+    const auto kept = persist::KeepDamagedFile(path, &error);
+    Log(std::string(kReleaseFile) + " " + problem + ": not adopted" +
+        (kept ? "; it was kept as " + std::filesystem::path(*kept).filename().string()
+              : " and could not be kept aside: " + error));
+    SetRelease({}, 0);
+  };
   uint32_t context = 0;
   if (state->action == ha::FAILOVER_ADD_IP || state->action == ha::FAILOVER_QUERY_IP) {
     // Only the interface Activ.dat names may be released.
     std::string mac;
     net_interface::NetInterface nic(Interfaces());
     if (!active_.GetInterfaceMac(mac) || !nic.SelectByMac(mac, false) || nic.index() != state->index) {
-      Log(std::string(kReleaseFile) + " names another interface than the production interface: not adopted");
-      SetRelease({}, 0);
+      setAside("names another interface than the production interface");
+      return;
+    }
+    // The extra address is never the one the interface was configured with: deleting that one
+    // would cut the machine off.
+    uint32_t own = 0;
+    uint32_t ownMask = 0;
+    if (state->action == ha::FAILOVER_ADD_IP && nic.GetConfiguredAddress(own, ownMask) && own == state->address) {
+      setAside("names " + netif::AddressText(state->address) +
+               ", the production interface's own address, as the address this node added");
       return;
     }
     if (state->action == ha::FAILOVER_QUERY_IP) {

@@ -118,4 +118,10 @@ void StandbyServer::Send(uint32_t session, const wire::ProtocolMessage& message)
   });
 }
 
+void StandbyServer::Close(uint32_t session) {
+  ForEachSession([&](server::ServerSession& s) {
+    if (s.Id() == session) static_cast<StandbySession&>(s).Close();
+  });
+}
+
 }  // namespace velmora::pair

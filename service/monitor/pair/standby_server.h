@@ -54,6 +54,8 @@ class StandbyServer : public server::TcpServerBase {
   bool HasClients() const { return SessionCount() > 0; }
   // Queues a message on the named session with that id, or on every named session for id 0.
   void Send(uint32_t session, const wire::ProtocolMessage& message);
+  // Ends the session with that id once it has sent what is queued.
+  void Close(uint32_t session);
   uint16_t Port() const { return port_; }
 
  protected:

@@ -33,6 +33,11 @@ void StandbySession::Push(ProtocolMessage message) {
   wake_.Signal();
 }
 
+void StandbySession::Close() {
+  closing_ = true;
+  wake_.Signal();
+}
+
 bool StandbySession::SendQueued() {
   ProtocolMessage message;
   while (!queue_.Pop(message)) socket_->QueueFrame(message.Serialise());
@@ -114,7 +119,7 @@ StandbySession::End StandbySession::Serve() {
       }
       if (!HandleStandbyMessage(message)) return End::kRefused;
     }
-    if (!socket_->IsClosed() && !SendQueued()) socket_->Close();
+    if (!socket_->IsClosed() && (!SendQueued() || closing_)) socket_->Close();
     if (socket_->IsClosed()) return End::kClosed;
 
     short events = POLLIN;

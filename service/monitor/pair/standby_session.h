@@ -35,6 +35,8 @@ class StandbySession : public server::ServerSession {
   void Run() override;
   // Queues a message from any thread and wakes the session.
   void Push(wire::ProtocolMessage message);
+  // From any thread: the session sends what is queued, then ends its connection (as a close).
+  void Close();
 
   // Whether a hello was accepted; read by any thread (only named sessions are sent messages).
   bool Named() const { return named_.load(); }
@@ -60,6 +62,7 @@ class StandbySession : public server::ServerSession {
   service::WakeEvent wake_;
   std::string name_;
   std::atomic<bool> named_{false};
+  std::atomic<bool> closing_{false};
   End end_ = End::kStopped;
   bool forcedOk_ = false;
   bool goodbye_ = false;

@@ -22,6 +22,18 @@
 //    then the old active's machine starts again: the time is the longest the address was on both;
 //  - a crowd of idle connections reconnecting to the standby port (64 from 16 addresses, 2 000
 //    from 1 000): the time from the active's start until it is linked.
+// Another host claims the production address (the client's machine announces it: a gratuitous
+// ARP request and reply from br0); the client connects to the production address every 10 ms:
+//  - one announcement, the pair linked, or the standby stopped: the time is the client's longest
+//    wait over the 15 s that follow;
+//  - an announcement every second for 10 s, the pair linked: the time from the last announcement
+//    until the client is answered again;
+// held is 1 when the active holds the address at the end of the run;
+// and the standby really takes over while the active lives (the standby's link port blocked, the
+// production network intact): the time is the longest the address was on both machines.
+// The report that asked for these rows measured keepalived 2.2.7 beside: one announcement, linked:
+// kept, client outage 0.4 s; standby stopped: kept; an announcement every second for 30 s: 26 s
+// out during, 0.3 s after the last.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -209,16 +221,23 @@ void RunStandbyAway(benchmark::State& state, Away away) {
   }
 }
 
-// The link between the machines is cut; the time is the longest the address was on both.
-void RunLinkCut(benchmark::State& state) {
+enum class Cut { kLinkNetworkDown, kLinkPortBlocked };
+
+// The link between the machines is cut (their network of its own down, or the standby's link port
+// blocked on the production network); the time is the longest the address was on both.
+void RunLinkCut(benchmark::State& state, Cut cut) {
+  const bool ownNetwork = cut == Cut::kLinkNetworkDown;
   for (auto _ : state) {
-    FreshPair pair(PairNetwork::Link::kOwnNetwork);
-    if (!pair.Up(kStandbyOnLinkNetwork)) {
+    FreshPair pair(ownNetwork ? PairNetwork::Link::kOwnNetwork : PairNetwork::Link::kOverProduction);
+    if (!pair.Up(ownNetwork ? kStandbyOnLinkNetwork : kStandbyOnProduction)) {
       state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;
     }
     BothHoldWatch both(pair.net.a, pair.net.s);
-    pair.net.s.SetLinkUp("lS", false);
+    if (!(ownNetwork ? pair.net.s.SetLinkUp("lS", false) : BlockPort(pair.net.s, kStandbyPort))) {
+      state.SkipWithError("the link could not be cut");
+      break;
+    }
     const bool moved = testing::WaitFor(
         [&] { return HoldsProduction(pair.net.s, "vS") && !HoldsProduction(pair.net.a, "vA"); }, kGiveUpAfter);
     std::this_thread::sleep_for(500ms);
@@ -284,6 +303,43 @@ void RunCrowd(benchmark::State& state, int sockets, int addresses) {
   }
 }
 
+enum class Claimed { kOnceLinked, kOnceStandbyStopped, kEverySecondLinked };
+
+// The client's machine announces the production address; see the rows above.
+void RunThirdHost(benchmark::State& state, Claimed claimed) {
+  for (auto _ : state) {
+    FreshPair pair;
+    if (!pair.Up()) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    if (claimed == Claimed::kOnceStandbyStopped) {
+      pair.standby->Stop();
+      testing::WaitFor([&] { return Logged(*pair.active, "High availability link closed by the standby"); }, 10s);
+    }
+    ProductionClient client(pair.net.c);
+    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
+    const int announcements = claimed == Claimed::kEverySecondLinked ? 10 : 1;
+    for (int second = 0; second < announcements; ++second) {
+      if (second > 0) std::this_thread::sleep_for(1s);
+      if (!AnnounceFrom(pair.net.c, "br0", kProduction)) {
+        state.SkipWithError("the third host could not announce");
+        break;
+      }
+    }
+    const auto last = std::chrono::steady_clock::now();
+    if (claimed == Claimed::kEverySecondLinked) {
+      const size_t answers = client.Answers();
+      testing::WaitFor([&] { return client.Answers() > answers; }, kGiveUpAfter);
+      state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - last));
+    } else {
+      std::this_thread::sleep_for(15s);
+      state.SetIterationTime(Seconds(client.LongestOutage()));
+    }
+    state.counters["held"] = HoldsProduction(pair.net.a, "vA") ? 1 : 0;
+  }
+}
+
 void BM_ActiveDiesClientWithoutNeighbourEntry(benchmark::State& state) { RunFailover(state, Failure::kDiesClientNew); }
 void BM_ActiveDiesClientWithFreshNeighbourEntry(benchmark::State& state) {
   RunFailover(state, Failure::kDiesClientTalking);
@@ -294,10 +350,22 @@ void BM_ActiveGoesSilentClientWithFreshNeighbourEntry(benchmark::State& state) {
 void BM_StandbyStoppedFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kStopped); }
 void BM_StandbyKilledFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kKilled); }
 void BM_StandbyCutOffFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kCutOff); }
-void BM_LinkCutLongestOnBoth(benchmark::State& state) { RunLinkCut(state); }
+void BM_LinkCutLongestOnBoth(benchmark::State& state) { RunLinkCut(state, Cut::kLinkNetworkDown); }
 void BM_StandbyKilledAfterTakeoverLongestOnBoth(benchmark::State& state) { RunKilledAfterTakeover(state); }
 void BM_Crowd64From16ActiveLinked(benchmark::State& state) { RunCrowd(state, 64, 16); }
 void BM_Crowd2000From1000ActiveLinked(benchmark::State& state) { RunCrowd(state, 2000, 1000); }
+void BM_ThirdHostAnnouncesOnceLinkedLongestClientOutage(benchmark::State& state) {
+  RunThirdHost(state, Claimed::kOnceLinked);
+}
+void BM_ThirdHostAnnouncesOnceStandbyStoppedLongestClientOutage(benchmark::State& state) {
+  RunThirdHost(state, Claimed::kOnceStandbyStopped);
+}
+void BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast(benchmark::State& state) {
+  RunThirdHost(state, Claimed::kEverySecondLinked);
+}
+void BM_TakeoverWithTheActiveAliveLongestOnBoth(benchmark::State& state) {
+  RunLinkCut(state, Cut::kLinkPortBlocked);
+}
 
 // One run per repetition, each from fresh namespaces; the report gives the median of the runs.
 BENCHMARK(BM_ActiveDiesClientWithoutNeighbourEntry)
@@ -317,6 +385,15 @@ BENCHMARK(BM_StandbyKilledAfterTakeoverLongestOnBoth)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crowd64From16ActiveLinked)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crowd2000From1000ActiveLinked)
+    ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+// Each run of the claims' rows takes over 15 s: five runs each.
+BENCHMARK(BM_ThirdHostAnnouncesOnceLinkedLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirdHostAnnouncesOnceStandbyStoppedLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast)
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeoverWithTheActiveAliveLongestOnBoth)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -234,14 +234,30 @@ TEST(HaLinkTest, HeartbeatsReachOnlyGreetedActives) {
   EXPECT_FALSE(standby.f.pair.Standby().Pending());
 }
 
+// A standby whose account "home" is off until a take-over, on a clock the test moves.
+struct ClockedStandby {
+  int64_t now = 1'000'000;
+  Side side{kKey, PairContext{nullptr, {}, [this] { return now; }}};
+
+  bool Listen(uint16_t port) {
+    return side.f.engine.AddListItem(records::ListType::kDdns,
+                                     engine::Bytes(engine::Account(5, 1, "home", {}, false))) &&
+           side.Listen(port);
+  }
+  // As long passes as an unanswered release request waits: a take-over that was due now runs.
+  void PassARequestsWait() {
+    now += 3000;
+    side.f.pair.OnPendingFailoverTimer();
+  }
+};
+
 // An active that reconnects while its old connection is still open: the old session's close,
 // when it finally comes, changes nothing; the close of the current session still fails over.
 TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   const uint16_t port = FreePort();
-  Side standby(kKey);
-  ASSERT_TRUE(standby.f.engine.AddListItem(records::ListType::kDdns,
-                                           engine::Bytes(engine::Account(5, 1, "home", {}, false))));
-  ASSERT_TRUE(standby.Listen(port));
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
   auto& standbyData = standby.f.pair.Standby();
 
   auto old = std::make_unique<RawActive>(port);
@@ -258,17 +274,69 @@ TEST(HaLinkTest, AnOldSessionClosingAfterANewOneTookItsServerChangesNothing) {
   EXPECT_NE(current, 0u);
 
   old.reset();  // the old connection ends at last
+  // A session is counted off once its close has been handled: nothing is left to happen.
   ASSERT_TRUE(WaitFor([&] { return standby.server.SessionCount() == 1; }, 5s));
-  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(standbyData.GetServerSession("web"), current);
   EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_FALSE(standbyData.Pending());
   EXPECT_EQ(standby.f.LogText().find("web: Successfuly disconnected!"), std::string::npos) << standby.f.LogText();
+  clocked.PassARequestsWait();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
 
   fresh.Socket().Close();  // the current one ends: the active is lost
   ASSERT_TRUE(WaitFor([&] { return standby.f.settings.GetHaMode() == HA_MODE_TAKEN_OVER; }, 5s))
       << standby.f.LogText();
   EXPECT_EQ(standbyData.GetServerSession("web"), 0u);
+}
+
+// An active that says goodbye before it closes the link is not taken over: once its session's
+// close is handled the standby stands by, with nothing pending, also as long after as an
+// unanswered release request waits.
+TEST(HaLinkTest, AGoodbyeBeforeTheCloseIsNoFailover) {
+  const uint16_t port = FreePort();
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
+  auto active = std::make_unique<RawActive>(port);
+  ASSERT_TRUE(active->Greet(kKey));
+  ASSERT_TRUE(active->Send(HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standby.f.pair.Standby().GetServerSession("web") != 0; }, 5s));
+  ASSERT_TRUE(active->Send(HA_GOODBYE));
+  active.reset();
+  ASSERT_TRUE(WaitFor([&] { return standby.server.SessionCount() == 0; }, 5s));
+  EXPECT_EQ(Count(standby.f.LogText(), "web: Successfuly disconnected!"), 2u) << standby.f.LogText();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.f.pair.Standby().Pending());
+  clocked.PassARequestsWait();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  EXPECT_FALSE(standby.AccountOn());
+  EXPECT_EQ(standby.f.LogText().find("Failover successfuly executed"), std::string::npos);
+}
+
+// An active that neither answers the release request nor closes is taken over once the request
+// is 3 s old, and its link is ended: an active whose link still looked up learns so that its
+// standby took over.
+TEST(HaLinkTest, AnUnansweredRequestIsTakenOverAndTheActivesLinkEnded) {
+  const uint16_t port = FreePort();
+  ClockedStandby clocked;
+  Side& standby = clocked.side;
+  ASSERT_TRUE(clocked.Listen(port));
+  standby.f.pair.StandbyServerRunning(true);
+  RawActive active(port);
+  ASSERT_TRUE(active.Greet(kKey));
+  ASSERT_TRUE(active.Send(HA_READY));
+  ASSERT_TRUE(WaitFor([&] { return standby.f.pair.Standby().GetServerSession("web") != 0; }, 5s));
+  standby.f.pair.RequestFailoverByName("web");
+  const auto request = active.Next();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Code(), HA_FAILOVER_REQUEST);
+  clocked.now += 2999;
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_STANDBY);
+  clocked.now += 1;
+  standby.f.pair.OnPendingFailoverTimer();
+  EXPECT_EQ(standby.f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
+  EXPECT_TRUE(active.Closed());
 }
 
 // Connections that never prove the key, and ones that send what is not a proof, cannot keep the
@@ -440,28 +508,53 @@ TEST(HaLinkTest, ALinkThatEndsByItselfKeepsTheAddressAndIsMadeAgainByItself) {
   }
 }
 
-// The active listens on its production interface while it holds the address there. The standby
-// announcing the production address from its own hardware address (its take-over) makes the
-// active give the address up and go offline at once: once the link is down, and also while the
-// link still looks up on the active's side (the standby found it dead first).
-TEST(HaLinkTest, AClaimOfTheProductionAddressMakesTheActiveGiveItUp) {
+// The active listens on its production interface while it holds the address there, on a thread
+// of its own that also keeps the time of a check. While the link is up, the standby's hardware
+// address announcing the production address is a conflict: the address stays and is announced
+// again. Once the link is down the same announcement is checked: nobody answers the probes, and
+// the check ends as a conflict; an answer to the probes makes the active give the address up and
+// go offline.
+TEST(HaLinkTest, AClaimOfTheProductionAddressIsDefendedWhileLinkedAndCheckedOnceTheLinkIsDown) {
   netif::HeardArp claim;
   claim.operation = netif::kArpRequest;
   claim.senderHardware = {2, 0, 0, 0, 0, 0x0b};
   claim.sender = claim.target = kProduction;
-  for (const bool linkDown : {true, false}) {
-    SCOPED_TRACE(linkDown ? "the link is down" : "the link looks up");
-    LinkedActive p;
-    ASSERT_TRUE(p.Link()) << p.active.f.LogText();
-    ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
-    if (linkDown) {
-      p.standby.Reset();  // the standby lost the link and took the address over
-      ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
-    }
-    p.interfaces.HearArp(2, claim);
-    ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
-    EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
-  }
+  netif::HeardArp answer = claim;
+  answer.operation = netif::kArpReply;
+  answer.targetHardware = {2, 0, 0, 0, 0, 0x0a};
+  answer.target = 0;
+  LinkedActive p;
+  ASSERT_TRUE(p.Link()) << p.active.f.LogText();
+  ASSERT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 1; }, 5s));
+  const auto announced = [&] {
+    const auto changes = p.interfaces.Changes();
+    return std::count(changes.begin(), changes.end(), "announce 2 10.0.0.100");
+  };
+  const auto conflicts = [&] { return Count(p.active.f.LogText(), "Address conflict: "); };
+  const auto before = announced();
+  p.interfaces.HearArp(2, claim);
+  ASSERT_TRUE(WaitFor([&] { return announced() == before + 1 && conflicts() == 1; }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(p.Holds());
+
+  p.standby.Reset();  // the standby lost the link
+  ASSERT_TRUE(WaitFor([&] { return p.active.f.LogText().find("link lost") != std::string::npos; }, 5s));
+  const auto probes = [&] {
+    const auto changes = p.interfaces.Changes();
+    return std::count(changes.begin(), changes.end(), "probe 2 10.0.0.100");
+  };
+  ASSERT_TRUE(WaitFor([&] { return probes() == 3; }, 5s)) << "the link's end is checked";
+  // Nobody answers: the claim (heard within that check or starting one of its own) ends as a
+  // conflict, and the address is announced again.
+  p.interfaces.HearArp(2, claim);
+  ASSERT_TRUE(WaitFor([&] { return announced() == before + 2; }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(p.Holds());
+  EXPECT_EQ(p.active.f.settings.GetHaMode(), HA_MODE_ACTIVE);
+
+  p.interfaces.HearArp(2, claim);
+  p.interfaces.HearArp(2, answer);
+  ASSERT_TRUE(WaitFor([&] { return !p.Holds(); }, 5s)) << p.active.f.LogText();
+  EXPECT_TRUE(WaitFor([&] { return p.active.f.settings.GetHaMode() == HA_MODE_OFFLINE; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return p.interfaces.Watching(2) == 0; }, 5s)) << "nothing held, nothing to listen to";
 }
 
 // A standby that stays away: the active keeps trying by itself, and the log says why once, not at

@@ -32,6 +32,7 @@
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "service/monitor/pair/link_key.h"
+#include "service/monitor/pair/release_state.h"
 #include "protocol/ha/ha_mode.h"
 #include "protocol/ha/ha_records.h"
 #include "service/monitor/pair/standby_link_codes.h"
@@ -93,13 +94,15 @@ class HaPair : public ::testing::Test {
   }
 
   // The active's root becomes the one in force (the standby is configured before).
+  // `prepare` runs under the active's root before it starts.
   void StartActive(const std::string& id = "web-1", const std::string& key = kKey,
-                   const char* standby = pair::kStandbyOnProduction) {
+                   const char* standby = pair::kStandbyOnProduction, const std::function<void()>& prepare = {}) {
     active_.reset();
     if (!rootA_) rootA_ = std::make_unique<TempMachineRoot>();
     persist::LeWriter w;
     ha::WriteActive(w, pair::ActiveRecord(id, standby));
     ASSERT_TRUE(pair::Configure(1, key, w.Take(), "Activ.dat"));
+    if (prepare) prepare();
     active_ = std::make_unique<VelmoraUnderTest>(*rootA_);
     active_->SetExecPrefix(nsA_.ExecPrefix());
     ASSERT_TRUE(active_->Start());
@@ -186,7 +189,8 @@ TEST_F(HaPair, HelloConnectsAndTheConsolesGoodbyeDisconnectsWithoutFailover) {
   ASSERT_TRUE(WaitFor([&] { return Count(standby_->Log(), "web-1: Successfuly disconnected!") == 2; }, 5s))
       << standby_->Log();
   EXPECT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 5s));
-  std::this_thread::sleep_for(300ms);
+  // The close is handled once its line is logged: what did not happen by then does not (the
+  // link tests show it on their clock).
   EXPECT_EQ(Mode(*consoleS), 2u);
   EXPECT_FALSE(HoldsProduction(nsS_, "vS"));
   EXPECT_FALSE(Has(*standby_, "Failover successfuly executed"));
@@ -709,9 +713,10 @@ class HaPairOverALinkNetwork : public HaPair {
 };
 
 // The link between the machines is cut while both stay on the production network: the standby
-// finds the active lost, takes the address over and announces it, and the active, hearing that,
-// gives its copy up at once; once the link is back the active links again and stays offline. The
-// address is never on both machines for 1 s, and ends on one.
+// finds the active lost, takes the address over and announces it, and the active, which asks who
+// holds the address once its link is down, hears the standby answer and gives its copy up; once
+// the link is back the active links again and stays offline. The address is never on both
+// machines for 1 s, and ends on one.
 TEST_F(HaPairOverALinkNetwork, APartitionOfTheLinkEndsWithOneHolder) {
   StartStandby();
   StartActive("web-1", kKey, pair::kStandbyOnLinkNetwork);
@@ -725,7 +730,7 @@ TEST_F(HaPairOverALinkNetwork, APartitionOfTheLinkEndsWithOneHolder) {
   ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 5s)) << active_->Log();
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   // The address goes a moment before the line is logged.
-  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "is announced by the physical address 02000000000B"); }, 5s))
+  EXPECT_TRUE(WaitFor([&] { return Has(*active_, "is held by the physical address 02000000000B"); }, 5s))
       << active_->Log();
   ASSERT_TRUE(nsS_.SetLinkUp("lS", true)) << nsS_.error();
   ASSERT_TRUE(WaitFor([&] { return LinkOpen(*consoleA); }, 20s)) << active_->Log();
@@ -734,6 +739,104 @@ TEST_F(HaPairOverALinkNetwork, APartitionOfTheLinkEndsWithOneHolder) {
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
   EXPECT_LT(both.Longest(), 1s);
+}
+
+// --- another host claims the production address ---
+
+enum class StandbyWhileClaimed { kLinked, kStopped };
+
+class HaPairThirdHost : public HaPair, public ::testing::WithParamInterface<StandbyWhileClaimed> {};
+
+// The third host on the production network (the client's machine, br0) announces the production
+// address once (a request and a reply), then every second for 10 s, with the standby linked or
+// stopped. The active keeps the address: it holds it 15 s after the single announcement and
+// right after the last one, a client connecting every 10 ms is never without an answer for 1 s
+// (3 s with the standby stopped), and the active logs the conflict once.
+TEST_P(HaPairThirdHost, TheActiveKeepsTheAddressAnotherHostAnnounces) {
+  const bool stopped = GetParam() == StandbyWhileClaimed::kStopped;
+  const auto allowed = stopped ? 3s : 1s;
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  if (stopped) {
+    ASSERT_EQ(standby_->Stop(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !LinkOpen(*consoleA); }, 10s)) << active_->Log();
+  }
+  pair::ProductionClient client(nsC_);
+  ASSERT_TRUE(WaitFor([&] { return client.Answers() >= 5; }, 5s));
+
+  ASSERT_TRUE(pair::AnnounceFrom(nsC_, "br0", kProduction));
+  const std::string conflict = "Address conflict: the production address 10.77.0.100 is announced";
+  ASSERT_TRUE(WaitFor([&] { return Has(*active_, conflict); }, 5s)) << active_->Log();
+  std::this_thread::sleep_for(15s);
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+  EXPECT_EQ(Mode(*consoleA), 1u);
+  RecordProperty("single_claim_outage_ms", std::to_string(client.LongestOutage().count()));
+  EXPECT_LT(client.LongestOutage(), allowed);
+
+  for (int second = 0; second < 10; ++second) {
+    if (second > 0) std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(pair::AnnounceFrom(nsC_, "br0", kProduction));
+  }
+  const size_t answers = client.Answers();
+  ASSERT_TRUE(WaitFor([&] { return client.Answers() > answers; }, 3s)) << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsA_, "vA"));
+  EXPECT_EQ(Mode(*consoleA), 1u);
+  RecordProperty("repeated_claims_outage_ms", std::to_string(client.LongestOutage().count()));
+  EXPECT_LT(client.LongestOutage(), allowed);
+  EXPECT_EQ(Count(active_->Log(), "Address conflict: "), 1u) << "once a minute\n" << active_->Log();
+  EXPECT_EQ(Count(active_->Log(), "This node leaves the production role"), 0u) << active_->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HaPairThirdHost,
+                         ::testing::Values(StandbyWhileClaimed::kLinked, StandbyWhileClaimed::kStopped),
+                         [](const auto& test) {
+                           return std::string(test.param == StandbyWhileClaimed::kLinked ? "Linked" : "StandbyStopped");
+                         });
+
+// A real take-over while the active lives: the standby's link port is blocked (its packets on the
+// port dropped both ways) while the production network stays. The standby finds the active lost
+// and takes the address over; the active finds its link down, asks who holds the address, hears
+// the standby and gives its copy up. The address is on both machines for at most 2 s.
+TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderWithinTwoSeconds) {
+  StartStandby();
+  StartActive();
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  pair::BothHoldWatch both(nsA_, nsS_);
+  ASSERT_TRUE(pair::BlockPort(nsS_, kStandbyPort)) << nsS_.error();
+  ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 15s))
+      << standby_->Log();
+  ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
+  EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+  EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u; }, 5s));
+  RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
+  EXPECT_LE(both.Longest(), 2s);
+}
+
+// Release.dat that names the production interface's own address (10.77.0.1/24 on vA) as the
+// address the active added: the active starts, keeps that address, sets the file aside, and links
+// to its standby, adding the production address beside its own.
+TEST_F(HaPair, AReleaseFileNamingTheInterfacesOwnAddressIsSetAsideAndThePairLinks) {
+  StartStandby();
+  const uint32_t own = Ipv4("10.77.0.1");
+  const uint32_t index = nsA_.IndexOf("vA");
+  StartActive("web-1", kKey, pair::kStandbyOnProduction, [&] {
+    engine::ServiceSettings settings;
+    settings.Load();
+    ASSERT_TRUE(persist::WriteFileAtomic(settings.GetDataFolder() + kReleaseFile,
+                                         WriteReleaseState({ha::FAILOVER_ADD_IP, index, own, pair::kMask, true})));
+  });
+  ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
+  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", own));
+  EXPECT_TRUE(Has(*active_, "Release.dat names 10.77.0.1, the production interface's own address")) << active_->Log();
+  auto consoleA = Console(nsA_, *active_);
+  ASSERT_TRUE(consoleA);
+  EXPECT_TRUE(LinkOpen(*consoleA));
+  EXPECT_EQ(Mode(*consoleA), 1u);
 }
 
 class HaPairAgainstACrowd : public HaPair, public ::testing::WithParamInterface<std::pair<int, int>> {};

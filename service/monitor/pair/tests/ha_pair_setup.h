@@ -2,7 +2,8 @@
 // What the namespace tests and the fail-over benchmark share: the pair's network (an active's, a
 // standby's and a client's namespace, the production network bridged in the client's), the
 // pair's records, writing a node's settings under the machine root in force, reading whether an
-// interface holds the production address, and a client that keeps connecting to it.
+// interface holds the production address, a client that keeps connecting to it, a host announcing
+// an address, and a port blocked.
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "platform/netif/gratuitous_arp.h"
 #include "platform/netif/netif.h"
 #include "platform/persist/atomic_file.h"
 #include "service/engine/settings/service_settings.h"
@@ -194,18 +196,48 @@ inline bool Configure(uint32_t mode, const std::string& key, const std::vector<u
          persist::WriteFileAtomic(settings.GetDataFolder() + file, record);
 }
 
-// Whether the interface holds the production address, read over netlink in its namespace.
-inline bool HoldsProduction(testing::NetworkNamespace& ns, const std::string& interface) {
+// Whether the interface holds the address with a /24 mask, read over netlink in its namespace.
+inline bool HoldsAddress(testing::NetworkNamespace& ns, const std::string& interface, uint32_t address) {
   const uint32_t index = ns.IndexOf(interface);
   bool found = false;
   ns.Run([&] {
     std::vector<netif::Address> addresses;
     if (!netif::SystemNetif().ListAddresses(addresses)) return;
     for (const auto& a : addresses) {
-      if (a.index == index && a.address == kProduction && a.prefixLength == 24) found = true;
+      if (a.index == index && a.address == address && a.prefixLength == 24) found = true;
     }
   });
   return found;
+}
+
+// Whether the interface holds the production address.
+inline bool HoldsProduction(testing::NetworkNamespace& ns, const std::string& interface) {
+  return HoldsAddress(ns, interface, kProduction);
+}
+
+// Announces `address` from the interface of the namespace, as a host that takes it would: one
+// gratuitous ARP request and one reply from the interface's hardware address.
+inline bool AnnounceFrom(testing::NetworkNamespace& ns, const std::string& interface, uint32_t address) {
+  const uint32_t index = ns.IndexOf(interface);
+  bool sent = false;
+  ns.Run([&] {
+    netif::Interface row;
+    netif::HardwareAddress hardware;
+    if (!netif::SystemNetif().GetInterface(index, row) || row.hardwareAddress.size() != hardware.size()) return;
+    std::copy(row.hardwareAddress.begin(), row.hardwareAddress.end(), hardware.begin());
+    sent = netif::SendArpToLink(index, {netif::GratuitousArp(netif::kArpRequest, hardware, address),
+                                        netif::GratuitousArp(netif::kArpReply, hardware, address)});
+  });
+  return sent;
+}
+
+// Drops every TCP packet of the namespace to or from `port`, both ways, by routing rules that
+// come before the local table: the connections on the port go silent while all else passes.
+inline bool BlockPort(testing::NetworkNamespace& ns, uint16_t port) {
+  const std::string number = std::to_string(port);
+  return ns.Ip({"rule", "add", "pref", "100", "lookup", "local"}) && ns.Ip({"rule", "del", "pref", "0"}) &&
+         ns.Ip({"rule", "add", "pref", "10", "ipproto", "tcp", "dport", number, "blackhole"}) &&
+         ns.Ip({"rule", "add", "pref", "11", "ipproto", "tcp", "sport", number, "blackhole"});
 }
 
 // Looks every 10 ms whether both machines hold the production address, and keeps the longest

@@ -329,74 +329,9 @@ TEST(EngineFailover, AnAddressStillHeldIsKeptAtInitAndDroppedWhenTheStandbyTookO
   const auto takenOver = Triple(ha::FAILOVER_ADD_IP, kProduction, kMask);
   f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT_TAKEN_OVER, takenOver));
   EXPECT_EQ(f.interfaces.Changes().back(), "del 2 10.0.0.100/24");
-  EXPECT_EQ(f.pair.Active().ReleaseAction(), pair::kNoReleaseAction);
+  EXPECT_EQ(f.pair.ClaimWatchInterface(), 0u);
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
   EXPECT_TRUE(f.Sent().empty());  // no HA_READY for a node taken over
-}
-
-// The claim rule: while this active holds the production address, another hardware address
-// announcing it (a request or a reply) means another machine holds it now, and the active gives
-// the role up at once; its own announcements, other addresses and a node that holds nothing do
-// not count.
-TEST(EngineFailover, AnotherMachineAnnouncingTheProductionAddressMakesTheActiveGiveItUp) {
-  const netif::HardwareAddress own{2, 0, 0, 0, 0, 0x0b};
-  const netif::HardwareAddress standby{2, 0, 0, 0, 0, 0x0c};
-  struct Case {
-    const char* what;
-    uint32_t procedure;
-    uint16_t operation;
-    netif::HardwareAddress sender;
-    uint32_t address;
-    uint32_t mode;
-    bool yields;
-  };
-  const Case cases[] = {
-      {"the standby's request", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, kProduction, HA_MODE_ACTIVE, true},
-      {"the standby's reply", ha::FAILOVER_ADD_IP, netif::kArpReply, standby, kProduction, HA_MODE_ACTIVE, true},
-      {"its own announcement", ha::FAILOVER_ADD_IP, netif::kArpRequest, own, kProduction, HA_MODE_ACTIVE, false},
-      {"another address", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, Ipv4("10.0.0.3"), HA_MODE_ACTIVE, false},
-      {"offline already", ha::FAILOVER_ADD_IP, netif::kArpRequest, standby, kProduction, HA_MODE_OFFLINE, false},
-      {"taken over by the account", ha::FAILOVER_DNS, netif::kArpRequest, standby, kProduction, HA_MODE_ACTIVE, false},
-      {"its interface's own address", ha::FAILOVER_QUERY_IP, netif::kArpReply, standby, Ipv4("10.0.0.2"),
-       HA_MODE_ACTIVE, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FailoverFixture f;
-    f.AddAccount(true);
-    f.Active();
-    netif::Interface other;
-    other.index = 3;
-    other.name = "eth1";
-    f.interfaces.AddInterface(other);  // a production interface may be switched off only beside another
-    f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(c.procedure, kProduction, kMask)));
-    ASSERT_EQ(f.pair.Active().ReleaseAction(), static_cast<int32_t>(c.procedure));
-    f.settings.SetHaMode(c.mode);
-    const size_t changes = f.interfaces.Changes().size();
-    f.Drain(f.ha);
-
-    netif::HeardArp arp;
-    arp.operation = c.operation;
-    arp.senderHardware = c.sender;
-    arp.sender = arp.target = c.address;
-    f.pair.OnArpHeard(arp);
-
-    const auto after = f.interfaces.Changes();
-    if (!c.yields) {
-      EXPECT_EQ(after.size(), changes);
-      EXPECT_EQ(f.settings.GetHaMode(), c.mode);
-      continue;
-    }
-    ASSERT_EQ(after.size(), changes + 1);
-    EXPECT_EQ(after.back(), c.procedure == ha::FAILOVER_ADD_IP ? "del 2 10.0.0.100/24" : "down 2");
-    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
-    EXPECT_FALSE(f.AccountEnabled());
-    EXPECT_EQ(f.pair.ClaimWatchInterface(), 0u);
-    EXPECT_TRUE(f.Sent().empty()) << "the link is down: nothing to send";
-    EXPECT_NE(f.LogText().find(" is announced by the physical address 02000000000C: another machine holds it now"),
-              std::string::npos)
-        << f.LogText();
-  }
 }
 
 // A disconnect asked for drops the extra address; so does a standby that says it took over. The

@@ -1,13 +1,15 @@
 // The pair's state on disk: a node killed in each mode starts again in the role it had (the mode,
 // the taken-over flag and address, the release action and the address it added, the accounts a
-// fail-over switched), with nothing saved by a stop or a save tick; Takeover.dat and Release.dat
-// checked like the other files; a console's mode change answered only once written; a console's
-// save of a record keeps what the node holds.
+// fail-over switched), with nothing saved by a stop or a save tick; the standby's take-over on disk
+// before its address is added; Takeover.dat and Release.dat checked like the other files; a
+// console's mode change answered only once written; a console's save of a record keeps what the
+// node holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/persist/atomic_file.h"
 #include "protocol/wire/message_codes.h"
@@ -231,17 +233,105 @@ TEST(PairState, DamagedStateFilesAreKeptAside) {
   }
 }
 
-// The release action names the production interface of Activ.dat, or it is not adopted.
-TEST(PairState, AReleaseActionOnAnotherInterfaceIsNotAdopted) {
-  FailoverFixture f;
-  ConsoleSavesActive(f);
-  f.interfaces.AddAddressRow({1, kProduction, 24});
-  ASSERT_TRUE(persist::WriteFileAtomic(f.settings.GetDataFolder() + kReleaseFile,
-                                       WriteReleaseState({ha::FAILOVER_ADD_IP, 1, kProduction, kMask, true})));
-  RestartedNode node(f);
-  EXPECT_EQ(node.pair.Active().ReleaseAction(), kNoReleaseAction);
-  EXPECT_EQ(node.pair.ClaimWatchInterface(), 0u);
-  EXPECT_NE(f.LogText().find("names another interface than the production interface"), std::string::npos);
+// Release.dat is adopted only when it names the production interface of Activ.dat and, as the
+// address this node added, an address other than the one the interface was configured with
+// (10.0.0.2 on eth0). Anything else is kept aside with a log line and nothing it names is
+// touched: not at the start, and not when the standby's greeting then adds the production address.
+TEST(PairState, AReleaseFileNamingWhatTheNodeMayNotTouchIsSetAside) {
+  struct Case {
+    const char* what;
+    ReleaseState state;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"another interface", {ha::FAILOVER_ADD_IP, 1, kProduction, kMask, true},
+       "Release.dat names another interface than the production interface: not adopted; it was kept as "},
+      {"the interface's own address", {ha::FAILOVER_ADD_IP, 2, Ipv4("10.0.0.2"), kMask, true},
+       "Release.dat names 10.0.0.2, the production interface's own address, as the address this node added: not "
+       "adopted; it was kept as "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailoverFixture f;
+    ConsoleSavesActive(f);
+    f.interfaces.AddAddressRow({1, kProduction, 24});
+    const std::string data = f.settings.GetDataFolder();
+    ASSERT_TRUE(persist::WriteFileAtomic(data + kReleaseFile, WriteReleaseState(c.state)));
+    RestartedNode node(f);
+    EXPECT_EQ(node.pair.Active().ReleaseAction(), kNoReleaseAction);
+    EXPECT_EQ(node.pair.ClaimWatchInterface(), 0u);
+    EXPECT_NE(f.LogText().find(c.logged), std::string::npos) << f.LogText();
+    const auto kept = std::count_if(std::filesystem::directory_iterator(data), std::filesystem::directory_iterator(),
+                                    [](const auto& entry) {
+                                      return entry.path().filename().string().starts_with("Release.dat.damaged-");
+                                    });
+    EXPECT_EQ(kept, 1);
+    node.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+    EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
+  }
+}
+
+// The interfaces of the fake machine, with a look at what is on disk whenever an address is
+// added.
+class LookAtEachAdd final : public netif::Netif {
+ public:
+  LookAtEachAdd(netif::Netif& machine, std::function<void()> look) : machine_(machine), look_(std::move(look)) {}
+  bool ListInterfaces(std::vector<netif::Interface>& out) override { return machine_.ListInterfaces(out); }
+  bool GetInterface(uint32_t index, netif::Interface& out) override { return machine_.GetInterface(index, out); }
+  bool ListAddresses(std::vector<netif::Address>& out) override { return machine_.ListAddresses(out); }
+  netif::ChangeResult AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
+    look_();
+    return machine_.AddAddress(index, address, prefixLength);
+  }
+  netif::ChangeResult DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) override {
+    return machine_.DeleteAddress(index, address, prefixLength);
+  }
+  netif::ChangeResult SetAdminUp(uint32_t index, bool up) override { return machine_.SetAdminUp(index, up); }
+  bool AnnounceAddress(uint32_t index, uint32_t address) override { return machine_.AnnounceAddress(index, address); }
+  bool ProbeAddress(uint32_t index, uint32_t address) override { return machine_.ProbeAddress(index, address); }
+  std::unique_ptr<netif::ArpWatch> WatchArp(uint32_t index) override { return machine_.WatchArp(index); }
+
+ private:
+  netif::Netif& machine_;
+  std::function<void()> look_;
+};
+
+// The standby's take-over is on disk before its address is added: the mode in Conf.dat, the
+// server taken over in Stdby.dat and the address in Takeover.dat, so that a standby killed just
+// after the add starts again taken over. An add the system refuses takes all three back.
+TEST(PairState, TheStandbyWritesItsTakeoverBeforeItAddsTheAddress) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "added");
+    FailoverFixture f;
+    ConsoleSavesStandby(f, ha::FAILOVER_ADD_IP);
+    const std::string data = f.settings.GetDataFolder();
+    uint32_t modeOnDisk = 0;
+    bool takenOverOnDisk = false;
+    size_t entriesOnDisk = 0;
+    LookAtEachAdd machine(f.interfaces, [&] {
+      engine::ServiceSettings settings;
+      settings.Load();
+      modeOnDisk = settings.GetHaMode();
+      StandbyData standby;
+      standby.Read(*persist::ReadFile(data + "Stdby.dat"));
+      takenOverOnDisk = standby.FindServer("web")->takenOver != 0;
+      entriesOnDisk = ReadTakenOverAddresses(*persist::ReadFile(data + kTakenOverFile), 1)->size();
+      f.interfaces.FailChanges(refused);
+    });
+    PairRole standby(f.engine, PairContext{&machine, {}, [&f] { return f.nowMs; }});
+    standby.SetLinkQueue(&f.ha);
+    standby.Standby().SetFields(f.pair.Standby().Fields());
+    standby.OnActiveLost("web");
+    EXPECT_EQ(modeOnDisk, HA_MODE_TAKEN_OVER);
+    EXPECT_TRUE(takenOverOnDisk);
+    EXPECT_EQ(entriesOnDisk, 1u);
+    if (!refused) continue;
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_STANDBY);
+    RestartedNode node(f);
+    EXPECT_EQ(node.settings.GetHaMode(), HA_MODE_STANDBY);
+    EXPECT_FALSE(node.pair.Standby().FindServer("web")->takenOver);
+    EXPECT_EQ(ReadTakenOverAddresses(*persist::ReadFile(data + kTakenOverFile), 1), std::vector<TakenOverAddress>{});
+  }
 }
 
 // The mode from the console is answered only once Conf.dat holds it: a Conf.dat that cannot be
