@@ -3,6 +3,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "plugins/common/value_ranges.h"
 #include "service/engine/settings/console_password_file.h"
 #include "service/engine/settings/damaged_data_file.h"
 #include "service/engine/settings/password_hash.h"
@@ -58,6 +59,15 @@ std::vector<std::string> ServiceSettings::Load() {
         notes.push_back("The console password could not be read: console logins are refused until the "
                         "service is stopped and Conf.dat is removed");
       }
+      dirty_ = true;
+    }
+    // A limit the log cannot live with (0 would empty it at every trim) is never used.
+    if (!plugins::kLogLimitRange.Holds(conf_.logSizeLimit)) {
+      notes.push_back("The log size limit " + std::to_string(conf_.logSizeLimit) + " in Conf.dat is not one from " +
+                      std::to_string(plugins::kLogLimitRange.least) + " to " +
+                      std::to_string(plugins::kLogLimitRange.most) + " bytes: using " +
+                      std::to_string(kDefaultLogSizeLimit));
+      conf_.logSizeLimit = kDefaultLogSizeLimit;
       dirty_ = true;
     }
   }
