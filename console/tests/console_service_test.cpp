@@ -377,7 +377,7 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
 
   // Modify starts from the row's record and offers only its own kind.
   {
-    Dialogs dialogs([](QDialog& dialog) {
+    Dialogs dialogs([&boxes](QDialog& dialog) {
       if (dialog.objectName() == "MethodConfigDialog") {
         // The stored page shows as chosen.
         EXPECT_EQ(dialog.findChild<QListWidget*>("201")->currentRow(), 0);
@@ -389,6 +389,18 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
       EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "900");
       EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
       dialog.findChild<QPushButton*>("1001")->click();
+      // The interval from the minimum the dialog states (the Remote view's 600), as typed or not
+      // at all.
+      for (const char* refused : {"", "0", "599", "2147483648", "12345678901234567890"}) {
+        const size_t before = boxes.seen.size();
+        SetEdit(dialog, "1002", refused);
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog.isVisible()) << refused;
+        ASSERT_EQ(boxes.seen.size(), before + 1) << refused;
+        EXPECT_TRUE(boxes.seen.back().text.contains("\"Check time interval [sec]:\"")) << refused;
+        EXPECT_TRUE(boxes.seen.back().text.contains("from 600 to 2147483647")) << refused;
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), refused);
+      }
       SetEdit(dialog, "1002", "1200");
       ClickOk(dialog);
     });

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "console/checks/check_dialog.h"
+#include "console/checks/check_kinds.h"
 #include "console/configuration/proxy_dialog.h"
 #include "console/ha/active_page.h"
 #include "console/ha/standby_page.h"
@@ -224,6 +226,32 @@ class TypedNumbers : public PagesOnAPeer {
             }};
   }
 
+  // A field of a check's dialog (the kind's `form`); the other fields hold values that are taken.
+  static NumberField CheckField(CheckForm form, const char* id, const QString& label, ValueRange range,
+                                std::function<int64_t(const CheckFields&)> held) {
+    const CheckKind* kind = nullptr;
+    for (const CheckKind& k : CheckKinds()) {
+      if (k.form == form && !kind) kind = &k;
+    }
+    return {std::string(kind->dialogTitle) + " " + label.toStdString(), label, range,
+            [kind, id, held](const QString& typed) {
+              CheckDialog dialog(*kind, NewCheck(*kind), false);
+              const std::vector<std::pair<const char*, const char*>> others =
+                  kind->form == CheckForm::kIcmp ? std::vector<std::pair<const char*, const char*>>{
+                                                       {"1002", "host.invalid"}, {"1010", "64"}, {"1016", "5"}, {"1011", "10"}}
+                  : kind->form == CheckForm::kUrl
+                      ? std::vector<std::pair<const char*, const char*>>{{"1002", "http://host.invalid/"}, {"1010", "10"}}
+                      : std::vector<std::pair<const char*, const char*>>{
+                            {"1002", "host.invalid"}, {"1010", "21"}, {"1016", "10"}, {"1011", "10"}};
+              for (const auto& [other, text] : others) SetEdit(dialog, other, text);
+              SetEdit(dialog, id, typed);
+              ClickOk(dialog);
+              Taken taken{std::nullopt, dialog.findChild<QLineEdit*>(id)->text()};
+              if (dialog.result() == QDialog::Accepted) taken.number = held(dialog.Record());
+              return taken;
+            }};
+  }
+
   static NumberField GnuDipPortField() {
     return {"GnuDIP view server dialog port", "Server update port:", plugins::kPortRange, [](const QString& typed) {
               brantix::GnuDipServerDialog dialog("gnudip.invalid", 3495, nullptr);
@@ -249,6 +277,20 @@ class TypedNumbers : public PagesOnAPeer {
         HostPortField<ProxyDialog>("Proxy dialog port", "Port number:"),
         HostPortField<AddConfigurationDialog>("Setup connection dialog port", "Port:"),
         GnuDipPortField(),
+        CheckField(CheckForm::kIcmp, "1010", "TTL [1 - 255]:", kTtlRange,
+                   [](const CheckFields& f) { return std::get<records::IcmpCheckFields>(f).ttl; }),
+        CheckField(CheckForm::kIcmp, "1016", "Replay timeout (sec):", kIcmpTimeoutRange,
+                   [](const CheckFields& f) { return std::get<records::IcmpCheckFields>(f).timeout; }),
+        CheckField(CheckForm::kIcmp, "1011", "Ping time interval [min]:", kIntervalRange,
+                   [](const CheckFields& f) { return HeaderOf(f).interval; }),
+        CheckField(CheckForm::kUrl, "1010", "Check time interval [min]:", kIntervalRange,
+                   [](const CheckFields& f) { return HeaderOf(f).interval; }),
+        CheckField(CheckForm::kGreeting, "1010", "FTP service port (default 21):", plugins::kPortRange,
+                   [](const CheckFields& f) { return std::get<records::GreetingCheckFields>(f).port; }),
+        CheckField(CheckForm::kGreeting, "1016", "Replay timeout (sec):", kTimeoutRange,
+                   [](const CheckFields& f) { return std::get<records::GreetingCheckFields>(f).timeout; }),
+        CheckField(CheckForm::kGreeting, "1011", "Check time interval [min]:", kIntervalRange,
+                   [](const CheckFields& f) { return HeaderOf(f).interval; }),
         {"SMTP view custom port", "User define SMTP server port (def. 25):", plugins::kPortRange,
          [](const QString& typed) {
            return FromView(Make<notification::CreateSmtpView>, EditWithId<kSmtpPort>,
