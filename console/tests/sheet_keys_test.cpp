@@ -49,13 +49,7 @@ class SheetKeys : public PagesOnAPeer {
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     ASSERT_TRUE(PumpUntil([&] { return sheet.ConnectionText().contains("port 1:"); })) << sheet.ConnectionText().toStdString();
-    // Back to the peer.
-    bool connected = false;
-    QObject listening;
-    QObject::connect(&sheet, &ConsoleSheet::ConnectFinished, &listening, [&](bool ok) { connected = ok; });
-    sheet.ConnectService(server.serverPort(), "127.0.0.1");
-    ASSERT_TRUE(PumpUntil([&] { return connected && server.hasPendingConnections(); }));
-    peer = server.nextPendingConnection();
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer());  // back to the peer
   }
 
   void ShowPage(const QString& title) {
