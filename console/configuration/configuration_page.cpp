@@ -206,6 +206,7 @@ void ConfigurationPage::SetRole(int command) {
 }
 
 void ConfigurationPage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   // Every number as typed, or nothing is sent: the first that its field cannot hold is named.
   struct Number {
     uint16_t code;
@@ -233,7 +234,7 @@ void ConfigurationPage::Save() {
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_PROXY, TextData(proxy_->text().toStdString())));
   send(numbers[2]);
   send(numbers[3]);
-  if (sheet_.IsConnected()) edits_.Saved();  // a refused send saved nothing
+  edits_.Saved();
 }
 
 void ConfigurationPage::ModifyProxy() {

@@ -151,6 +151,7 @@ void ActivePage::UpdateFailbackButton() {
 }
 
 void ActivePage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   // Each step keeps what it took, also when a later one stops the save. Without an address
   // nothing is sent and nothing said; a half-typed one is named.
   if (!view_common::AddressTypedWhole(*address_, "Connect to:", this)) return;
@@ -175,7 +176,7 @@ void ActivePage::Save() {
   persist::LeWriter writer;
   ha::WriteActive(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_ACTIVE, writer.Take()));
-  if (sheet_.IsConnected()) edits_.Saved();  // a refused send saved nothing
+  edits_.Saved();
 }
 
 void ActivePage::ToggleConnect() {

@@ -205,6 +205,7 @@ ha::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
 }
 
 void StandbyPage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   // A blank address means every address; a half-typed one is named, never taken for that.
   if (!view_common::AddressTypedWhole(*address_, "Listen on:", this)) return;
   // The port as typed, or the box that names it: the standby listens on no other.
@@ -219,7 +220,7 @@ void StandbyPage::Save() {
   persist::LeWriter writer;
   ha::WriteStandby(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_STANDBY, writer.Take()));
-  if (sheet_.IsConnected()) edits_.Saved();  // a refused send saved nothing
+  edits_.Saved();
 }
 
 void StandbyPage::ToggleListen() {

@@ -90,13 +90,14 @@ void NotificationPage::OnServiceDisconnected() {
 }
 
 void NotificationPage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   for (int i = 0; i < events_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = events_->topLevelItem(i);
     const auto& row = plugins::kEventTable[static_cast<size_t>(item->data(0, kEventIndexRole).toInt())];
     plugins::EnableEvent(mask_, row.code, item->checkState(0) == Qt::Checked);
   }
   Send(MSG_SET_EVENT_MASK, std::vector<uint8_t>(mask_.begin(), mask_.end()));
-  if (sheet_.IsConnected()) edits_.Saved();  // a refused send saved nothing
+  edits_.Saved();
 }
 
 void NotificationPage::RunDialog(records::NotificationMethodFields record, bool modify, uint16_t code) {

@@ -251,6 +251,12 @@ int ConsoleSheet::SendRecord(const wire::ProtocolMessage* message, bool continua
 
 // One box for every request of a turn: the requests of one press of a button are refused
 // together.
+bool ConsoleSheet::ConnectedOrSaySo() {
+  if (connection_->IsOpen()) return true;
+  Refuse();
+  return false;
+}
+
 void ConsoleSheet::Refuse() {
   if (refusedThisTurn_) return;
   refusedThisTurn_ = true;

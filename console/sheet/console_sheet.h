@@ -73,6 +73,9 @@ class ConsoleSheet : public QDialog {
   // sheet's own continuation shows none. Nothing is queued without a connection.
   int SendRecord(const wire::ProtocolMessage* message, bool continuation = false);
   int SendRecord(const wire::ProtocolMessage& message) { return SendRecord(&message); }
+  // True with a connection; otherwise false after the refusal SendRecord gives. A page's Save
+  // asks first, so that fields emptied by the disconnect are not what it complains about.
+  bool ConnectedOrSaySo();
   size_t QueuedCount() const { return queue_.size(); }
 
   // Starts connecting; ConnectFinished tells the outcome.
