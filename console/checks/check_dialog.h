@@ -27,7 +27,7 @@ namespace velmora::tessaly {
 inline constexpr view_common::NumberRange kTtlRange{1, 255};
 inline constexpr view_common::NumberRange kIcmpTimeoutRange{1, 255};
 inline constexpr view_common::NumberRange kTimeoutRange{1, INT32_MAX};
-inline constexpr view_common::NumberRange kPortRange{1, 65535};
+inline constexpr view_common::NumberRange kPortRange = plugins::kPortRange;
 inline constexpr view_common::NumberRange kIntervalRange{1, INT32_MAX};
 
 class CheckDialog : public QDialog {

@@ -18,6 +18,7 @@
 #include "console/widgets/named_controls.h"
 #include "console/widgets/number_text.h"
 #include "plugins/view_common/message_box.h"
+#include "plugins/view_common/typed_value.h"
 #include "protocol/ha/ha_mode.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -27,6 +28,11 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace wire;
+
+constexpr const char* kVersionDaysLabel = "Check every:";
+constexpr const char* kLogLimitLabel = "Log file max size [bytes]:";
+constexpr const char* kForcedDaysLabel = "Force updates every:";
+constexpr const char* kRetryLimitLabel = "Stop re-enquire after";
 
 QLineEdit* NumberEdit(QWidget* parent, const char* id) {
   auto* edit = new QLineEdit("0", parent);
@@ -68,7 +74,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   auto* versionRow = new QHBoxLayout(version);
   versionDays_ = NumberEdit(version, "1002");
   auto* checkVersion = NamedButton(version, "Check version now!", "1004");
-  versionRow->addWidget(new QLabel("Check every:", version));
+  versionRow->addWidget(new QLabel(kVersionDaysLabel, version));
   versionRow->addWidget(versionDays_);
   versionRow->addWidget(new QLabel("days;", version));
   versionRow->addStretch();
@@ -82,7 +88,7 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   logSize_->setText("0");
   auto* openLog = NamedButton(log, "Open log file", "1009");
   auto* purge = NamedButton(log, "Purge now!", "1012");
-  logGrid->addWidget(new QLabel("Log file max size [bytes]:", log), 0, 0);
+  logGrid->addWidget(new QLabel(kLogLimitLabel, log), 0, 0);
   logGrid->addWidget(logLimit_, 0, 1);
   logGrid->addWidget(openLog, 0, 2);
   logGrid->addWidget(new QLabel("Current size [bytes]:", log), 1, 0);
@@ -104,11 +110,11 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   forcedDays_->setAlignment(Qt::AlignRight);
   auto* forceNow = NamedButton(this, "Force now!", "1023");
   retryLimit_ = NumberEdit(this, "1017");
-  updates->addWidget(new QLabel("Force updates every:", this), 0, 0);
+  updates->addWidget(new QLabel(kForcedDaysLabel, this), 0, 0);
   updates->addWidget(forcedDays_, 0, 1);
   updates->addWidget(new QLabel("days;", this), 0, 2);
   updates->addWidget(forceNow, 0, 3);
-  updates->addWidget(new QLabel("Stop re-enquire after", this), 1, 0);
+  updates->addWidget(new QLabel(kRetryLimitLabel, this), 1, 0);
   updates->addWidget(retryLimit_, 1, 1);
   updates->addWidget(new QLabel("consecutiv ERROR or UNDEF status;", this), 1, 2, 1, 2);
   updates->setColumnStretch(2, 1);
@@ -129,13 +135,18 @@ ConfigurationPage::ConfigurationPage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect(modify, &QPushButton::clicked, this, &ConfigurationPage::ModifyProxy);
   connect(save, &QPushButton::clicked, this, &ConfigurationPage::Save);
 
+  edits_.Watch({versionDays_, logLimit_, forcedDays_, retryLimit_});
   sheet_.RegisterPage(kConfigurationPage, this);
 }
 
 void ConfigurationPage::Request(uint16_t code) { sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, code)); }
 
 void ConfigurationPage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
-  const auto number = [&](QLineEdit* edit) { edit->setText(SignedText(ReadU32Data(answer).value_or(0))); };
+  // The service's value replaces what the field held.
+  const auto number = [&](QLineEdit* edit) {
+    edit->setText(SignedText(ReadU32Data(answer).value_or(0)));
+    if (edit != logSize_) edits_.Saved();
+  };
   switch (message) {
     case PageMessage::kHaMode: {
       if (!answer.HasData()) return;
@@ -171,6 +182,7 @@ void ConfigurationPage::OnAnswer(PageMessage message, const wire::ProtocolMessag
 void ConfigurationPage::OnServiceDisconnected() {
   for (QLineEdit* edit : {versionDays_, logLimit_, logSize_, forcedDays_, retryLimit_}) edit->setText("0");
   proxy_->clear();
+  edits_.Saved();
   status_->clear();
   role_->setCurrentIndex(-1);
 }
@@ -194,21 +206,42 @@ void ConfigurationPage::SetRole(int command) {
 }
 
 void ConfigurationPage::Save() {
-  const auto number = [&](uint16_t code, QLineEdit* edit) {
-    sheet_.SendRecord(
-        ProtocolMessage(MSG_KIND_DATA, code, U32Data(static_cast<uint32_t>(SignedNumber(edit->text())))));
+  if (!sheet_.ConnectedOrSaySo()) return;
+  // Every number as typed, or nothing is sent: the first that its field cannot hold is named.
+  struct Number {
+    uint16_t code;
+    QLineEdit* edit;
+    const char* label;
+    plugins::ValueRange range;
+    int64_t value = 0;
   };
-  number(MSG_SET_VERSION_CHECK_DAYS, versionDays_);
-  number(MSG_SET_LOG_LIMIT, logLimit_);
+  Number numbers[] = {
+      {MSG_SET_VERSION_CHECK_DAYS, versionDays_, kVersionDaysLabel, plugins::kDaysOrNeverRange},
+      {MSG_SET_LOG_LIMIT, logLimit_, kLogLimitLabel, plugins::kLogLimitRange},
+      {MSG_SET_FORCED_UPDATE_DAYS, forcedDays_, kForcedDaysLabel, plugins::kDaysOrNeverRange},
+      {MSG_SET_RETRY_LIMIT, retryLimit_, kRetryLimitLabel, plugins::kRetryLimitRange},
+  };
+  for (Number& number : numbers) {
+    const auto value = view_common::TypedNumber(*number.edit, number.label, number.range, this);
+    if (!value) return;
+    number.value = *value;
+  }
+  const auto send = [&](const Number& number) {
+    sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, number.code, U32Data(static_cast<uint32_t>(number.value))));
+  };
+  send(numbers[0]);
+  send(numbers[1]);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_PROXY, TextData(proxy_->text().toStdString())));
-  number(MSG_SET_FORCED_UPDATE_DAYS, forcedDays_);
-  number(MSG_SET_RETRY_LIMIT, retryLimit_);
+  send(numbers[2]);
+  send(numbers[3]);
+  edits_.Saved();
 }
 
 void ConfigurationPage::ModifyProxy() {
-  ProxyDialog dialog(QApplication::activeWindow());
-  if (RunModal(dialog) != QDialog::Accepted) return;
+  ProxyDialog dialog(proxy_->text(), QApplication::activeWindow());
+  if (RunModal(dialog) != QDialog::Accepted || dialog.ProxyText() == proxy_->text()) return;
   proxy_->setText(dialog.ProxyText());
+  edits_.Changed();
 }
 
 void ConfigurationPage::ShowLog(const wire::ProtocolMessage& answer) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "console/sheet/page_receiver.h"
+#include "console/widgets/unsaved_edits.h"
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,7 @@ class ConfigurationPage : public QWidget, public PageReceiver {
 
   void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
+  bool HasUnsavedEdits() const override { return edits_.Any(); }
 
   // The role menu's choice: sends the selected role, forced or not.
   void SetRole(int command);
@@ -48,6 +50,7 @@ class ConfigurationPage : public QWidget, public PageReceiver {
   QLineEdit* forcedDays_;
   QLineEdit* retryLimit_;
   QPushButton* setNow_;
+  UnsavedEdits edits_;
 };
 
 }  // namespace velmora::tessaly

@@ -1,5 +1,6 @@
 #pragma once
-// "Proxy information": the server address and port of the service's proxy, taken as typed.
+// "Proxy information": the server address and port of the service's proxy, opening with the proxy
+// in use; both blank is no proxy.
 
 #include <QString>
 
@@ -9,7 +10,8 @@ namespace velmora::tessaly {
 
 class ProxyDialog : public HostPortDialog {
  public:
-  explicit ProxyDialog(QWidget* parent = nullptr);
+  // `proxy`: the proxy in use as host, colon and port, or empty.
+  explicit ProxyDialog(const QString& proxy = {}, QWidget* parent = nullptr);
   // host:port when both were given, else empty.
   QString ProxyText() const;
 };

@@ -14,7 +14,6 @@
 #include "console/status/service_note.h"
 #include "plugins/view_common/typed_value.h"
 #include "console/widgets/named_controls.h"
-#include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
 #include "plugins/view_common/ip_address_edit.h"
 #include "protocol/ha/ha_mode.h"
@@ -27,6 +26,8 @@ namespace velmora::tessaly {
 namespace {
 
 using namespace wire;
+
+constexpr const char* kPortLabel = "Port number:";
 
 }  // namespace
 
@@ -59,7 +60,7 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   // One form, so that the fields line up under each other.
   auto* form = new QFormLayout;
   form->addRow("Connect to:", address_);
-  form->addRow("Port number:", port_);
+  form->addRow(kPortLabel, port_);
   for (QCheckBox* box : {shutdown_, connectAtStartup_, useComputerName_}) form->addRow(box);
   form->addRow("Computer ID:", computerId_);
   form->addRow("Production interface:", interfaces_);
@@ -75,6 +76,7 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect(save_, &QPushButton::clicked, this, &ActivePage::Save);
   connect(connect_, &QPushButton::clicked, this, &ActivePage::ToggleConnect);
   connect(failback_, &QPushButton::clicked, this, &ActivePage::Failback);
+  edits_.Watch({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_});
   sheet_.RegisterPage(kActivePage, this);
   ShowSettings();
 }
@@ -128,6 +130,7 @@ void ActivePage::ShowSettings() {
   // An empty ID leaves what the edit holds.
   const std::string id = ha::FieldText(record_.computerId);
   if (!id.empty()) computerId_->setText(QString::fromStdString(id));
+  edits_.Saved();
 }
 
 void ActivePage::ShowLinkState() {
@@ -148,15 +151,17 @@ void ActivePage::UpdateFailbackButton() {
 }
 
 void ActivePage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   // Each step keeps what it took, also when a later one stops the save. Without an address
   // nothing is sent and nothing said; a half-typed one is named.
   if (!view_common::AddressTypedWhole(*address_, "Connect to:", this)) return;
   const auto address = address_->CompleteAddress();
   if (!address) return;
+  // The port as typed, or the box that names it: the active connects to no other.
+  const auto port = view_common::TypedNumber(*port_, kPortLabel, plugins::kPortRange, this);
+  if (!port) return;
   record_.standbyAddress = *address;
-  const int32_t port = SignedNumber(port_->text());
-  if (port == 0) return;
-  record_.standbyPort = static_cast<uint32_t>(port);
+  record_.standbyPort = static_cast<uint32_t>(*port);
   record_.shutdownAtFailover = shutdown_->isChecked() ? 1 : 0;
   record_.connectAtStartup = connectAtStartup_->isChecked() ? 1 : 0;
   if (useComputerName_->isChecked()) {
@@ -171,6 +176,7 @@ void ActivePage::Save() {
   persist::LeWriter writer;
   ha::WriteActive(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_ACTIVE, writer.Take()));
+  edits_.Saved();
 }
 
 void ActivePage::ToggleConnect() {

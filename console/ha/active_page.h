@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "console/sheet/page_receiver.h"
+#include "console/widgets/unsaved_edits.h"
 #include "protocol/ha/ha_records.h"
 
 class QCheckBox;
@@ -30,6 +31,7 @@ class ActivePage : public QWidget, public PageReceiver {
 
   void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
+  bool HasUnsavedEdits() const override { return edits_.Any(); }
 
   const ha::ActiveFields& Record() const { return record_; }
   int32_t HaMode() const { return haMode_; }
@@ -59,6 +61,7 @@ class ActivePage : public QWidget, public PageReceiver {
   QPushButton* connect_;
   QPushButton* failback_;
   ServiceNote* note_;
+  UnsavedEdits edits_;
 };
 
 }  // namespace velmora::tessaly

@@ -21,7 +21,6 @@
 #include "console/widgets/button_row.h"
 #include "console/widgets/named_controls.h"
 #include "console/widgets/modal_dialog.h"
-#include "console/widgets/number_text.h"
 #include "platform/persist/le_writer.h"
 #include "plugins/view_common/ip_address_edit.h"
 #include "plugins/view_common/message_box.h"
@@ -37,6 +36,7 @@ namespace {
 using namespace wire;
 
 constexpr int kConnectedRole = Qt::UserRole;
+constexpr const char* kPortLabel = "Port number:";
 
 // A row's name as a 128-byte field holds it.
 std::string RowName(const QTreeWidgetItem& row) {
@@ -84,7 +84,7 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   layout->addWidget(note_);
   auto* form = new QFormLayout;
   form->addRow("Listen on:", address_);
-  form->addRow("Port number:", port_);
+  form->addRow(kPortLabel, port_);
   layout->addLayout(form);
   auto* listRow = new QHBoxLayout;
   listRow->addWidget(targets_, 1);
@@ -110,6 +110,7 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect(delete_, &QPushButton::clicked, this, &StandbyPage::Delete);
   connect(modify_, &QPushButton::clicked, this, &StandbyPage::Modify);
   connect(failover, &QPushButton::clicked, this, &StandbyPage::Failover);
+  edits_.Watch({address_, port_, updateDns_, listenAtStartup_, interfaces_});
   sheet_.RegisterPage(kStandbyPage, this);
   ShowSettings();
 }
@@ -162,6 +163,7 @@ void StandbyPage::ShowSettings() {
     row->setData(0, kConnectedRole, 0);
     sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_GET_TARGET_STATE, NameData(name)));
   }
+  edits_.Saved();
 }
 
 void StandbyPage::ShowListenState(uint32_t state) {
@@ -203,12 +205,14 @@ ha::MonitoredServer* StandbyPage::FindTarget(const std::string& name) {
 }
 
 void StandbyPage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   // A blank address means every address; a half-typed one is named, never taken for that.
   if (!view_common::AddressTypedWhole(*address_, "Listen on:", this)) return;
+  // The port as typed, or the box that names it: the standby listens on no other.
+  const auto port = view_common::TypedNumber(*port_, kPortLabel, plugins::kPortRange, this);
+  if (!port) return;
   record_.listenAddress = address_->CompleteAddress().value_or(0);
-  const int32_t port = SignedNumber(port_->text());
-  if (port == 0) return;
-  record_.port = static_cast<uint32_t>(port);
+  record_.port = static_cast<uint32_t>(*port);
   record_.updateAllDns = updateDns_->isChecked() ? 1 : 0;
   record_.listenAtStartup = listenAtStartup_->isChecked() ? 1 : 0;
   // Only an interface the administrator (or the saved settings) chose is stored.
@@ -216,6 +220,7 @@ void StandbyPage::Save() {
   persist::LeWriter writer;
   ha::WriteStandby(writer, record_);
   sheet_.SendRecord(ProtocolMessage(MSG_KIND_DATA, MSG_SET_STANDBY, writer.Take()));
+  edits_.Saved();
 }
 
 void StandbyPage::ToggleListen() {
@@ -230,6 +235,7 @@ void StandbyPage::Add() {
   TargetConfigDialog dialog(&sheet_, ha::MonitoredServer{}, QApplication::activeWindow());
   if (RunModal(dialog) != QDialog::Accepted) return;
   record_.servers.push_back(dialog.Target());
+  edits_.Changed();
   auto* row = new QTreeWidgetItem(targets_, QStringList{QString::fromStdString(dialog.Target().Name())});
   row->setData(0, kConnectedRole, 0);
 }
@@ -246,6 +252,7 @@ void StandbyPage::Modify() {
   ha::MonitoredServer* target = FindTarget(oldName);
   if (!target) return;
   *target = dialog.Target();
+  edits_.Changed();
   if (QTreeWidgetItem* shown = RowAfterModal(row, shownBefore, oldName)) {
     shown->setText(0, QString::fromStdString(target->Name()));
   }
@@ -260,6 +267,7 @@ void StandbyPage::Delete() {
   for (auto it = record_.servers.begin(); it != record_.servers.end(); ++it) {
     if (!it->NameIs(name)) continue;
     record_.servers.erase(it);
+    edits_.Changed();
     delete RowAfterModal(row, shownBefore, name);
     return;
   }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "console/sheet/page_receiver.h"
+#include "console/widgets/unsaved_edits.h"
 #include "protocol/ha/ha_records.h"
 
 class QCheckBox;
@@ -33,6 +34,7 @@ class StandbyPage : public QWidget, public PageReceiver {
 
   void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
   void OnServiceDisconnected() override;
+  bool HasUnsavedEdits() const override { return edits_.Any(); }
 
   const ha::StandbyFields& Record() const { return record_; }
   int32_t HaMode() const { return haMode_; }
@@ -70,6 +72,7 @@ class StandbyPage : public QWidget, public PageReceiver {
   QPushButton* start_;
   ServiceNote* note_;
   uint64_t shownCount_ = 0;  // how often the list was rebuilt
+  UnsavedEdits edits_;
 };
 
 }  // namespace velmora::tessaly

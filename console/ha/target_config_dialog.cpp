@@ -21,13 +21,14 @@
 #include "console/widgets/button_row.h"
 #include "console/widgets/form_dialog.h"
 #include "console/widgets/modal_dialog.h"
-#include "console/widgets/number_text.h"
 #include "plugins/view_common/ip_address_edit.h"
 #include "plugins/view_common/message_box.h"
 
 namespace velmora::tessaly {
 
 namespace {
+
+constexpr const char* kThresholdLabel = "Number of consecutiv errors:";
 
 struct CheckKind {
   uint32_t pageId;
@@ -84,7 +85,7 @@ AddEventDialog::AddEventDialog(ConsoleSheet* sheet, int32_t pageId, QWidget* par
   layout->addWidget(list_, 1);
   auto* form = new QFormLayout;
   layout->addLayout(form);
-  threshold_ = AddFormEdit(*form, "Number of consecutiv errors:", "1002");
+  threshold_ = AddFormEdit(*form, kThresholdLabel, "1002");
   threshold_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), threshold_));
   connect(AddOkCancel(*this, *layout), &QDialogButtonBox::accepted, this, &AddEventDialog::OnOk);
   resize(420, 320);
@@ -104,10 +105,10 @@ void AddEventDialog::OnEntry(uint32_t pageId, const PageEntry& entry) {
 void AddEventDialog::OnOk() {
   const QTreeWidgetItem* row = list_->currentItem();
   if (SelectedRow(*list_) < 0) return;
-  const int32_t threshold = SignedNumber(threshold_->text());
-  if (threshold < 1) return;
+  const auto threshold = view_common::TypedNumber(*threshold_, kThresholdLabel, plugins::kFromOneRange, this);
+  if (!threshold) return;
   result_.key = row->data(0, kKeyRole).toUInt();
-  result_.threshold = static_cast<uint32_t>(threshold);
+  result_.threshold = static_cast<uint32_t>(*threshold);
   result_.checkKind = static_cast<uint32_t>(pageId_);
   accept();
 }

@@ -6,12 +6,19 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/viewhost/view_picker.h"
 #include "console/widgets/form_dialog.h"
-#include "console/widgets/number_text.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::tessaly {
+
+namespace {
+
+constexpr const char* kIntervalLabel = "Check time interval [sec]:";
+
+}  // namespace
 
 IpDetectionDialog::IpDetectionDialog(records::IpDetectionMethodFields record, bool modify,
                                      std::function<bool(const QString&)> listed, InterfaceListSource interfaces,
@@ -25,7 +32,7 @@ IpDetectionDialog::IpDetectionDialog(records::IpDetectionMethodFields record, bo
   groupLayout->addWidget(picker_);
   interval_ = new QLineEdit;
   interval_->setObjectName("1002");
-  picker_->AddRow("Check time interval [sec]:", interval_);
+  picker_->AddRow(kIntervalLabel, interval_);
   minimum_ = new QLineEdit;
   minimum_->setObjectName("1010");
   minimum_->setReadOnly(true);
@@ -51,9 +58,14 @@ IpDetectionDialog::IpDetectionDialog(records::IpDetectionMethodFields record, bo
 void IpDetectionDialog::OnOk() {
   if (!record_.settings.HasBytes()) return;
   if (const ViewDescriptor* view = picker_->Chosen()) {
+    // The interval as typed, from the minimum the dialog states (never below the service's).
+    const plugins::ValueRange range{std::max<int64_t>(view->timeInterval, plugins::kLeastDetectionInterval),
+                                    plugins::kDetectionIntervalRange.most};
+    const auto interval = view_common::TypedNumber(*interval_, kIntervalLabel, range, this);
+    if (!interval) return;
     record_.pluginId = static_cast<uint32_t>(view->pluginId);
     record_.name = records::ByteString::FromText(view->displayName.toStdString());
-    record_.interval = SignedNumber(interval_->text());
+    record_.interval = static_cast<int32_t>(*interval);
   }
   accept();
 }

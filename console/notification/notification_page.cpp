@@ -47,6 +47,7 @@ NotificationPage::NotificationPage(ConsoleSheet& sheet)
   layout->addWidget(eventsGroup, 3);
   layout->addWidget(methodsGroup, 2);
   FillEventList();
+  edits_.Watch({events_});
 }
 
 void NotificationPage::FillEventList() {
@@ -66,6 +67,7 @@ void NotificationPage::ShowMask() {
     const auto& row = plugins::kEventTable[static_cast<size_t>(item->data(0, kEventIndexRole).toInt())];
     item->setCheckState(0, plugins::IsEventEnabled(mask_, row.code) ? Qt::Checked : Qt::Unchecked);
   }
+  edits_.Saved();
 }
 
 void NotificationPage::Show(Row& row) {
@@ -83,16 +85,19 @@ void NotificationPage::OnOtherAnswer(PageMessage message, const wire::ProtocolMe
 void NotificationPage::OnServiceDisconnected() {
   // The mask copy keeps its bytes; only the boxes are cleared.
   for (int i = 0; i < events_->topLevelItemCount(); ++i) events_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  edits_.Saved();
   RecordListPage::OnServiceDisconnected();
 }
 
 void NotificationPage::Save() {
+  if (!sheet_.ConnectedOrSaySo()) return;
   for (int i = 0; i < events_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = events_->topLevelItem(i);
     const auto& row = plugins::kEventTable[static_cast<size_t>(item->data(0, kEventIndexRole).toInt())];
     plugins::EnableEvent(mask_, row.code, item->checkState(0) == Qt::Checked);
   }
   Send(MSG_SET_EVENT_MASK, std::vector<uint8_t>(mask_.begin(), mask_.end()));
+  edits_.Saved();
 }
 
 void NotificationPage::RunDialog(records::NotificationMethodFields record, bool modify, uint16_t code) {

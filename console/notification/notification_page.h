@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "console/status/item_list_page.h"
+#include "console/widgets/unsaved_edits.h"
 #include "protocol/records/record_data.h"
 #include "plugins/common/event_table.h"
 #include "protocol/records/notification_method_fields.h"
@@ -17,6 +18,7 @@ class NotificationPage : public RecordListPage<records::NotificationMethodFields
   explicit NotificationPage(ConsoleSheet& sheet);
 
   void OnServiceDisconnected() override;
+  bool HasUnsavedEdits() const override { return edits_.Any(); }
 
   QTreeWidget& Events() { return *events_; }
   QTreeView& Methods() { return List(); }
@@ -44,6 +46,7 @@ class NotificationPage : public RecordListPage<records::NotificationMethodFields
 
   QTreeWidget* events_;
   plugins::EventMaskBytes mask_{};
+  UnsavedEdits edits_;  // the event boxes
 };
 
 }  // namespace velmora::tessaly

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,6 +36,24 @@ constexpr Option kQtOptions[] = {
     {"nograb", Value::kNone},            {"dograb", Value::kNone},
 };
 
+// The exit status of a console that could not start its window (no display it can open, a
+// platform it cannot load).
+constexpr int kCannotStart = 1;
+
+// Qt ends the program on a fault it cannot go on from (a display that does not open) by
+// aborting; the console says why and ends with a status of its own instead.
+QtMessageHandler qtHandler = nullptr;
+
+void EndOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (qtHandler) qtHandler(type, context, message);
+    return;
+  }
+  std::cerr << "tessaly: " << message.toStdString() << "\n";
+  std::cerr.flush();
+  std::_Exit(kCannotStart);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +61,9 @@ int main(int argc, char** argv) {
   // Before the application: help needs no display.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto done = arguments::AnswerHelpOrVersion(kUsage, args, std::cout)) return *done;
-  if (const auto unknown = arguments::FirstUnknownArgument(args, kQtOptions))
-    return arguments::RefuseArgument(kUsage, *unknown, std::cerr);
+  if (const auto refused = arguments::FirstUnknownArgument(args, kQtOptions))
+    return arguments::RefuseArgument(kUsage, refused->text, std::cerr, refused->lacksValue);
+  qtHandler = qInstallMessageHandler(EndOnFatalMessage);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tessaly");
   // Qt has taken the options it knows (an X11 one such as -display stays when another platform

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "plugins/view_common/message_box.h"
+
 namespace velmora::tessaly {
 
 AddConfigurationDialog::AddConfigurationDialog(QWidget* parent)
@@ -29,7 +31,14 @@ ChangePasswordDialog::ChangePasswordDialog(const QString& currentPassword, QWidg
 void ChangePasswordDialog::OnOk() {
   old_ = oldEdit_->text();
   new_ = newEdit_->text();
-  if (retypeEdit_->text() != new_ || old_ != current_) return;
+  // The dialog stays open and says why.
+  const auto refuse = [this](const char* text, QLineEdit* field) {
+    view_common::ShowMessageBox({this, text, "Change password", view_common::BoxIcon::kExclamation,
+                                 view_common::BoxButtons::kOk});
+    field->setFocus();
+  };
+  if (old_ != current_) return refuse("The old password is not the one this console logged in with.", oldEdit_);
+  if (retypeEdit_->text() != new_) return refuse("The new password and its retyped copy differ.", retypeEdit_);
   accept();
 }
 

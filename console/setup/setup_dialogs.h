@@ -10,14 +10,15 @@ class QLineEdit;
 
 namespace velmora::tessaly {
 
-// "Configuartion": a host and a port, taken as typed (nothing is checked).
+// "Configuartion": a host and a port, taken as typed when the port is one (form_dialog.h).
 class AddConfigurationDialog : public HostPortDialog {
  public:
   explicit AddConfigurationDialog(QWidget* parent = nullptr);
 };
 
 // "Change password": OK closes only when the old password equals the current one and the new
-// password was typed the same twice (both compared with case); otherwise it stays open.
+// password was typed the same twice (both compared with case); otherwise it stays open and says
+// which of the two is wrong.
 class ChangePasswordDialog : public QDialog {
  public:
   ChangePasswordDialog(const QString& currentPassword, QWidget* parent = nullptr);

@@ -51,6 +51,7 @@ class SetupPage : public QWidget, public PageReceiver {
   QCheckBox* savePassword_;
   QPushButton* connectButton_;
   bool awaitingConnect_ = false;
+  QString changedTo_;  // the new password of the change under way
 };
 
 }  // namespace velmora::tessaly

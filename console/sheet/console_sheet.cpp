@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +82,15 @@ ConsoleSheet::ConsoleSheet(QWidget* parent, std::chrono::milliseconds loginDeadl
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(versionButton_, &QPushButton::clicked, this, &ConsoleSheet::ShowVersionDialog);
+  ClearDefaultButton();
+  // Shortcuts come before the focused control, which may take the key for itself (a drop-down
+  // searches its rows by the typed text).
+  const auto pageKeys = [this](QKeySequence keys, int step) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { ShowNextPage(step); });
+  };
+  pageKeys(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+  pageKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+  pageKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
 
   RegisterPage(kVersionKeeper, &versionInfo_);
   loginDeadline_.setSingleShot(true);
@@ -144,6 +155,7 @@ void ConsoleSheet::FitScreen() {
 void ConsoleSheet::showEvent(QShowEvent* event) {
   // The dialog places itself on a screen first; the sheet then fits that screen.
   QDialog::showEvent(event);
+  ClearDefaultButton();
   if (shown_) return;
   shown_ = true;
   tabs_->setCurrentIndex(0);
@@ -155,6 +167,59 @@ void ConsoleSheet::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     for (const PageRegistry::Entry& entry : registry_.Entries()) entry.page->OnPagesReady();
   });
+}
+
+void ConsoleSheet::ClearDefaultButton() {
+  // No button of the sheet is the default (the button box makes OK one when it is shown):
+  // Return closes nothing, and no button looks as if it would.
+  for (QDialogButtonBox* box : findChildren<QDialogButtonBox*>(Qt::FindDirectChildrenOnly)) {
+    for (QAbstractButton* button : box->buttons()) {
+      if (auto* push = qobject_cast<QPushButton*>(button)) {
+        push->setAutoDefault(false);
+        push->setDefault(false);
+      }
+    }
+  }
+}
+
+void ConsoleSheet::ShowNextPage(int step) {
+  const int count = tabs_->count();
+  if (count == 0) return;
+  tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
+  tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+void ConsoleSheet::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  // Return in a field keeps what was typed there and the sheet open; on a button it presses it.
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
+  event->accept();
+}
+
+QStringList ConsoleSheet::PagesWithUnsavedEdits() const {
+  QStringList titles;
+  for (int i = 0; i < tabs_->count(); ++i) {
+    const auto* page = dynamic_cast<const PageReceiver*>(tabs_->widget(i));
+    if (page && page->HasUnsavedEdits()) titles.push_back(tabs_->tabText(i));
+  }
+  return titles;
+}
+
+void ConsoleSheet::done(int result) {
+  const QStringList unsaved = PagesWithUnsavedEdits();
+  if (!unsaved.isEmpty()) {
+    view_common::BoxRequest ask{this,
+                                QString("Changes on the %1 \"%2\" are not saved. Close the console and discard "
+                                        "them?")
+                                    .arg(unsaved.size() == 1 ? "page" : "pages", unsaved.join("\", \"")),
+                                "Velmora View", BoxIcon::kExclamation, BoxButtons::kYesNo};
+    ask.defaultNo = true;
+    if (view_common::ShowMessageBox(ask) != view_common::BoxAnswer::kYes) return;
+  }
+  QDialog::done(result);
 }
 
 QString ConsoleSheet::Target() const { return QString("%1 port %2").arg(host_).arg(port_); }
@@ -186,6 +251,12 @@ int ConsoleSheet::SendRecord(const wire::ProtocolMessage* message, bool continua
 
 // One box for every request of a turn: the requests of one press of a button are refused
 // together.
+bool ConsoleSheet::ConnectedOrSaySo() {
+  if (connection_->IsOpen()) return true;
+  Refuse();
+  return false;
+}
+
 void ConsoleSheet::Refuse() {
   if (refusedThisTurn_) return;
   refusedThisTurn_ = true;

@@ -7,6 +7,10 @@
 // a later turn of the event loop, so that a slow connection never holds the window. A line at
 // the bottom of the sheet says where the connection stands and, once, why it failed or ended.
 //
+// Return never closes the sheet: it presses the button that has the focus and nothing else. OK,
+// Cancel, Escape and the window's close ask before they discard changes a page holds unsaved.
+// Ctrl+Tab and Ctrl+Shift+Tab change pages whichever control has the focus.
+//
 // The answers to the login, a password change, a version check and the log request are acted
 // on only when the console asked for them (awaited_answers.h); a login answer that does not come
 // within kLoginDeadline ends the connection.
@@ -69,6 +73,9 @@ class ConsoleSheet : public QDialog {
   // sheet's own continuation shows none. Nothing is queued without a connection.
   int SendRecord(const wire::ProtocolMessage* message, bool continuation = false);
   int SendRecord(const wire::ProtocolMessage& message) { return SendRecord(&message); }
+  // True with a connection; otherwise false after the refusal SendRecord gives. A page's Save
+  // asks first, so that fields emptied by the disconnect are not what it complains about.
+  bool ConnectedOrSaySo();
   size_t QueuedCount() const { return queue_.size(); }
 
   // Starts connecting; ConnectFinished tells the outcome.
@@ -86,6 +93,11 @@ class ConsoleSheet : public QDialog {
   ServiceVersionInfo& VersionInfo() { return versionInfo_; }
   void ShowVersionDialog();
 
+  // The titles of the pages holding changes not saved yet, in tab order.
+  QStringList PagesWithUnsavedEdits() const;
+  // Closes the sheet with `result`, after the administrator agreed to lose unsaved changes.
+  void done(int result) override;
+
  signals:
   void ConnectFinished(bool connected);
   // The connection opened (true) or ended (false).
@@ -96,11 +108,14 @@ class ConsoleSheet : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The window's size when it is first shown: all tabs, as far as the screen's available area
   // has room (the tab bar scrolls on a smaller screen).
   void FitScreen();
+  void ShowNextPage(int step);
+  void ClearDefaultButton();
   void ChainCurrentPage();
   void OnConnectFinished(bool connected);
   void OnLoginDeadline();

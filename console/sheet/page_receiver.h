@@ -24,6 +24,9 @@ class PageReceiver {
   // The IP detection methods for the account dialog: name, TAB, plug-in id, LF per named method,
   // the whole ending with a zero byte; empty without methods.
   virtual std::string MethodListText() const { return {}; }
+  // True while the page holds changes the administrator made and has not saved with its own
+  // button: closing the console asks before they are lost.
+  virtual bool HasUnsavedEdits() const { return false; }
 
  protected:
   ~PageReceiver() = default;

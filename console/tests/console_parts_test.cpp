@@ -101,14 +101,11 @@ TEST(VersionTexts, PackedVersionsAndSystemNames) {
             "Debian GNU/Linux 12 (Linux 6.1.0)");
 }
 
-TEST(NumberText, SignedNumbersAndPorts) {
+TEST(NumberText, SignedNumbersFromTheService) {
   EXPECT_EQ(SignedNumber(""), 0);
   EXPECT_EQ(SignedNumber("12"), 12);
   EXPECT_EQ(SignedNumber("-3"), -3);
   EXPECT_EQ(SignedNumber("12abc"), 0);
-  EXPECT_EQ(LeadingPort("42555"), 42555);
-  EXPECT_EQ(LeadingPort("80x"), 80);
-  EXPECT_EQ(LeadingPort("port"), 0);
   EXPECT_EQ(SignedText(0xFFFFFFFF), "-1");
 }
 

@@ -139,8 +139,9 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   EXPECT_EQ(proxy->text(), "127.0.0.1:3128");
   logLimit->setText("123456");
   retryLimit->setText("7");
-  versionDays->setText("");  // an empty edit is sent as 0
+  versionDays->setText("0");  // never
   page->findChild<QPushButton*>("1001")->click();
+  EXPECT_TRUE(boxes.seen.empty());
 
   // Disconnecting empties the page.
   auto* setupButton = Find<QPushButton>(*sheet, "SetupPage", "1006");
@@ -165,9 +166,15 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   auto* logSize = page->findChild<QLineEdit*>("1011");
   EXPECT_TRUE(PumpUntil([&] { return logSize->text() != "0"; }, std::chrono::seconds(3))) << "log size stays 0";
 
-  // Back to no proxy for the other tests.
+  // The dialog opens with the proxy in use; both emptied is no proxy, as the other tests want.
   {
-    Dialogs dialogs([](QDialog& dialog) { ClickOk(dialog); });
+    Dialogs dialogs([](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "127.0.0.1");
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("1010")->text(), "3128");
+      SetEdit(dialog, "1002", "");
+      SetEdit(dialog, "1010", "");
+      ClickOk(dialog);
+    });
     page->findChild<QPushButton*>("1014")->click();
   }
   EXPECT_EQ(proxy->text(), "");
@@ -254,15 +261,21 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   QString otherCase = installed;
   for (QChar& c : otherCase) c = c.isUpper() ? c.toLower() : c.toUpper();
   ASSERT_NE(otherCase, installed);
-  changePassword(otherCase, "Other", false);  // case counts
+  const size_t before = boxes.seen.size();
+  changePassword(otherCase, "Other", false);  // case counts: both OKs are refused and say why
+  ASSERT_EQ(boxes.seen.size(), before + 2);
+  EXPECT_EQ(boxes.seen[before].text, "The old password is not the one this console logged in with.");
   changePassword(installed, "Other-Secret", true);
-  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 2; }));
-  EXPECT_EQ(boxes.seen[1].text, "The password was succesfuly changed!");
-  EXPECT_EQ(boxes.seen[1].caption, "Password change");
-  EXPECT_EQ(password->text(), "");
-  password->setText("Other-Secret");
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == before + 4; }));
+  EXPECT_EQ(boxes.seen[before + 2].text, "The new password and its retyped copy differ.");
+  EXPECT_EQ(boxes.seen[before + 3].text, "The password was succesfuly changed!");
+  EXPECT_EQ(boxes.seen[before + 3].caption, "Password change");
+  // The field holds the password in force, so a second change works like the first.
+  EXPECT_EQ(password->text(), "Other-Secret");
   changePassword("Other-Secret", installed, true);
-  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == before + 6; }));
+  EXPECT_EQ(boxes.seen.back().text, "The password was succesfuly changed!");
+  EXPECT_EQ(password->text(), installed);
   EXPECT_TRUE(sheet->IsConnected());
 }
 
@@ -364,7 +377,7 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
 
   // Modify starts from the row's record and offers only its own kind.
   {
-    Dialogs dialogs([](QDialog& dialog) {
+    Dialogs dialogs([&boxes](QDialog& dialog) {
       if (dialog.objectName() == "MethodConfigDialog") {
         // The stored page shows as chosen.
         EXPECT_EQ(dialog.findChild<QListWidget*>("201")->currentRow(), 0);
@@ -376,6 +389,18 @@ TEST_F(ConsoleService, ADetectionMethodIsAddedThroughTheHostedViewRunModifiedAnd
       EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), "900");
       EXPECT_EQ(dialog.findChild<QLabel*>("1019")->text(), "[Method is configured]");
       dialog.findChild<QPushButton*>("1001")->click();
+      // The interval from the minimum the dialog states (the Remote view's 600), as typed or not
+      // at all.
+      for (const char* refused : {"", "0", "599", "2147483648", "12345678901234567890"}) {
+        const size_t before = boxes.seen.size();
+        SetEdit(dialog, "1002", refused);
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog.isVisible()) << refused;
+        ASSERT_EQ(boxes.seen.size(), before + 1) << refused;
+        EXPECT_TRUE(boxes.seen.back().text.contains("\"Check time interval [sec]:\"")) << refused;
+        EXPECT_TRUE(boxes.seen.back().text.contains("from 600 to 2147483647")) << refused;
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("1002")->text(), refused);
+      }
       SetEdit(dialog, "1002", "1200");
       ClickOk(dialog);
     });

@@ -391,6 +391,9 @@ TEST_F(HaPages, ATargetAddedThroughTheDialogsReachesTheServiceOnlyWithSave) {
         SetEdit(dialog, "1002", threshold);
         ClickOk(dialog);
         EXPECT_TRUE(dialog.isVisible()) << threshold;
+        ASSERT_EQ(boxes.seen.size(), 1u) << threshold;  // the refusal names the field
+        EXPECT_TRUE(boxes.seen[0].text.contains("\"Number of consecutiv errors:\"")) << threshold;
+        boxes.seen.clear();
       }
       SetEdit(dialog, "1002", "3");
       if (bindings++ == 0) {

@@ -42,6 +42,14 @@ class PagesOnAPeer : public ::testing::Test {
     BeforePages();
     AddStandardPages(sheet, root.path() + "/tessaly.reg");
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ASSERT_NO_FATAL_FAILURE(ConnectToPeer());
+    config = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
+    detection = sheet.findChild<IpDetectionPage*>("IpDetectionPage");
+    ASSERT_TRUE(config && detection);
+  }
+
+  // Connects the sheet to the peer, which takes the connection.
+  void ConnectToPeer() {
     bool connected = false;
     // Heard only here: a later connect (a test that shows the sheet) must not reach `connected`.
     QObject listening;
@@ -49,9 +57,6 @@ class PagesOnAPeer : public ::testing::Test {
     sheet.ConnectService(server.serverPort(), "127.0.0.1");
     ASSERT_TRUE(PumpUntil([&] { return connected && server.hasPendingConnections(); }));
     peer = server.nextPendingConnection();
-    config = sheet.findChild<ConfigurationPage*>("ConfigurationPage");
-    detection = sheet.findChild<IpDetectionPage*>("IpDetectionPage");
-    ASSERT_TRUE(config && detection);
     ASSERT_TRUE(peer);
   }
 

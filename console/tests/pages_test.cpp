@@ -37,18 +37,18 @@ using namespace testing;
 
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   config->findChild<QLineEdit*>("1002")->setText("5");
-  config->findChild<QLineEdit*>("1010")->setText("");
+  config->findChild<QLineEdit*>("1010")->setText("10240");
   config->findChild<QLineEdit*>("1013")->setText("proxy.example:3128");
   config->findChild<QLineEdit*>("1016")->setText("12");
-  config->findChild<QLineEdit*>("1017")->setText("-1");
+  config->findChild<QLineEdit*>("1017")->setText("3");
   config->Save();
   config->findChild<QLineEdit*>("1013")->setText("");
   config->Save();
   const auto requests = Requests(10);
   ASSERT_EQ(requests.size(), 10u);
   const std::vector<std::pair<uint16_t, Bytes>> expected = {
-      {27, U32s({5})},  {15, U32s({0})}, {23, wire::TextData("proxy.example:3128")},
-      {42, U32s({12})}, {45, U32s({0xFFFFFFFF})}};
+      {27, U32s({5})},  {15, U32s({10240})}, {23, wire::TextData("proxy.example:3128")},
+      {42, U32s({12})}, {45, U32s({3})}};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(requests[i].Kind(), MSG_KIND_DATA);
     EXPECT_EQ(requests[i].Code(), expected[i].first);

@@ -6,7 +6,10 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include <QLabel>
+
 #include "plugins/view_common/tab_chain.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::tessaly {
 
@@ -28,8 +31,9 @@ QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
 }
 
 HostPortDialog::HostPortDialog(const QString& title, const QString& hostLabel, const QString& portLabel,
-                               QWidget* parent)
-    : QDialog(parent) {
+                               QWidget* parent, const QString& host, const QString& port,
+                               const QString& blankMeaning)
+    : QDialog(parent), portLabel_(portLabel), blankAllowed_(!blankMeaning.isEmpty()) {
   setWindowTitle(title);
   setMinimumWidth(360);
   auto* layout = new QVBoxLayout(this);
@@ -37,11 +41,23 @@ HostPortDialog::HostPortDialog(const QString& title, const QString& hostLabel, c
   layout->addLayout(form);
   hostEdit_ = AddFormEdit(*form, hostLabel, "1002");
   portEdit_ = AddFormEdit(*form, portLabel, "1010");
-  connect(AddOkCancel(*this, *layout), &QDialogButtonBox::accepted, this, [this] {
-    host_ = hostEdit_->text();
-    port_ = portEdit_->text();
-    accept();
-  });
+  hostEdit_->setText(host);
+  portEdit_->setText(port);
+  if (blankAllowed_) {
+    auto* meaning = new QLabel(blankMeaning, this);
+    meaning->setObjectName("BlankMeaning");
+    meaning->setWordWrap(true);
+    form->addRow(meaning);
+  }
+  connect(AddOkCancel(*this, *layout), &QDialogButtonBox::accepted, this, &HostPortDialog::OnOk);
+}
+
+void HostPortDialog::OnOk() {
+  const bool blank = hostEdit_->text().trimmed().isEmpty() && portEdit_->text().trimmed().isEmpty();
+  if (!(blankAllowed_ && blank) && !view_common::TypedNumber(*portEdit_, portLabel_, plugins::kPortRange, this)) return;
+  host_ = hostEdit_->text();
+  port_ = portEdit_->text();
+  accept();
 }
 
 }  // namespace velmora::tessaly

@@ -19,15 +19,22 @@ void SetTabChain(std::initializer_list<QWidget*> widgets);
 // OK and Cancel at the bottom of the layout; Cancel rejects, OK is the caller's.
 QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout);
 
-// Edits 1002 (host) and 1010 (port); OK keeps both texts unchecked and closes, Cancel leaves
-// them empty.
+// Edits 1002 (host) and 1010 (port), opening with `host` and `port`; OK keeps both texts as typed
+// and closes when the port is one from 1 to 65535 (or, where `blankMeaning` says what both left
+// blank mean, when both are blank), and otherwise names the port's field and stays open; Cancel
+// leaves them empty.
 class HostPortDialog : public QDialog {
  public:
-  HostPortDialog(const QString& title, const QString& hostLabel, const QString& portLabel, QWidget* parent);
+  HostPortDialog(const QString& title, const QString& hostLabel, const QString& portLabel, QWidget* parent,
+                 const QString& host = {}, const QString& port = {}, const QString& blankMeaning = {});
   QString Host() const { return host_; }
   QString Port() const { return port_; }
 
  private:
+  void OnOk();
+
+  QString portLabel_;
+  bool blankAllowed_;
   QLineEdit* hostEdit_;
   QLineEdit* portEdit_;
   QString host_;

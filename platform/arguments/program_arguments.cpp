@@ -29,18 +29,22 @@ std::optional<int> AnswerHelpOrVersion(const ProgramUsage& usage, std::span<cons
   return std::nullopt;
 }
 
-int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err) {
-  err << usage.name << ": unknown argument '" << argument << "'\n" << UsageLine(usage) << "\n";
+int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err, bool lacksValue) {
+  if (lacksValue) {
+    err << usage.name << ": '" << argument << "' needs a value\n" << UsageLine(usage) << "\n";
+  } else {
+    err << usage.name << ": unknown argument '" << argument << "'\n" << UsageLine(usage) << "\n";
+  }
   err.flush();
   return kUsageExitCode;
 }
 
-std::optional<std::string> FirstUnknownArgument(std::span<const std::string> args,
-                                                std::span<const PassedOption> passed) {
+std::optional<RefusedArgument> FirstUnknownArgument(std::span<const std::string> args,
+                                                    std::span<const PassedOption> passed) {
   using Value = PassedOption::Value;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') return args[i];
+    if (arg.size() < 2 || arg[0] != '-') return RefusedArgument{args[i]};
     arg.remove_prefix(arg[1] == '-' ? 2 : 1);
     const size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
@@ -51,11 +55,14 @@ std::optional<std::string> FirstUnknownArgument(std::span<const std::string> arg
         known = option.value == Value::kAfterEquals || option.value == Value::kNextOrAfterEquals;
       } else {
         known = option.value != Value::kAfterEquals;
-        if (option.value == Value::kNext || option.value == Value::kNextOrAfterEquals) ++i;
+        if (option.value == Value::kNext || option.value == Value::kNextOrAfterEquals) {
+          if (i + 1 == args.size()) return RefusedArgument{args[i], true};
+          ++i;
+        }
       }
       break;
     }
-    if (!known) return args[i];
+    if (!known) return RefusedArgument{args[i]};
   }
   return std::nullopt;
 }

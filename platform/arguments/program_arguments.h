@@ -29,15 +29,16 @@ std::string UsageLine(const ProgramUsage& usage);
 std::optional<int> AnswerHelpOrVersion(const ProgramUsage& usage, std::span<const std::string> args,
                                        std::ostream& out);
 
-// Writes that `argument` is not known, and the usage line, to `err`; kUsageExitCode.
-int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err);
+// Writes that `argument` is not known (or, with `lacksValue`, that the option needs a value), and
+// the usage line, to `err`; kUsageExitCode.
+int RefuseArgument(const ProgramUsage& usage, std::string_view argument, std::ostream& err, bool lacksValue = false);
 
 // An option of a library the program hands its command line to (a toolkit's "-platform NAME"),
 // written with one dash or two: the program lets it pass, with its value.
 struct PassedOption {
   enum class Value {
     kNone,               // "-reverse"
-    kNext,               // "-platform NAME": the next argument, when there is one
+    kNext,               // "-platform NAME": the next argument, which must be there
     kNextOrAfterEquals,  // "-style NAME" or "-style=NAME"
     kAfterEquals,        // "-qmljsdebugger=PORT" only
   };
@@ -45,11 +46,18 @@ struct PassedOption {
   Value value = Value::kNone;
 };
 
+struct RefusedArgument {
+  std::string text;
+  bool lacksValue = false;  // one of the passed options, last, without the value it takes
+  bool operator==(const RefusedArgument&) const = default;
+};
+
 // The first of `args` (the arguments after the program's name) that is neither one of `passed`
-// nor the value of one; nothing when there is none. Programs whose libraries take options ask
-// this before they hand the command line on, so that an unknown argument is refused alike
-// whether or not the library could start.
-std::optional<std::string> FirstUnknownArgument(std::span<const std::string> args,
-                                                std::span<const PassedOption> passed);
+// nor the value of one, or a passed option that lacks its value; nothing when there is none.
+// Programs whose libraries take options ask this before they hand the command line on, so that
+// an unknown argument is refused alike whether or not the library could start, and no library
+// is handed an option it cannot take.
+std::optional<RefusedArgument> FirstUnknownArgument(std::span<const std::string> args,
+                                                    std::span<const PassedOption> passed);
 
 }  // namespace velmora::arguments

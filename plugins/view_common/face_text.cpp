@@ -23,10 +23,4 @@ std::string EditText(const QLineEdit* edit, size_t maxBytes) { return RecordText
 
 void SetEditText(QLineEdit* edit, std::string_view text) { edit->setText(FaceText(text)); }
 
-int32_t EditNumber(const QLineEdit* edit) {
-  bool ok = false;
-  const qlonglong value = edit->text().trimmed().toLongLong(&ok);
-  return ok ? static_cast<int32_t>(static_cast<uint32_t>(value)) : 0;
-}
-
 }  // namespace velmora::view_common

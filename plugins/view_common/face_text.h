@@ -23,8 +23,4 @@ QString FaceText(std::string_view text);
 std::string EditText(const QLineEdit* edit, size_t maxBytes = kMaxRecordText);
 void SetEditText(QLineEdit* edit, std::string_view text);
 
-// An edit's text read as a signed decimal number: an empty box or one that holds no number gives
-// 0, a number is cut to the 32 bits it is stored in.
-int32_t EditNumber(const QLineEdit* edit);
-
 }  // namespace velmora::view_common

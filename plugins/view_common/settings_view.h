@@ -36,6 +36,7 @@
 #include "plugins/view_common/host_list.h"
 #include "plugins/view_common/plugin_view.h"
 #include "plugins/view_common/settings_face.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::view_common {
 
@@ -54,6 +55,7 @@ struct Field {
   Echo echo = Echo::Shown;
   std::string Settings::*text = nullptr;               // Text, DigitsText, EditableCombo, DropDownText
   uint32_t Settings::*number = nullptr;                // Number, Choice, ChoiceLabel, DropDownOptions
+  NumberRange range{0, 0};                             // Number: what may be typed
   bool Settings::*flag = nullptr;                      // Check
   std::vector<std::string> Settings::*list = nullptr;  // Hosts
   uint32_t value = 0;                                  // Choice, ChoiceLabel: the value of this radio button
@@ -78,10 +80,10 @@ template <typename Settings>
 Field<Settings> DigitsField(const char* id, const char* label, std::string Settings::*text) {
   return {.kind = ControlKind::DigitsText, .id = id, .label = label, .text = text};
 }
-// A digits-only edit bound to a number, read as a signed decimal number.
+// A digits-only edit bound to a number, taken as typed when it lies in `range` (typed_value.h).
 template <typename Settings>
-Field<Settings> NumberField(const char* id, const char* label, uint32_t Settings::*number) {
-  return {.kind = ControlKind::Number, .id = id, .label = label, .number = number};
+Field<Settings> NumberField(const char* id, const char* label, uint32_t Settings::*number, NumberRange range) {
+  return {.kind = ControlKind::Number, .id = id, .label = label, .number = number, .range = range};
 }
 template <typename Settings>
 Field<Settings> CheckField(const char* id, const char* text, bool Settings::*flag) {
@@ -161,6 +163,17 @@ class SettingsView final : public PluginView {
     return face.Finish();
   }
 
+  // Every number as typed, or the first that is not named and nothing is taken.
+  bool FaceComplete() override {
+    QWidget* face = Face();
+    for (size_t i = 0; i < facts_.fields.size(); ++i) {
+      const Field<Settings>& field = facts_.fields[i];
+      if (field.kind != ControlKind::Number) continue;
+      if (!TypedNumber(*controls_[i].edit, QString::fromUtf8(field.label), field.range, face)) return false;
+    }
+    return true;
+  }
+
   bool DataFromFace(plugins::Variant& out) override {
     Face();
     Settings settings{};
@@ -168,7 +181,7 @@ class SettingsView final : public PluginView {
     for (const bool texts : {false, true}) {
       for (size_t i = 0; i < facts_.fields.size(); ++i) {
         const Field<Settings>& field = facts_.fields[i];
-        if (IsText(field.kind) == texts) TakeFromFace(settings, field, controls_[i]);
+        if (IsText(field.kind) == texts && !TakeFromFace(settings, field, controls_[i])) return false;
       }
     }
     plugins::SettingsWriter record;
@@ -191,7 +204,7 @@ class SettingsView final : public PluginView {
           if (Holds(settings, field)) SetEditText(control.edit, settings.*field.text);
           break;
         case ControlKind::Number:
-          control.edit->setText(QString::number(static_cast<int32_t>(settings.*field.number)));
+          control.edit->setText(QString::number(settings.*field.number));
           break;
         case ControlKind::Check: control.button->setChecked(settings.*field.flag); break;
         case ControlKind::Choice:
@@ -223,13 +236,19 @@ class SettingsView final : public PluginView {
     return !field.onlyWhen || settings.*field.onlyWhen == field.onlyWhenValue;
   }
 
-  static void TakeFromFace(Settings& settings, const Field<Settings>& field, const BoundControl& control) {
+  // False for a number outside its field's range: no record is made of it.
+  static bool TakeFromFace(Settings& settings, const Field<Settings>& field, const BoundControl& control) {
     switch (field.kind) {
       case ControlKind::Text:
       case ControlKind::DigitsText:
         if (Holds(settings, field)) settings.*field.text = EditText(control.edit);
         break;
-      case ControlKind::Number: settings.*field.number = static_cast<uint32_t>(EditNumber(control.edit)); break;
+      case ControlKind::Number: {
+        const auto number = NumberInRange(control.edit->text(), field.range);
+        if (!number) return false;
+        settings.*field.number = static_cast<uint32_t>(*number);
+        break;
+      }
       case ControlKind::Check: settings.*field.flag = control.button->isChecked(); break;
       case ControlKind::Choice:
       case ControlKind::ChoiceLabel:
@@ -244,6 +263,7 @@ class SettingsView final : public PluginView {
       }
       case ControlKind::Hosts: settings.*field.list = control.hosts->Items(); break;
     }
+    return true;
   }
 
   const ViewFacts<Settings>& facts_;

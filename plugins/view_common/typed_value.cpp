@@ -17,11 +17,21 @@ void Refuse(QWidget& field, const QString& text, QWidget* owner) {
 
 }  // namespace
 
-std::optional<int64_t> TypedNumber(QLineEdit& edit, const QString& label, NumberRange range, QWidget* owner) {
-  const QString typed = edit.text().trimmed();
+std::optional<int64_t> NumberInRange(const QString& text, NumberRange range) {
+  const QString typed = text.trimmed();
+  // Digits only: no sign, no blanks inside, so that what is kept is what was typed.
+  for (const QChar c : typed) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+  }
   bool ok = false;
   const qlonglong value = typed.toLongLong(&ok, 10);
-  if (ok && value >= range.least && value <= range.most) return value;
+  if (ok && range.Holds(value)) return value;
+  return std::nullopt;
+}
+
+std::optional<int64_t> TypedNumber(QLineEdit& edit, const QString& label, NumberRange range, QWidget* owner) {
+  const QString typed = edit.text().trimmed();
+  if (const auto value = NumberInRange(typed, range)) return value;
   const QString wanted = QString("a number from %1 to %2").arg(range.least).arg(range.most);
   Refuse(edit,
          typed.isEmpty() ? QString("\"%1\" is empty: type %2.").arg(label, wanted)

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "plugins/common/value_ranges.h"
+
 class QLineEdit;
 class QWidget;
 
@@ -17,14 +19,13 @@ namespace velmora::view_common {
 
 class IpAddressEdit;
 
-struct NumberRange {
-  int64_t least;
-  int64_t most;
-};
+using NumberRange = plugins::ValueRange;
 
 // The number typed into `edit` (decimal digits, blanks around them allowed) when it lies within
 // `range`; otherwise nothing, after the box names the field by its `label` and the range.
 std::optional<int64_t> TypedNumber(QLineEdit& edit, const QString& label, NumberRange range, QWidget* owner);
+// The same without a word: for a value taken after the face was checked, or refused as a whole.
+std::optional<int64_t> NumberInRange(const QString& text, NumberRange range);
 
 // False, after the box names the field by its `label`, when the field holds a half-typed
 // address ("10.1.2", an octet over 255); true when it is empty or complete.

@@ -67,6 +67,33 @@ TEST(ConsoleArguments, AnUnknownArgumentIsRefusedWithoutADisplay) {
   EXPECT_EQ(version.exitCode, 0) << version.err;
 }
 
+// An option of Qt's without the value it takes, and a display or platform the console cannot
+// open, end with a message and a status of their own, never with Qt's abort.
+TEST(ConsoleArguments, AMissingValueOrADisplayThatDoesNotOpenEndsWithAMessage) {
+  velmora::testing::TempMachineRoot root;
+  const std::string rootVar = "VELMORA_ROOT=" + root.path();
+  for (const char* option : {"-style", "-platform", "--display"}) {
+    const auto run = RunCommand({ProgramPath("tessaly"), option}, {rootVar, "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.exitCode, 2) << option << ": " << run.err;
+    EXPECT_NE(run.err.find("'" + std::string(option) + "' needs a value"), std::string::npos) << run.err;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  } cases[] = {
+      {{"-platform", "xcb"}, {rootVar, "QT_QPA_PLATFORM=", "DISPLAY=:1023", "WAYLAND_DISPLAY="}},
+      {{}, {rootVar, "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="}},
+      {{"-platform", "no-such-platform"}, {rootVar}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{ProgramPath("tessaly")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto run = RunCommand(argv, c.env, std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("tessaly: "), std::string::npos) << run.err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramArguments, ::testing::ValuesIn(kPrograms),
                          [](const auto& param) {
                            std::string name = param.param;

@@ -50,21 +50,22 @@ TEST(ProgramArguments, PassedOptionsAndTheirValuesAreToldFromUnknownArguments) {
       {"reverse", Value::kNone}};
   const struct {
     std::vector<std::string> args;
-    std::optional<std::string> unknown;
+    std::optional<RefusedArgument> unknown;
   } cases[] = {
       {{}, std::nullopt},
       {{"-platform", "offscreen", "--reverse"}, std::nullopt},
       {{"--platform", "--bogus"}, std::nullopt},  // the value of -platform, whatever it looks like
-      {{"-platform"}, std::nullopt},              // a value missing at the end: nothing left over
+      {{"-platform"}, RefusedArgument{"-platform", true}},  // a value missing at the end
+      {{"-reverse", "-style"}, RefusedArgument{"-style", true}},
       {{"-style", "fusion", "-style=windows", "--style=fusion"}, std::nullopt},
       {{"-debugger=port:1234"}, std::nullopt},
-      {{"--bogus"}, "--bogus"},
-      {{"-platform", "xcb", "extra"}, "extra"},
-      {{"-debugger", "port:1234"}, "-debugger"},  // only with "="
-      {{"-reverse=yes"}, "-reverse=yes"},
-      {{"-platformx", "a"}, "-platformx"},
-      {{"-"}, "-"},
-      {{"---platform", "a"}, "---platform"},
+      {{"--bogus"}, RefusedArgument{"--bogus"}},
+      {{"-platform", "xcb", "extra"}, RefusedArgument{"extra"}},
+      {{"-debugger", "port:1234"}, RefusedArgument{"-debugger"}},  // only with "="
+      {{"-reverse=yes"}, RefusedArgument{"-reverse=yes"}},
+      {{"-platformx", "a"}, RefusedArgument{"-platformx"}},
+      {{"-"}, RefusedArgument{"-"}},
+      {{"---platform", "a"}, RefusedArgument{"---platform"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FirstUnknownArgument(c.args, kPassed), c.unknown) << (c.args.empty() ? "" : c.args[0]);

@@ -8,10 +8,13 @@
 
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::brantix {
 
 namespace {
+
+constexpr const char* kPortLabel = "Server update port:";
 
 // The edits hold whole texts; the record's own limits apply when the view hands it out.
 constexpr size_t kWholeText = std::string::npos;
@@ -37,15 +40,18 @@ GnuDipServerDialog::GnuDipServerDialog(const std::string& server, int32_t port, 
   serverEdit_ = view_common::WithId(new QLineEdit(view_common::FaceText(server), this), "201");
   portEdit_ = view_common::WithId(new QLineEdit(QString::number(static_cast<uint32_t>(port)), this), "202");
   rows->addRow(QStringLiteral("Server update address:"), serverEdit_);
-  rows->addRow(QStringLiteral("Server update port:"), portEdit_);
+  rows->addRow(QString::fromLatin1(kPortLabel), portEdit_);
   column->addLayout(rows);
   AddButtons(this, column);
   serverEdit_->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
 }
 
 void GnuDipServerDialog::accept() {
+  // The port as typed or the dialog stays open with the box that says why.
+  const auto port = view_common::TypedNumber(*portEdit_, QString::fromLatin1(kPortLabel), plugins::kPortRange, this);
+  if (!port) return;
   server_ = view_common::RecordText(serverEdit_->text(), kWholeText);
-  port_ = view_common::EditNumber(portEdit_);
+  port_ = static_cast<int32_t>(*port);
   QDialog::accept();
 }
 

@@ -5,6 +5,7 @@
 #include "plugins/brantix/brantix_classes.h"
 #include "plugins/brantix/settings/win2000_settings.h"
 #include "plugins/brantix/view/brantix_views.h"
+#include "plugins/common/value_ranges.h"
 #include "plugins/view_common/settings_view.h"
 
 namespace velmora::brantix {
@@ -17,7 +18,7 @@ const view_common::ViewFacts<S> kWin2000{
     {"Windows 2000 DNS Server", plugins::kWin2000, 1, 0, kIWin2000Iid, 1024},
     {view_common::TextField("201", "DNS Server Address:", &S::server),
      view_common::TextField("202", "Domain name of the record:", &S::recordName),
-     view_common::NumberField("221", "Time to live [sec]:", &S::ttl),
+     view_common::NumberField("221", "Time to live [sec]:", &S::ttl, plugins::kTtlSecondsRange),
      view_common::TextField("203", "Username:", &S::user, view_common::Echo::Shown,
                       "The name of the TSIG key that signs the update"),
      view_common::TextField("220", "Password:", &S::password, view_common::Echo::Hidden,

@@ -12,10 +12,13 @@
 #include "plugins/notification/settings/smtp_settings.h"
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::notification {
 
 namespace {
+
+constexpr const char* kPortLabel = "User define SMTP server port (def. 25):";
 
 const view_common::ViewDescription kDescription{
     "E-mail notification (SMTP)", plugins::kNotifierSmtp, 1, 0, kISmtpViewIid, kSmtpMaxRecord};
@@ -49,7 +52,7 @@ QWidget* SmtpView::CreateFace() {
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port_));
   port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
   customPort_ =
-      view_common::WithId(new QCheckBox(QStringLiteral("User define SMTP server port (def. 25):"), face), "218");
+      view_common::WithId(new QCheckBox(QString::fromLatin1(kPortLabel), face), "218");
   grid->setRowMinimumHeight(row++, 6);
   grid->addWidget(trace_, row++, 0, 1, 3);
   auto* portRow = new QHBoxLayout;
@@ -72,13 +75,21 @@ SmtpSettings SmtpView::FaceSettings() const {
   s.sender = view_common::EditText(sender_);
   s.recipient = view_common::EditText(recipient_);
   s.trace = trace_->isChecked();
-  s.port = view_common::EditNumber(port_);
+  if (const auto port = view_common::NumberInRange(port_->text(), plugins::kPortRange))
+    s.port = static_cast<int32_t>(*port);
   s.customPort = customPort_->isChecked();
   return s;
 }
 
+bool SmtpView::FaceComplete() {
+  QWidget* face = Face();
+  return view_common::TypedNumber(*port_, QString::fromLatin1(kPortLabel), plugins::kPortRange, face).has_value();
+}
+
 bool SmtpView::DataFromFace(plugins::Variant& out) {
   Face();
+  // A port the record cannot take as typed gives no record.
+  if (!view_common::NumberInRange(port_->text(), plugins::kPortRange)) return false;
   out = plugins::SettingsToVariant(WriteSmtpSettings(FaceSettings()));
   return true;
 }
@@ -94,7 +105,7 @@ void SmtpView::DataToFace(std::span<const uint8_t> record) {
   view_common::SetEditText(sender_, s.sender);
   view_common::SetEditText(recipient_, s.recipient);
   trace_->setChecked(s.trace);
-  port_->setText(QString::number(static_cast<uint32_t>(s.port)));  // shown unsigned, read back signed
+  port_->setText(QString::number(static_cast<uint32_t>(s.port)));
   customPort_->setChecked(s.customPort);
 }
 

@@ -19,8 +19,11 @@ class SmtpView final : public view_common::PluginView {
   QWidget* CreateFace() override;
   bool DataFromFace(plugins::Variant& out) override;
   void DataToFace(std::span<const uint8_t> record) override;
+  // The port as typed, from 1 to 65535, or the box that says it is not.
+  bool FaceComplete() override;
 
  private:
+  // The face's settings with the port it holds when that is a port (else the record's default).
   SmtpSettings FaceSettings() const;
 
   QLineEdit* server_ = nullptr;

@@ -1,5 +1,6 @@
 #include "plugins/notification/worker/smtp_obj.h"
 
+#include "plugins/common/value_ranges.h"
 #include "plugins/notification/worker/event_mail.h"
 
 namespace velmora::notification {
@@ -36,7 +37,7 @@ HRESULT SMTP::SetData(const com::Variant& varValue) {
       if (fields > 3) message_.sender = {"", s.sender};
       if (fields > 4) message_.recipient = {"", s.recipient};
       trace_ = s.trace;
-      port_ = s.port <= 0 || s.port > 65535 ? kSmtpDefaultPort : s.port;
+      port_ = s.port;
       customPort_ = s.customPort;
     });
     return com::S_OK;
@@ -52,7 +53,14 @@ HRESULT SMTP::DoEntryPoint(const BSTR& bstrData, const BSTR& bstrHost, int16_t n
   HRESULT result = com::E_FAIL;
   com::ComTry([&] {
     smtp::MailSession session;
-    if (customPort_) session.SetPort(static_cast<uint16_t>(port_));
+    // A custom port is used as stored or not at all: never cut to 16 bits, never another.
+    const int32_t port = customPort_ ? port_ : kSmtpDefaultPort;
+    const std::string where = server_ + " port " + std::to_string(port);
+    if (!plugins::kPortRange.Holds(port)) {
+      error_ = "Velmora can not connect to the server: " + where + " is not a port from 1 to 65535";
+      return result;
+    }
+    session.SetPort(static_cast<uint16_t>(port));
     session.SetTrace(trace_);
     ConfigureSession(session, user_, password_);
 
@@ -66,7 +74,7 @@ HRESULT SMTP::DoEntryPoint(const BSTR& bstrData, const BSTR& bstrHost, int16_t n
       return text;
     };
     if (!session.Connect(server_)) {
-      error_ = withTrace("Velmora can not connect to the server: " + server_);
+      error_ = withTrace("Velmora can not connect to the server: " + where);
       return result;
     }
     if (session.SendMessage(message_) == 0) {

@@ -21,7 +21,7 @@ namespace velmora::source {
 namespace {
 
 const view_common::ViewDescription kDescription{
-    "Local IP Detection", plugins::kSourceLocal, 1, 60, kILocalIid, 1024};
+    "Local IP Detection", plugins::kSourceLocal, 1, plugins::kLeastDetectionInterval, kILocalIid, 1024};
 
 // The MAC text of an interface without a physical address.
 constexpr const char* kNoPhysicalAddress = "00";

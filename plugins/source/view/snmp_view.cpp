@@ -14,6 +14,7 @@
 #include "plugins/source/source_classes.h"
 #include "plugins/view_common/control_id.h"
 #include "plugins/view_common/face_text.h"
+#include "plugins/view_common/typed_value.h"
 
 namespace velmora::source {
 
@@ -21,7 +22,8 @@ namespace {
 
 // The record holds five texts of up to 259 bytes and four integers.
 const view_common::ViewDescription kDescription{
-    "SNMP IP Detection", plugins::kSourceSnmp, 1, 60, kISnmpViewIid, 2048};
+    "SNMP IP Detection", plugins::kSourceSnmp, 1, plugins::kLeastDetectionInterval, kISnmpViewIid, 2048};
+constexpr const char* kEntryLabel = "Interface index:";
 
 std::string Text(const QLineEdit* edit) { return view_common::EditText(edit, kSnmpMaxText); }
 
@@ -69,7 +71,7 @@ QWidget* SnmpView::CreateFace() {
   auto* mibFrame = new QGroupBox(face);
   auto* mibGrid = new QGridLayout(mibFrame);
   auto* byMib = view_common::WithId(new QRadioButton(QStringLiteral("Use MIB-II:"), mibFrame), "204");
-  auto* byEntry = view_common::WithId(new QRadioButton(QStringLiteral("Interface index:"), mibFrame), "212");
+  auto* byEntry = view_common::WithId(new QRadioButton(QString::fromLatin1(kEntryLabel), mibFrame), "212");
   entryNumber_ = view_common::WithId(new QLineEdit(mibFrame), "210");
   entryNumber_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), entryNumber_));
@@ -124,7 +126,11 @@ bool SnmpView::DataFromFace(plugins::Variant& out) {
     switch (selector_->checkedId()) {
       case kSnmpByEntryNumber:
         s.selector = kSnmpByEntryNumber;
-        s.entryNumber = view_common::EditNumber(entryNumber_);
+        if (const auto entry = view_common::NumberInRange(entryNumber_->text(), plugins::kFromOneRange)) {
+          s.entryNumber = static_cast<int32_t>(*entry);
+        } else {
+          return false;  // an index the record cannot take as typed gives no record
+        }
         break;
       case kSnmpByMac:
         s.selector = kSnmpByMac;
@@ -140,6 +146,16 @@ bool SnmpView::DataFromFace(plugins::Variant& out) {
   }
   out = plugins::SettingsToVariant(WriteSnmpSettings(s));
   return true;
+}
+
+bool SnmpView::ByEntryNumber() const {
+  return mode_->checkedId() == kSnmpMib2Lookup && selector_->checkedId() == kSnmpByEntryNumber;
+}
+
+bool SnmpView::FaceComplete() {
+  QWidget* face = Face();
+  return !ByEntryNumber() ||
+         view_common::TypedNumber(*entryNumber_, QString::fromLatin1(kEntryLabel), plugins::kFromOneRange, face);
 }
 
 void SnmpView::DataToFace(std::span<const uint8_t> record) {

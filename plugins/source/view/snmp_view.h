@@ -19,8 +19,12 @@ class SnmpView final : public view_common::PluginView {
   QWidget* CreateFace() override;
   bool DataFromFace(plugins::Variant& out) override;
   void DataToFace(std::span<const uint8_t> record) override;
+  // The interface index as typed, from 1, while the face looks the interface up by it.
+  bool FaceComplete() override;
 
  private:
+  bool ByEntryNumber() const;
+
   QLineEdit* agent_ = nullptr;
   QLineEdit* community_ = nullptr;
   QLineEdit* oid_ = nullptr;

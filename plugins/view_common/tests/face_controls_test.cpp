@@ -25,14 +25,15 @@ TEST(FaceText, RecordTextsAreCutAtTheLimitWithoutSplittingACharacter) {
   EXPECT_EQ(FaceText(RecordText(QStringLiteral("Köln"))), QStringLiteral("Köln"));
 }
 
-TEST(FaceText, NumbersAreSignedDecimalAndAnythingElseIsZero) {
-  QLineEdit edit;
-  const std::pair<const char*, int32_t> cases[] = {
-      {"", 0}, {"12", 12}, {"-5", -5}, {"abc", 0}, {" 7 ", 7}, {"4294967295", -1}};
-  for (const auto& [text, value] : cases) {
-    edit.setText(QString::fromLatin1(text));
-    EXPECT_EQ(EditNumber(&edit), value) << text;
-  }
+// A number is taken as typed or not at all: never a sign, a blank, a wrap or a cut.
+TEST(TypedValue, OnlyDigitsWithinTheRangeAreANumber) {
+  const NumberRange port{1, 65535};
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"", std::nullopt},      {"0", std::nullopt},       {"1", 1},
+      {"65535", 65535},        {"65536", std::nullopt},   {" 7 ", 7},
+      {"-5", std::nullopt},    {"+5", std::nullopt},      {"abc", std::nullopt},
+      {"4 2", std::nullopt},   {"108767", std::nullopt},  {"12345678901234567890", std::nullopt}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(NumberInRange(QString::fromLatin1(text), port), value) << text;
 }
 
 TEST(IpAddressEdit, BlankOctetsReadAsZeroAndAddressesKeepNetworkOrder) {

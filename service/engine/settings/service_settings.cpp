@@ -3,6 +3,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "plugins/common/value_ranges.h"
 #include "service/engine/settings/console_password_file.h"
 #include "service/engine/settings/damaged_data_file.h"
 #include "service/engine/settings/password_hash.h"
@@ -69,6 +70,15 @@ std::vector<std::string> ServiceSettings::Load() {
       // Only an intact hash is trusted from a damaged file: a cut or garbled field must never
       // turn into the empty password (or some other text that anyone could send).
       if (!IsPasswordHash(conf_.consolePassword)) LockConsolePassword(notes);
+      dirty_ = true;
+    }
+    // A limit the log cannot live with (0 would empty it at every trim) is never used.
+    if (!plugins::kLogLimitRange.Holds(conf_.logSizeLimit)) {
+      notes.push_back("The log size limit " + std::to_string(conf_.logSizeLimit) + " in Conf.dat is not one from " +
+                      std::to_string(plugins::kLogLimitRange.least) + " to " +
+                      std::to_string(plugins::kLogLimitRange.most) + " bytes: using " +
+                      std::to_string(kDefaultLogSizeLimit));
+      conf_.logSizeLimit = kDefaultLogSizeLimit;
       dirty_ = true;
     }
   }

@@ -1,8 +1,11 @@
 // The high-availability requests of the console: the mode, the two records, the link to the
 // standby, the standby server, fail-over and fail-back, and a monitored server's state.
 #include <optional>
+#include <string>
 
+#include "plugins/common/value_ranges.h"
 #include "protocol/ha/ha_notices.h"
+#include "protocol/ha/ha_records.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -26,9 +29,18 @@ void SetHaMode(ConsoleRequest& r) {
 }
 
 // A record from the console replaces the service's once it is stored; the answer is the request
-// with the stored record over its data. A record that could not be stored is not answered.
+// with the stored record over its data. A record that could not be stored, or whose port is no
+// port (the standby would listen, the active connect, on another), is not answered.
 void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   if (!r.message.HasData()) return;
+  const uint32_t port =
+      standby ? ha::ReadStandby(r.message.Data()).port : ha::ReadActive(r.message.Data()).standbyPort;
+  if (!plugins::kPortRange.Holds(port)) {
+    r.engine.Context().log.Write(std::string("The console's ") + (standby ? "standby" : "active") +
+                                 " settings were refused: the port " + std::to_string(port) +
+                                 " is not one from 1 to 65535");
+    return;
+  }
   const auto stored =
       standby ? r.pair.SetStandbyData(r.message.Data()) : r.pair.SetActiveData(r.message.Data());
   if (!stored) return;

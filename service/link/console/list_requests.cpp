@@ -2,9 +2,13 @@
 // modify, delete, list and run requests; the last address of every detection method; the
 // update of every account.
 #include <algorithm>
+#include <string>
 
+#include "plugins/common/value_ranges.h"
 #include "service/link/console/console_requests.h"
+#include "protocol/records/ip_detection_method_fields.h"
 #include "protocol/records/item_notices.h"
+#include "protocol/records/record_data.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -17,8 +21,22 @@ using records::ListType;
 // Every address text of wire::MSG_LAST_IP fits 25 characters.
 constexpr size_t kMaxLastIpText = 25;
 
+// False, after a log line, for a detection method that would run more often than any method may
+// (a record too short to hold an interval is left to the list's own reading).
+bool Usable(ConsoleRequest& r, const wire::ListFamily& family) {
+  if (family.listType != ListType::kIpDetection) return true;
+  records::IpDetectionMethodFields fresh;
+  fresh.interval = plugins::kLeastDetectionInterval;
+  const auto method = records::ReadRecordData(r.message.Data(), fresh);
+  if (!method || plugins::kDetectionIntervalRange.Holds(method->interval)) return true;
+  r.engine.Context().log.Write("The console's IP detection method was refused: its interval of " +
+                               std::to_string(method->interval) + " seconds is below the least of " +
+                               std::to_string(plugins::kLeastDetectionInterval));
+  return false;
+}
+
 void Add(ConsoleRequest& r, const wire::ListFamily& family) {
-  if (!r.message.HasData()) return;
+  if (!r.message.HasData() || !Usable(r, family)) return;
   const auto list = family.listType;
   engine::ChangeTicket change;
   const auto stored = r.engine.AddListItem(list, r.message.Data(), &change);
@@ -33,7 +51,7 @@ void Add(ConsoleRequest& r, const wire::ListFamily& family) {
 }
 
 void Modify(ConsoleRequest& r, const wire::ListFamily& family) {
-  if (!r.message.HasData()) return;
+  if (!r.message.HasData() || !Usable(r, family)) return;
   engine::ChangeTicket change;
   if (r.engine.ModifyListItem(family.listType, r.message.Data(), &change))
     r.ReplyOnceSaved(std::move(change), r.message);

@@ -1,7 +1,9 @@
 // Reading and changing the service settings that the console edits. Each change marks the
 // settings changed; they are written by the next save.
 #include <algorithm>
+#include <string>
 
+#include "plugins/common/value_ranges.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -12,24 +14,30 @@ namespace {
 
 using engine::ServiceSettings;
 
-// A 32-bit setting: the request that reads it, its answer, and the request that sets it.
+// A 32-bit setting: the request that reads it, its answer, the request that sets it, and the
+// values the service can use (a change to any other is refused with a log line: the request has
+// no answer).
 struct IntSetting {
   uint16_t get;
   uint16_t answer;
   uint16_t set;
   int32_t (ServiceSettings::*read)();
   void (ServiceSettings::*write)(int32_t);
+  const char* name;
+  plugins::ValueRange range;
 };
 
 constexpr IntSetting kIntSettings[] = {
     {wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT, wire::MSG_SET_LOG_LIMIT, &ServiceSettings::GetLogSizeLimit,
-     &ServiceSettings::SetLogSizeLimit},
+     &ServiceSettings::SetLogSizeLimit, "log size limit", plugins::kLogLimitRange},
     {wire::MSG_GET_VERSION_CHECK_DAYS, wire::MSG_VERSION_CHECK_DAYS, wire::MSG_SET_VERSION_CHECK_DAYS,
-     &ServiceSettings::GetVersionCheckDays, &ServiceSettings::SetVersionCheckDays},
+     &ServiceSettings::GetVersionCheckDays, &ServiceSettings::SetVersionCheckDays, "version-check interval",
+     plugins::kDaysOrNeverRange},
     {wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_SET_FORCED_UPDATE_DAYS,
-     &ServiceSettings::GetForcedUpdateDays, &ServiceSettings::SetForcedUpdateDays},
+     &ServiceSettings::GetForcedUpdateDays, &ServiceSettings::SetForcedUpdateDays, "forced-update interval",
+     plugins::kDaysOrNeverRange},
     {wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT, wire::MSG_SET_RETRY_LIMIT, &ServiceSettings::GetRetryLimit,
-     &ServiceSettings::SetRetryLimit},
+     &ServiceSettings::SetRetryLimit, "retry limit", plugins::kRetryLimitRange},
 };
 
 void SetProxy(ConsoleRequest& r) { r.engine.Context().settings.SetProxy(wire::DataText(r.message)); }
@@ -62,9 +70,16 @@ void RegisterSettingsRequests(ConsoleDispatcher& dispatcher) {
     });
     // A payload shorter than four bytes changes nothing.
     dispatcher.Register(s.set, [s](ConsoleRequest& r) {
-      if (const auto value = wire::ReadU32Data(r.message)) {
-        (r.engine.Context().settings.*s.write)(static_cast<int32_t>(*value));
+      const auto value = wire::ReadU32Data(r.message);
+      if (!value) return;
+      const int32_t asked = static_cast<int32_t>(*value);
+      if (!s.range.Holds(asked)) {
+        r.engine.Context().log.Write("The console's change of the " + std::string(s.name) + " to " +
+                                     std::to_string(asked) + " was refused: it is not from " +
+                                     std::to_string(s.range.least) + " to " + std::to_string(s.range.most));
+        return;
       }
+      (r.engine.Context().settings.*s.write)(asked);
     });
   }
   dispatcher.Register(wire::MSG_SET_PROXY, SetProxy);

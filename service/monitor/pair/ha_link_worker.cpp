@@ -11,6 +11,7 @@
 #include "platform/crypto/hmac_sha256.h"
 #include "platform/netif/ipv4_mask.h"
 #include "platform/netif/netif.h"
+#include "plugins/common/value_ranges.h"
 #include "protocol/ha/ha_notices.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -232,6 +233,12 @@ bool HaLinkWorker::Link(const ha::ActiveFields& active, std::string& why) {
     why = "High availability link not started: " + keyWhy;
     return false;
   }
+  // A port from a damaged file is never cut to 16 bits: that would be another standby's port.
+  if (!plugins::kPortRange.Holds(active.standbyPort)) {
+    why = "High availability link not started: the standby port " + std::to_string(active.standbyPort) +
+          " is not one from 1 to 65535";
+    return false;
+  }
   if (!link_.Connect(static_cast<uint16_t>(active.standbyPort), AddressText(active.standbyAddress), kConnectTimeout)) {
     why = "High availability link not started: no connection to the standby at " + AddressText(active.standbyAddress) +
           ":" + std::to_string(active.standbyPort);
@@ -327,6 +334,9 @@ void HaLinkWorker::StartListen() {
   const auto key = keySource_(why);
   if (!key) {
     pair_.Log("High availability standby server not started: " + why);
+  } else if (!plugins::kPortRange.Holds(standby.port)) {
+    pair_.Log("High availability standby server not started: the port " + std::to_string(standby.port) +
+              " is not one from 1 to 65535");
   } else if (!server_.IsRunning()) {
     server_.SetEndpoint(static_cast<uint16_t>(standby.port),
                         standby.listenAddress ? AddressText(standby.listenAddress) : "");

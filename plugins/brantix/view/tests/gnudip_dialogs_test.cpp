@@ -3,11 +3,14 @@
 // nothing.
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -80,14 +83,21 @@ TEST_F(GnuDipDialogs, TheServerDialogShowsTheViewsServerAndOkHandsTheEditedOneBa
   Give(view.Get(), plugins::WriteSettingsRecord(given));
   EXPECT_EQ(Line("217"), "Server: gnudip.example Port: 3495");
 
+  // A port is taken as typed or refused: the dialog stays open with a box naming the field,
+  // and Cancel then leaves the view as it was.
   struct Case {
     const char* typedPort;
-    uint16_t port;
+    std::optional<uint16_t> port;
   };
-  for (const Case& c : {Case{"40000", 40000}, Case{"70000", 4464}, Case{"", 0}}) {
+  for (const Case& c : {Case{"40000", 40000}, Case{"65535", 65535}, Case{"70000", std::nullopt},
+                        Case{"0", std::nullopt}, Case{"", std::nullopt}}) {
     SCOPED_TRACE(c.typedPort);
+    // The module shows its own boxes, over the dialog.
+    QStringList boxes;
     QString shownServer, shownPort;
+    bool stayedOpen = false;
     const GenGnuDipSettings before = StoredSettings();
+    const QString lineBefore = Line("217");
     ASSERT_TRUE(Configure("204", [&](QDialog* dialog) {
       EXPECT_EQ(dialog->windowTitle(), "Configuration");
       shownServer = Shown(dialog, "201");
@@ -95,13 +105,34 @@ TEST_F(GnuDipDialogs, TheServerDialogShowsTheViewsServerAndOkHandsTheEditedOneBa
       Type(dialog, "201", "other.example");
       Type(dialog, "202", c.typedPort);
       Press(dialog, "1");
+      stayedOpen = dialog->isVisible();
+      for (QMessageBox* box : dialog->findChildren<QMessageBox*>()) {
+        if (!box->isVisible()) continue;
+        boxes << box->text();
+        box->accept();
+      }
+      if (stayedOpen) {
+        EXPECT_EQ(Shown(dialog, "202"), c.typedPort);
+        Press(dialog, "2");
+      }
     }));
     EXPECT_EQ(shownServer.toStdString(), before.server);
     EXPECT_EQ(shownPort, QString::number(before.port));
-    EXPECT_EQ(Line("217"), QStringLiteral("Server: other.example Port: %1").arg(c.port));
     const GenGnuDipSettings stored = StoredSettings();
+    if (!c.port) {
+      EXPECT_TRUE(stayedOpen);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(boxes[0].contains("\"Server update port:\"")) << boxes[0].toStdString();
+      EXPECT_TRUE(boxes[0].contains("from 1 to 65535")) << boxes[0].toStdString();
+      EXPECT_EQ(Line("217"), lineBefore);
+      EXPECT_EQ(stored.server, before.server);
+      EXPECT_EQ(stored.port, before.port);
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Line("217"), QStringLiteral("Server: other.example Port: %1").arg(*c.port));
     EXPECT_EQ(stored.server, "other.example");
-    EXPECT_EQ(stored.port, c.port);
+    EXPECT_EQ(stored.port, *c.port);
   }
 }
 

@@ -58,11 +58,6 @@ std::vector<RecordCase> RoundTrips() {
   longTexts.password = std::string(kSmtpMaxText, 'p');
   longTexts.sender = std::string(kSmtpMaxText - 12, 'f') + "@example.net";
   longTexts.recipient = std::string(kSmtpMaxText, 't');
-  SmtpSettings oddPorts;  // kept as typed; the worker falls back to 25 for both
-  oddPorts.server = "192.0.2.25";
-  oddPorts.port = -1;
-  SmtpSettings outOfRange = oddPorts;
-  outOfRange.port = 70000;
 
   // Entries bound to event codes: shown, never shown, unknown, and a negative one.
   const std::vector<CmdEntry> commands = {
@@ -84,8 +79,6 @@ std::vector<RecordCase> RoundTrips() {
   return {
       {"SmtpWhole", kSmtpViewProgId, WriteSmtpSettings(smtp)},
       {"SmtpLongestTexts", kSmtpViewProgId, WriteSmtpSettings(longTexts)},
-      {"SmtpNegativePort", kSmtpViewProgId, WriteSmtpSettings(oddPorts)},
-      {"SmtpPortAboveRange", kSmtpViewProgId, WriteSmtpSettings(outOfRange)},
       {"SmtpEmpty", kSmtpViewProgId, WriteSmtpSettings({})},
       {"CmdEntries", kCmdViewProgId, WriteCmdSettings(commands)},
       {"CmdNoEntries", kCmdViewProgId, WriteCmdSettings({})},
@@ -138,17 +131,6 @@ std::vector<TypedCase> TypedRecords() {
          EXPECT_EQ(read.port, 25);  // the port the face starts with
          EXPECT_FALSE(read.customPort);
          EXPECT_FALSE(read.trace);
-       }},
-      {"SmtpEmptiedPortIsZero", kSmtpViewProgId,
-       [](plugins::IGView* view) {
-         auto* port = FaceControl<QLineEdit>(view, "217");
-         port->selectAll();
-         QTest::keyClick(port, Qt::Key_Delete);
-       },
-       [](std::span<const uint8_t> record) {
-         SmtpSettings read;
-         ReadSmtpSettings(record, read);
-         EXPECT_EQ(read.port, 0);
        }},
       {"CmdTwoEntries", kCmdViewProgId,
        [](plugins::IGView* view) {

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "plugins/notification/notification_classes.h"
 #include "plugins/notification/settings/smtp_settings.h"
 #include "plugins/notification/view/tests/notification_view_fixture.h"
+#include "plugins/view_common/view_activation.h"
 #include "testsupport/qt/qt_application.h"
 
 namespace velmora::notification {
@@ -104,16 +106,28 @@ TEST_F(NotificationViews, SmtpRecordCutShortLeavesTheLaterFieldsAsShown) {
   EXPECT_EQ(read, (SmtpSettings{"new.example", "u2", "p2", "from@old.example", "to@old.example", true, 2525, true}));
 }
 
-TEST_F(NotificationViews, SmtpShowsThePortAsAnUnsignedNumber) {
+// A port no server has (stored by an older console, or typed: emptied, 0, over 65535) is shown
+// as its unsigned number and never handed on changed: the view names the field and its range and
+// gives no record until it is mended.
+TEST_F(NotificationViews, SmtpShowsThePortAsAnUnsignedNumberAndGivesNoRecordForAPortOutOfRange) {
+  for (const int32_t port : {-1, 0, 70000}) {
+    auto view = Create(kSmtpViewProgId);
+    ASSERT_TRUE(view);
+    SmtpSettings s;
+    s.port = port;
+    Give(view.Get(), WriteSmtpSettings(s));
+    EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "217")->text(), QString::number(static_cast<uint32_t>(port)));
+    EXPECT_FALSE(view_common::FaceComplete(view.Get())) << port;
+    // The module shows its own box, over the face.
+    const auto boxes = view_common::ViewFace(view.Get())->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->text().contains("\"User define SMTP server port (def. 25):\"")) << boxes[0]->text().toStdString();
+    boxes[0]->accept();
+    EXPECT_FALSE(Stored(view.Get())) << port;
+  }
   auto view = Create(kSmtpViewProgId);
-  ASSERT_TRUE(view);
-  SmtpSettings s;
-  s.port = -1;
-  Give(view.Get(), WriteSmtpSettings(s));
-  EXPECT_EQ(FaceControl<QLineEdit>(view.Get(), "217")->text(), "4294967295");
-  SmtpSettings read;
-  ReadSmtpSettings(*Stored(view.Get()), read);
-  EXPECT_EQ(read.port, -1);
+  FaceControl<QLineEdit>(view.Get(), "217")->clear();
+  EXPECT_FALSE(Stored(view.Get()));
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(SmtpObjTest, ASilentServerFailsWithinTheReplyTimeout) {
   settings.port = silent.port();
   ASSERT_NO_FATAL_FAILURE(Configure(*worker.Get(), settings));
   EXPECT_EQ(worker->DoEntryPoint("1.2.3.4", "Office", 0x100), com::E_FAIL);
-  EXPECT_EQ(Error(*worker.Get()), "Velmora can not connect to the server: 127.0.0.1");
+  EXPECT_EQ(Error(*worker.Get()), "Velmora can not connect to the server: 127.0.0.1 port " +
+                                      std::to_string(silent.port()));
   silent.Stop();
 }
 
@@ -139,14 +140,20 @@ TEST_F(SmtpObjTest, WithoutAServerNothingIsSent) {
 }
 
 TEST_F(SmtpObjTest, TheStoredPortIsUsedOnlyWhenCustomAndValid) {
-  // Custom port off, or a port out of range (which becomes 25): the sink's port is not used.
-  for (const auto& [custom, port] : {std::pair{false, static_cast<int32_t>(sink.port())}, std::pair{true, 70000},
-                                     std::pair{true, 0}}) {
+  // Custom port off: the sink's port is not used.
+  SmtpSettings off = Settings();
+  off.customPort = false;
+  ASSERT_NO_FATAL_FAILURE(Configure(*worker.Get(), off));
+  worker->DoEntryPoint("1.2.3.4", "Office", 0x100);
+  // A custom port out of range is neither cut to 16 bits nor replaced by 25: the send fails and
+  // says which port.
+  for (const int32_t port : {static_cast<int32_t>(sink.port()) + 65536, 0}) {
     SmtpSettings settings = Settings();
-    settings.customPort = custom;
     settings.port = port;
     ASSERT_NO_FATAL_FAILURE(Configure(*worker.Get(), settings));
-    worker->DoEntryPoint("1.2.3.4", "Office", 0x100);
+    EXPECT_EQ(worker->DoEntryPoint("1.2.3.4", "Office", 0x100), com::E_FAIL);
+    EXPECT_EQ(Error(*worker.Get()), "Velmora can not connect to the server: 127.0.0.1 port " + std::to_string(port) +
+                                        " is not a port from 1 to 65535");
   }
   EXPECT_TRUE(sink.Messages().empty());
   ASSERT_NO_FATAL_FAILURE(Configure(*worker.Get(), Settings()));

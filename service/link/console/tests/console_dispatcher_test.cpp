@@ -375,8 +375,15 @@ TEST_F(Dispatcher, HaRecordsAreStoredAndAnsweredInTheirFileLayout) {
 
   Bytes active(208, 0);
   active[0] = 1;
+  active[4] = 0x11;  // port 0x2711 = 10001
+  active[5] = 0x27;
   active[13] = 1;  // reserved
   active[16] = 'a';
+  // A port of 0 is no port: the record is refused, nothing stored and nothing answered.
+  Bytes noPort = active;
+  noPort[4] = noPort[5] = 0;
+  EXPECT_TRUE(Request(wire::MSG_SET_ACTIVE, noPort).empty());
+  EXPECT_FALSE(persist::ReadFile(f.root.DataFolder() + "Activ.dat"));
   const wire::ProtocolMessage activeStored = Answer(wire::MSG_SET_ACTIVE, active);
   EXPECT_EQ(activeStored.Code(), wire::MSG_ACTIVE_SETTINGS);
   active[13] = 0;

@@ -49,7 +49,8 @@ class ConsoleLists : public ::testing::Test {
 std::pair<Data, std::function<Data(uint32_t)>> Records(ListType list) {
   switch (list) {
     case ListType::kIpDetection:
-      return {engine::Bytes(engine::Method(2, "first")), [](uint32_t) { return engine::Bytes(engine::Method(2, "second")); }};
+      return {engine::Bytes(engine::Method(2, "first", {}, 600)),
+              [](uint32_t) { return engine::Bytes(engine::Method(2, "second", {}, 600)); }};
     case ListType::kDdns:
       return {engine::Bytes(engine::Account(1, 2, "first")), [](uint32_t id) {
                 auto f = engine::Account(1, 2, "second");
@@ -151,7 +152,7 @@ TEST_F(ConsoleLists, DetectionAndUpdateResultsReachEveryConsole) {
   ASSERT_TRUE(second.Connect(velmora.Port()));
   ASSERT_TRUE(second.Login(velmora.Password()));
   ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD,
-                           engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4")))));
+                           engine::Bytes(engine::Method(1, "web", testing::SourceSettings("198.51.100.4"), 600))));
   ASSERT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));
   ASSERT_TRUE(console.Send(wire::MSG_IPDET_RUN, wire::U32Data(1)));
   const Data lastIp = {1, 0, 0, 0, '1', '9', '8', '.', '5', '1', '.', '1', '0', '0', '.', '4', 0};
