@@ -67,7 +67,9 @@ TEST(ConsolePasswordFile, ThePasswordIsTheFirstLineWhenItIsOneAConsoleCanSend) {
     ASSERT_TRUE(persist::WriteFileAtomic(ConsolePasswordPath(), c.text, 0600));
     std::string why;
     EXPECT_EQ(LoadConsolePasswordFile(why), c.password) << c.text.substr(0, 40);
-    if (!c.password) EXPECT_NE(why.find("does not hold a password"), std::string::npos) << why;
+    if (!c.password) {
+      EXPECT_NE(why.find("does not hold a password"), std::string::npos) << why;
+    }
   }
 }
 

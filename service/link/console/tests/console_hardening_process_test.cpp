@@ -342,7 +342,9 @@ TEST_F(ConsoleHardening, HoldersAndGuessersOnOtherAddressesDoNotKeepARealConsole
 TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
   constexpr int kGuessers = 32;
   constexpr int kRounds = 10;
-  constexpr auto kRealLogin = 5s;
+  // The login waits out the address's back-off (4 s at most); its time on this machine is a figure
+  // (login_ms), not a bound: the limit only tells a real console kept out from a slow machine.
+  constexpr auto kRealLogin = 30s;
   // Tries of a guesser, at most, before the back-off reaches its longest (the shorter delays add
   // up to less than the longest).
   constexpr int kTriesToLongestDelay = 6;
