@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
@@ -30,9 +31,21 @@ const AwaitedAnswer kAwaited[] = {
     {MSG_KIND_ANSWER, MSG_LOG_UNAVAILABLE, {MSG_GET_LOG}},
 };
 
+// The stored change a data answer tells was saved: the list changes are answered with their own
+// code, the standby and active records with the settings (which also answer their reads).
+uint16_t ChangeSavedBy(uint16_t code) {
+  if (code == MSG_STANDBY_SETTINGS) return MSG_SET_STANDBY;
+  if (code == MSG_ACTIVE_SETTINGS) return MSG_SET_ACTIVE;
+  return code != MSG_CHANGE_PASSWORD && IsStoredChange(code) ? code : 0;
+}
+
 }  // namespace
 
 void AwaitedAnswers::Asked(uint16_t requestCode) {
+  if (IsStoredChange(requestCode)) {
+    ++waiting_[requestCode];
+    return;
+  }
   for (const AwaitedAnswer& answer : kAwaited) {
     for (const uint16_t request : answer.requests) {
       if (request == requestCode) {
@@ -48,13 +61,31 @@ bool AwaitedAnswers::Waiting(uint16_t requestCode) const {
   return found != waiting_.end() && found->second > 0;
 }
 
-bool AwaitedAnswers::Take(uint16_t kind, uint16_t code) {
+bool AwaitedAnswers::TakeOne(uint16_t requestCode) {
+  if (!Waiting(requestCode)) return false;
+  if (--waiting_[requestCode] == 0) waiting_.erase(requestCode);
+  return true;
+}
+
+bool AwaitedAnswers::Take(const wire::ProtocolMessage& message) {
+  const uint16_t kind = message.Kind();
+  const uint16_t code = message.Code();
+  if (kind == MSG_KIND_ANSWER && code == MSG_CHANGE_NOT_SAVED) {
+    const auto failure = ReadChangeNotSaved(message);
+    return failure && IsStoredChange(failure->request) && TakeOne(failure->request);
+  }
+  if (kind == MSG_KIND_DATA) {
+    // A saved change's answer is acted on whether or not it was awaited (a list's items come
+    // with the add code too); it settles one change still waiting.
+    if (const uint16_t change = ChangeSavedBy(code)) {
+      TakeOne(change);
+      return true;
+    }
+  }
   for (const AwaitedAnswer& answer : kAwaited) {
     if (answer.kind != kind || answer.code != code) continue;
     for (const uint16_t request : answer.requests) {
-      if (!Waiting(request)) continue;
-      if (--waiting_[request] == 0) waiting_.erase(request);
-      return true;
+      if (TakeOne(request)) return true;
     }
     return false;
   }

@@ -1,11 +1,14 @@
 #pragma once
 // The answers the console acts on only when it asked for them: the login's, a password change's,
-// a version check's and the log text. Each request of those kinds that leaves is counted; an
-// answer takes one request of its kind, and an answer that no request is waiting for is not
-// acted on, so a service that sends them unasked opens no files and no boxes.
+// a version check's, the log text, and a change the service could not save. Each request of
+// those kinds that leaves is counted; an answer takes one request of its kind, and an answer that
+// no request is waiting for is not acted on, so a service that sends them unasked opens no files
+// and no boxes.
 
 #include <cstdint>
 #include <map>
+
+#include "protocol/wire/protocol_message.h"
 
 namespace velmora::tessaly {
 
@@ -13,14 +16,17 @@ class AwaitedAnswers {
  public:
   // A request left.
   void Asked(uint16_t requestCode);
-  // Whether an answer of this kind and code is acted on: true for answers that need no request,
-  // and for an awaited answer whose request is waiting (which it then takes).
-  bool Take(uint16_t kind, uint16_t code);
+  // Whether an answer is acted on: true for answers that need no request, and for an awaited
+  // answer whose request is waiting (which it then takes). A change's answer takes its request
+  // whether it tells that the change was saved or that it was not.
+  bool Take(const wire::ProtocolMessage& answer);
   bool Waiting(uint16_t requestCode) const;
   // The connection ended: no request waits any more.
   void Clear() { waiting_.clear(); }
 
  private:
+  bool TakeOne(uint16_t requestCode);
+
   std::map<uint16_t, uint32_t> waiting_;  // request code -> requests without answer
 };
 

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "console/sheet/answer_routing.h"
+#include "console/sheet/change_not_saved_text.h"
 #include "console/sheet/service_connection.h"
 #include "console/sheet/version_dialog.h"
 #include "console/widgets/modal_dialog.h"
 #include "platform/product/product_info.h"
 #include "plugins/view_common/message_box.h"
 #include "plugins/view_common/tab_chain.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 
 namespace velmora::tessaly {
@@ -331,7 +333,7 @@ void ConsoleSheet::CloseAndClearPages(const QString& why) {
 
 void ConsoleSheet::HandleServiceMessage(const wire::ProtocolMessage& message) {
   // An answer the console did not ask for is not acted on.
-  if (!awaited_.Take(message.Kind(), message.Code())) return;
+  if (!awaited_.Take(message)) return;
   if (message.Kind() == MSG_KIND_ANSWER) {
     HandleSessionAnswer(message);
     return;
@@ -355,6 +357,12 @@ void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
       CloseAndClearPages(kNotConnectedText);
       view_common::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
                              "Password error", BoxIcon::kStop, BoxButtons::kOk});
+      break;
+    case MSG_CHANGE_NOT_SAVED:
+      if (const auto failure = wire::ReadChangeNotSaved(message)) {
+        view_common::ShowMessageBox(
+            {this, ChangeNotSavedText(*failure), "Change not saved", BoxIcon::kStop, BoxButtons::kOk});
+      }
       break;
     case MSG_VERSION_CURRENT:
       Inform(this, "There is not any new version available for download.");

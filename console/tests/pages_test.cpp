@@ -25,6 +25,7 @@
 #include "testsupport/qt/screenshot.h"
 #include "testsupport/qt/tab_stops.h"
 #include "platform/persist/le_writer.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -291,6 +292,55 @@ TEST_F(PagesOnAPeer, ARefusedPasswordChangeEndsTheConnectionWithTheBox) {
   EXPECT_EQ(boxes.seen[0].caption, "Password error");
   EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kStop);
   EXPECT_FALSE(sheet.IsConnected());
+}
+
+// A change the service could not save is shown in a box naming the change and the service's
+// reason, once for each change the console sent, and the connection stays; such an answer
+// unasked, naming another request, or after the change was answered as saved, shows nothing.
+TEST_F(PagesOnAPeer, AChangeTheServiceCouldNotSaveIsShownOnceForEachChangeSent) {
+  Boxes boxes;
+  const std::string reason = "cannot write /srv/Data/icmp.mon: No space left on device";
+  auto notSaved = [&](uint16_t request, const std::string& why) {
+    sheet.HandleServiceMessage(wire::ChangeNotSavedAnswer(request, why));
+  };
+  for (int i = 0; i < 1000; ++i) notSaved(wire::MSG_ICMP_ADD, reason);
+  EXPECT_TRUE(boxes.seen.empty());
+
+  const struct {
+    uint16_t request;
+    const char* change;
+  } cases[] = {
+      {wire::MSG_ICMP_ADD, "the new ICMP ping check"},
+      {wire::MSG_DDNS_MODIFY, "the changed DDNS account"},
+      {wire::MSG_SMTP_DELETE, "the deletion of the SMTP check"},
+      {wire::MSG_SET_STANDBY, "the standby settings"},
+      {wire::MSG_CHANGE_PASSWORD, "the new password"},
+  };
+  for (const auto& c : cases) {
+    boxes.seen.clear();
+    const ProtocolMessage request(MSG_KIND_DATA, c.request, Bytes{1, 0, 0, 0});
+    sheet.SendRecord(&request);
+    ASSERT_EQ(Requests(1).at(0).Code(), c.request);
+    notSaved(c.request == wire::MSG_ICMP_ADD ? wire::MSG_ICMP_DELETE : wire::MSG_ICMP_ADD, reason);
+    notSaved(c.request, reason);
+    notSaved(c.request, reason);  // one change, one box
+    ASSERT_EQ(boxes.seen.size(), 1u) << c.change;
+    EXPECT_EQ(boxes.seen[0].text,
+              QString("The service could not save %1, so the change was not made:\n").arg(c.change) +
+                  QString::fromStdString(reason));
+    EXPECT_EQ(boxes.seen[0].caption, "Change not saved");
+    EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kStop);
+    EXPECT_TRUE(sheet.IsConnected());
+  }
+
+  // Answered as saved: a later failure answer for it is not believed.
+  boxes.seen.clear();
+  const ProtocolMessage modify(MSG_KIND_DATA, wire::MSG_ICMP_MODIFY, Bytes{1, 0, 0, 0});
+  sheet.SendRecord(&modify);
+  Requests(1);
+  Answer(wire::MSG_ICMP_MODIFY, Bytes{1, 0, 0, 0});
+  notSaved(wire::MSG_ICMP_MODIFY, reason);
+  EXPECT_TRUE(boxes.seen.empty());
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ inline constexpr uint16_t MSG_VERSION_NEWER = 310;    // kind 1
 // could not be asked or gave no version.
 inline constexpr uint16_t MSG_VERSION_NOT_CONFIGURED = 311;  // kind 1
 inline constexpr uint16_t MSG_VERSION_CHECK_FAILED = 312;    // kind 1
+// A change the service could not write to its disk, so did not make (change_not_saved.h).
+inline constexpr uint16_t MSG_CHANGE_NOT_SAVED = 313;  // kind 1
 inline constexpr uint16_t MSG_RETRY_LIMIT = 314;
 inline constexpr uint16_t MSG_ICMP_STATUS = 315;
 inline constexpr uint16_t MSG_HTTP_STATUS = 316;

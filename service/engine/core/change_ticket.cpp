@@ -5,9 +5,14 @@
 namespace velmora::engine {
 
 bool ChangeTicket::Save() {
-  if (!state_) return true;
-  if (state_->load() == ChangeState::kWaiting) engine_->SaveWaitingChanges();
-  return state_->load() == ChangeState::kSaved;
+  if (!outcome_) return true;
+  if (outcome_->state.load() == ChangeState::kWaiting) engine_->SaveWaitingChanges();
+  return outcome_->state.load() == ChangeState::kSaved;
+}
+
+std::string ChangeTicket::FailureReason() const {
+  if (!outcome_ || outcome_->state.load() != ChangeState::kTakenBack) return {};
+  return outcome_->reason;
 }
 
 }  // namespace velmora::engine

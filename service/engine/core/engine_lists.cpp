@@ -83,7 +83,7 @@ bool MonitorEngine::WriteList(ListType list) {
   } else {
     ctx_.log.Write(std::to_string(changes) + " console changes to " + fileName + " were not made: " + error);
   }
-  waiting_.TakeBack(list);
+  waiting_.TakeBack(list, error);
   // What the flag stood for is still not on disk.
   if (changed) ctx_.listsChanged.Set(list);
   return false;
@@ -109,11 +109,12 @@ bool MonitorEngine::Settle(ChangeTicket change, ChangeTicket* ticket) {
   return true;
 }
 
-bool MonitorEngine::SaveChange(std::string_view fileName, std::span<const uint8_t> bytes) {
-  std::string error;
-  if (persist::WriteFileAtomic(ctx_.settings.GetDataFolder() + std::string(fileName), bytes, 0600, &error))
+bool MonitorEngine::SaveChange(std::string_view fileName, std::span<const uint8_t> bytes, std::string* error) {
+  std::string why;
+  if (persist::WriteFileAtomic(ctx_.settings.GetDataFolder() + std::string(fileName), bytes, 0600, &why))
     return true;
-  ctx_.log.Write("A console's change to " + std::string(fileName) + " was not made: " + error);
+  ctx_.log.Write("A console's change to " + std::string(fileName) + " was not made: " + why);
+  if (error) *error = std::move(why);
   return false;
 }
 

@@ -115,10 +115,10 @@ class MonitorEngine {
   void ScheduleDueItems(ListType list, int64_t now);
   // The console's changes. Each is made in memory and waits for its list file to be written
   // before it may be answered; a write that fails takes back every change it carried (the list is
-  // again what its file holds, the log says why once) and none of them is answered. With
-  // `ticket`, the change is left waiting and `ticket` tells once it was written (SaveWaitingChanges
-  // writes once for every change then waiting); without, the list file is written before the
-  // call returns, and a change taken back answers nothing.
+  // again what its file holds, the log says why once). With `ticket`, the change is left waiting
+  // and `ticket` tells once it was written, or why it was taken back (SaveWaitingChanges writes
+  // once for every change then waiting); without, the list file is written before the call
+  // returns, and a change taken back returns nothing.
   // The stored record's bytes, as the console is answered; nothing when the data is not a record
   // of the list or the change was taken back.
   std::optional<std::vector<uint8_t>> AddListItem(ListType list, std::span<const uint8_t> data,
@@ -135,8 +135,8 @@ class MonitorEngine {
   void RunDdnsNow(uint32_t id);
   bool GetNextMethodAddress(size_t& cursor, uint32_t& methodId, std::string& address);
   // Writes a whole data file as a console's change leaves it, before the change is made and
-  // answered; false, logged, when it could not.
-  bool SaveChange(std::string_view fileName, std::span<const uint8_t> bytes);
+  // answered; false, logged, with why in `error` (when given), when it could not.
+  bool SaveChange(std::string_view fileName, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
   // --- detection and updates ---
   void ScheduleDetection();

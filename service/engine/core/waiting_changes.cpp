@@ -4,9 +4,9 @@ namespace velmora::engine {
 
 ChangeTicket WaitingChanges::Add(MonitorEngine& engine, records::ListType list, std::function<void()> takeBack,
                                  std::function<void()> onSaved) {
-  auto state = std::make_shared<std::atomic<ChangeState>>(ChangeState::kWaiting);
-  Of(list).push_back(Change{std::move(takeBack), std::move(onSaved), state});
-  return ChangeTicket(engine, std::move(state));
+  auto outcome = std::make_shared<ChangeOutcome>();
+  Of(list).push_back(Change{std::move(takeBack), std::move(onSaved), outcome});
+  return ChangeTicket(engine, std::move(outcome));
 }
 
 void WaitingChanges::Saved(records::ListType list) {
@@ -14,17 +14,18 @@ void WaitingChanges::Saved(records::ListType list) {
   std::vector<Change> changes = std::move(Of(list));
   Of(list).clear();
   for (Change& change : changes) {
-    change.state->store(ChangeState::kSaved);
+    change.outcome->state.store(ChangeState::kSaved);
     if (change.onSaved) change.onSaved();
   }
 }
 
-void WaitingChanges::TakeBack(records::ListType list) {
+void WaitingChanges::TakeBack(records::ListType list, const std::string& reason) {
   std::vector<Change> changes = std::move(Of(list));
   Of(list).clear();
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
     if (it->takeBack) it->takeBack();
-    it->state->store(ChangeState::kTakenBack);
+    it->outcome->reason = reason;
+    it->outcome->state.store(ChangeState::kTakenBack);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "protocol/records/list_type.h"
@@ -26,15 +27,15 @@ class WaitingChanges {
 
   // The list's file now holds its changes: each is saved, and what follows it runs, in order.
   void Saved(records::ListType list);
-  // The list's file could not be written: its changes are taken back, the last made first, so
-  // the list is again what its file holds.
-  void TakeBack(records::ListType list);
+  // The list's file could not be written, for `reason`: its changes are taken back, the last
+  // made first, so the list is again what its file holds.
+  void TakeBack(records::ListType list, const std::string& reason);
 
  private:
   struct Change {
     std::function<void()> takeBack;
     std::function<void()> onSaved;
-    std::shared_ptr<std::atomic<ChangeState>> state;
+    std::shared_ptr<ChangeOutcome> outcome;
   };
 
   std::vector<Change>& Of(records::ListType list) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/protocol_message.h"
 #include "service/engine/core/change_ticket.h"
 
@@ -20,11 +21,12 @@ class ConsoleConnection {
   virtual void SetLoggedIn(bool loggedIn) = 0;
   // Queues one answer for this connection.
   virtual void Reply(wire::ProtocolMessage message) = 0;
-  // Queues the answer to a change, to leave once the change is on disk and never when it was
-  // taken back; it keeps its place among the other answers. Here the change is written at once;
-  // a session gathers the requests that arrived together and writes their changes once.
+  // Queues the answer to a change, to leave once the change is on disk; a change taken back is
+  // answered with MSG_CHANGE_NOT_SAVED instead, naming the request (the answer's code) and why.
+  // Either keeps its place among the other answers. Here the change is written at once; a session gathers the requests that arrived
+  // together and writes their changes once.
   virtual void ReplyOnceSaved(wire::ProtocolMessage message, engine::ChangeTicket change) {
-    if (change.Save()) Reply(std::move(message));
+    Reply(change.Save() ? std::move(message) : wire::ChangeNotSavedAnswer(message.Code(), change.FailureReason()));
   }
   // Ends the connection once every answer queued so far has been sent; nothing it sends after
   // this is read.

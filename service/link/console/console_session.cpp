@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/link_frame.h"
 #include "service/server/poll_timeout.h"
@@ -84,7 +85,7 @@ void ConsoleSession::ReplyOnceSaved(wire::ProtocolMessage message, engine::Chang
 void ConsoleSession::Hold(const wire::ProtocolMessage& message, engine::ChangeTicket change) {
   auto frame = std::make_shared<const std::vector<uint8_t>>(message.Frame());
   heldBytes_ += frame->size();
-  held_.push_back(HeldAnswer{std::move(frame), std::move(change)});
+  held_.push_back(HeldAnswer{std::move(frame), message.Code(), std::move(change)});
 }
 
 void ConsoleSession::ReleaseHeld() {
@@ -92,9 +93,13 @@ void ConsoleSession::ReleaseHeld() {
   held_.clear();
   heldBytes_ = 0;
   // The first change still waiting writes every list that holds waiting changes, once; the
-  // changes after it are settled by then.
+  // changes after it are settled by then. A change taken back is answered with why.
   for (HeldAnswer& answer : held) {
-    if (answer.change.Save()) Push(std::move(answer.frame));
+    if (answer.change.Save()) {
+      Push(std::move(answer.frame));
+    } else {
+      Push(wire::ChangeNotSavedAnswer(answer.request, answer.change.FailureReason()));
+    }
   }
 }
 

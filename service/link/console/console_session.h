@@ -94,8 +94,8 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   void Wake();
   // Keeps an answer back until the changes of the requests handled with it are written.
   void Hold(const wire::ProtocolMessage& message, engine::ChangeTicket change);
-  // Writes the changes the held answers wait for, once, then queues the answers in order,
-  // leaving out those whose change was taken back.
+  // Writes the changes the held answers wait for, once, then queues the answers in order; a change
+  // that was taken back is answered with MSG_CHANGE_NOT_SAVED in its answer's place.
   void ReleaseHeld();
 
   std::unique_ptr<wire::FramedSocket> socket_;
@@ -122,6 +122,7 @@ class ConsoleSession : public server::ServerSession, public ConsoleConnection {
   // answer is given there).
   struct HeldAnswer {
     SharedFrame frame;
+    uint16_t request;  // the code of the request it answers
     engine::ChangeTicket change;
   };
   std::vector<HeldAnswer> held_;

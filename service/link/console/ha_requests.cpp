@@ -8,6 +8,7 @@
 #include "protocol/ha/ha_records.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/message_codes.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_data.h"
 
 namespace velmora::link {
@@ -29,8 +30,9 @@ void SetHaMode(ConsoleRequest& r) {
 }
 
 // A record from the console replaces the service's once it is stored; the answer is the request
-// with the stored record over its data. A record that could not be stored, or whose port is no
-// port (the standby would listen, the active connect, on another), is not answered.
+// with the stored record over its data. A record whose file could not be written is answered
+// with why; one whose port is no port (the standby would listen, the active connect, on another)
+// is not answered.
 void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
   if (!r.message.HasData()) return;
   const uint32_t port =
@@ -41,9 +43,13 @@ void SetRecord(ConsoleRequest& r, uint16_t answerCode, bool standby) {
                                  " is not one from 1 to 65535");
     return;
   }
-  const auto stored =
-      standby ? r.pair.SetStandbyData(r.message.Data()) : r.pair.SetActiveData(r.message.Data());
-  if (!stored) return;
+  std::string error;
+  const auto stored = standby ? r.pair.SetStandbyData(r.message.Data(), &error)
+                              : r.pair.SetActiveData(r.message.Data(), &error);
+  if (!stored) {
+    r.Reply(wire::ChangeNotSavedAnswer(r.message.Code(), error));
+    return;
+  }
   wire::ProtocolMessage answer = wire::OverwriteDataFromStart(r.message, *stored);
   answer.SetCode(answerCode);
   r.Reply(std::move(answer));

@@ -1,4 +1,5 @@
 // Logging in and changing the console password.
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/console_login.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
@@ -54,11 +55,11 @@ void ChangePassword(ConsoleRequest& r) {
     return;
   }
   // On disk before the answer, so that a crash cannot bring the old password back; a change that
-  // cannot be saved is refused and the old password stays.
+  // cannot be saved is answered with why, and the old password stays.
   std::string error;
   if (!settings.StoreConsolePassword(text.substr(tab + 1), &error)) {
     r.engine.Context().log.Write("The console password was not changed: " + error);
-    r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);
+    r.Reply(wire::ChangeNotSavedAnswer(wire::MSG_CHANGE_PASSWORD, error));
     return;
   }
   r.Reply(wire::MSG_KIND_DATA, wire::MSG_PASSWORD_CHANGED);

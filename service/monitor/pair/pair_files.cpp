@@ -62,9 +62,9 @@ std::vector<uint8_t> StoredBytes(std::span<const uint8_t> data) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> PairRole::SetStandbyData(std::span<const uint8_t> data) {
+std::optional<std::vector<uint8_t>> PairRole::SetStandbyData(std::span<const uint8_t> data, std::string* error) {
   engine::ScopedLock lock(engine_.Lock());
-  if (!engine_.SaveChange(kStandbyFile, StoredBytes<StandbyData>(data))) return std::nullopt;
+  if (!engine_.SaveChange(kStandbyFile, StoredBytes<StandbyData>(data), error)) return std::nullopt;
   const ha::StandbyFields before = standby_.Fields();
   standby_.Reset();
   standby_.Read(data);  // what the file now holds, so the record is not dirty
@@ -74,9 +74,9 @@ std::optional<std::vector<uint8_t>> PairRole::SetStandbyData(std::span<const uin
   return GetStandbyText();
 }
 
-std::optional<std::vector<uint8_t>> PairRole::SetActiveData(std::span<const uint8_t> data) {
+std::optional<std::vector<uint8_t>> PairRole::SetActiveData(std::span<const uint8_t> data, std::string* error) {
   engine::ScopedLock lock(engine_.Lock());
-  if (!engine_.SaveChange(kActiveFile, StoredBytes<ActiveData>(data))) return std::nullopt;
+  if (!engine_.SaveChange(kActiveFile, StoredBytes<ActiveData>(data), error)) return std::nullopt;
   // What this node holds does not change with its settings: forgetting it would leave the
   // production address on the interface with nothing to give it up at the next fail-over.
   const int32_t action = active_.ReleaseAction();

@@ -128,10 +128,10 @@ class PairRole {
   void SaveActiveFile();
   // A console save: the record is replaced by the one read from `data` once its file holds it;
   // the stored record's bytes are the answer. When the file cannot be written nothing changes,
-  // the log says why and there is nothing to answer. What the node holds is kept: the active's
+  // and the log and `error` (when given) say why. What the node holds is kept: the active's
   // release action and its address, the standby's addresses of servers still taken over.
-  std::optional<std::vector<uint8_t>> SetStandbyData(std::span<const uint8_t> data);
-  std::optional<std::vector<uint8_t>> SetActiveData(std::span<const uint8_t> data);
+  std::optional<std::vector<uint8_t>> SetStandbyData(std::span<const uint8_t> data, std::string* error = nullptr);
+  std::optional<std::vector<uint8_t>> SetActiveData(std::span<const uint8_t> data, std::string* error = nullptr);
   std::vector<uint8_t> GetStandbyText();
   std::vector<uint8_t> GetActiveText();
 

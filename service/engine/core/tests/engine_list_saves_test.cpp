@@ -185,7 +185,8 @@ TYPED_TEST(EngineListSaves, ChangesWaitingTogetherAreWrittenOnceForAll) {
 }
 
 // One write carrying several changes fails: every one of them is taken back, the last first, so
-// the list, its ids and the queues are what the file holds; the log says so once; none is saved.
+// the list, its ids and the queues are what the file holds; the log says so once; none is saved,
+// and each ticket carries the cause.
 TYPED_TEST(EngineListSaves, AWriteThatFailsTakesBackEveryChangeItCarried) {
   auto& engine = this->f.engine;
   constexpr ListType list = TypeParam::kList;
@@ -201,10 +202,13 @@ TYPED_TEST(EngineListSaves, AWriteThatFailsTakesBackEveryChangeItCarried) {
   ASSERT_EQ(::unlink(this->File().c_str()), 0);
   ASSERT_EQ(::mkdir(this->File().c_str(), 0700), 0);
 
+  EXPECT_EQ(tickets[0].FailureReason(), "");  // still waiting: nothing to tell yet
   engine.SaveWaitingChanges();
   for (ChangeTicket& t : tickets) {
     EXPECT_FALSE(t.Waiting());
     EXPECT_FALSE(t.Save());
+    // Each ticket tells why, for its answer: the cause the log names.
+    EXPECT_NE(t.FailureReason().find("Is a directory"), std::string::npos) << t.FailureReason();
   }
   EXPECT_EQ(this->Listed(), before);
   EXPECT_EQ(this->QueuedJobs(), 0u);

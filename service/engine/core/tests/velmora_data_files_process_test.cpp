@@ -23,6 +23,7 @@
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
 #include "service/engine/settings/password_hash.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
@@ -302,12 +303,24 @@ TEST_F(VelmoraBurst, AKillInTheMiddleLosesNoAnsweredChangeAndDamagesNoList) {
   ASSERT_EQ(velmora.Stop(), 0);
 }
 
+// The next answer is MSG_CHANGE_NOT_SAVED for `request`, its reason holding `cause`.
+void ExpectNotSaved(testing::ConsoleClient& console, uint16_t request, const std::string& cause) {
+  const auto answer = console.Receive();
+  ASSERT_TRUE(answer) << "no answer to request " << request;
+  ASSERT_EQ(answer->Kind(), MSG_KIND_ANSWER);
+  ASSERT_EQ(answer->Code(), wire::MSG_CHANGE_NOT_SAVED) << "request " << request;
+  const auto failure = wire::ReadChangeNotSaved(*answer);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->request, request);
+  EXPECT_NE(failure->reason.find(cause), std::string::npos) << failure->reason;
+}
+
 // A Data folder that refuses every write, as a read-only mount does even for root: the service
 // runs in a mount namespace of its own where the folder is mounted read-only. An add, a modify,
-// a delete, a standby record and a password change are not acknowledged (the password change is
-// refused), what the service holds stays as it was, and the log names the cause once per refused
+// a delete, a standby record and a password change are each answered as not saved, with the
+// cause; what the service holds stays as it was, and the log names the cause once per refused
 // change.
-TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
+TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreAnsweredAsNotSaved) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
   const auto& icmp = Family(ListType::kIcmp);
@@ -331,13 +344,13 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   ASSERT_TRUE(console.Connect(velmora.Port()));
   ASSERT_TRUE(console.Login(velmora.Password()));
   ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("refused.invalid", 5, true))));
-  EXPECT_TRUE(console.ReceivesNothing(1s));
+  ExpectNotSaved(console, icmp.add, "Read-only file system");
   auto modified = Icmp("modified.invalid", 5, true);
   modified.check.id = 1;
   ASSERT_TRUE(console.Send(icmp.modify, Bytes(modified)));
-  EXPECT_TRUE(console.ReceivesNothing(1s));
+  ExpectNotSaved(console, icmp.modify, "Read-only file system");
   ASSERT_TRUE(console.Send(icmp.remove, wire::U32Data(1)));
-  EXPECT_TRUE(console.ReceivesNothing(1s));
+  ExpectNotSaved(console, icmp.remove, "Read-only file system");
   EXPECT_EQ(Listed<IcmpCheck>(console, icmp), (std::vector<std::string>{"kept.invalid"}));
 
   ASSERT_TRUE(console.Send(wire::MSG_GET_STANDBY, {}));
@@ -349,7 +362,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   persist::LeWriter standbyBytes;
   ha::WriteStandby(standbyBytes, standby);
   ASSERT_TRUE(console.Send(wire::MSG_SET_STANDBY, standbyBytes.Take()));
-  EXPECT_TRUE(console.ReceivesNothing(1s));
+  ExpectNotSaved(console, wire::MSG_SET_STANDBY, "Read-only file system");
   ASSERT_TRUE(console.Send(wire::MSG_GET_STANDBY, {}));
   const auto standbyAfter = console.Expect(MSG_KIND_DATA, wire::MSG_STANDBY_SETTINGS);
   ASSERT_TRUE(standbyAfter);
@@ -359,10 +372,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
 
   const std::string change = velmora.Password() + "\tnew password";
   ASSERT_TRUE(console.Send(wire::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
-  const auto answer = console.Receive();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->Kind(), MSG_KIND_ANSWER);
-  EXPECT_EQ(answer->Code(), wire::MSG_LOGIN_FAILED);
+  ExpectNotSaved(console, wire::MSG_CHANGE_PASSWORD, "Read-only file system");
   testing::ConsoleClient old;
   ASSERT_TRUE(old.Connect(velmora.Port()));
   EXPECT_TRUE(old.Login(velmora.Password()));
@@ -383,6 +393,52 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreNotAcknowledged) {
   ASSERT_TRUE(after.Connect(velmora.Port()));
   ASSERT_TRUE(after.Login(velmora.Password()));
   EXPECT_EQ(Listed<IcmpCheck>(after, icmp), (std::vector<std::string>{"kept.invalid"}));
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// A full disk: the Data folder is a 256 KiB tmpfs of the service's own mount namespace, filled
+// through /proc/PID/root by a file of the test's. An add is answered as not saved ("No space left
+// on device") and is not listed; once the filler is gone the next add is stored and answered,
+// and only it is listed.
+TEST(VelmoraDataFiles, AnAddToAFullDiskIsAnsweredAsNotSaved) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  const auto& icmp = Family(ListType::kIcmp);
+  ASSERT_TRUE(velmora.Start());  // makes the folders and the password file
+  ASSERT_EQ(velmora.Stop(), 0);
+
+  velmora.SetExecPrefix({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                         "mount -t tmpfs -o size=256k,mode=0700 velmora-full \"$0\" && exec \"$@\"",
+                         root.DataFolder()});
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  testing::ConsoleClient console;
+  ASSERT_TRUE(console.Connect(velmora.Port()));
+  ASSERT_TRUE(console.Login(velmora.Password()));
+  ASSERT_TRUE(Listed<IcmpCheck>(console, icmp).empty());  // the fresh tmpfs, not the folder below it
+
+  const std::string filler = "/proc/" + std::to_string(velmora.Pid()) + "/root" + root.DataFolder() + "filler";
+  {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << filler;
+    const std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const int full = errno;
+    ::close(fd);
+    ASSERT_EQ(full, ENOSPC);
+  }
+  ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("full.invalid", 5, true))));
+  ExpectNotSaved(console, icmp.add, "No space left on device");
+  EXPECT_TRUE(Listed<IcmpCheck>(console, icmp).empty());
+
+  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("room.invalid", 5, true))));
+  ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.add));
+  EXPECT_EQ(Listed<IcmpCheck>(console, icmp), (std::vector<std::string>{"room.invalid"}));
+  EXPECT_TRUE(testing::WaitFor(
+      [&] { return CountOf(velmora.Log(), "A console's change to icmp.mon was not made: ") == 1u; },
+      5s))
+      << velmora.Log();
   ASSERT_EQ(velmora.Stop(), 0);
 }
 

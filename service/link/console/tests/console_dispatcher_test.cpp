@@ -8,6 +8,7 @@
 #include "service/engine/core/tests/fake_outlet.h"
 #include "service/link/console/console_requests.h"
 #include "protocol/wire/console_login.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "platform/persist/atomic_file.h"
@@ -161,14 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  false, ""}),
     [](const auto& test) { return test.param.name; });
 
-// Conf.dat's name taken by a folder: the file cannot be replaced, even by root. The right old
-// password is refused all the same, the old password stays, and the log says why once.
-TEST_F(Dispatcher, APasswordChangeThatCannotBeSavedIsRefused) {
+// Conf.dat's name taken by a folder: the file cannot be replaced, even by root. The change is
+// answered as not saved, with why, the old password stays, and the log says why once.
+TEST_F(Dispatcher, APasswordChangeThatCannotBeSavedIsAnsweredAsNotSaved) {
   StorePassword("old");
   connection.loggedIn = true;
   ASSERT_EQ(::mkdir((f.settings.GetDataFolder() + "Conf.dat").c_str(), 0700), 0);
-  EXPECT_EQ(Request(wire::MSG_CHANGE_PASSWORD, Text("old\tnew")),
-            std::vector<wire::ProtocolMessage>{wire::ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED)});
+  const auto answers = Request(wire::MSG_CHANGE_PASSWORD, Text("old\tnew"));
+  ASSERT_EQ(answers.size(), 1u);
+  const auto failure = wire::ReadChangeNotSaved(answers[0]);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(answers[0].Kind(), wire::MSG_KIND_ANSWER);
+  EXPECT_EQ(failure->request, wire::MSG_CHANGE_PASSWORD);
+  EXPECT_NE(failure->reason.find("Conf.dat"), std::string::npos) << failure->reason;
   EXPECT_TRUE(f.settings.CheckConsolePassword("old"));
   EXPECT_FALSE(f.settings.CheckConsolePassword("new"));
   const std::string log = f.LogText();

@@ -16,6 +16,7 @@
 #include "service/monitor/pair/tests/pair_fixture.h"
 #include "service/link/console/console_server.h"
 #include "protocol/wire/console_login.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "service/engine/settings/console_password_file.h"
@@ -513,10 +514,11 @@ TEST_F(ConsoleServerTest, ABurstOfChangesIsWrittenTogetherAndAnsweredInOrder) {
 }
 
 // One write carrying several changes of a burst fails (the list file's name is taken by a
-// folder): none of those changes is answered and all are taken back; the answers to the other
-// requests leave in their order, a list fetched after them shows the list as its file holds it;
-// once the file can be written, the next add gets the id the failed ones never took.
-TEST_F(ConsoleServerTest, AWriteThatFailsAnswersNoneOfTheChangesItCarried) {
+// folder): each of those changes is answered as not saved, in its place, and all are taken back;
+// the answers to the other requests leave in their order, a list fetched after them shows the
+// list as its file holds it; once the file can be written, the next add gets the id the failed
+// ones never took.
+TEST_F(ConsoleServerTest, AWriteThatFailsAnswersEachOfItsChangesAsNotSaved) {
   StartService();
   auto client = Connected();
   ASSERT_TRUE(client->Login(password));
@@ -531,11 +533,19 @@ TEST_F(ConsoleServerTest, AWriteThatFailsAnswersNoneOfTheChangesItCarried) {
       IcmpRequest(wire::MSG_ICMP_MODIFY, "refused-change", 1),
       wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_GET_VERSION),
       wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_ICMP_LIST)};
-  const auto answers = client->SendAll(burst, 2);
-  ASSERT_EQ(answers.size(), 2u);
-  EXPECT_EQ(answers[0].Code(), wire::MSG_VERSION);
-  EXPECT_EQ(answers[1].Code(), wire::MSG_ICMP_ADD);  // the one listed item
-  persist::LeReader reader(answers[1].Data());
+  const auto answers = client->SendAll(burst, 5);
+  ASSERT_EQ(answers.size(), 5u);
+  const uint16_t refused[] = {wire::MSG_ICMP_ADD, wire::MSG_ICMP_ADD, wire::MSG_ICMP_MODIFY};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(answers[i].Kind(), wire::MSG_KIND_ANSWER) << i;
+    const auto failure = wire::ReadChangeNotSaved(answers[i]);
+    ASSERT_TRUE(failure) << i;
+    EXPECT_EQ(failure->request, refused[i]);
+    EXPECT_NE(failure->reason.find("icmp.mon"), std::string::npos) << failure->reason;
+  }
+  EXPECT_EQ(answers[3].Code(), wire::MSG_VERSION);
+  EXPECT_EQ(answers[4].Code(), wire::MSG_ICMP_ADD);  // the one listed item
+  persist::LeReader reader(answers[4].Data());
   EXPECT_EQ(engine::ParseRecord<engine::IcmpCheck>(reader, records::ListType::kIcmp).Target().CopyText(), "kept");
   EXPECT_TRUE(client->ReceivesNothing(300ms));
   EXPECT_NE(LogText().find("3 console changes to icmp.mon were not made: "), std::string::npos) << LogText();

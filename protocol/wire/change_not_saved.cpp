@@ -1,0 +1,37 @@
+#include "protocol/wire/change_not_saved.h"
+
+#include <algorithm>
+
+#include "platform/persist/le_writer.h"
+#include "protocol/wire/message_codes.h"
+#include "protocol/wire/message_data.h"
+
+namespace velmora::wire {
+
+bool IsStoredChange(uint16_t requestCode) {
+  if (requestCode == MSG_SET_STANDBY || requestCode == MSG_SET_ACTIVE || requestCode == MSG_CHANGE_PASSWORD)
+    return true;
+  return std::any_of(kListFamilies.begin(), kListFamilies.end(), [&](const ListFamily& family) {
+    return requestCode == family.add || requestCode == family.modify || requestCode == family.remove;
+  });
+}
+
+ProtocolMessage ChangeNotSavedAnswer(uint16_t requestCode, std::string_view reason) {
+  persist::LeWriter writer;
+  writer.WriteU32(requestCode);
+  const std::string_view kept = reason.substr(0, std::min(reason.size(), kMaxChangeNotSavedReason));
+  std::vector<uint8_t> data = writer.Take();
+  data.insert(data.end(), kept.begin(), std::find(kept.begin(), kept.end(), '\0'));
+  data.push_back(0);
+  return ProtocolMessage(MSG_KIND_ANSWER, MSG_CHANGE_NOT_SAVED, std::move(data));
+}
+
+std::optional<ChangeNotSaved> ReadChangeNotSaved(const ProtocolMessage& message) {
+  const auto request = ReadU32Data(message);
+  if (!request || *request > UINT16_MAX) return std::nullopt;
+  const auto text = message.Data().subspan(4);
+  const auto end = std::find(text.begin(), text.begin() + std::min(text.size(), kMaxChangeNotSavedReason), uint8_t{0});
+  return ChangeNotSaved{static_cast<uint16_t>(*request), std::string(text.begin(), end)};
+}
+
+}  // namespace velmora::wire
