@@ -25,6 +25,8 @@
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 #include "testsupport/console/console_client.h"
+#include "testsupport/console/velmora_under_test.h"
+#include "testsupport/full_data_folder.h"
 #include "testsupport/http_server/http_test_server.h"
 #include "testsupport/line_server/scripted_line_server.h"
 #include "testsupport/provider_server/provider_server.h"
@@ -240,6 +242,58 @@ struct LivePeer {
   std::unique_ptr<velmora::testing::ScriptedLineServer> lines;
   uint16_t port = 0;
 };
+
+// A service whose disk is full (its Data folder a full tmpfs of its own): a check added through
+// the dialog is answered as not saved, the console says so in a box naming the check and the
+// service's reason, and no row appears; the console stays connected, and once there is room
+// again the same add shows its row.
+TEST(ItemPagesFullDisk, ACheckTheServiceCannotSaveIsShownInABoxAndNotListed) {
+  velmora::testing::TempMachineRoot root;
+  velmora::testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start());  // the folders and the password file
+  ASSERT_EQ(velmora.Stop(), 0);
+  velmora.SetExecPrefix(velmora::testing::SmallDataFolderPrefix(root.DataFolder()));
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  const std::string settings = root.path() + "/tessaly.reg";
+  ASSERT_TRUE(WriteConsoleSettings(settings, velmora.Port(), velmora.Password()));
+
+  Boxes boxes(BoxAnswer::kYes);
+  auto sheet = OpenConsole(settings);
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  const CheckKind& kind = CheckKinds().front();
+  ASSERT_EQ(kind.list, records::ListType::kIcmp);
+  auto* page = sheet->findChild<CheckPage*>(kind.objectName);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(PumpUntil([&] { return !page->WaitingForList(); }));
+  sheet->Tabs().setCurrentWidget(page);
+  auto addThroughTheDialog = [&] {
+    Dialogs dialogs([&](QDialog& dialog) {
+      FillCheck(dialog, kind, true, 0);
+      ClickOk(dialog);
+    });
+    page->findChild<QPushButton*>("1001")->click();
+  };
+
+  velmora::testing::FullDataFolder full(velmora.Pid(), root.DataFolder());
+  ASSERT_TRUE(full.ok());
+  addThroughTheDialog();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }, std::chrono::seconds(10)));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_TRUE(boxes.seen[0].text.startsWith(
+      "The service could not save the new ICMP ping check, so the change was not made:\ncannot "))
+      << boxes.seen[0].text.toStdString();
+  EXPECT_TRUE(boxes.seen[0].text.endsWith("icmp.mon: No space left on device")) << boxes.seen[0].text.toStdString();
+  EXPECT_EQ(boxes.seen[0].caption, "Change not saved");
+  EXPECT_EQ(RowCount(page->List()), 0);
+  EXPECT_TRUE(sheet->IsConnected());
+
+  ASSERT_TRUE(full.MakeRoom());
+  addThroughTheDialog();
+  ASSERT_TRUE(PumpUntil([&] { return RowCount(page->List()) == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(boxes.seen.size(), 1u);
+  sheet.reset();
+  EXPECT_EQ(velmora.Stop(), 0);
+}
 
 TEST_F(ItemPagesService, ACheckOfEachKindIsAddedRunByTheServicePausedAndDeleted) {
   Boxes boxes(BoxAnswer::kYes);

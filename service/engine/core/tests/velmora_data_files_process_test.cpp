@@ -29,6 +29,7 @@
 #include "testsupport/console/console_client.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/fifo_in_place.h"
+#include "testsupport/full_data_folder.h"
 #include "testsupport/plugins/test_plugins.h"
 #include "testsupport/process_status.h"
 #include "testsupport/text_count.h"
@@ -397,7 +398,7 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreAnsweredAsNotSaved) {
 }
 
 // A full disk: the Data folder is a 256 KiB tmpfs of the service's own mount namespace, filled
-// through /proc/PID/root by a file of the test's. An add is answered as not saved ("No space left
+// by a file of the test's. An add is answered as not saved ("No space left
 // on device") and is not listed; once the filler is gone the next add is stored and answered,
 // and only it is listed.
 TEST(VelmoraDataFiles, AnAddToAFullDiskIsAnsweredAsNotSaved) {
@@ -407,31 +408,19 @@ TEST(VelmoraDataFiles, AnAddToAFullDiskIsAnsweredAsNotSaved) {
   ASSERT_TRUE(velmora.Start());  // makes the folders and the password file
   ASSERT_EQ(velmora.Stop(), 0);
 
-  velmora.SetExecPrefix({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                         "mount -t tmpfs -o size=256k,mode=0700 velmora-full \"$0\" && exec \"$@\"",
-                         root.DataFolder()});
+  velmora.SetExecPrefix(testing::SmallDataFolderPrefix(root.DataFolder()));
   ASSERT_TRUE(velmora.Launch()) << velmora.Log();
   testing::ConsoleClient console;
   ASSERT_TRUE(console.Connect(velmora.Port()));
   ASSERT_TRUE(console.Login(velmora.Password()));
-  ASSERT_TRUE(Listed<IcmpCheck>(console, icmp).empty());  // the fresh tmpfs, not the folder below it
 
-  const std::string filler = "/proc/" + std::to_string(velmora.Pid()) + "/root" + root.DataFolder() + "filler";
-  {
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << filler;
-    const std::vector<char> block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    const int full = errno;
-    ::close(fd);
-    ASSERT_EQ(full, ENOSPC);
-  }
+  testing::FullDataFolder full(velmora.Pid(), root.DataFolder());
+  ASSERT_TRUE(full.ok());
   ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("full.invalid", 5, true))));
   ExpectNotSaved(console, icmp.add, "No space left on device");
   EXPECT_TRUE(Listed<IcmpCheck>(console, icmp).empty());
 
-  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  ASSERT_TRUE(full.MakeRoom());
   ASSERT_TRUE(console.Send(icmp.add, Bytes(Icmp("room.invalid", 5, true))));
   ASSERT_TRUE(console.Expect(MSG_KIND_DATA, icmp.add));
   EXPECT_EQ(Listed<IcmpCheck>(console, icmp), (std::vector<std::string>{"room.invalid"}));
