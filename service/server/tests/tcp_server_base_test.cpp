@@ -38,6 +38,10 @@ constexpr uint16_t kHold = 9;  // held back for longer than any test runs
 constexpr uint16_t kKind = 2;
 constexpr auto kHeldBack = 300ms;
 
+// How many kHold messages the handshakes have taken: a test waits for its hold to be taken before
+// it goes on, so that the server holds the connections back in the order the test sent them.
+std::atomic<int> holdsTaken{0};
+
 class TestHandshake : public Handshake {
  public:
   Step Offer(const wire::ProtocolMessage& message, std::vector<wire::ProtocolMessage>& replies) override {
@@ -48,7 +52,9 @@ class TestHandshake : public Handshake {
         if (heldBack_) return {Next::kOpen, {}, {}};
         heldBack_ = true;
         return {Next::kLater, Clock::now() + kHeldBack, {}};
-      case kHold: return {Next::kLater, Clock::now() + 1h, {}};
+      case kHold:
+        ++holdsTaken;
+        return {Next::kLater, Clock::now() + 1h, {}};
       case kRefuse: return {Next::kRefuse, {}, "asked to be refused"};
       case kBegin:
         begun_ = true;
@@ -336,9 +342,14 @@ TEST_F(ServerBase, AHeldBackMessageIsOfferedAgainLater) {
 TEST_F(ServerBase, HeldBackHandshakesWaitOutsideThePoolUnderACapOfTheirOwn) {
   Start(2, 10s, 64, 8, 3);
   std::vector<std::unique_ptr<wire::FramedSocket>> held;
+  // Sends the hold and waits until the server has taken it (and so held the connection back).
+  const auto hold = [](wire::FramedSocket& s) {
+    const int before = holdsTaken.load();
+    return Send(s, kHold) && WaitFor([&] { return holdsTaken.load() > before; }, 5s);
+  };
   for (int n : {2, 2, 3}) {
     held.push_back(Connect(n));
-    ASSERT_TRUE(Send(*held.back(), kHold));
+    ASSERT_TRUE(hold(*held.back()));
   }
   auto idle = Connect(4);
   auto other = Connect(5);  // the pool holds these two beside the three held back
@@ -346,13 +357,13 @@ TEST_F(ServerBase, HeldBackHandshakesWaitOutsideThePoolUnderACapOfTheirOwn) {
   for (const auto& s : held) EXPECT_FALSE(s->IsClosed());
   EXPECT_FALSE(idle->IsClosed());
   held.push_back(Connect(6));
-  ASSERT_TRUE(Send(*held.back(), kHold));
+  ASSERT_TRUE(hold(*held.back()));
   EXPECT_TRUE(ClosedWithin(*held[1], 5s));
   EXPECT_TRUE(Logged("Test connections from 127.0.0.2 closed before the hello: 1 since the last report "
                      "(the last: more than 3 hellos waited out their back-off)"));
   for (size_t i : {0, 2, 3}) EXPECT_FALSE(ClosedWithin(*held[i], 50ms)) << i;
   held.push_back(Connect(7));  // every address holds one place now: the newcomer goes itself
-  ASSERT_TRUE(Send(*held.back(), kHold));
+  ASSERT_TRUE(hold(*held.back()));
   EXPECT_TRUE(ClosedWithin(*held.back(), 5s));
   for (size_t i : {0, 2, 3}) EXPECT_FALSE(held[i]->IsClosed()) << i;
   EXPECT_FALSE(idle->IsClosed());
