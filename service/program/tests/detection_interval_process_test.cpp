@@ -13,6 +13,7 @@
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/conf_file.h"
+#include "testsupport/child_process.h"
 #include "testsupport/console/installed_modules.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/http_server/http_test_server.h"
@@ -48,8 +49,13 @@ TEST(DetectionInterval, AMinuteMethodAsksForItsPageEveryMinute) {
   testing::VelmoraUnderTest velmora(root);
   ASSERT_TRUE(velmora.Start()) << velmora.Log();
 
-  // The first run at the first tick, then two gaps: about two and a half minutes.
-  ASSERT_TRUE(page.WaitForRequests(3, 300s)) << velmora.Log();
+  // The first run at the first tick, then two gaps: about two and a half minutes. The times the
+  // handler noted are waited for themselves: the server counts a request before its handler runs.
+  const auto noted = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return asked.size();
+  };
+  ASSERT_TRUE(testing::WaitFor([&] { return noted() >= 3; }, 300s)) << velmora.Log();
   std::lock_guard<std::mutex> lock(mutex);
   for (size_t i = 1; i < 3; ++i) {
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(asked[i] - asked[i - 1]);
