@@ -57,7 +57,14 @@
 //   first_update_ms      velmora: from the request to the first update request of the round
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
-//   window_looks         how many times the program looked at the page during the idle window
+//   window_looks         how many times the program looked at the page during the idle window.
+//                        inadyn looks once per provider section, and a section takes at most 50
+//                        names: above 50 names it looks ceil(N / 50) times a period where velmora,
+//                        with its one web-page method, looks once. The table then adds a row that
+//                        sets velmora's idle CPU beside inadyn's scaled down to velmora's looks
+//                        (inadyn's whole idle CPU counted as the cost of its looks, its one-second
+//                        command checks included): the least inadyn could cost for the same looks,
+//                        so the ratio shown is never lower than at equal work
 //   stop_ms              wall time from the stop request (SIGTERM) until the program's exit was
 //                        seen (the wait looks every 20 ms)
 //
@@ -769,6 +776,21 @@ void PrintTable() {
     }
     std::printf("\n");
   }
+  // Equal looks: inadyn's idle CPU scaled to the looks velmora made, where inadyn made more.
+  std::printf("%-28s", "idle a minute, equal looks");
+  for (int size : TheOptions().accounts) {
+    const auto mine = results.find({"velmora", size});
+    const auto peer = results.find({"inadyn", size});
+    char cell[64] = "-";
+    if (mine != results.end() && peer != results.end() && mine->second.windowLooks > 0 &&
+        peer->second.windowLooks >= mine->second.windowLooks && peer->second.idleMsPerMin > 0) {
+      const double scaled = peer->second.idleMsPerMin * mine->second.windowLooks / peer->second.windowLooks;
+      std::snprintf(cell, sizeof cell, "%.2f / %.2f = %.2f", mine->second.idleMsPerMin, scaled,
+                    mine->second.idleMsPerMin / scaled);
+    }
+    std::printf(" | %26s", cell);
+  }
+  std::printf("\n");
   const bool exchanges = std::any_of(results.begin(), results.end(),
                                      [](const auto& result) { return result.first.first == "exchanges"; });
   const Row exchangeRows[] = {{"exchanges alone after idle", &Figures::roundMs},
