@@ -48,7 +48,7 @@ VelmoraService::VelmoraService(engine::NowFn now, const std::array<uint32_t, kTi
       pop3Pool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kPop3)),
       imapPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kImap)),
       smtpPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kSmtp)),
-      detectionPool_([this] { return std::make_unique<engine::IpDetectWorker>(engine_); },
+      detectionPool_([this] { return std::make_unique<engine::IpDetectWorker>(engine_, [this] { NoteActivity(); }); },
                      [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
@@ -87,9 +87,13 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
   activityLoop_.store(&loop);
   // Whatever a worker or a console does may give a deferred timer work. The service task pool
-  // is left out: its log upkeep, version check and system report give the timers none.
+  // is left out: its log upkeep, version check and system report give the timers none. The
+  // detection pool's worker tells of its own work: a look that finds the known address gives
+  // the timers none, and an idle service with a short detection interval makes one a minute.
   ForEachStoppingPool([this](auto& pool) {
-    if constexpr (!std::is_same_v<std::remove_reference_t<decltype(pool)>, engine::WorkerPool<engine::ServiceTask>>)
+    using Pool = std::remove_reference_t<decltype(pool)>;
+    if constexpr (!std::is_same_v<Pool, engine::WorkerPool<engine::ServiceTask>> &&
+                  !std::is_same_v<Pool, engine::WorkerPool<engine::DetectionJob>>)
       pool.SetJobObserver([this] { NoteActivity(); });
   });
   haPool_.SetJobObserver([this] { NoteActivity(); });

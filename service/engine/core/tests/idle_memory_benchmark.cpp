@@ -57,7 +57,16 @@
 //   first_update_ms      velmora: from the request to the first update request of the round
 //                        after the idle window; warm_first_update_ms the same for the warm round
 //   idle_threads         velmora: threads while idle
-//   window_looks         how many times the program looked at the page during the idle window
+//   window_looks         how many times the program looked at the page during the idle window.
+//                        inadyn looks once per provider section, and a section takes at most 50
+//                        names: above 50 names it looks ceil(N / 50) times a period where velmora,
+//                        with its one web-page method, looks once. For the same work
+//                        SideBySide/inadyn-one-section/N (run above 50 names) measures inadyn's idle
+//                        window with one section of 50 names, which looks as often as velmora, and
+//                        the table's "idle a minute, equal looks" row sets velmora beside it; inadyn's
+//                        idle is mostly its wake-up every second to look for a command, and the
+//                        names it leaves out cost it only their comparison with the address at
+//                        each look
 //   stop_ms              wall time from the stop request (SIGTERM) until the program's exit was
 //                        seen (the wait looks every 20 ms)
 //
@@ -594,8 +603,11 @@ void BM_SideBySideVelmora(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // inadyn: one custom provider with N host names.
 
+// state.range(1): the names inadyn is given (the first ones of the N; fewer for one section).
 void BM_SideBySideInadyn(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
+  const int names = static_cast<int>(state.range(1));
+  const bool oneSection = names < accounts;
   Figures figures;
   for (auto _ : state) {
     LoopbackDdns internet;
@@ -603,7 +615,7 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     testing::InadynUnderTest::Setup setup;
     setup.server = internet.Server();
     setup.updatePath = std::string(kUpdatePath) + "%h&myip=%i";
-    for (int i = 0; i < accounts; ++i) setup.hosts.push_back(HostName(i));
+    for (int i = 0; i < names; ++i) setup.hosts.push_back(HostName(i));
     setup.period = TheOptions().checkPeriod;
     setup.user = kUser;
     setup.password = kPassword;
@@ -616,7 +628,7 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     }
     const int pid = inadyn.Pid();
     // Its first round: at its start it updates every name it has no cache file for.
-    if (!internet.WaitForUpdates(RoundAddress(0), accounts, RoundTimeout(accounts))) {
+    if (!internet.WaitForUpdates(RoundAddress(0), names, RoundTimeout(names))) {
       state.SkipWithError("inadyn's first round did not update every name");
       return;
     }
@@ -630,20 +642,20 @@ void BM_SideBySideInadyn(benchmark::State& state) {
     for (int round = 1; round <= TheOptions().rounds; ++round) {
       internet.SetAddress(RoundAddress(round));
       meter.Start(pid);
-      if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(round), accounts, RoundTimeout(accounts))) {
+      if (!inadyn.CheckNow() || !internet.WaitForUpdates(RoundAddress(round), names, RoundTimeout(names))) {
         state.SkipWithError("inadyn's round did not update every name");
         return;
       }
       std::this_thread::sleep_for(Slowed(1s));
       rounds.push_back(meter.Stop(pid));
-      std::fprintf(stderr, "inadyn/%d round %d: %.3f\n", accounts, round, rounds.back());
+      std::fprintf(stderr, "inadyn/%d/%d round %d: %.3f\n", accounts, names, round, rounds.back());
     }
     figures.roundMs = Median(rounds, [](double ms) { return ms; });
     const auto stopping = std::chrono::steady_clock::now();
     inadyn.Stop();
     figures.stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopping).count();
   }
-  Report(state, "inadyn", accounts, figures);
+  Report(state, oneSection ? "inadyn-one-section" : "inadyn", accounts, figures);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -769,6 +781,22 @@ void PrintTable() {
     }
     std::printf("\n");
   }
+  // Equal looks: velmora beside inadyn's run with one section where its full run looked more
+  // often, else beside its full run when that looked as often.
+  std::printf("%-28s", "idle a minute, equal looks");
+  for (int size : TheOptions().accounts) {
+    const auto mine = results.find({"velmora", size});
+    auto peer = results.find({"inadyn-one-section", size});
+    if (peer == results.end()) peer = results.find({"inadyn", size});
+    char cell[64] = "-";
+    if (mine != results.end() && peer != results.end() && peer->second.windowLooks == mine->second.windowLooks &&
+        peer->second.idleMsPerMin > 0) {
+      std::snprintf(cell, sizeof cell, "%.2f / %.2f = %.2f", mine->second.idleMsPerMin, peer->second.idleMsPerMin,
+                    mine->second.idleMsPerMin / peer->second.idleMsPerMin);
+    }
+    std::printf(" | %26s", cell);
+  }
+  std::printf("\n");
   const bool exchanges = std::any_of(results.begin(), results.end(),
                                      [](const auto& result) { return result.first.first == "exchanges"; });
   const Row exchangeRows[] = {{"exchanges alone after idle", &Figures::roundMs},
@@ -810,7 +838,16 @@ void RegisterSideBySide() {
   }
   for (int size : TheOptions().accounts) {
     benchmark::RegisterBenchmark("SideBySide/inadyn", BM_SideBySideInadyn)
-        ->Arg(size)
+        ->Args({size, size})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+  // One section of inadyn's 50 names a section: as many looks as velmora's.
+  constexpr int kNamesPerSection = 50;
+  for (int size : TheOptions().accounts) {
+    if (size <= kNamesPerSection) continue;
+    benchmark::RegisterBenchmark("SideBySide/inadyn-one-section", BM_SideBySideInadyn)
+        ->Args({size, kNamesPerSection})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
   }

@@ -87,6 +87,39 @@ TEST(Workers, NewAddressFromDetectionToProviderToNotifier) {
   EXPECT_FALSE(f.listsChanged.Get(ListType::kDdns));
 }
 
+// The timers are told of a look only when it gave them something: the first look (its plug-in
+// object made, a new address stored), a failure; a look that finds the known address with the
+// object it already had tells nothing.
+TEST(Workers, DetectionTellsOfWorkOnlyWhenALookChangedSomething) {
+  PluginEngineFixture f;
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(1, "Home", SourceSettings("203.0.113.7"))));
+  f.engine.AddListItem(ListType::kIpDetection, Bytes(Method(2, "Broken", SourceSettings(""))));
+  int told = 0;
+  IpDetectWorker detect(f.engine, [&told] { ++told; });
+  const auto look = [&](uint32_t method) {
+    f.engine.RunDetectionNow(method);
+    auto jobs = EngineFixture::Drain(f.detection);
+    ASSERT_EQ(jobs.size(), 1u);
+    detect.Handle(jobs[0]);
+  };
+  look(1);
+  EXPECT_EQ(f.ipCache.Lookup(1), "203.0.113.7");
+  EXPECT_EQ(told, 1);
+  look(1);
+  look(1);
+  EXPECT_EQ(told, 1);
+
+  // The known address gone from the cache: the same look stores it again, and tells.
+  f.ipCache.Remove(1);
+  look(1);
+  EXPECT_EQ(told, 2);
+
+  // A source that fails logs it, and tells at every look, its object made or not.
+  look(2);
+  look(2);
+  EXPECT_EQ(told, 4);
+}
+
 struct SourceCase {
   const char* name;
   std::string address;  // what the source returns ("" fails)
