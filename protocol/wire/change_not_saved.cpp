@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/persist/le_writer.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -17,10 +16,8 @@ bool IsStoredChange(uint16_t requestCode) {
 }
 
 ProtocolMessage ChangeNotSavedAnswer(uint16_t requestCode, std::string_view reason) {
-  persist::LeWriter writer;
-  writer.WriteU32(requestCode);
   const std::string_view kept = reason.substr(0, std::min(reason.size(), kMaxChangeNotSavedReason));
-  std::vector<uint8_t> data = writer.Take();
+  std::vector<uint8_t> data = U32Data(requestCode);
   data.insert(data.end(), kept.begin(), std::find(kept.begin(), kept.end(), '\0'));
   data.push_back(0);
   return ProtocolMessage(MSG_KIND_ANSWER, MSG_CHANGE_NOT_SAVED, std::move(data));
