@@ -71,9 +71,15 @@ function(velmora_test name)
   if(NOT VELMORA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;DEFINES;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;DEFINES;NEEDS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  # A test that must watch the service for minutes states its own limit (TIMEOUT, in seconds);
+  # the others take the test preset's.
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(VELMORA_UNIT_TESTS_ONLY AND NOT "unit" IN_LIST ARG_LABELS)
     return()
@@ -102,10 +108,10 @@ function(velmora_test name)
     # the run starting sanitizer runtimes.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}"
-                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}" ${timeout})
   else()
     gtest_discover_tests(${name} PROPERTIES LABELS "${labels}"
-                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                         ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}" ${timeout}
                          DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
