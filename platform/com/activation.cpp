@@ -196,13 +196,14 @@ HRESULT CoGetClassObject(const Guid& clsid, const Guid& iid, void** out, std::st
 
 uint64_t ClassObjectsHandedOut() { return classObjectsHandedOut.load(); }
 
-size_t FreeUnusedModules(std::span<const Guid> keep) {
+size_t FreeUnusedModules(std::span<const Guid> keep, size_t* waiting) {
   std::set<std::string> kept;
   for (const Guid& clsid : keep) {
     const auto record = ClassRecordOf(clsid);
     if (SUCCEEDED(record->found)) kept.insert(record->modulePath);
   }
   size_t freed = 0;
+  if (waiting) *waiting = 0;
   std::lock_guard<std::mutex> lock(ModulesMutex());
   auto& modules = LoadedModules();
   for (auto it = modules.begin(); it != modules.end();) {
@@ -216,6 +217,7 @@ size_t FreeUnusedModules(std::span<const Guid> keep) {
       it = modules.erase(it);
       ++freed;
     } else {
+      if (unused && waiting) ++*waiting;
       ++it;
     }
   }

@@ -55,8 +55,9 @@ HRESULT LoadModuleSymbol(const std::string& modulePath, const char* symbol, void
 // again is loaded again. The two calls must be far enough apart that a thread which released a
 // module's last object has left the module's code (the service makes them a minute or more
 // apart), or made while no thread uses any module. Only for a host that keeps no symbol it looked
-// up itself in a module. Returns how many went.
-size_t FreeUnusedModules(std::span<const Guid> keep = {});
+// up itself in a module. Returns how many went; `waiting` (when given) is set to how many were
+// found unused at this call and stay loaded until a later one.
+size_t FreeUnusedModules(std::span<const Guid> keep = {}, size_t* waiting = nullptr);
 
 // How many class objects have been handed out so far: a count that moves with every object
 // created, for a host that wants to know whether it has been quiet.

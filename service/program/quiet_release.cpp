@@ -18,9 +18,14 @@ void QuietRelease::Look(int looks) {
   }
   if (released_) return;
   if (quiet_ == 0) {
-    // The first quiet look notes the unused modules; the release needs a later look.
+    // The first quiet look notes the unused modules; their release needs a later look. With
+    // none waiting, the heap is all there is to release, and it goes now.
     quiet_ = 1;
-    actions_.noteUnusedModules();
+    if (!actions_.noteUnusedModules()) {
+      actions_.trimHeap();
+      released_ = true;
+      return;
+    }
   } else {
     quiet_ = std::min(quiet_ + std::max(looks, 1), quietLooks_);
   }

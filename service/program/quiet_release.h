@@ -3,9 +3,11 @@
 // modules that no item uses (loaded only to find an item's class, or whose items went) and the
 // free pages malloc holds (the buffers of a round). Quiet means that no plug-in object was made:
 // an update round, a console adding items or finding their classes all make some. The upkeep
-// timer looks every minute; the work is done once per quiet spell, not at every look. What the
-// next round needs (the items' modules, the registry as parsed, the classes found) stays, so the
-// first round after a quiet hour runs as fast as any other.
+// timer looks every minute; the work is done once per quiet spell, not at every look, and at the
+// first quiet look when no module waits for a second one (after a round, whose modules all stay
+// in use, the heap is trimmed then, without a wake-up of its own). What the next round needs
+// (the items' modules, the registry as parsed, the classes found) stays, so the first round after
+// a quiet hour runs as fast as any other.
 
 #include <cstdint>
 #include <functional>
@@ -20,9 +22,11 @@ class QuietRelease {
   struct Actions {
     std::function<uint64_t()> activity;  // moves whenever a plug-in object is made
     // A look of the module unloading: a module goes when it was unused at two such looks with no
-    // object made between them, so the first quiet look notes the unused ones.
-    std::function<void()> noteUnusedModules;
-    std::function<void()> release;  // unloads the modules still unused, trims the heap
+    // object made between them, so the first quiet look notes the unused ones. True when some
+    // module was found unused and waits for a later look.
+    std::function<bool()> noteUnusedModules;
+    std::function<void()> release;   // unloads the modules still unused, trims the heap
+    std::function<void()> trimHeap;  // the release when no module waits: the heap alone
   };
 
   // `quietLooks` (at least 2: modules need two looks a minute apart) quiet looks in a row end a

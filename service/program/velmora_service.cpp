@@ -167,8 +167,9 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   // with their libraries. The second look is safe right away: no other thread has used a module.
   FreeUnusedModules();
   ReleaseIdleMemory();
-  quietRelease_.emplace(kQuietLooks, QuietRelease::Actions{com::ClassObjectsHandedOut, [this] { FreeUnusedModules(); },
-                                                           [this] { ReleaseIdleMemory(); }});
+  quietRelease_.emplace(kQuietLooks,
+                        QuietRelease::Actions{com::ClassObjectsHandedOut, [this] { return FreeUnusedModules(); },
+                                              [this] { ReleaseIdleMemory(); }, [this] { TrimHeap(); }});
 
   consoleServer_.Start();
 
@@ -334,10 +335,18 @@ std::vector<com::Guid> VelmoraService::ClassesInUse() {
   return {classes.begin(), classes.end()};
 }
 
-void VelmoraService::FreeUnusedModules() { com::FreeUnusedModules(ClassesInUse()); }
+bool VelmoraService::FreeUnusedModules() {
+  size_t waiting = 0;
+  com::FreeUnusedModules(ClassesInUse(), &waiting);
+  return waiting > 0;
+}
 
 void VelmoraService::ReleaseIdleMemory() {
   FreeUnusedModules();
+  TrimHeap();
+}
+
+void VelmoraService::TrimHeap() {
   // Pages that malloc holds free (a load's buffers, a large round's answers, a module's data) go
   // back. Trimming walks every thread's arena, and every page it gives back that the next round
   // uses again costs a page fault then: what a small round leaves free is cheaper to keep.

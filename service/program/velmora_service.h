@@ -79,11 +79,13 @@ class VelmoraService {
   // The plug-in classes of the live items, whose modules stay loaded.
   std::vector<com::Guid> ClassesInUse();
   // A look of the module unloading: modules no item uses go when they were unused at the
-  // previous look too, with no object made since.
-  void FreeUnusedModules();
+  // previous look too, with no object made since. True when a module found unused now waits for
+  // the next look.
+  bool FreeUnusedModules();
   // Lets go of what an idle service does not need: the modules above, and the free pages malloc
-  // holds.
+  // holds (TrimHeap).
   void ReleaseIdleMemory();
+  void TrimHeap();
   bool ArmTimer(size_t index);
   // After a timer's tick: skips its ticks until it next has work of its own (a method or a check
   // due, an item to purge) or until something that may give it work happens (see NoteActivity).

@@ -208,11 +208,16 @@ TEST_F(Activation, ModulesOfKeptClassesStayAndEveryCreationIsCounted) {
   }
   EXPECT_EQ(ClassObjectsHandedOut(), before + 2);
   const Guid keep[] = {kGreeterTwoClsid};
-  FreeUnusedModules(keep);
-  FreeUnusedModules(keep);
+  size_t waiting = 99;  // the modules a look found unused and leaves for the next one
+  FreeUnusedModules(keep, &waiting);
+  EXPECT_EQ(waiting, 0u);
+  FreeUnusedModules(keep, &waiting);
+  EXPECT_EQ(waiting, 0u);
   EXPECT_TRUE(Mapped("ComTest.so"));
-  FreeUnusedModules();
-  EXPECT_EQ(FreeUnusedModules(), 1u);
+  EXPECT_EQ(FreeUnusedModules({}, &waiting), 0u);
+  EXPECT_EQ(waiting, 1u);
+  EXPECT_EQ(FreeUnusedModules({}, &waiting), 1u);
+  EXPECT_EQ(waiting, 0u);
   EXPECT_FALSE(Mapped("ComTest.so"));
   EXPECT_EQ(ClassObjectsHandedOut(), before + 2);
 }

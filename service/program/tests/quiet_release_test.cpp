@@ -13,18 +13,26 @@ struct QuietCase {
   // per upkeep look: 'a' when a plug-in object was made since the last one, '2' a look that
   // stands for two (the one before it skipped), '.' a plain look
   const char* looks;
-  const char* expected;  // per look: 'n' the unused modules noted, 'r' released, '-' nothing
+  const char* expected;  // per look: 'n' the unused modules noted, 'r' released, 't' the heap
+                         // trimmed alone, '-' nothing
+  bool modulesWait = true;  // whether the noting look finds a module unused, to go at a later look
 };
 
 // What each look does: the release comes once, `quietLooks` looks after the last activity, with
-// the modules noted at the first quiet look; activity in between starts the spell again.
+// the modules noted at the first quiet look; activity in between starts the spell again. When
+// the noting look finds no module unused, the heap is trimmed at once and the spell ends there.
 class QuietReleaseLooks : public ::testing::TestWithParam<QuietCase> {};
 
 TEST_P(QuietReleaseLooks, ReleaseOnceAfterTheQuietLooks) {
   const QuietCase& c = GetParam();
   uint64_t activity = 0;
   std::string done;
-  QuietRelease release(c.quietLooks, {[&] { return activity; }, [&] { done += 'n'; }, [&] { done += 'r'; }});
+  QuietRelease release(c.quietLooks, {[&] { return activity; },
+                                      [&] {
+                                        done += 'n';
+                                        return c.modulesWait;
+                                      },
+                                      [&] { done += 'r'; }, [&] { done += 't'; }});
   std::string seen;
   for (const char look : std::string(c.looks)) {
     if (look == 'a') ++activity;
@@ -44,13 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"ModulesNeedTwoLooks", 1, "a...", "-nr-"},
                       QuietCase{"ASkippedLookCounts", 3, "a.2..", "-nr--"},
                       QuietCase{"ASkippedLookStillNeedsTheNotingLookFirst", 3, "a2...", "-n-r-"},
-                      QuietCase{"SkippedLooksNeverOvershoot", 2, "a.2.a.2", "-nr--nr"}),
+                      QuietCase{"SkippedLooksNeverOvershoot", 2, "a.2.a.2", "-nr--nr"},
+                      QuietCase{"NoModuleWaitingTrimsAtTheFirstQuietLook", 3, "a.....", "-nt----", false},
+                      QuietCase{"NoModuleWaitingStillWaitsForAQuietLook", 3, "a.a.a..", "-nt-nt-nt-", false}),
     [](const ::testing::TestParamInfo<QuietCase>& param) { return param.param.name; });
 
 // The looks left count down to the release, which leaves none.
 TEST(QuietRelease, LooksLeftCountDownToTheRelease) {
   uint64_t activity = 0;
-  QuietRelease release(3, {[&] { return activity; }, [] {}, [] {}});
+  QuietRelease release(3, {[&] { return activity; }, [] { return true; }, [] {}, [] {}});
   EXPECT_EQ(release.LooksLeft(), 0);  // released when built
   ++activity;
   release.Look();
