@@ -76,10 +76,11 @@ function(velmora_test name)
     set(ARG_LABELS unit)
   endif()
   # A test that must watch the service for minutes states its own limit (TIMEOUT, in seconds);
-  # the others take the test preset's.
+  # the others take the test preset's. Such a test starts among the first (COST), so that a
+  # parallel run does not end waiting for it alone.
   set(timeout)
   if(ARG_TIMEOUT)
-    set(timeout TIMEOUT ${ARG_TIMEOUT})
+    set(timeout TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT})
   endif()
   if(VELMORA_UNIT_TESTS_ONLY AND NOT "unit" IN_LIST ARG_LABELS)
     return()

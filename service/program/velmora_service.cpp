@@ -52,7 +52,7 @@ VelmoraService::VelmoraService(engine::NowFn now, const std::array<uint32_t, kTi
           [this] {
             return std::make_unique<engine::IpDetectWorker>(engine_, [this] { NoteActivity(); }, &detectionTicks_);
           },
-                     [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
+          [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_(
