@@ -18,19 +18,16 @@ void QuietRelease::Look(int looks) {
   }
   if (released_) return;
   if (quiet_ == 0) {
-    // The first quiet look notes the unused modules; their release needs a later look. With
+    // The first quiet look notes the unused modules; their unloading needs a later look. With
     // none waiting, the heap is all there is to release, and it goes now.
     quiet_ = 1;
-    if (!actions_.noteUnusedModules()) {
-      actions_.trimHeap();
-      released_ = true;
-      return;
-    }
+    if (actions_.lookAtModules()) return;
   } else {
     quiet_ = std::min(quiet_ + std::max(looks, 1), quietLooks_);
+    if (quiet_ < quietLooks_) return;
+    actions_.lookAtModules();
   }
-  if (quiet_ < quietLooks_) return;
-  actions_.release();
+  actions_.trimHeap();
   released_ = true;
 }
 

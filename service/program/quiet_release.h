@@ -22,11 +22,10 @@ class QuietRelease {
   struct Actions {
     std::function<uint64_t()> activity;  // moves whenever a plug-in object is made
     // A look of the module unloading: a module goes when it was unused at two such looks with no
-    // object made between them, so the first quiet look notes the unused ones. True when some
-    // module was found unused and waits for a later look.
-    std::function<bool()> noteUnusedModules;
-    std::function<void()> release;   // unloads the modules still unused, trims the heap
-    std::function<void()> trimHeap;  // the release when no module waits: the heap alone
+    // object made between them, so the first quiet look notes the unused ones and the release
+    // makes the second. True when some module was found unused and waits for a later look.
+    std::function<bool()> lookAtModules;
+    std::function<void()> trimHeap;  // gives malloc's free pages back: the rest of the release
   };
 
   // `quietLooks` (at least 2: modules need two looks a minute apart) quiet looks in a row end a
@@ -35,7 +34,7 @@ class QuietRelease {
 
   // At every upkeep minute. `looks` above 1: the upkeep timer skipped looks that could only have
   // been quiet (it skips them only while nothing is done, see VelmoraService::DeferWhenIdle), and
-  // they count as made; the modules are still noted at one look and released at a later one.
+  // they count as made; the modules are still noted at one look and unloaded at a later one.
   void Look(int looks = 1);
   // The looks still to come before the release, the next one included; 0 once released.
   int LooksLeft() const { return released_ ? 0 : quietLooks_ - quiet_; }

@@ -167,9 +167,8 @@ com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   // with their libraries. The second look is safe right away: no other thread has used a module.
   FreeUnusedModules();
   ReleaseIdleMemory();
-  quietRelease_.emplace(kQuietLooks,
-                        QuietRelease::Actions{com::ClassObjectsHandedOut, [this] { return FreeUnusedModules(); },
-                                              [this] { ReleaseIdleMemory(); }, [this] { TrimHeap(); }});
+  quietRelease_.emplace(kQuietLooks, QuietRelease::Actions{com::ClassObjectsHandedOut,
+                                                           [this] { return FreeUnusedModules(); }, [this] { TrimHeap(); }});
 
   consoleServer_.Start();
 

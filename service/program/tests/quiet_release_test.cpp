@@ -13,8 +13,9 @@ struct QuietCase {
   // per upkeep look: 'a' when a plug-in object was made since the last one, '2' a look that
   // stands for two (the one before it skipped), '.' a plain look
   const char* looks;
-  const char* expected;  // per look: 'n' the unused modules noted, 'r' released, 't' the heap
-                         // trimmed alone, '-' nothing
+  // per look, apart: 'n' a look at the modules (the first notes the unused ones, the release's
+  // unloads them), 't' the heap trimmed, '-' nothing
+  const char* expected;
   bool modulesWait = true;  // whether the noting look finds a module unused, to go at a later look
 };
 
@@ -32,35 +33,35 @@ TEST_P(QuietReleaseLooks, ReleaseOnceAfterTheQuietLooks) {
                                         done += 'n';
                                         return c.modulesWait;
                                       },
-                                      [&] { done += 'r'; }, [&] { done += 't'; }});
+                                      [&] { done += 't'; }});
   std::string seen;
   for (const char look : std::string(c.looks)) {
     if (look == 'a') ++activity;
     done.clear();
     release.Look(look == '2' ? 2 : 1);
-    seen += done.empty() ? "-" : done;
+    seen += (seen.empty() ? "" : " ") + (done.empty() ? "-" : done);
   }
   EXPECT_EQ(seen, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spells, QuietReleaseLooks,
-    ::testing::Values(QuietCase{"IdleFromTheStartDoesNothing", 3, "......", "------"},
-                      QuietCase{"OneRoundThenQuiet", 3, "a......", "-n-r---"},
-                      QuietCase{"ActivityStartsTheSpellAgain", 3, "a.a....", "-n-n-r-"},
-                      QuietCase{"ASecondRoundAfterTheRelease", 3, "a...a...", "-n-r-n-r"},
-                      QuietCase{"ModulesNeedTwoLooks", 1, "a...", "-nr-"},
-                      QuietCase{"ASkippedLookCounts", 3, "a.2..", "-nr--"},
-                      QuietCase{"ASkippedLookStillNeedsTheNotingLookFirst", 3, "a2...", "-n-r-"},
-                      QuietCase{"SkippedLooksNeverOvershoot", 2, "a.2.a.2", "-nr--nr"},
-                      QuietCase{"NoModuleWaitingTrimsAtTheFirstQuietLook", 3, "a.....", "-nt----", false},
-                      QuietCase{"NoModuleWaitingStillWaitsForAQuietLook", 3, "a.a.a..", "-nt-nt-nt-", false}),
+    ::testing::Values(QuietCase{"IdleFromTheStartDoesNothing", 3, "......", "- - - - - -"},
+                      QuietCase{"OneRoundThenQuiet", 3, "a......", "- n - nt - - -"},
+                      QuietCase{"ActivityStartsTheSpellAgain", 3, "a.a....", "- n - n - nt -"},
+                      QuietCase{"ASecondRoundAfterTheRelease", 3, "a...a...", "- n - nt - n - nt"},
+                      QuietCase{"ModulesNeedTwoLooks", 1, "a...", "- n nt -"},
+                      QuietCase{"ASkippedLookCounts", 3, "a.2..", "- n nt - -"},
+                      QuietCase{"ASkippedLookStillNeedsTheNotingLookFirst", 3, "a2...", "- n - nt -"},
+                      QuietCase{"SkippedLooksNeverOvershoot", 2, "a.2.a.2", "- n nt - - n nt"},
+                      QuietCase{"NoModuleWaitingTrimsAtTheFirstQuietLook", 3, "a.....", "- nt - - - -", false},
+                      QuietCase{"NoModuleWaitingStillWaitsForAQuietLook", 3, "a.a.a..", "- nt - nt - nt -", false}),
     [](const ::testing::TestParamInfo<QuietCase>& param) { return param.param.name; });
 
 // The looks left count down to the release, which leaves none.
 TEST(QuietRelease, LooksLeftCountDownToTheRelease) {
   uint64_t activity = 0;
-  QuietRelease release(3, {[&] { return activity; }, [] { return true; }, [] {}, [] {}});
+  QuietRelease release(3, {[&] { return activity; }, [] { return true; }, [] {}});
   EXPECT_EQ(release.LooksLeft(), 0);  // released when built
   ++activity;
   release.Look();
