@@ -1,8 +1,9 @@
 // String functions. Positions and lengths count UTF-16 code units, from 1, as the language's
-// strings do (text.h).
+// strings do (text.h); Asc, Chr and String with a code use code page 1252 (code_page.h).
 #include <cstdio>
 
 #include "platform/script/builtins.h"
+#include "platform/script/code_page.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
 #include "platform/script/letter_case.h"
@@ -169,7 +170,7 @@ Value StringOf(Interpreter&, std::vector<Value>& a) {
     if (a[1].AsString().empty()) Raise(error::kInvalidCall);
     unit = UnitSubstring(a[1].AsString(), 0, 1);
   } else {
-    unit = EncodeUtf8(static_cast<uint32_t>(ToLong(a[1]) & 0xFF));
+    unit = EncodeUtf8(CodePageCharacter(static_cast<uint8_t>(ToLong(a[1]) & 0xFF)));
   }
   CheckTextSize(n * unit.size());
   std::string out;
@@ -202,7 +203,12 @@ std::string NonEmptyText(const Value& v) {
   return s;
 }
 
-Value Asc(Interpreter&, std::vector<Value>& a) { return NarrowInteger(CodePointAt(NonEmptyText(a[0]), 0)); }
+// The code page byte of the first character; a stray byte is its own.
+Value Asc(Interpreter&, std::vector<Value>& a) {
+  const std::string s = NonEmptyText(a[0]);
+  const uint32_t cp = CodePointAt(s, 0);
+  return Value::Integer(static_cast<int16_t>(CharLength(s, 0) == 1 ? cp : CodePageByte(cp)));
+}
 
 // The first UTF-16 unit as a signed 16-bit number: 가 (U+AC00) is -21504.
 Value AscW(Interpreter&, std::vector<Value>& a) {
@@ -212,7 +218,7 @@ Value AscW(Interpreter&, std::vector<Value>& a) {
 Value Chr(Interpreter&, std::vector<Value>& a) {
   const int32_t code = ToLong(a[0]);
   if (code < 0 || code > 255) Raise(error::kInvalidCall);
-  return Value::Str(EncodeUtf8(static_cast<uint32_t>(code)));
+  return Value::Str(EncodeUtf8(CodePageCharacter(static_cast<uint8_t>(code))));
 }
 
 Value ChrW(Interpreter&, std::vector<Value>& a) {

@@ -599,6 +599,14 @@ Out InStr(1, "𐐨aB", "b", vbTextCompare), InStrRev("𐐀x𐐨X", "𐐀", -1, v
 Out AscW("가"), AscW("😀"), AscW("A"), TypeName(AscW("가")), AscW(ChrW(65535)), AscW(ChrW(-1))
 Out ChrW(-21504) = "가", ChrW(44032) = "가", ChrW(&HD83D) = ChrW(&HFFFD), Len(ChrW(&HDE00)))",
                    "-21504|-10179|65|Integer|-1|-1|True|True|True|1"},
+        ScriptCase{"CodePageCharacterCodes", R"(
+Out Asc("€"), Chr(128), Chr(150), Asc("’"), Asc("é"), Chr(233), Asc("가"), Asc("😀"), Chr(129) = ChrW(129)
+ok = True
+For n = 0 To 255
+  If Asc(Chr(n)) <> n Then ok = False
+Next
+Out ok, String(2, 128), String(2, 384), TypeName(Asc("가")))",
+                   "128|€|–|146|233|é|63|63|True|True|€€|€€|Integer"},
         ScriptCase{"ReplaceStartsAtAUnit", R"(
 s = "😀a😀a"
 Out Replace(s, "a", "-", 3), Replace(s, "a", "-", 2), Replace(s, "a", "-", 4, 1), Replace(s, "😀", "x", 1, 1)
