@@ -193,7 +193,7 @@ Value StrComp(Interpreter&, std::vector<Value>& a) {
   if (AnyNull(a, {0, 1})) return Value::Null();
   const bool text = TextCompare(a, 2);
   const std::string x = Folded(ToText(a[0]), text), y = Folded(ToText(a[1]), text);
-  return Value::Integer(static_cast<int16_t>(x < y ? -1 : (y < x ? 1 : 0)));
+  return Value::Integer(static_cast<int16_t>(CompareUnits(x, y)));
 }
 
 // A text that must not be empty: Asc and AscW read its first character.

@@ -119,6 +119,25 @@ std::string UnitSubstring(std::string_view s, size_t first, size_t count) {
   return out;
 }
 
+namespace {
+
+// A byte's rank in UTF-16 order: the lead bytes of U+E000-U+FFFF (EE, EF) move after those of
+// the characters above U+FFFF (F0-F4), whose high surrogates come first in UTF-16.
+unsigned UnitOrderRank(unsigned char byte) {
+  if (byte >= 0xF0 && byte <= 0xF4) return byte - 2u;
+  if (byte == 0xEE || byte == 0xEF) return byte + 5u;
+  return byte;
+}
+
+}  // namespace
+
+int CompareUnits(std::string_view a, std::string_view b) {
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (x == a.end()) return y == b.end() ? 0 : -1;
+  if (y == b.end()) return 1;
+  return UnitOrderRank(static_cast<unsigned char>(*x)) < UnitOrderRank(static_cast<unsigned char>(*y)) ? -1 : 1;
+}
+
 UnitIndex::UnitIndex(std::string_view s) {
   size_t unit = 0;
   for (size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {

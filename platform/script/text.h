@@ -42,6 +42,10 @@ uint16_t FirstUnitAt(std::string_view s, size_t pos);
 // Units [first, first + count) of `s` (0-based, clipped to the text). Where the range cuts a
 // pair, the half it takes becomes U+FFFD.
 std::string UnitSubstring(std::string_view s, size_t first, size_t count);
+// -1, 0 or 1 as `a` orders before, with or after `b` by UTF-16 code units. This is byte order
+// except that characters above U+FFFF (surrogates, D800-DBFF first) come before U+E000-U+FFFF.
+int CompareUnits(std::string_view a, std::string_view b);
+
 // Byte offsets and unit positions of one text, for searches that find bytes and answer units.
 class UnitIndex {
  public:

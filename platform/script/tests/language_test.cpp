@@ -611,7 +611,11 @@ Out ok, String(2, 128), String(2, 384), TypeName(Asc("가")))",
 s = "😀a😀a"
 Out Replace(s, "a", "-", 3), Replace(s, "a", "-", 2), Replace(s, "a", "-", 4, 1), Replace(s, "😀", "x", 1, 1)
 Out Len(String(3, "😀")), String(2, "😀") = ChrW(&HFFFD) & ChrW(&HFFFD), StrReverse("a😀b"), Len(StrReverse("a😀")))",
-                   "-😀-|\uFFFD-😀-|😀-|xa😀a|3|True|b😀a|3"}),
+                   "-😀-|\uFFFD-😀-|😀-|xa😀a|3|True|b😀a|3"},
+        ScriptCase{"BinaryOrderIsUnitOrder", R"(
+Out StrComp("～", "😀"), StrComp("😀", ChrW(&HE000)), "😀" < ChrW(&HE000), "😀" > ChrW(&HD7FF), StrComp("😀", "😁")
+Out StrComp("Ａ", "😀", vbTextCompare), StrComp("😀", "😀"), "a" < "B", "x😀" < "x", "😀" = "😀")",
+                   "1|-1|True|True|-1|1|0|False|False|True"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
