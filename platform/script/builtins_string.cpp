@@ -337,7 +337,7 @@ constexpr Builtin kStringBuiltins[] = {
     {"instr", 2, 4, InStr},      {"instrrev", 2, 4, InStrRev}, {"lcase", 1, 1, LCase},  {"ucase", 1, 1, UCase},
     {"trim", 1, 1, Trim},        {"ltrim", 1, 1, LTrim},     {"rtrim", 1, 1, RTrim},     {"replace", 3, 6, Replace},
     {"space", 1, 1, Space},      {"string", 2, 2, StringOf}, {"strreverse", 1, 1, StrReverse},
-    {"strcomp", 2, 3, StrComp},  {"asc", 1, 1, Asc},         {"ascw", 1, 1, AscW},        {"chr", 1, 1, Chr},
+    {"strcomp", 2, 3, StrComp},  {"asc", 1, 1, Asc},         {"ascw", 1, 1, AscW},       {"chr", 1, 1, Chr},
     {"chrw", 1, 1, ChrW},        {"hex", 1, 1, Hex},         {"oct", 1, 1, Oct},
 };
 

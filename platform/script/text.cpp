@@ -89,11 +89,27 @@ std::string Substring(std::string_view s, size_t first, size_t count) {
   return std::string(s.substr(pos, end - pos));
 }
 
-size_t UnitLength(std::string_view s, size_t pos) { return CharLength(s, pos) == 4 ? 2 : 1; }
+namespace {
+
+// UTF-16 code units of a character of `length` bytes: four bytes hold one above U+FFFF.
+size_t UnitsOfCharacter(size_t length) { return length == 4 ? 2 : 1; }
+
+// A byte's rank in UTF-16 order: the lead bytes of U+E000-U+FFFF (EE, EF) move after those of
+// the characters above U+FFFF (F0-F4), whose high surrogates come first in UTF-16.
+unsigned UnitOrderRank(unsigned char byte) {
+  if (byte >= 0xF0 && byte <= 0xF4) return byte - 2u;
+  if (byte == 0xEE || byte == 0xEF) return byte + 5u;
+  return byte;
+}
+
+}  // namespace
 
 size_t UnitCount(std::string_view s) {
   size_t count = 0;
-  for (size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) count += UnitLength(s, pos);
+  for (size_t pos = 0, length = 0; pos < s.size(); pos += length) {
+    length = CharLength(s, pos);
+    count += UnitsOfCharacter(length);
+  }
   return count;
 }
 
@@ -108,7 +124,7 @@ std::string UnitSubstring(std::string_view s, size_t first, size_t count) {
   size_t unit = 0;
   for (size_t pos = 0; pos < s.size() && unit < end;) {
     const size_t length = CharLength(s, pos);
-    const size_t units = length == 4 ? 2 : 1;
+    const size_t units = UnitsOfCharacter(length);
     const size_t from = std::max(unit, first), to = std::min(unit + units, end);
     const size_t taken = to > from ? to - from : 0;
     if (taken == units) out.append(s, pos, length);
@@ -119,18 +135,6 @@ std::string UnitSubstring(std::string_view s, size_t first, size_t count) {
   return out;
 }
 
-namespace {
-
-// A byte's rank in UTF-16 order: the lead bytes of U+E000-U+FFFF (EE, EF) move after those of
-// the characters above U+FFFF (F0-F4), whose high surrogates come first in UTF-16.
-unsigned UnitOrderRank(unsigned char byte) {
-  if (byte >= 0xF0 && byte <= 0xF4) return byte - 2u;
-  if (byte == 0xEE || byte == 0xEF) return byte + 5u;
-  return byte;
-}
-
-}  // namespace
-
 int CompareUnits(std::string_view a, std::string_view b) {
   const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   if (x == a.end()) return y == b.end() ? 0 : -1;
@@ -140,10 +144,11 @@ int CompareUnits(std::string_view a, std::string_view b) {
 
 UnitIndex::UnitIndex(std::string_view s) {
   size_t unit = 0;
-  for (size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
+  for (size_t pos = 0, length = 0; pos < s.size(); pos += length) {
+    length = CharLength(s, pos);
     bytes_.push_back(pos);
     units_.push_back(unit);
-    unit += UnitLength(s, pos);
+    unit += UnitsOfCharacter(length);
   }
   bytes_.push_back(s.size());
   units_.push_back(unit);

@@ -33,8 +33,7 @@ std::string Substring(std::string_view s, size_t first, size_t count);
 // What stands for a character that has no UTF-8 form: half of a surrogate pair.
 inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
-// UTF-16 code units of the character at `s[pos]`: 2 above U+FFFF, else 1.
-size_t UnitLength(std::string_view s, size_t pos);
+// The text's length in UTF-16 code units.
 size_t UnitCount(std::string_view s);
 // The first UTF-16 code unit of the character at `s[pos]` (the high surrogate of a pair; a
 // stray byte is its own value).
