@@ -1,8 +1,9 @@
-// String functions. Positions and lengths count characters (UTF-8 sequences), from 1.
-#include <algorithm>
+// String functions. Positions and lengths count UTF-16 code units, from 1, as the language's
+// strings do (text.h); Asc, Chr and String with a code use code page 1252 (code_page.h).
 #include <cstdio>
 
 #include "platform/script/builtins.h"
+#include "platform/script/code_page.h"
 #include "platform/script/conversions.h"
 #include "platform/script/errors.h"
 #include "platform/script/letter_case.h"
@@ -26,38 +27,39 @@ size_t Start(const Value& v) {
   return static_cast<size_t>(n);
 }
 
-// The 1-based character position of a byte offset.
-int32_t CharPosition(const std::vector<size_t>& offsets, size_t byteOffset) {
-  const auto it = std::upper_bound(offsets.begin(), offsets.end(), byteOffset);
-  return static_cast<int32_t>(it - offsets.begin());
+// The 1-based unit position of a match at a byte offset.
+int32_t UnitPosition(const UnitIndex& index, size_t byteOffset) {
+  return static_cast<int32_t>(index.UnitsBefore(byteOffset) + 1);
 }
 
+// The text as a text comparison searches and orders it. Folding keeps each character's unit
+// count (no letter and its other case lie on either side of U+FFFF), so positions agree.
 std::string Folded(const std::string& s, bool text) { return text ? CaseFolded(s) : s; }
 
 Value Len(Interpreter&, std::vector<Value>& a) {
   if (a[0].IsNull()) return Value::Null();
-  return Value::Long(static_cast<int32_t>(CharCount(ToText(a[0]))));
+  return Value::Long(static_cast<int32_t>(UnitCount(ToText(a[0]))));
 }
 
 Value Left(Interpreter&, std::vector<Value>& a) {
   const size_t n = Count(a[1]);
   if (a[0].IsNull()) return Value::Null();
-  return Value::Str(Substring(ToText(a[0]), 0, n));
+  return Value::Str(UnitSubstring(ToText(a[0]), 0, n));
 }
 
 Value Right(Interpreter&, std::vector<Value>& a) {
   const size_t n = Count(a[1]);
   if (a[0].IsNull()) return Value::Null();
   const std::string s = ToText(a[0]);
-  const size_t count = CharCount(s);
-  return Value::Str(Substring(s, count > n ? count - n : 0, n));
+  const size_t count = UnitCount(s);
+  return Value::Str(UnitSubstring(s, count > n ? count - n : 0, n));
 }
 
 Value Mid(Interpreter&, std::vector<Value>& a) {
   const size_t start = Start(a[1]);
   const size_t n = HasArg(a, 2) ? Count(a[2]) : std::string::npos;
   if (a[0].IsNull()) return Value::Null();
-  return Value::Str(Substring(ToText(a[0]), start - 1, n));
+  return Value::Str(UnitSubstring(ToText(a[0]), start - 1, n));
 }
 
 Value InStr(Interpreter&, std::vector<Value>& a) {
@@ -72,11 +74,12 @@ Value InStr(Interpreter&, std::vector<Value>& a) {
   const bool text = a.size() == 4 && TextCompare(a, 3);
   const std::string haystack = Folded(ToText(a[first]), text);
   const std::string needle = Folded(ToText(a[first + 1]), text);
-  const auto offsets = CharOffsets(haystack);
-  if (start > offsets.size() - 1) return Value::Long(0);
+  const UnitIndex index(haystack);
+  if (start > index.Units()) return Value::Long(0);
   if (needle.empty()) return Value::Long(static_cast<int32_t>(start));
-  const size_t pos = haystack.find(needle, offsets[start - 1]);
-  return Value::Long(pos == std::string::npos ? 0 : CharPosition(offsets, pos));
+  // A start inside a pair searches from the pair's end: no match begins at its second half.
+  const size_t pos = haystack.find(needle, index.ByteOffset(start - 1, true));
+  return Value::Long(pos == std::string::npos ? 0 : UnitPosition(index, pos));
 }
 
 Value InStrRev(Interpreter&, std::vector<Value>& a) {
@@ -84,17 +87,18 @@ Value InStrRev(Interpreter&, std::vector<Value>& a) {
   const bool text = TextCompare(a, 3);
   const std::string haystack = Folded(ToText(a[0]), text);
   const std::string needle = Folded(ToText(a[1]), text);
-  const auto offsets = CharOffsets(haystack);
-  const size_t count = offsets.size() - 1;
+  const UnitIndex index(haystack);
+  const size_t count = index.Units();
   int32_t start = HasArg(a, 2) ? ToLong(a[2]) : -1;
   if (start == 0 || start < -1) Raise(error::kInvalidCall);
   if (start == -1) start = static_cast<int32_t>(count);
   if (static_cast<size_t>(start) > count) return Value::Long(0);
   if (needle.empty()) return Value::Long(start);
-  const size_t end = offsets[static_cast<size_t>(start)];  // the match must end by here
+  // The match must end by here; a pair cut in half by `start` is not taken.
+  const size_t end = index.ByteOffset(static_cast<size_t>(start), false);
   if (needle.size() > end) return Value::Long(0);
   const size_t pos = haystack.rfind(needle, end - needle.size());
-  return Value::Long(pos == std::string::npos ? 0 : CharPosition(offsets, pos));
+  return Value::Long(pos == std::string::npos ? 0 : UnitPosition(index, pos));
 }
 
 Value LCase(Interpreter&, std::vector<Value>& a) {
@@ -132,7 +136,7 @@ Value Replace(Interpreter&, std::vector<Value>& a) {
   if (limit < -1) Raise(error::kInvalidCall);
   const bool text = TextCompare(a, 5);
   // The result begins at `start`, as the language's Replace does.
-  const std::string s = Substring(source, start - 1, std::string::npos);
+  const std::string s = UnitSubstring(source, start - 1, std::string::npos);
   if (find.empty() || limit == 0) return Value::Str(s);
   const TextFinder finder(s, find, text);
   std::string out;
@@ -164,9 +168,9 @@ Value StringOf(Interpreter&, std::vector<Value>& a) {
   std::string unit;
   if (a[1].IsString()) {
     if (a[1].AsString().empty()) Raise(error::kInvalidCall);
-    unit = Substring(a[1].AsString(), 0, 1);
+    unit = UnitSubstring(a[1].AsString(), 0, 1);
   } else {
-    unit = EncodeUtf8(static_cast<uint32_t>(ToLong(a[1]) & 0xFF));
+    unit = EncodeUtf8(CodePageCharacter(static_cast<uint8_t>(ToLong(a[1]) & 0xFF)));
   }
   CheckTextSize(n * unit.size());
   std::string out;
@@ -175,6 +179,7 @@ Value StringOf(Interpreter&, std::vector<Value>& a) {
   return Value::Str(std::move(out));
 }
 
+// A character above U+FFFF stays whole: its two units reversed would be no character at all.
 Value StrReverse(Interpreter&, std::vector<Value>& a) {
   const std::string s = ToText(a[0]);
   const auto offsets = CharOffsets(s);
@@ -188,26 +193,39 @@ Value StrComp(Interpreter&, std::vector<Value>& a) {
   if (AnyNull(a, {0, 1})) return Value::Null();
   const bool text = TextCompare(a, 2);
   const std::string x = Folded(ToText(a[0]), text), y = Folded(ToText(a[1]), text);
-  return Value::Integer(static_cast<int16_t>(x < y ? -1 : (y < x ? 1 : 0)));
+  return Value::Integer(static_cast<int16_t>(CompareUnits(x, y)));
 }
 
-Value Asc(Interpreter&, std::vector<Value>& a) {
-  const std::string s = ToText(a[0]);
+// A text that must not be empty: Asc and AscW read its first character.
+std::string NonEmptyText(const Value& v) {
+  std::string s = ToText(v);
   if (s.empty()) Raise(error::kInvalidCall);
-  return NarrowInteger(CodePointAt(s, 0));
+  return s;
+}
+
+// The code page byte of the first character; a stray byte is its own.
+Value Asc(Interpreter&, std::vector<Value>& a) {
+  const std::string s = NonEmptyText(a[0]);
+  const uint32_t cp = CodePointAt(s, 0);
+  return Value::Integer(static_cast<int16_t>(CharLength(s, 0) == 1 ? cp : CodePageByte(cp)));
+}
+
+// The first UTF-16 unit as a signed 16-bit number: 가 (U+AC00) is -21504.
+Value AscW(Interpreter&, std::vector<Value>& a) {
+  return Value::Integer(static_cast<int16_t>(FirstUnitAt(NonEmptyText(a[0]), 0)));
 }
 
 Value Chr(Interpreter&, std::vector<Value>& a) {
   const int32_t code = ToLong(a[0]);
   if (code < 0 || code > 255) Raise(error::kInvalidCall);
-  return Value::Str(EncodeUtf8(static_cast<uint32_t>(code)));
+  return Value::Str(EncodeUtf8(CodePageCharacter(static_cast<uint8_t>(code))));
 }
 
 Value ChrW(Interpreter&, std::vector<Value>& a) {
   int32_t code = ToLong(a[0]);
   if (code < -32768 || code > 65535) Raise(error::kInvalidCall);
   if (code < 0) code += 65536;
-  if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+  if (code >= 0xD800 && code <= 0xDFFF) code = kReplacementCharacter;  // a lone surrogate has no UTF-8 form
   return Value::Str(EncodeUtf8(static_cast<uint32_t>(code)));
 }
 
@@ -295,7 +313,7 @@ Value Unescape(Interpreter&, std::vector<Value>& a) {
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           used = 12;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-          cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+          cp = kReplacementCharacter;  // a lone surrogate has no UTF-8 form
         }
       } else {
         cp = HexAt(s, i + 1, 2);
@@ -319,7 +337,7 @@ constexpr Builtin kStringBuiltins[] = {
     {"instr", 2, 4, InStr},      {"instrrev", 2, 4, InStrRev}, {"lcase", 1, 1, LCase},  {"ucase", 1, 1, UCase},
     {"trim", 1, 1, Trim},        {"ltrim", 1, 1, LTrim},     {"rtrim", 1, 1, RTrim},     {"replace", 3, 6, Replace},
     {"space", 1, 1, Space},      {"string", 2, 2, StringOf}, {"strreverse", 1, 1, StrReverse},
-    {"strcomp", 2, 3, StrComp},  {"asc", 1, 1, Asc},         {"ascw", 1, 1, Asc},        {"chr", 1, 1, Chr},
+    {"strcomp", 2, 3, StrComp},  {"asc", 1, 1, Asc},         {"ascw", 1, 1, AscW},       {"chr", 1, 1, Chr},
     {"chrw", 1, 1, ChrW},        {"hex", 1, 1, Hex},         {"oct", 1, 1, Oct},
 };
 

@@ -7,6 +7,7 @@
 #include "platform/script/conversions.h"
 #include "platform/script/dates.h"
 #include "platform/script/errors.h"
+#include "platform/script/text.h"
 
 namespace velmora::script {
 
@@ -139,7 +140,7 @@ std::optional<int> Order(const Value& left, const Value& right, OperandHints hin
   auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
   if (a.IsArray() || b.IsArray() || a.type() == VarType::Error || b.type() == VarType::Error)
     Raise(error::kTypeMismatch);
-  if (a.IsString() && b.IsString()) return sign(a.AsString(), b.AsString());
+  if (a.IsString() && b.IsString()) return CompareUnits(a.AsString(), b.AsString());
   if (a.IsEmpty() && b.IsEmpty()) return 0;
   if (a.IsString() && b.IsEmpty()) return sign(a.AsString(), std::string());
   if (a.IsEmpty() && b.IsString()) return sign(std::string(), b.AsString());

@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -254,10 +253,8 @@ class RegExpObject : public Object {
   }
 
   std::shared_ptr<Object> Matches(const std::string& subject) {
-    const std::vector<size_t> offsets = CharOffsets(subject);
-    const auto position = [&](size_t byte) {
-      return static_cast<int32_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
-    };
+    const UnitIndex index(subject);
+    const auto position = [&](size_t byte) { return static_cast<int32_t>(index.UnitsBefore(byte)); };
     std::vector<Value> items;
     Pattern()->ForEachMatch(subject, global_, [&](const MatchResult& m) {
       if (items.size() == kMaxMatches) Raise(error::kOutOfMemory);
@@ -296,7 +293,7 @@ class RegExpObject : public Object {
     std::vector<Value> args;
     for (const Span& g : m.groups) args.push_back(g ? Value::Str(Piece(subject, g)) : Value());
     const size_t first = m.groups[0]->first;
-    args.push_back(Value::Long(static_cast<int32_t>(CharCount(std::string_view(subject).substr(0, first)))));
+    args.push_back(Value::Long(static_cast<int32_t>(UnitCount(std::string_view(subject).substr(0, first)))));
     args.push_back(Value::Str(subject));
     Value result;
     Check(function.AsObject() ? function.AsObject()->Invoke("", Access::Get, args, result)

@@ -576,6 +576,48 @@ Out Replace("ıȺxȺ", "X", "-", 2, -1, vbTextCompare), InStrRev("ȺbȺb", "B", 
                    "2|9|1|-2147221504|1|8|0"}),
     CaseName);
 
+// Positions and lengths count UTF-16 code units as the language's strings do: a character above
+// U+FFFF ("😀", "𐐨") is two units, and half of one is U+FFFD.
+INSTANTIATE_TEST_SUITE_P(
+    Utf16Units, Scripts,
+    ::testing::Values(
+        ScriptCase{"Lengths", R"(Out Len("😀"), Len("a😀b"), Len("가"), Len("가😀"), Len("𐐨" & vbCrLf))", "2|4|1|3|4"},
+        ScriptCase{"SlicesCutBetweenOrInsidePairs", R"(
+s = "a😀b"
+Out Left(s, 3), Left(s, 2), Left(s, 1), Right(s, 3), Right(s, 2), Right(s, 9)
+Out Mid(s, 2, 2), Mid(s, 3), Mid(s, 4), "[" & Mid(s, 5) & "]", Mid(s, 3, 1), Mid("😀😀", 2, 2)
+Out "[" & Mid(s, 3, 0) & "]")",
+                   "a😀|a\uFFFD|a|😀b|\uFFFDb|a😀b|😀|\uFFFDb|b|[]|\uFFFD|\uFFFD\uFFFD|[]"},
+        ScriptCase{"SearchPositions", R"(
+s = "😀a😀"
+Out InStr(s, "a"), InStr(2, s, "😀"), InStr(2, "😀a", "a"), InStr(5, s, ""), InStr(6, s, ""), InStr(4, s, "a")
+Out InStrRev(s, "😀"), InStrRev(s, "a"), InStrRev(s, "😀", 4), InStrRev(s, "😀", 5), InStrRev(s, "a", 2)
+Out InStrRev(s, "", 5)
+Out InStr(1, "𐐨aB", "b", vbTextCompare), InStrRev("𐐀x𐐨X", "𐐀", -1, vbTextCompare), InStr(1, "😀𐐨", "𐐀", 1))",
+                   "3|4|3|5|0|0|4|3|1|4|0|5|4|4|3"},
+        ScriptCase{"WideCharacterCodes", R"(
+Out AscW("가"), AscW("😀"), AscW("A"), TypeName(AscW("가")), AscW(ChrW(65535)), AscW(ChrW(-1))
+Out ChrW(-21504) = "가", ChrW(44032) = "가", ChrW(&HD83D) = ChrW(&HFFFD), Len(ChrW(&HDE00)))",
+                   "-21504|-10179|65|Integer|-1|-1|True|True|True|1"},
+        ScriptCase{"CodePageCharacterCodes", R"(
+Out Asc("€"), Chr(128), Chr(150), Asc("’"), Asc("é"), Chr(233), Asc("가"), Asc("😀"), Chr(129) = ChrW(129)
+ok = True
+For n = 0 To 255
+  If Asc(Chr(n)) <> n Then ok = False
+Next
+Out ok, String(2, 128), String(2, 384), TypeName(Asc("가")))",
+                   "128|€|–|146|233|é|63|63|True|True|€€|€€|Integer"},
+        ScriptCase{"ReplaceStartsAtAUnit", R"(
+s = "😀a😀a"
+Out Replace(s, "a", "-", 3), Replace(s, "a", "-", 2), Replace(s, "a", "-", 4, 1), Replace(s, "😀", "x", 1, 1)
+Out Len(String(3, "😀")), String(2, "😀") = ChrW(&HFFFD) & ChrW(&HFFFD), StrReverse("a😀b"), Len(StrReverse("a😀")))",
+                   "-😀-|\uFFFD-😀-|😀-|xa😀a|3|True|b😀a|3"},
+        ScriptCase{"BinaryOrderIsUnitOrder", R"(
+Out StrComp("～", "😀"), StrComp("😀", ChrW(&HE000)), "😀" < ChrW(&HE000), "😀" > ChrW(&HD7FF), StrComp("😀", "😁")
+Out StrComp("Ａ", "😀", vbTextCompare), StrComp("😀", "😀"), "a" < "B", "x😀" < "x", "😀" = "😀")",
+                   "1|-1|True|True|-1|1|0|False|False|True"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     ErrorHandling, Scripts,
     ::testing::Values(

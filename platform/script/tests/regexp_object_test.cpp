@@ -31,6 +31,17 @@ re.Pattern = "\d+"
 Set m = re.Execute("h" & ChrW(233) & "llo 42")(0)
 Out m.FirstIndex, m.Length, Mid("h" & ChrW(233) & "llo 42", m.FirstIndex + 1, m.Length))vbs",
                    "6|2|42"},
+        ScriptCase{"PositionsCountUtf16Units", R"vbs(
+Function Where(match, position, source)
+  Where = "<" & position & ">"
+End Function
+Set re = New RegExp
+re.Pattern = "\d+|😀+"
+re.Global = True
+Set all = re.Execute("😀 42 a😀😀")
+Out all(0).FirstIndex, all(0).Length, all(1).FirstIndex, all(1).Length, all(2).FirstIndex, all(2).Length
+Out re.Replace("𐐨x 7 😀", GetRef("Where")))vbs",
+                   "0|2|3|2|7|4|𐐨x <4> <6>"},
         ScriptCase{"TestAndIgnoreCase", R"vbs(
 Set re = New RegExp
 re.Pattern = "^error:"
