@@ -47,6 +47,12 @@ constexpr std::array<uint16_t, 25> kPostLoginCodes = {
     MSG_GET_IFLIST};
 
 constexpr const char* kNotConnectedText = "Not connected to the service.";
+// A refused login or password change. An administrator of a new installation learns where its
+// first password is.
+constexpr const char* kPasswordErrorText =
+    "There is an error with your password!\nThe password is case sensitive.\nA new installation keeps its password in "
+    "etc/velmora/console-password under the service machine's root (readable by root only), until it is changed "
+    "from a console.";
 
 void Inform(QWidget* owner, const QString& text) {
   view_common::ShowMessageBox({owner, text, "Information", BoxIcon::kExclamation, BoxButtons::kOk});
@@ -355,8 +361,7 @@ void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
       break;
     case MSG_LOGIN_FAILED:
       CloseAndClearPages(kNotConnectedText);
-      view_common::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
-                             "Password error", BoxIcon::kStop, BoxButtons::kOk});
+      view_common::ShowMessageBox({this, kPasswordErrorText, "Password error", BoxIcon::kStop, BoxButtons::kOk});
       break;
     case MSG_CHANGE_NOT_SAVED:
       if (const auto failure = wire::ReadChangeNotSaved(message)) {
