@@ -296,6 +296,9 @@ std::string ConsoleSheet::MethodListText() const {
 }
 
 void ConsoleSheet::ConnectService(uint16_t port, const QString& host) {
+  // A connection still open (or under way) ends first, as a disconnection ends it: nothing it
+  // queued or awaits reaches the new one, and every page forgets it before the new one answers.
+  if (connection_->IsOpen() || connection_->IsConnecting()) CloseAndClearPages(kNotConnectedText);
   host_ = host;
   port_ = port;
   status_->setText(QString("Connecting to %1...").arg(Target()));
