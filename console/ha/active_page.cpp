@@ -48,12 +48,10 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   interfaces_ = new QComboBox(this);
   interfaces_->setObjectName("1000");
   SetUpProductionInterfaces(*interfaces_);
-  ClearProductionInterfaces(*interfaces_, kNotConnected);
   save_ = NamedButton(this, "Save", "1001");
   connect_ = NamedButton(this, "Connect", "1022");
   connect_->setCheckable(true);
   failback_ = NamedButton(this, "Failback", "1009");
-  failback_->setEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(note_);
@@ -78,7 +76,7 @@ ActivePage::ActivePage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect(failback_, &QPushButton::clicked, this, &ActivePage::Failback);
   edits_.Watch({address_, port_, shutdown_, connectAtStartup_, useComputerName_, computerId_, interfaces_});
   sheet_.RegisterPage(kActivePage, this);
-  ShowSettings();
+  OnServiceDisconnected();
 }
 
 void ActivePage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
@@ -112,13 +110,20 @@ void ActivePage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answ
   }
 }
 
+// The page as it is made: a fresh record, no link and no mode known, Failback disabled.
 void ActivePage::OnServiceDisconnected() {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
   record_ = ha::ActiveFields{};
+  // Within a connection an empty ID leaves the edit as it is; the next service's must not find
+  // this one's there (and Save store it).
+  computerId_->clear();
   ShowSettings();
   connect_->setText("Connect");
   connect_->setChecked(false);
   save_->setEnabled(true);
+  haMode_ = -1;
+  linkState_ = -1;
+  UpdateFailbackButton();
 }
 
 void ActivePage::ShowSettings() {

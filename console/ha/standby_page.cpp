@@ -76,7 +76,6 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   interfaces_ = new QComboBox(this);
   interfaces_->setObjectName("1000");
   SetUpProductionInterfaces(*interfaces_);
-  ClearProductionInterfaces(*interfaces_, kNotConnected);
   start_ = NamedButton(this, "Start", "1021");
   start_->setCheckable(true);
 
@@ -112,7 +111,7 @@ StandbyPage::StandbyPage(ConsoleSheet& sheet) : sheet_(sheet) {
   connect(failover, &QPushButton::clicked, this, &StandbyPage::Failover);
   edits_.Watch({address_, port_, updateDns_, listenAtStartup_, interfaces_});
   sheet_.RegisterPage(kStandbyPage, this);
-  ShowSettings();
+  OnServiceDisconnected();
 }
 
 void StandbyPage::OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) {
@@ -143,11 +142,14 @@ void StandbyPage::OnAnswer(PageMessage message, const wire::ProtocolMessage& ans
   }
 }
 
+// The page as it is made: a fresh record without targets, not listening, no mode known (a
+// fail-over waits for the next service's mode).
 void StandbyPage::OnServiceDisconnected() {
   ClearProductionInterfaces(*interfaces_, kNotConnected);
   record_ = ha::StandbyFields{};
   ShowSettings();
   ShowListenState(ha::HA_NOT_LISTENING);
+  haMode_ = -1;
 }
 
 void StandbyPage::ShowSettings() {

@@ -83,9 +83,10 @@ void NotificationPage::OnOtherAnswer(PageMessage message, const wire::ProtocolMe
 }
 
 void NotificationPage::OnServiceDisconnected() {
-  // The mask copy keeps its bytes; only the boxes are cleared.
-  for (int i = 0; i < events_->topLevelItemCount(); ++i) events_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-  edits_.Saved();
+  // The mask copy goes too: a Save before the next service's mask comes keeps the bits of the
+  // events the list does not show, and they must not be this service's.
+  mask_ = {};
+  ShowMask();
   RecordListPage::OnServiceDisconnected();
 }
 

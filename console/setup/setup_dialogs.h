@@ -16,9 +16,9 @@ class AddConfigurationDialog : public HostPortDialog {
   explicit AddConfigurationDialog(QWidget* parent = nullptr);
 };
 
-// "Change password": OK closes only when the old password equals the current one and the new
-// password was typed the same twice (both compared with case); otherwise it stays open and says
-// which of the two is wrong.
+// "Change password": OK closes only when the old password equals the current one, the new one is
+// not empty and was typed the same twice (compared with case); otherwise it stays open and says
+// what is wrong, naming the field.
 class ChangePasswordDialog : public QDialog {
  public:
   ChangePasswordDialog(const QString& currentPassword, QWidget* parent = nullptr);

@@ -47,6 +47,12 @@ constexpr std::array<uint16_t, 25> kPostLoginCodes = {
     MSG_GET_IFLIST};
 
 constexpr const char* kNotConnectedText = "Not connected to the service.";
+// A refused login or password change. An administrator of a new installation learns where its
+// first password is.
+constexpr const char* kPasswordErrorText =
+    "There is an error with your password!\nThe password is case sensitive.\nA new installation keeps its password in "
+    "etc/velmora/console-password under the service machine's root (readable by root only), until it is changed "
+    "from a console.";
 
 void Inform(QWidget* owner, const QString& text) {
   view_common::ShowMessageBox({owner, text, "Information", BoxIcon::kExclamation, BoxButtons::kOk});
@@ -290,6 +296,9 @@ std::string ConsoleSheet::MethodListText() const {
 }
 
 void ConsoleSheet::ConnectService(uint16_t port, const QString& host) {
+  // A connection still open (or under way) ends first, as a disconnection ends it: nothing it
+  // queued or awaits reaches the new one, and every page forgets it before the new one answers.
+  if (connection_->IsOpen() || connection_->IsConnecting()) CloseAndClearPages(kNotConnectedText);
   host_ = host;
   port_ = port;
   status_->setText(QString("Connecting to %1...").arg(Target()));
@@ -355,8 +364,7 @@ void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
       break;
     case MSG_LOGIN_FAILED:
       CloseAndClearPages(kNotConnectedText);
-      view_common::ShowMessageBox({this, "There is an error with your password!\nThe password is case sensitive.",
-                             "Password error", BoxIcon::kStop, BoxButtons::kOk});
+      view_common::ShowMessageBox({this, kPasswordErrorText, "Password error", BoxIcon::kStop, BoxButtons::kOk});
       break;
     case MSG_CHANGE_NOT_SAVED:
       if (const auto failure = wire::ReadChangeNotSaved(message)) {

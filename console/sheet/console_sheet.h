@@ -78,7 +78,8 @@ class ConsoleSheet : public QDialog {
   bool ConnectedOrSaySo();
   size_t QueuedCount() const { return queue_.size(); }
 
-  // Starts connecting; ConnectFinished tells the outcome.
+  // Starts connecting, after ending a connection that is open (as DisconnectService does);
+  // ConnectFinished tells the outcome.
   void ConnectService(uint16_t port, const QString& host);
   // Closes the connection (or the attempt), drops queued requests and clears every page.
   void DisconnectService();

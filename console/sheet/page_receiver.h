@@ -15,7 +15,10 @@ namespace velmora::tessaly {
 class PageReceiver {
  public:
   virtual void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) = 0;
-  // The page forgets what it shows of the service.
+  // The connection ended, or a new one begins over it: the page returns to what it shows without
+  // a service. Nothing it shows, and nothing its buttons send, may come from the service that was
+  // connected, so that the next one's answers fill an empty page and a Save before they come
+  // stores nothing of another service.
   virtual void OnServiceDisconnected() {}
   virtual void OnPagesReady() {}
   // The entries the page offers to other pages' dialogs (the accounts; the checks marked for

@@ -17,4 +17,9 @@ void ServiceVersionInfo::OnAnswer(PageMessage message, const wire::ProtocolMessa
   }
 }
 
+void ServiceVersionInfo::OnServiceDisconnected() {
+  serviceVersion_ = 0;
+  osRecord_ = {};
+}
+
 }  // namespace velmora::tessaly

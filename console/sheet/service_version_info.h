@@ -1,7 +1,8 @@
 #pragma once
 // The connected service's version values, kept from the answers after every login until the
 // version dialog shows them: the packed service version and the service machine's 148-byte
-// operating-system record. Values stay when the connection ends; a new login replaces them.
+// operating-system record. They are forgotten when the connection ends, so that the dialog never
+// shows one service's values for another.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,7 @@ inline constexpr uint32_t kConsoleVersion = 0x10304;  // 4.3 build 1
 class ServiceVersionInfo final : public PageReceiver {
  public:
   void OnAnswer(PageMessage message, const wire::ProtocolMessage& answer) override;
+  void OnServiceDisconnected() override;
 
   uint32_t ServiceVersion() const { return serviceVersion_; }
   const std::array<uint8_t, osversion::kOsVersionRecordSize>& OsRecord() const { return osRecord_; }

@@ -98,7 +98,11 @@ TEST_F(ConsoleService, AWrongPasswordShowsTheBoxAndLeavesEveryPageCleared) {
   auto sheet = OpenConsole(shared->SettingsPath());
   ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }));
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
+  // The box's first text as it always was, then where a new installation keeps its password.
+  EXPECT_EQ(boxes.seen[0].text,
+            "There is an error with your password!\nThe password is case sensitive.\nA new installation keeps its "
+            "password in etc/velmora/console-password under the service machine's root (readable by root only), "
+            "until it is changed from a console.");
   EXPECT_EQ(boxes.seen[0].caption, "Password error");
   EXPECT_EQ(boxes.seen[0].icon, BoxIcon::kStop);
   EXPECT_FALSE(sheet->IsConnected());
@@ -276,7 +280,28 @@ TEST_F(ConsoleService, SetupPageAddsAndDeletesConnectionsAndChangesThePassword) 
   ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == before + 6; }));
   EXPECT_EQ(boxes.seen.back().text, "The password was succesfuly changed!");
   EXPECT_EQ(password->text(), installed);
+  // An empty new password is refused by the dialog, which names the field: nothing reaches the
+  // service, which would refuse it and end the connection.
+  {
+    Dialogs dialogs([&](QDialog& dialog) {
+      SetEdit(dialog, "1002", installed);
+      SetEdit(dialog, "1010", "");
+      SetEdit(dialog, "1011", "");
+      ClickOk(dialog);
+      EXPECT_TRUE(dialog.isVisible());
+      dialog.reject();
+    });
+    Find<QPushButton>(*sheet, "SetupPage", "1004")->click();
+  }
+  ASSERT_EQ(boxes.seen.size(), before + 7);
+  EXPECT_EQ(boxes.seen.back().text, "\"New password:\" is empty: type the new password.");
+  // A round trip after it: a refusal would have come first and ended the connection.
+  auto* logLimit = Find<QLineEdit>(*sheet, "ConfigurationPage", "1010");
+  logLimit->clear();
+  sheet->SendRecord(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_GET_LOG_LIMIT));
+  ASSERT_TRUE(PumpUntil([&] { return !logLimit->text().isEmpty(); }));
   EXPECT_TRUE(sheet->IsConnected());
+  EXPECT_EQ(boxes.seen.size(), before + 7);
 }
 
 void SetServiceProxy(ConsoleSheet& sheet, const QString& host, const QString& port) {

@@ -36,6 +36,13 @@ using wire::MSG_KIND_DATA;
 using wire::ProtocolMessage;
 using namespace testing;
 
+// The box of a refused password: the first two lines as they always were, then where a new
+// installation keeps its password.
+const QString kPasswordErrorText =
+    "There is an error with your password!\nThe password is case sensitive.\nA new installation keeps its password "
+    "in etc/velmora/console-password under the service machine's root (readable by root only), until it is "
+    "changed from a console.";
+
 TEST_F(PagesOnAPeer, SaveSendsTheFiveSettingsInOrder) {
   config->findChild<QLineEdit*>("1002")->setText("5");
   config->findChild<QLineEdit*>("1010")->setText("10240");
@@ -288,10 +295,35 @@ TEST_F(PagesOnAPeer, ARefusedPasswordChangeEndsTheConnectionWithTheBox) {
   ASSERT_EQ(Requests(1).at(0).Code(), wire::MSG_CHANGE_PASSWORD);
   sheet.HandleServiceMessage(ProtocolMessage(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED));
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].text, "There is an error with your password!\nThe password is case sensitive.");
+  EXPECT_EQ(boxes.seen[0].text, kPasswordErrorText);
   EXPECT_EQ(boxes.seen[0].caption, "Password error");
   EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kStop);
   EXPECT_FALSE(sheet.IsConnected());
+}
+
+// An empty new password is refused by the dialog itself, with a box naming the field: nothing
+// leaves, and the connection stays.
+TEST_F(PagesOnAPeer, AnEmptyNewPasswordIsRefusedByTheDialogAndNothingIsSent) {
+  Boxes boxes;
+  bool stayedOpen = false;
+  Dialogs dialogs([&](QDialog& dialog) {
+    SetEdit(dialog, "1002", "");
+    SetEdit(dialog, "1010", "");
+    SetEdit(dialog, "1011", "");
+    ClickOk(dialog);
+    stayedOpen = dialog.isVisible();
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("1010"));
+    dialog.reject();
+  });
+  sheet.findChild<QWidget*>("SetupPage")->findChild<QPushButton*>("1004")->click();
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "\"New password:\" is empty: type the new password.");
+  EXPECT_EQ(boxes.seen[0].caption, "Change password");
+  EXPECT_EQ(boxes.seen[0].icon, view_common::BoxIcon::kExclamation);
+  sheet.SendRecord(ProtocolMessage(MSG_KIND_DATA, wire::MSG_GET_VERSION));
+  EXPECT_EQ(Requests(1).at(0).Code(), wire::MSG_GET_VERSION);
+  EXPECT_TRUE(sheet.IsConnected());
 }
 
 // A change the service could not save is shown in a box naming the change and the service's
