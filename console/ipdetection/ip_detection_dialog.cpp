@@ -58,9 +58,11 @@ IpDetectionDialog::IpDetectionDialog(records::IpDetectionMethodFields record, bo
 void IpDetectionDialog::OnOk() {
   if (!record_.settings.HasBytes()) return;
   if (const ViewDescriptor* view = picker_->Chosen()) {
-    // The interval as typed, from the minimum the dialog states (never below the service's).
-    const plugins::ValueRange range{std::max<int64_t>(view->timeInterval, plugins::kLeastDetectionInterval),
-                                    plugins::kDetectionIntervalRange.most};
+    // The interval as typed, from the minimum the dialog states (never below the service's for
+    // the source).
+    const plugins::ValueRange range{
+        std::max<int64_t>(view->timeInterval, plugins::LeastDetectionInterval(view->pluginId)),
+        plugins::kDetectionIntervalRange.most};
     const auto interval = view_common::TypedNumber(*interval_, kIntervalLabel, range, this);
     if (!interval) return;
     record_.pluginId = static_cast<uint32_t>(view->pluginId);

@@ -32,11 +32,13 @@ const AwaitedAnswer kAwaited[] = {
 };
 
 // The stored change a data answer tells was saved: the list changes are answered with their own
-// code, the standby and active records with the settings (which also answer their reads).
+// code, the standby and active records with the settings and the mode with the mode in force
+// (which also answer their reads). The other settings have no answer when they are saved.
 uint16_t ChangeSavedBy(uint16_t code) {
   if (code == MSG_STANDBY_SETTINGS) return MSG_SET_STANDBY;
   if (code == MSG_ACTIVE_SETTINGS) return MSG_SET_ACTIVE;
-  return code != MSG_CHANGE_PASSWORD && IsStoredChange(code) ? code : 0;
+  if (code == MSG_HA_MODE) return MSG_SET_HA_MODE;
+  return code != MSG_CHANGE_PASSWORD && !IsSettingChange(code) && IsStoredChange(code) ? code : 0;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // a version check's, the log text, and a change the service could not save. Each request of
 // those kinds that leaves is counted; an answer takes one request of its kind, and an answer that
 // no request is waiting for is not acted on, so a service that sends them unasked opens no files
-// and no boxes.
+// and no boxes. A setting's change that was saved has no answer (the mode's aside): it stays
+// counted until the connection ends, so a service can show at most one box for each one sent.
 
 #include <cstdint>
 #include <map>

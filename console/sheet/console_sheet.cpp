@@ -368,8 +368,9 @@ void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
       break;
     case MSG_CHANGE_NOT_SAVED:
       if (const auto failure = wire::ReadChangeNotSaved(message)) {
-        view_common::ShowMessageBox(
-            {this, ChangeNotSavedText(*failure), "Change not saved", BoxIcon::kStop, BoxButtons::kOk});
+        // The answers read together are told together.
+        if (notSaved_.empty()) QTimer::singleShot(0, this, [this] { ShowNotSaved(); });
+        notSaved_.push_back(*failure);
       }
       break;
     case MSG_VERSION_CURRENT:
@@ -388,6 +389,22 @@ void ConsoleSheet::HandleSessionAnswer(const wire::ProtocolMessage& message) {
       break;
     default:
       break;
+  }
+}
+
+void ConsoleSheet::ShowNotSaved() {
+  std::vector<wire::ChangeNotSaved> failures = std::move(notSaved_);
+  notSaved_.clear();
+  while (!failures.empty()) {
+    const std::string reason = failures.front().reason;
+    std::vector<uint16_t> requests;
+    std::erase_if(failures, [&](const wire::ChangeNotSaved& failure) {
+      if (failure.reason != reason) return false;
+      requests.push_back(failure.request);
+      return true;
+    });
+    view_common::ShowMessageBox(
+        {this, ChangeNotSavedText(requests, reason), "Change not saved", BoxIcon::kStop, BoxButtons::kOk});
   }
 }
 

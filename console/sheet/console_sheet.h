@@ -23,10 +23,12 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/sheet/awaited_answers.h"
 #include "console/sheet/page_registry.h"
 #include "console/sheet/service_version_info.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/protocol_message.h"
 
 class QLabel;
@@ -125,6 +127,10 @@ class ConsoleSheet : public QDialog {
   void Refuse();
   void PostLoginRequests();
   void HandleSessionAnswer(const wire::ProtocolMessage& message);
+  // The changes the service could not save, answered since the last box: one box for each reason
+  // (one write carries every change then waiting, so a Save of several settings that fails is
+  // told once).
+  void ShowNotSaved();
   QString Target() const;
 
   QTabWidget* tabs_;
@@ -136,6 +142,7 @@ class ConsoleSheet : public QDialog {
   AwaitedAnswers awaited_;
   QTimer loginDeadline_;
   std::deque<wire::ProtocolMessage> queue_;
+  std::vector<wire::ChangeNotSaved> notSaved_;  // shown at the end of the turn they arrived in
   QString host_;
   uint16_t port_ = 0;
   bool continuationPosted_ = false;

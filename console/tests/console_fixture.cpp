@@ -17,6 +17,7 @@
 #include "protocol/wire/link_frame.h"
 #include "testsupport/build_paths.h"
 #include "testsupport/child_process.h"
+#include "testsupport/full_data_folder.h"
 
 namespace velmora::tessaly::testing {
 
@@ -78,6 +79,16 @@ bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::str
   registry::Hive hive;
   WriteSetupSettings(hive, {{"127.0.0.1", std::to_string(port)}}, 0, !password.empty(), password);
   return SaveConsoleSettings(path, hive);
+}
+
+std::string StartOnASmallDataFolder(velmora::testing::VelmoraUnderTest& velmora,
+                                    const velmora::testing::TempMachineRoot& root) {
+  // A first start makes the folders and the password file.
+  if (!velmora.Start() || velmora.Stop() != 0) return {};
+  velmora.SetExecPrefix(velmora::testing::SmallDataFolderPrefix(root.DataFolder()));
+  if (!velmora.Launch()) return {};
+  const std::string settings = root.path() + "/tessaly.reg";
+  return WriteConsoleSettings(settings, velmora.Port(), velmora.Password()) ? settings : std::string();
 }
 
 std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath, QScreen* screen) {

@@ -44,6 +44,12 @@ class SharedService {
 // the password.
 bool WriteConsoleSettings(const std::string& path, uint16_t port, const std::string& password);
 
+// Starts `velmora` with its Data folder a small tmpfs of its own (the test fills it with
+// velmora::testing::FullDataFolder) and writes a console's settings for it in `root`: their path,
+// empty when the service did not come up.
+std::string StartOnASmallDataFolder(velmora::testing::VelmoraUnderTest& velmora,
+                                    const velmora::testing::TempMachineRoot& root);
+
 // A sheet with its thirteen pages, shown (so that it connects as the console does at start), on
 // `screen` when one is named.
 std::unique_ptr<ConsoleSheet> OpenConsole(const std::string& settingsPath, QScreen* screen = nullptr);

@@ -3,16 +3,21 @@
 // and what a refused password and a disconnection leave behind.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <functional>
 
 #include "console/configuration/configuration_page.h"
 #include "console/ipdetection/ip_detection_page.h"
+#include "console/notification/notification_page.h"
 #include "console/setup/console_settings_file.h"
 #include "console/setup/setup_settings.h"
 #include "console/sheet/console_sheet.h"
@@ -25,6 +30,7 @@
 #include "console/widgets/modal_dialog.h"
 #include "platform/persist/atomic_file.h"
 #include "protocol/wire/message_codes.h"
+#include "testsupport/full_data_folder.h"
 #include "testsupport/qt/screenshot.h"
 #include "testsupport/provider_server/provider_server.h"
 
@@ -184,6 +190,126 @@ TEST_F(ConsoleService, ConfigurationIsSavedAndReadBackAfterAReconnectAndDisconne
   EXPECT_EQ(proxy->text(), "");
   page->Save();
   EXPECT_FALSE(velmora::testing::SaveScreenshot(page, "ConfigurationPage").empty());
+}
+
+// The box that is open now, if any.
+QMessageBox* OpenBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+// The one box that `act` brings, as the administrator sees it (its picture under `picture`);
+// closed again. Empty when none came.
+QString BoxOf(const std::function<void()>& act, const std::string& picture) {
+  act();
+  if (!PumpUntil([] { return OpenBox() != nullptr; })) return {};
+  Pump(std::chrono::milliseconds(50));  // a second box, if any, is open by now
+  QMessageBox* box = OpenBox();
+  EXPECT_EQ(box->windowTitle(), "Change not saved");
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  EXPECT_FALSE(velmora::testing::SaveScreenshot(box, picture).empty());
+  const QString text = box->text();
+  box->accept();
+  EXPECT_TRUE(PumpUntil([] { return OpenBox() == nullptr; })) << "more than one box";
+  return text;
+}
+
+// A service whose disk is full (its Data folder a full tmpfs of its own): the Configuration page's
+// Save, the Notification page's events and the computer status set from the console are each
+// answered as not saved, and the console says so in a box naming the settings and the service's
+// reason; the console stays connected, and a reconnect shows the service's values of before. Once
+// there is room again, the same Save is kept.
+TEST(SettingsOnAFullDisk, EachChangeTheServiceCannotSaveIsShownInABoxAndNotKept) {
+  velmora::testing::TempMachineRoot root;
+  velmora::testing::VelmoraUnderTest velmora{root};
+  const std::string settings = StartOnASmallDataFolder(velmora, root);
+  ASSERT_FALSE(settings.empty()) << velmora.Log();
+
+  auto sheet = OpenConsole(settings);
+  ASSERT_TRUE(WaitLoggedIn(*sheet));
+  auto* config = sheet->findChild<ConfigurationPage*>("ConfigurationPage");
+  auto* notification = sheet->findChild<NotificationPage*>("NotificationPage");
+  ASSERT_TRUE(config && notification);
+  auto* logLimit = config->findChild<QLineEdit*>("1010");
+  auto* retryLimit = config->findChild<QLineEdit*>("1017");
+  auto* proxy = config->findChild<QLineEdit*>("1013");
+  auto* status = config->findChild<QLabel*>("1034");
+  auto* role = config->findChild<QComboBox*>("1000");
+  ASSERT_TRUE(PumpUntil([&] { return logLimit->text() != "0" && !notification->WaitingForList(); }));
+  const auto fillConfiguration = [&] {
+    logLimit->setText("20000");
+    retryLimit->setText("7");
+    Dialogs dialogs([](QDialog& dialog) {
+      SetEdit(dialog, "1002", "proxy.invalid");
+      SetEdit(dialog, "1010", "3128");
+      ClickOk(dialog);
+    });
+    config->findChild<QPushButton*>("1014")->click();
+  };
+  QTreeWidget& events = notification->Events();
+  QTreeWidgetItem* failedUpdate = events.findItems("DDNS update failed", Qt::MatchExactly).value(0);
+  ASSERT_TRUE(failedUpdate);
+  const QString fullDisk = "Conf.dat: No space left on device";
+  const QString why = "\ncannot write ";
+
+  {
+    velmora::testing::FullDataFolder full(velmora.Pid(), root.DataFolder());
+    ASSERT_TRUE(full.ok());
+    sheet->Tabs().setCurrentWidget(config);
+    fillConfiguration();
+    QString text = BoxOf([&] { config->findChild<QPushButton*>("1001")->click(); }, "ChangeNotSaved-Configuration");
+    EXPECT_TRUE(text.startsWith("The service could not save the new version-check interval, the new log size limit, "
+                                "the new proxy, the new forced-update interval and the new retry limit, so the "
+                                "changes were not made:" + why))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(fullDisk)) << text.toStdString();
+
+    sheet->Tabs().setCurrentWidget(notification);
+    failedUpdate->setCheckState(0, Qt::Checked);
+    text = BoxOf([&] { notification->findChild<QPushButton*>("1001")->click(); }, "ChangeNotSaved-Events");
+    EXPECT_TRUE(text.startsWith("The service could not save the new selection of notification events, so the "
+                                "change was not made:" + why))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(fullDisk)) << text.toStdString();
+
+    sheet->Tabs().setCurrentWidget(config);
+    role->setCurrentIndex(1);  // Active (Production)
+    text = BoxOf([&] { config->SetRole(kSetComputerStatus); }, "ChangeNotSaved-ComputerStatus");
+    EXPECT_TRUE(text.startsWith("The service could not save the new computer status, so the change was not made:" +
+                                why))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(fullDisk)) << text.toStdString();
+    EXPECT_TRUE(sheet->IsConnected());
+  }
+
+  // The service holds what it held before: a reconnect shows it.
+  auto reconnect = [&] {
+    sheet->DisconnectService();
+    Find<QPushButton>(*sheet, "SetupPage", "1006")->click();
+    return PumpUntil([&] { return sheet->IsConnected() && logLimit->text() != "0" && !notification->WaitingForList(); });
+  };
+  ASSERT_TRUE(reconnect());
+  EXPECT_EQ(logLimit->text(), "10240");
+  EXPECT_EQ(retryLimit->text(), "1");
+  EXPECT_EQ(proxy->text(), "");
+  EXPECT_EQ(status->text(), "Standalone");
+  EXPECT_EQ(failedUpdate->checkState(0), Qt::Unchecked);
+
+  // With room again, the same Save is kept.
+  fillConfiguration();
+  config->Save();
+  failedUpdate->setCheckState(0, Qt::Checked);
+  notification->findChild<QPushButton*>("1001")->click();
+  ASSERT_TRUE(reconnect());
+  EXPECT_EQ(OpenBox(), nullptr);
+  EXPECT_EQ(logLimit->text(), "20000");
+  EXPECT_EQ(retryLimit->text(), "7");
+  EXPECT_EQ(proxy->text(), "proxy.invalid:3128");
+  EXPECT_EQ(failedUpdate->checkState(0), Qt::Checked);
+  sheet.reset();
+  EXPECT_EQ(velmora.Stop(), 0);
 }
 
 TEST_F(ConsoleService, TheLogTextIsWrittenWithCrLfAndOpened) {

@@ -250,12 +250,8 @@ struct LivePeer {
 TEST(ItemPagesFullDisk, ACheckTheServiceCannotSaveIsShownInABoxAndNotListed) {
   velmora::testing::TempMachineRoot root;
   velmora::testing::VelmoraUnderTest velmora{root};
-  ASSERT_TRUE(velmora.Start());  // the folders and the password file
-  ASSERT_EQ(velmora.Stop(), 0);
-  velmora.SetExecPrefix(velmora::testing::SmallDataFolderPrefix(root.DataFolder()));
-  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
-  const std::string settings = root.path() + "/tessaly.reg";
-  ASSERT_TRUE(WriteConsoleSettings(settings, velmora.Port(), velmora.Password()));
+  const std::string settings = StartOnASmallDataFolder(velmora, root);
+  ASSERT_FALSE(settings.empty()) << velmora.Log();
 
   Boxes boxes(BoxAnswer::kYes);
   auto sheet = OpenConsole(settings);

@@ -332,10 +332,13 @@ TEST_F(PagesOnAPeer, AnEmptyNewPasswordIsRefusedByTheDialogAndNothingIsSent) {
 TEST_F(PagesOnAPeer, AChangeTheServiceCouldNotSaveIsShownOnceForEachChangeSent) {
   Boxes boxes;
   const std::string reason = "cannot write /srv/Data/icmp.mon: No space left on device";
+  // The box comes once the answers read with it are handled.
   auto notSaved = [&](uint16_t request, const std::string& why) {
     sheet.HandleServiceMessage(wire::ChangeNotSavedAnswer(request, why));
+    Pump(std::chrono::milliseconds(1));
   };
   for (int i = 0; i < 1000; ++i) notSaved(wire::MSG_ICMP_ADD, reason);
+  for (int i = 0; i < 10; ++i) notSaved(wire::MSG_SET_RETRY_LIMIT, reason);
   EXPECT_TRUE(boxes.seen.empty());
 
   const struct {
@@ -347,6 +350,13 @@ TEST_F(PagesOnAPeer, AChangeTheServiceCouldNotSaveIsShownOnceForEachChangeSent) 
       {wire::MSG_SMTP_DELETE, "the deletion of the SMTP check"},
       {wire::MSG_SET_STANDBY, "the standby settings"},
       {wire::MSG_CHANGE_PASSWORD, "the new password"},
+      {wire::MSG_SET_LOG_LIMIT, "the new log size limit"},
+      {wire::MSG_SET_VERSION_CHECK_DAYS, "the new version-check interval"},
+      {wire::MSG_SET_FORCED_UPDATE_DAYS, "the new forced-update interval"},
+      {wire::MSG_SET_RETRY_LIMIT, "the new retry limit"},
+      {wire::MSG_SET_PROXY, "the new proxy"},
+      {wire::MSG_SET_EVENT_MASK, "the new selection of notification events"},
+      {wire::MSG_SET_HA_MODE, "the new computer status"},
   };
   for (const auto& c : cases) {
     boxes.seen.clear();
@@ -368,11 +378,41 @@ TEST_F(PagesOnAPeer, AChangeTheServiceCouldNotSaveIsShownOnceForEachChangeSent) 
   // Answered as saved: a later failure answer for it is not believed.
   boxes.seen.clear();
   const ProtocolMessage modify(MSG_KIND_DATA, wire::MSG_ICMP_MODIFY, Bytes{1, 0, 0, 0});
+  const ProtocolMessage mode(MSG_KIND_DATA, wire::MSG_SET_HA_MODE, Bytes{1, 0, 0, 0, 0, 0, 0, 0});
   sheet.SendRecord(&modify);
-  Requests(1);
+  sheet.SendRecord(&mode);
+  Requests(2);
   Answer(wire::MSG_ICMP_MODIFY, Bytes{1, 0, 0, 0});
+  Answer(wire::MSG_HA_MODE, U32s({1}));  // the mode's change is answered with the mode in force
   notSaved(wire::MSG_ICMP_MODIFY, reason);
+  notSaved(wire::MSG_SET_HA_MODE, reason);
   EXPECT_TRUE(boxes.seen.empty());
+}
+
+// The Configuration page's Save sends five settings; when the service could not write them, the
+// five answers that say so come together and make one box naming each, per reason.
+TEST_F(PagesOnAPeer, SettingsNotSavedTogetherAreShownInOneBox) {
+  Boxes boxes;
+  config->findChild<QLineEdit*>("1010")->setText("20000");
+  config->Save();
+  ASSERT_EQ(Requests(5).size(), 5u);
+  const std::string full = "cannot write /srv/Data/Conf.dat: No space left on device";
+  for (const uint16_t request : {wire::MSG_SET_VERSION_CHECK_DAYS, wire::MSG_SET_LOG_LIMIT, wire::MSG_SET_PROXY,
+                                 wire::MSG_SET_FORCED_UPDATE_DAYS}) {
+    sheet.HandleServiceMessage(wire::ChangeNotSavedAnswer(request, full));
+  }
+  sheet.HandleServiceMessage(wire::ChangeNotSavedAnswer(wire::MSG_SET_RETRY_LIMIT, "other"));
+  EXPECT_TRUE(boxes.seen.empty()) << "not before the answers read with them are handled";
+  ASSERT_TRUE(PumpUntil([&] { return boxes.seen.size() == 2; }));
+  Pump(std::chrono::milliseconds(20));
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[0].text,
+            QString("The service could not save the new version-check interval, the new log size limit, the new "
+                    "proxy and the new forced-update interval, so the changes were not made:\n") +
+                QString::fromStdString(full));
+  EXPECT_EQ(boxes.seen[1].text,
+            QString("The service could not save the new retry limit, so the change was not made:\nother"));
+  EXPECT_EQ(boxes.seen[0].caption, "Change not saved");
 }
 
 }  // namespace

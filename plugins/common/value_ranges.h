@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "plugins/common/plugin_ids.h"
+
 namespace velmora::plugins {
 
 struct ValueRange {
@@ -21,6 +23,17 @@ inline constexpr ValueRange kPortRange{1, 65535};
 // minimum, and the service runs no method more often.
 inline constexpr int32_t kLeastDetectionInterval = 60;
 inline constexpr ValueRange kDetectionIntervalRange{kLeastDetectionInterval, kMostI32};
+// The web-page source asks an outside provider's what-is-my-IP page: its view states a longer
+// minimum, which the console and the service hold it to.
+inline constexpr int32_t kLeastWebPageDetectionInterval = 600;
+
+// The least interval of the detection method of a source (its plug-in id).
+constexpr int32_t LeastDetectionInterval(int32_t sourceId) {
+  return sourceId == kSourceRemote ? kLeastWebPageDetectionInterval : kLeastDetectionInterval;
+}
+constexpr ValueRange DetectionIntervalRange(int32_t sourceId) {
+  return ValueRange{LeastDetectionInterval(sourceId), kMostI32};
+}
 // The log size limit in bytes: the log is emptied when it grows past it, so a limit below a
 // few lines would empty it at every trim.
 inline constexpr ValueRange kLogLimitRange{1024, kMostI32};

@@ -1,14 +1,24 @@
 #include "protocol/wire/change_not_saved.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
 namespace velmora::wire {
 
+bool IsSettingChange(uint16_t requestCode) {
+  for (const uint16_t setting : {MSG_SET_LOG_LIMIT, MSG_SET_VERSION_CHECK_DAYS, MSG_SET_FORCED_UPDATE_DAYS,
+                                 MSG_SET_RETRY_LIMIT, MSG_SET_PROXY, MSG_SET_EVENT_MASK, MSG_SET_HA_MODE}) {
+    if (requestCode == setting) return true;
+  }
+  return false;
+}
+
 bool IsStoredChange(uint16_t requestCode) {
-  if (requestCode == MSG_SET_STANDBY || requestCode == MSG_SET_ACTIVE || requestCode == MSG_CHANGE_PASSWORD)
+  if (requestCode == MSG_SET_STANDBY || requestCode == MSG_SET_ACTIVE || requestCode == MSG_CHANGE_PASSWORD ||
+      IsSettingChange(requestCode))
     return true;
   return std::any_of(kListFamilies.begin(), kListFamilies.end(), [&](const ListFamily& family) {
     return requestCode == family.add || requestCode == family.modify || requestCode == family.remove;

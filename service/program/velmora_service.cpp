@@ -385,7 +385,7 @@ void VelmoraService::Shutdown() {
   // The link thread runs what was queued before it ends (the disconnect above among them).
   haPool_.Stop();
 
-  if (!settings_.Save()) log_.Write("Failed to save Conf.dat");
+  engine_.SaveSettings();  // a failure is logged with why
   log_.Write("Velmora has shutdown!");
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "plugins/common/plugin_ids.h"
+#include "plugins/common/value_ranges.h"
 #include "plugins/source/settings/remote_settings.h"
 #include "plugins/source/source_classes.h"
 #include "plugins/view_common/control_id.h"
@@ -15,7 +16,7 @@ namespace velmora::source {
 namespace {
 
 const view_common::ViewDescription kDescription{
-    "Remote IP Detection", plugins::kSourceRemote, 1, 600, kIRemoteIid, 1024};
+    "Remote IP Detection", plugins::kSourceRemote, 1, plugins::kLeastWebPageDetectionInterval, kIRemoteIid, 1024};
 
 }  // namespace
 

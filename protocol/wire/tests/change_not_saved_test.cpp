@@ -55,8 +55,17 @@ TEST(ChangeNotSaved, OnlyStoredChangesAreNamed) {
       EXPECT_FALSE(IsStoredChange(family.run)) << family.run;
     }
   }
-  for (const uint16_t stored : {MSG_SET_STANDBY, MSG_SET_ACTIVE, MSG_CHANGE_PASSWORD}) EXPECT_TRUE(IsStoredChange(stored));
-  for (const uint16_t other : {MSG_LOGIN, MSG_GET_STANDBY, MSG_SET_LOG_LIMIT, MSG_SET_HA_MODE, MSG_NO_RUN})
+  for (const uint16_t stored : {MSG_SET_STANDBY, MSG_SET_ACTIVE, MSG_CHANGE_PASSWORD}) {
+    EXPECT_TRUE(IsStoredChange(stored));
+    EXPECT_FALSE(IsSettingChange(stored));
+  }
+  for (const uint16_t setting : {MSG_SET_LOG_LIMIT, MSG_SET_VERSION_CHECK_DAYS, MSG_SET_FORCED_UPDATE_DAYS,
+                                 MSG_SET_RETRY_LIMIT, MSG_SET_PROXY, MSG_SET_EVENT_MASK, MSG_SET_HA_MODE}) {
+    EXPECT_TRUE(IsStoredChange(setting)) << setting;
+    EXPECT_TRUE(IsSettingChange(setting)) << setting;
+  }
+  for (const uint16_t other : {MSG_LOGIN, MSG_GET_STANDBY, MSG_GET_LOG_LIMIT, MSG_EVENT_MASK, MSG_GET_PROXY,
+                               MSG_HA_MODE, MSG_GET_HA_MODE, MSG_TRIM_LOG, MSG_NO_RUN})
     EXPECT_FALSE(IsStoredChange(other)) << other;
 }
 

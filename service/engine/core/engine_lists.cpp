@@ -75,14 +75,7 @@ bool MonitorEngine::WriteList(ListType list) {
     waiting_.Saved(list);
     return true;
   }
-  const size_t changes = waiting_.Count(list);
-  if (changes == 0) {
-    ctx_.log.Write("Failed to save " + fileName + ": " + error);
-  } else if (changes == 1) {
-    ctx_.log.Write("A console's change to " + fileName + " was not made: " + error);
-  } else {
-    ctx_.log.Write(std::to_string(changes) + " console changes to " + fileName + " were not made: " + error);
-  }
+  LogNotWritten(fileName, list, error);
   waiting_.TakeBack(list, error);
   // What the flag stood for is still not on disk.
   if (changed) ctx_.listsChanged.Set(list);
@@ -96,11 +89,23 @@ void MonitorEngine::SaveList(ListType list) {
   if (!WriteList(list)) ctx_.listsChanged.Set(list);
 }
 
+void MonitorEngine::LogNotWritten(const std::string& fileName, ChangedFile file, const std::string& error) {
+  const size_t changes = waiting_.Count(file);
+  if (changes == 0) {
+    ctx_.log.Write("Failed to save " + fileName + ": " + error);
+  } else if (changes == 1) {
+    ctx_.log.Write("A console's change to " + fileName + " was not made: " + error);
+  } else {
+    ctx_.log.Write(std::to_string(changes) + " console changes to " + fileName + " were not made: " + error);
+  }
+}
+
 void MonitorEngine::SaveWaitingChanges() {
   ScopedLock lock(lock_);
   for (ListType list : kListOrder) {
     if (waiting_.Any(list)) WriteList(list);
   }
+  if (waiting_.Any(kConfFile)) SaveSettings();
 }
 
 bool MonitorEngine::Settle(ChangeTicket change, ChangeTicket* ticket) {

@@ -86,7 +86,7 @@ void MonitorEngine::OnSaveTimer() {
   ScopedLock lock(lock_);
   SaveChangedLists();
   if (ctx_.ipCache.IsDirty() && !ctx_.ipCache.Save()) ctx_.log.Write("Failed to save Cache.ip");
-  if (ctx_.settings.IsDirty() && !ctx_.settings.Save()) ctx_.log.Write("Failed to save Conf.dat");
+  if (ctx_.settings.IsDirty() || waiting_.Any(kConfFile)) SaveSettings();
   // Only a log that may have grown past its limit is worth a worker's wake-up.
   if (ctx_.log.TrimDue()) PushTask(TASK_LOG_TRIM);
 }

@@ -125,7 +125,7 @@ class MonitorEngine {
                                                   ChangeTicket* ticket = nullptr);
   bool ModifyListItem(ListType list, std::span<const uint8_t> data, ChangeTicket* ticket = nullptr);
   bool DeleteListItem(ListType list, uint32_t id, ChangeTicket* ticket = nullptr);
-  // Writes every list that holds waiting changes, once each.
+  // Writes every file that holds waiting changes (lists and Conf.dat), once each.
   void SaveWaitingChanges();
   // The record of the item at `cursor`, skipping deleted items (the cursor moves past them);
   // false at the end of the list.
@@ -137,6 +137,25 @@ class MonitorEngine {
   // Writes a whole data file as a console's change leaves it, before the change is made and
   // answered; false, logged, with why in `error` (when given), when it could not.
   bool SaveChange(std::string_view fileName, std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+  // --- settings (engine_settings.cpp) ---
+  // A console's change of a setting held in Conf.dat. It is made in memory at once and waits for
+  // Conf.dat to be written, as a list's change waits for its file (SaveWaitingChanges writes it
+  // with every other change then waiting); a write that fails takes it back (the settings are
+  // again what Conf.dat holds, the log says why once). Its ticket tells which.
+  template <typename T>
+  ChangeTicket ChangeSetting(T ConfData::*field, T value) {
+    ScopedLock lock(lock_);
+    T before = ctx_.settings.Exchange(field, std::move(value));
+    return waiting_.Add(*this, kConfFile, [this, field, before] { ctx_.settings.Exchange(field, before); });
+  }
+  // Writes Conf.dat as the settings stand: the changes waiting for it are then saved, or taken
+  // back when it could not be written. A failure is logged with why; false then.
+  bool SaveSettings();
+  // A console's password change, written to Conf.dat before it is made (ServiceSettings::
+  // StoreConsolePassword); the file then holds the settings' changes still waiting too, which
+  // are saved with it. False, with why in `error`, when it could not be written.
+  bool StoreConsolePassword(const std::string& password, std::string* error);
 
   // --- detection and updates ---
   void ScheduleDetection();
@@ -192,6 +211,9 @@ class MonitorEngine {
   // Writes the list's file; the changes waiting for it are then saved, or taken back when the
   // file could not be written. False when it could not.
   bool WriteList(ListType list);
+  // The log's line for a file that could not be written, naming the console's changes waiting
+  // for it that are taken back.
+  void LogNotWritten(const std::string& fileName, ChangedFile file, const std::string& error);
   // A change just made: left waiting with its ticket handed to `ticket`, or, without one, saved
   // now. False when it was taken back.
   bool Settle(ChangeTicket change, ChangeTicket* ticket);

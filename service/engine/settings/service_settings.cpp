@@ -99,9 +99,9 @@ std::vector<std::string> ServiceSettings::Load() {
   return notes;
 }
 
-bool ServiceSettings::Save() {
+bool ServiceSettings::Save(std::string* error) {
   ScopedLock lock(mutex_);
-  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(conf_), 0600)) return false;
+  if (!persist::WriteFileAtomic(dataFolder_ + kConfFileName, EncodeConf(conf_), 0600, error)) return false;
   dirty_ = false;
   return true;
 }
@@ -158,7 +158,10 @@ void ServiceSettings::SetConsolePassword(const std::string& password) {
 }
 
 bool ServiceSettings::StoreConsolePassword(const std::string& password, std::string* error) {
-  const std::string hash = HashPassword(password);  // slow: computed before the lock is taken
+  return StoreConsolePasswordHash(HashPassword(password), error);  // slow: hashed before the lock
+}
+
+bool ServiceSettings::StoreConsolePasswordHash(const std::string& hash, std::string* error) {
   ScopedLock lock(mutex_);
   ConfData changed = conf_;
   changed.consolePassword = hash;

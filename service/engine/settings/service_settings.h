@@ -7,6 +7,7 @@
 // setters mark the settings dirty.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/engine/settings/conf_file.h"
@@ -26,7 +27,17 @@ class ServiceSettings {
   // hash becomes the locked value: no console logs in until Conf.dat is removed.
   std::vector<std::string> Load();
   // Writes Conf.dat whole and atomically; the dirty flag is cleared only when that worked.
-  bool Save();
+  // `error`, when given, receives why it did not.
+  bool Save(std::string* error = nullptr);
+  // Sets one Conf.dat field (the settings become dirty); returns what it held before, so that the
+  // change can be taken back.
+  template <typename T>
+  T Exchange(T ConfData::*field, T value) {
+    ScopedLock lock(mutex_);
+    std::swap(conf_.*field, value);
+    dirty_ = true;
+    return value;
+  }
 
   std::string GetProxy();
   void SetProxy(const std::string& proxy);
@@ -47,6 +58,8 @@ class ServiceSettings {
   // that worked does the password change. False, with `error` set, when the file could not be
   // written: the password stays what it was.
   bool StoreConsolePassword(const std::string& password, std::string* error);
+  // The same with the password's hash (HashPassword), made by the caller.
+  bool StoreConsolePasswordHash(const std::string& hash, std::string* error);
   // True while the stored password is the locked value of a damaged Conf.dat.
   bool IsConsolePasswordLocked();
   // True while no console password is set (its file was refused or could not be made).

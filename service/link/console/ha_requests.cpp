@@ -16,13 +16,21 @@ namespace velmora::link {
 namespace {
 
 // u32 mode, u32 force; the answer is the request itself with the mode now in force, also when
-// the payload is short.
+// the payload is short. A mode that could not be written is answered with why.
 void SetHaMode(ConsoleRequest& r) {
   auto reader = wire::DataReader(r.message);
   uint32_t mode = 0;
   uint32_t force = 0;
   uint32_t inForce = r.pair.Mode();
-  if (reader.ReadU32(mode) && reader.ReadU32(force)) inForce = r.pair.ChangeHaMode(mode, force);
+  if (reader.ReadU32(mode) && reader.ReadU32(force)) {
+    std::string error;
+    const auto changed = r.pair.ChangeHaMode(mode, force, &error);
+    if (!changed) {
+      r.Reply(wire::ChangeNotSavedAnswer(r.message.Code(), error));
+      return;
+    }
+    inForce = *changed;
+  }
   wire::ProtocolMessage answer = r.message;
   answer.SetCode(wire::MSG_HA_MODE);
   answer.SetData(ha::WriteHaModeNotice(inForce));

@@ -21,17 +21,20 @@ using records::ListType;
 // Every address text of wire::MSG_LAST_IP fits 25 characters.
 constexpr size_t kMaxLastIpText = 25;
 
-// False, after a log line, for a detection method that would run more often than any method may
-// (a record too short to hold an interval is left to the list's own reading).
+// False, after a log line, for a detection method that would run more often than its source
+// may (the least its view states; a record too short to hold an interval is left to the list's
+// own reading).
 bool Usable(ConsoleRequest& r, const wire::ListFamily& family) {
   if (family.listType != ListType::kIpDetection) return true;
   records::IpDetectionMethodFields fresh;
-  fresh.interval = plugins::kLeastDetectionInterval;
+  fresh.interval = plugins::kLeastWebPageDetectionInterval;
   const auto method = records::ReadRecordData(r.message.Data(), fresh);
-  if (!method || plugins::kDetectionIntervalRange.Holds(method->interval)) return true;
+  if (!method) return true;
+  const auto source = static_cast<int32_t>(method->pluginId);
+  if (plugins::DetectionIntervalRange(source).Holds(method->interval)) return true;
   r.engine.Context().log.Write("The console's IP detection method was refused: its interval of " +
                                std::to_string(method->interval) + " seconds is below the least of " +
-                               std::to_string(plugins::kLeastDetectionInterval));
+                               std::to_string(plugins::LeastDetectionInterval(source)));
   return false;
 }
 

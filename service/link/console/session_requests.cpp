@@ -57,7 +57,7 @@ void ChangePassword(ConsoleRequest& r) {
   // On disk before the answer, so that a crash cannot bring the old password back; a change that
   // cannot be saved is answered with why, and the old password stays.
   std::string error;
-  if (!settings.StoreConsolePassword(text.substr(tab + 1), &error)) {
+  if (!r.engine.StoreConsolePassword(text.substr(tab + 1), &error)) {
     r.engine.Context().log.Write("The console password was not changed: " + error);
     r.Reply(wire::ChangeNotSavedAnswer(wire::MSG_CHANGE_PASSWORD, error));
     return;

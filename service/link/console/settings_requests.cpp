@@ -1,10 +1,13 @@
-// Reading and changing the service settings that the console edits. Each change marks the
-// settings changed; they are written by the next save.
+// Reading and changing the service settings that the console edits. Each change is written to
+// Conf.dat before the connection's next request is handled (with every other change waiting
+// then); one that cannot be written is taken back and answered with why. A change that was
+// written has no answer.
 #include <algorithm>
 #include <string>
 
 #include "plugins/common/value_ranges.h"
 #include "service/link/console/console_requests.h"
+#include "protocol/wire/change_not_saved.h"
 #include "protocol/wire/message_codes.h"
 #include "protocol/wire/message_data.h"
 
@@ -14,33 +17,43 @@ namespace {
 
 using engine::ServiceSettings;
 
-// A 32-bit setting: the request that reads it, its answer, the request that sets it, and the
-// values the service can use (a change to any other is refused with a log line: the request has
-// no answer).
+using engine::ConfData;
+
+// A 32-bit setting: the request that reads it, its answer, the request that sets it, its field,
+// and the values the service can use (a change to any other is refused with a log line: the
+// request has no answer).
 struct IntSetting {
   uint16_t get;
   uint16_t answer;
   uint16_t set;
+  int32_t ConfData::*field;
   int32_t (ServiceSettings::*read)();
-  void (ServiceSettings::*write)(int32_t);
   const char* name;
   plugins::ValueRange range;
 };
 
 constexpr IntSetting kIntSettings[] = {
-    {wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT, wire::MSG_SET_LOG_LIMIT, &ServiceSettings::GetLogSizeLimit,
-     &ServiceSettings::SetLogSizeLimit, "log size limit", plugins::kLogLimitRange},
+    {wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT, wire::MSG_SET_LOG_LIMIT, &ConfData::logSizeLimit,
+     &ServiceSettings::GetLogSizeLimit, "log size limit", plugins::kLogLimitRange},
     {wire::MSG_GET_VERSION_CHECK_DAYS, wire::MSG_VERSION_CHECK_DAYS, wire::MSG_SET_VERSION_CHECK_DAYS,
-     &ServiceSettings::GetVersionCheckDays, &ServiceSettings::SetVersionCheckDays, "version-check interval",
+     &ConfData::versionCheckDays, &ServiceSettings::GetVersionCheckDays, "version-check interval",
      plugins::kDaysOrNeverRange},
     {wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_FORCED_UPDATE_DAYS, wire::MSG_SET_FORCED_UPDATE_DAYS,
-     &ServiceSettings::GetForcedUpdateDays, &ServiceSettings::SetForcedUpdateDays, "forced-update interval",
+     &ConfData::forcedUpdateDays, &ServiceSettings::GetForcedUpdateDays, "forced-update interval",
      plugins::kDaysOrNeverRange},
-    {wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT, wire::MSG_SET_RETRY_LIMIT, &ServiceSettings::GetRetryLimit,
-     &ServiceSettings::SetRetryLimit, "retry limit", plugins::kRetryLimitRange},
+    {wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT, wire::MSG_SET_RETRY_LIMIT, &ConfData::retryLimit,
+     &ServiceSettings::GetRetryLimit, "retry limit", plugins::kRetryLimitRange},
 };
 
-void SetProxy(ConsoleRequest& r) { r.engine.Context().settings.SetProxy(wire::DataText(r.message)); }
+// Changes one setting and writes it before the next request is handled; a change that cannot be
+// written is answered with why.
+template <typename T>
+void Change(ConsoleRequest& r, T ConfData::*field, T value) {
+  engine::ChangeTicket change = r.engine.ChangeSetting(field, std::move(value));
+  if (!change.Save()) r.Reply(wire::ChangeNotSavedAnswer(r.message.Code(), change.FailureReason()));
+}
+
+void SetProxy(ConsoleRequest& r) { Change(r, &ConfData::proxy, wire::DataText(r.message)); }
 
 void GetProxy(ConsoleRequest& r) {
   r.Reply(wire::MSG_KIND_DATA, wire::MSG_PROXY, wire::TextData(r.engine.Context().settings.GetProxy()));
@@ -52,7 +65,7 @@ void SetEventMask(ConsoleRequest& r) {
   engine::EventMask mask{};
   if (data.size() < mask.size()) return;
   std::copy_n(data.begin(), mask.size(), mask.begin());
-  r.engine.Context().settings.SetEventMask(mask);
+  Change(r, &ConfData::eventMask, mask);
 }
 
 void GetEventMask(ConsoleRequest& r) {
@@ -79,7 +92,7 @@ void RegisterSettingsRequests(ConsoleDispatcher& dispatcher) {
                                      std::to_string(s.range.least) + " to " + std::to_string(s.range.most));
         return;
       }
-      (r.engine.Context().settings.*s.write)(asked);
+      Change(r, s.field, asked);
     });
   }
   dispatcher.Register(wire::MSG_SET_PROXY, SetProxy);

@@ -60,13 +60,13 @@ void PairRole::LeaveFailedOverMode(uint32_t current) {
   }
 }
 
-uint32_t PairRole::ChangeHaMode(uint32_t mode, uint32_t force) {
+std::optional<uint32_t> PairRole::ChangeHaMode(uint32_t mode, uint32_t force, std::string* error) {
   engine::ScopedLock lock(engine_.Lock());
   const uint32_t current = Mode();
   const bool forced = force == wire::kForceMode;
   if (!forced && (force != wire::kSetModeUnlessFailedOver || ha::IsFailedOver(current))) return current;
   // Answered only once written: the mode is on disk before anything is done for it.
-  if (!StoreMode(mode)) return current;
+  if (!StoreMode(mode, error)) return std::nullopt;
   if (forced) {
     LeaveFailedOverMode(current);
     SetMode(mode);  // leaving a taken-over mode passed through standing by

@@ -40,16 +40,15 @@ void PairRole::SetMode(uint32_t mode) {
   auto& settings = engine_.Context().settings;
   if (settings.GetHaMode() == mode) return;
   settings.SetHaMode(mode);
-  if (!settings.Save()) Log("The high-availability mode " + std::to_string(mode) + " could not be saved in Conf.dat");
+  if (!engine_.SaveSettings()) {
+    Log("The high-availability mode " + std::to_string(mode) + " could not be saved in Conf.dat");
+  }
 }
 
-bool PairRole::StoreMode(uint32_t mode) {
-  auto& settings = engine_.Context().settings;
-  const uint32_t before = settings.GetHaMode();
-  settings.SetHaMode(mode);
-  if (settings.Save()) return true;
-  settings.SetHaMode(before);
-  Log("The high-availability mode was not changed to " + std::to_string(mode) + ": Conf.dat could not be written");
+bool PairRole::StoreMode(uint32_t mode, std::string* error) {
+  engine::ChangeTicket change = engine_.ChangeSetting(&engine::ConfData::haMode, mode);
+  if (change.Save()) return true;
+  if (error) *error = change.FailureReason();
   return false;
 }
 

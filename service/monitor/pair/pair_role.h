@@ -146,8 +146,9 @@ class PairRole {
   // The console's mode change: kForceMode forces the mode, kSetModeUnlessFailedOver sets it
   // unless the node is in a taken-over mode, each followed by ReapplyHaMode; other force values
   // change nothing. The mode is written to Conf.dat before anything is done for it: when it
-  // cannot be, nothing changes and the log says why. Returns the mode in force.
-  uint32_t ChangeHaMode(uint32_t mode, uint32_t force);
+  // cannot be, nothing changes, the log and `error` (when given) say why, and nothing is
+  // returned. Otherwise returns the mode in force.
+  std::optional<uint32_t> ChangeHaMode(uint32_t mode, uint32_t force, std::string* error = nullptr);
   // What the console asks of the link to the standby.
   enum class LinkCommand : uint32_t { kGoodbye, kConnect, kReport, kAskFailback };
   void ActiveLinkCommand(LinkCommand command);
@@ -240,8 +241,9 @@ class PairRole {
   void SendToSession(uint32_t session, uint16_t code, std::vector<uint8_t> data = {});
   // Sets the mode and writes Conf.dat; a write that fails is logged, and the save tick tries again.
   void SetMode(uint32_t mode);
-  // The same for a change that may only be made once written: false, with the mode as it was.
-  bool StoreMode(uint32_t mode);
+  // The same for the console's change, which may only be made once written (written with the
+  // other changes then waiting): false, with why in `error` (when given) and the mode as it was.
+  bool StoreMode(uint32_t mode, std::string* error);
   // Writes the accounts' update flags as a fail-over leaves them (the failed-over modes keep them).
   void SaveAccounts();
   bool Shutdown();

@@ -139,7 +139,10 @@ TEST(SaveTimer, AFailedWriteIsLoggedAndRetriedAtTheNextTick) {
   f.settings.SetRetryLimit(3);
   f.engine.OnSaveTimer();
   EXPECT_TRUE(f.settings.IsDirty());
-  EXPECT_NE(f.log.ReadAll().value_or("").find("Failed to save Conf.dat"), std::string::npos);
+  // The line names why.
+  EXPECT_NE(f.log.ReadAll().value_or("").find("Failed to save Conf.dat: cannot replace " + conf + ": Is a directory"),
+            std::string::npos)
+      << f.log.ReadAll().value_or("");
   ASSERT_EQ(::rmdir(conf.c_str()), 0);
   f.engine.OnSaveTimer();
   EXPECT_FALSE(f.settings.IsDirty());

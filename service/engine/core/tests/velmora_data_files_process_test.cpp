@@ -17,6 +17,8 @@
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
+#include "plugins/common/event_table.h"
+#include "protocol/ha/ha_mode.h"
 #include "protocol/ha/ha_records.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/ipcache/ip_cache.h"
@@ -316,11 +318,66 @@ void ExpectNotSaved(testing::ConsoleClient& console, uint16_t request, const std
   EXPECT_NE(failure->reason.find(cause), std::string::npos) << failure->reason;
 }
 
+// A setting the console changes: the request that changes it (its data), and the request that
+// reads it back with the answer's data for the value before and after the change.
+struct SettingChange {
+  const char* name;
+  uint16_t set;
+  Data setData;
+  uint16_t get;
+  uint16_t answer;
+  Data before;  // a fresh installation's value
+  Data after;
+};
+
+Data Text(const std::string& text) { return Data(text.begin(), text.end()); }
+
+// Every setting held in Conf.dat that a console changes (the password aside), each to a value
+// other than a fresh installation's.
+std::vector<SettingChange> SettingChanges() {
+  plugins::EventMaskBytes mask{};
+  plugins::EnableEvent(mask, plugins::EVT_NEW_IP_DETECTED, true);
+  plugins::EnableEvent(mask, plugins::EVT_DDNS_UPDATE_FAILED, true);
+  const Data maskBytes(mask.begin(), mask.end());
+  Data setMode = wire::U32Data(ha::HA_MODE_ACTIVE);
+  const Data force = wire::U32Data(wire::kSetModeUnlessFailedOver);
+  setMode.insert(setMode.end(), force.begin(), force.end());
+  // The mode first: its change is written at once, and it must not carry the others to disk.
+  return {
+      {"high-availability mode", wire::MSG_SET_HA_MODE, setMode, wire::MSG_GET_HA_MODE, wire::MSG_HA_MODE,
+       wire::U32Data(ha::HA_MODE_STANDALONE), wire::U32Data(ha::HA_MODE_ACTIVE)},
+      {"retry limit", wire::MSG_SET_RETRY_LIMIT, wire::U32Data(7), wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT,
+       wire::U32Data(kDefaultRetryLimit), wire::U32Data(7)},
+      {"log size limit", wire::MSG_SET_LOG_LIMIT, wire::U32Data(20000), wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT,
+       wire::U32Data(kDefaultLogSizeLimit), wire::U32Data(20000)},
+      {"proxy", wire::MSG_SET_PROXY, Text("proxy.invalid:3128"), wire::MSG_GET_PROXY, wire::MSG_PROXY, Data{},
+       Text("proxy.invalid:3128")},
+      {"event mask", wire::MSG_SET_EVENT_MASK, maskBytes, wire::MSG_EVENT_MASK, wire::MSG_EVENT_MASK, Data(10, 0),
+       maskBytes},
+      {"version-check days", wire::MSG_SET_VERSION_CHECK_DAYS, wire::U32Data(3), wire::MSG_GET_VERSION_CHECK_DAYS,
+       wire::MSG_VERSION_CHECK_DAYS, wire::U32Data(kDefaultVersionCheckDays), wire::U32Data(3)},
+      {"forced-update days", wire::MSG_SET_FORCED_UPDATE_DAYS, wire::U32Data(5), wire::MSG_FORCED_UPDATE_DAYS,
+       wire::MSG_FORCED_UPDATE_DAYS, wire::U32Data(0), wire::U32Data(5)},
+  };
+}
+
+// Asks the console for each setting: every one's answer holds `expected` of its change (the
+// value before or after).
+void ExpectSettings(testing::ConsoleClient& console, const std::vector<SettingChange>& changes,
+                    Data SettingChange::*expected) {
+  for (const SettingChange& change : changes) {
+    ASSERT_TRUE(console.Send(change.get));
+    const auto answer = console.Expect(MSG_KIND_DATA, change.answer);
+    ASSERT_TRUE(answer) << change.name;
+    EXPECT_EQ(Data(answer->Data().begin(), answer->Data().end()), change.*expected) << change.name;
+  }
+}
+
 // A Data folder that refuses every write, as a read-only mount does even for root: the service
 // runs in a mount namespace of its own where the folder is mounted read-only. An add, a modify,
-// a delete, a standby record and a password change are each answered as not saved, with the
-// cause; what the service holds stays as it was, and the log names the cause once per refused
-// change.
+// a delete, a standby record, a password change and each setting's change are each answered as
+// not saved, with the cause; what the service holds stays as it was, and the log names the cause
+// once per refused change.
 TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreAnsweredAsNotSaved) {
   testing::TempMachineRoot root;
   testing::VelmoraUnderTest velmora{root};
@@ -374,17 +431,25 @@ TEST(VelmoraDataFiles, ChangesToAReadOnlyDataFolderAreAnsweredAsNotSaved) {
   const std::string change = velmora.Password() + "\tnew password";
   ASSERT_TRUE(console.Send(wire::MSG_CHANGE_PASSWORD, std::vector<uint8_t>(change.begin(), change.end())));
   ExpectNotSaved(console, wire::MSG_CHANGE_PASSWORD, "Read-only file system");
+  const auto settings = SettingChanges();
+  for (const SettingChange& setting : settings) {
+    ASSERT_TRUE(console.Send(setting.set, setting.setData)) << setting.name;
+    ExpectNotSaved(console, setting.set, "Read-only file system");
+  }
+  ExpectSettings(console, settings, &SettingChange::before);
   testing::ConsoleClient old;
   ASSERT_TRUE(old.Connect(velmora.Port()));
   EXPECT_TRUE(old.Login(velmora.Password()));
 
   // The service appends the lines of a gather window together, a moment after the answers.
-  EXPECT_TRUE(testing::WaitFor([&] { return CountOf(velmora.Log(), "Read-only file system") == 5u; }, 5s));
+  const size_t refused = 5 + settings.size();
+  EXPECT_TRUE(testing::WaitFor([&] { return CountOf(velmora.Log(), "Read-only file system") == refused; }, 5s));
   const std::string log = velmora.Log();
   EXPECT_EQ(CountOf(log, "A console's change to icmp.mon was not made: "), 3u) << log;
   EXPECT_EQ(CountOf(log, "A console's change to Stdby.dat was not made: "), 1u) << log;
   EXPECT_EQ(CountOf(log, "The console password was not changed: "), 1u) << log;
-  EXPECT_EQ(CountOf(log, "Read-only file system"), 5u) << log;
+  EXPECT_EQ(CountOf(log, "A console's change to Conf.dat was not made: "), settings.size()) << log;
+  EXPECT_EQ(CountOf(log, "Read-only file system"), refused) << log;
   velmora.Stop();
 
   velmora.SetExecPrefix({});
@@ -428,6 +493,87 @@ TEST(VelmoraDataFiles, AnAddToAFullDiskIsAnsweredAsNotSaved) {
       [&] { return CountOf(velmora.Log(), "A console's change to icmp.mon was not made: ") == 1u; },
       5s))
       << velmora.Log();
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// Each setting a console changes is on disk before the service handles the console's next
+// request: killed (kill -9: no stop, no save tick) right after the answer to a later request,
+// the service starts again with every new value.
+TEST(VelmoraDataFiles, SettingsChangedFromAConsoleSurviveAKill) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start());
+  auto console = LoggedInConsole(velmora);
+  ASSERT_TRUE(console);
+  const auto changes = SettingChanges();
+  for (const SettingChange& change : changes) ASSERT_TRUE(console->Send(change.set, change.setData)) << change.name;
+  // The mode's change is answered; the answer to a read after all the changes means every one
+  // was handled.
+  ASSERT_TRUE(console->Expect(MSG_KIND_DATA, wire::MSG_HA_MODE));
+  ASSERT_TRUE(console->Send(wire::MSG_GET_VERSION));
+  ASSERT_TRUE(console->Expect(MSG_KIND_DATA, wire::MSG_VERSION));
+
+  auto again = KillAndRestart(velmora);
+  ASSERT_TRUE(again) << velmora.Log();
+  ExpectSettings(*again, changes, &SettingChange::after);
+  ASSERT_EQ(velmora.Stop(), 0);
+}
+
+// A full disk: every setting a console changes is answered as not saved, with the reason, and
+// taken back; the log names the reason. Once there is room again, the next change that is
+// written (the version-check days) leaves Conf.dat with none of the refused values: a start
+// from that file has the values of before.
+TEST(VelmoraDataFiles, SettingsChangedOnAFullDiskAreAnsweredAsNotSavedAndTakenBack) {
+  testing::TempMachineRoot root;
+  testing::VelmoraUnderTest velmora{root};
+  ASSERT_TRUE(velmora.Start());  // makes the folders and the password file
+  ASSERT_EQ(velmora.Stop(), 0);
+
+  velmora.SetExecPrefix(testing::SmallDataFolderPrefix(root.DataFolder()));
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  auto console = LoggedInConsole(velmora);
+  ASSERT_TRUE(console);
+  const auto changes = SettingChanges();
+  {
+    testing::FullDataFolder full(velmora.Pid(), root.DataFolder());
+    ASSERT_TRUE(full.ok());
+    for (const SettingChange& change : changes) {
+      ASSERT_TRUE(console->Send(change.set, change.setData)) << change.name;
+      ExpectNotSaved(*console, change.set, "No space left on device");
+    }
+    ExpectSettings(*console, changes, &SettingChange::before);
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+          return CountOf(velmora.Log(), "A console's change to Conf.dat was not made: cannot write ") == changes.size();
+        },
+        5s))
+        << velmora.Log();
+    EXPECT_EQ(CountOf(velmora.Log(), "Conf.dat: No space left on device"), changes.size()) << velmora.Log();
+  }
+
+  ASSERT_TRUE(console->Send(wire::MSG_SET_VERSION_CHECK_DAYS, wire::U32Data(4)));
+  ASSERT_TRUE(console->Send(wire::MSG_GET_VERSION_CHECK_DAYS));
+  const auto days = console->Expect(MSG_KIND_DATA, wire::MSG_VERSION_CHECK_DAYS);
+  ASSERT_TRUE(days);
+  EXPECT_EQ(wire::ReadU32Data(*days), 4u);
+  // The file as the service wrote it in its own Data folder, put where the next start reads it.
+  const auto written =
+      persist::ReadFile("/proc/" + std::to_string(velmora.Pid()) + "/root" + root.DataFolder() + kConfFileName);
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(velmora.Kill());
+  velmora.Stop();
+  ASSERT_TRUE(persist::WriteFileAtomic(root.DataFolder() + kConfFileName, *written));
+  velmora.SetExecPrefix({});
+  ASSERT_TRUE(velmora.Launch()) << velmora.Log();
+  auto again = LoggedInConsole(velmora);
+  ASSERT_TRUE(again);
+  auto others = changes;
+  std::erase_if(others, [](const SettingChange& c) { return c.set == wire::MSG_SET_VERSION_CHECK_DAYS; });
+  ExpectSettings(*again, others, &SettingChange::before);
+  ASSERT_TRUE(again->Send(wire::MSG_GET_VERSION_CHECK_DAYS));
+  const auto daysAfter = again->Expect(MSG_KIND_DATA, wire::MSG_VERSION_CHECK_DAYS);
+  ASSERT_TRUE(daysAfter);
+  EXPECT_EQ(wire::ReadU32Data(*daysAfter), 4u);
   ASSERT_EQ(velmora.Stop(), 0);
 }
 

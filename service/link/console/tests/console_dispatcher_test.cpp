@@ -13,6 +13,9 @@
 #include "protocol/wire/message_data.h"
 #include "platform/persist/atomic_file.h"
 #include "protocol/records/record_ids.h"
+#include "protocol/ha/ha_mode.h"
+#include "service/engine/settings/conf_file.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::link {
 namespace {
@@ -190,7 +193,17 @@ struct IntSettingCase {
   uint16_t get;
   uint16_t answer;
   int32_t (engine::ServiceSettings::*read)();
+  int32_t engine::ConfData::*field;
 };
+
+// Conf.dat as it stands on disk.
+engine::ConfData ConfOnDisk(engine::ServiceSettings& settings) {
+  engine::ConfData conf;
+  if (const auto bytes = persist::ReadFile(settings.GetDataFolder() + engine::kConfFileName)) {
+    engine::DecodeConf(*bytes, conf);
+  }
+  return conf;
+}
 
 class DispatcherIntSetting : public Dispatcher, public ::testing::WithParamInterface<IntSettingCase> {};
 
@@ -204,7 +217,9 @@ TEST_P(DispatcherIntSetting, SetThenGetRoundTrips) {
 
   EXPECT_TRUE(Request(c.set, {0x39, 0x30, 0, 0, 0xEE}).empty());
   EXPECT_EQ((f.settings.*c.read)(), 12345);
-  EXPECT_TRUE(f.settings.IsDirty());
+  // On disk before the next request is handled: nothing is left for the save tick.
+  EXPECT_EQ(ConfOnDisk(f.settings).*c.field, 12345);
+  EXPECT_FALSE(f.settings.IsDirty());
   EXPECT_EQ(Answer(c.get), wire::ProtocolMessage(wire::MSG_KIND_DATA, c.answer, wire::U32Data(12345)));
 }
 
@@ -212,14 +227,46 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DispatcherIntSetting,
     ::testing::Values(
         IntSettingCase{"LogLimit", wire::MSG_SET_LOG_LIMIT, wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT,
-                       &engine::ServiceSettings::GetLogSizeLimit},
+                       &engine::ServiceSettings::GetLogSizeLimit, &engine::ConfData::logSizeLimit},
         IntSettingCase{"VersionCheckDays", wire::MSG_SET_VERSION_CHECK_DAYS, wire::MSG_GET_VERSION_CHECK_DAYS,
-                       wire::MSG_VERSION_CHECK_DAYS, &engine::ServiceSettings::GetVersionCheckDays},
+                       wire::MSG_VERSION_CHECK_DAYS, &engine::ServiceSettings::GetVersionCheckDays,
+                       &engine::ConfData::versionCheckDays},
         IntSettingCase{"ForcedUpdateDays", wire::MSG_SET_FORCED_UPDATE_DAYS, wire::MSG_FORCED_UPDATE_DAYS,
-                       wire::MSG_FORCED_UPDATE_DAYS, &engine::ServiceSettings::GetForcedUpdateDays},
+                       wire::MSG_FORCED_UPDATE_DAYS, &engine::ServiceSettings::GetForcedUpdateDays,
+                       &engine::ConfData::forcedUpdateDays},
         IntSettingCase{"RetryLimit", wire::MSG_SET_RETRY_LIMIT, wire::MSG_GET_RETRY_LIMIT, wire::MSG_RETRY_LIMIT,
-                       &engine::ServiceSettings::GetRetryLimit}),
+                       &engine::ServiceSettings::GetRetryLimit, &engine::ConfData::retryLimit}),
     [](const auto& test) { return test.param.name; });
+
+// Conf.dat's name taken by a folder: every setting's change (the mode's too) is answered as not
+// saved, naming its request and why; the settings stay as they were, and the log names the cause
+// once per change.
+TEST_F(Dispatcher, ASettingsChangeThatCannotBeSavedIsAnsweredAsNotSavedAndTakenBack) {
+  connection.loggedIn = true;
+  const engine::ConfData before = f.settings.Snapshot();
+  const std::string conf = f.settings.GetDataFolder() + engine::kConfFileName;
+  ASSERT_EQ(::mkdir(conf.c_str(), 0700), 0);
+  Bytes mode = wire::U32Data(ha::HA_MODE_ACTIVE);
+  mode.resize(8, 0);  // set unless failed over
+  const std::vector<std::pair<uint16_t, Bytes>> changes = {
+      {wire::MSG_SET_LOG_LIMIT, wire::U32Data(20000)},  {wire::MSG_SET_VERSION_CHECK_DAYS, wire::U32Data(3)},
+      {wire::MSG_SET_FORCED_UPDATE_DAYS, wire::U32Data(5)}, {wire::MSG_SET_RETRY_LIMIT, wire::U32Data(7)},
+      {wire::MSG_SET_PROXY, Text("proxy.invalid:3128")}, {wire::MSG_SET_EVENT_MASK, Bytes(10, 0xFF)},
+      {wire::MSG_SET_HA_MODE, mode}};
+  for (const auto& [code, data] : changes) {
+    const auto answers = Request(code, data);
+    ASSERT_EQ(answers.size(), 1u) << code;
+    EXPECT_EQ(answers[0].Kind(), wire::MSG_KIND_ANSWER) << code;
+    const auto failure = wire::ReadChangeNotSaved(answers[0]);
+    ASSERT_TRUE(failure) << code;
+    EXPECT_EQ(failure->request, code);
+    EXPECT_EQ(failure->reason, "cannot replace " + conf + ": Is a directory");
+    EXPECT_TRUE(f.settings.Snapshot() == before) << code;
+  }
+  EXPECT_EQ(testing::CountOf(f.LogText(), "A console's change to Conf.dat was not made: cannot replace " + conf),
+            changes.size())
+      << f.LogText();
+}
 
 TEST_F(Dispatcher, ProxyRoundTripsAndNoDataClearsIt) {
   connection.loggedIn = true;

@@ -168,24 +168,50 @@ TEST_F(ConsoleValueRanges, SettingsOutsideTheirRangesAreRefusedAndTheLogKeepsIts
   EXPECT_EQ(U32Answer(console, wire::MSG_GET_LOG_LIMIT, wire::MSG_LOG_LIMIT), plugins::kLogLimitRange.least);
 }
 
-TEST_F(ConsoleValueRanges, ADetectionMethodUnderTheLeastIntervalIsRefused) {
+// Each source's method is refused under the least interval its view states (the web page's
+// 600 s, the others' 60 s) and taken from it.
+TEST_F(ConsoleValueRanges, ADetectionMethodUnderItsSourcesLeastIntervalIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StartStandby());
-  const auto method = [](int32_t interval) {
+  const auto method = [](int32_t source, int32_t interval) {
     records::IpDetectionMethodFields fields;
-    fields.pluginId = 1;
-    fields.name = records::ByteString::FromText("web");
+    fields.pluginId = static_cast<uint32_t>(source);
+    fields.name = records::ByteString::FromText("method " + std::to_string(source));
     fields.interval = interval;
     persist::LeWriter w;
     records::WriteFields(w, fields);
     return w.Take();
   };
-  for (const int32_t interval : {0, 5, plugins::kLeastDetectionInterval - 1}) {
-    ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, method(interval)));
-    EXPECT_FALSE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD, 1s)) << interval;
+  // Answers keep the order of their requests: a change answered at all is answered before the
+  // version asked after it.
+  const auto answered = [&](uint16_t code) {
+    bool seen = false;
+    if (!console.Send(wire::MSG_GET_VERSION)) return true;
+    while (const auto m = console.Receive()) {
+      if (m->Kind() != wire::MSG_KIND_DATA) continue;
+      if (m->Code() == code) seen = true;
+      if (m->Code() == wire::MSG_VERSION) return seen;
+    }
+    return true;
+  };
+  const struct {
+    int32_t source;
+    int32_t least;
+  } sources[] = {{plugins::kSourceRemote, 600}, {plugins::kSourceLocal, 60}, {plugins::kSourceSnmp, 60}};
+  for (const auto& s : sources) {
+    EXPECT_EQ(plugins::LeastDetectionInterval(s.source), s.least);
+    for (const int32_t interval : {0, 5, plugins::kLeastDetectionInterval, s.least - 1}) {
+      if (interval >= s.least) continue;
+      ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, method(s.source, interval)));
+      EXPECT_FALSE(answered(wire::MSG_IPDET_ADD)) << s.source << " " << interval;
+    }
+    ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, method(s.source, s.least)));
+    EXPECT_TRUE(answered(wire::MSG_IPDET_ADD)) << s.source;
+    // A change of the stored method to less is refused too.
+    ASSERT_TRUE(console.Send(wire::MSG_IPDET_MODIFY, method(s.source, s.least - 1)));
+    EXPECT_FALSE(answered(wire::MSG_IPDET_MODIFY)) << s.source;
   }
-  ASSERT_TRUE(console.Send(wire::MSG_IPDET_ADD, method(plugins::kLeastDetectionInterval)));
-  EXPECT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));
   EXPECT_TRUE(LogSays("interval of 5 seconds is below the least of 60")) << velmora.Log();
+  EXPECT_TRUE(LogSays("interval of 599 seconds is below the least of 600")) << velmora.Log();
 }
 
 // A Conf.dat written with a limit of 0 (by an older console) is read with the default limit.

@@ -14,11 +14,13 @@
 #include "platform/persist/atomic_file.h"
 #include "protocol/wire/message_codes.h"
 #include "service/monitor/pair/tests/failover_fixture.h"
+#include "testsupport/text_count.h"
 
 namespace velmora::pair {
 namespace {
 
 using Commands = std::vector<uint32_t>;
+using testing::CountOf;
 
 bool Has(const std::vector<std::string>& changes, const std::string& change) {
   return std::find(changes.begin(), changes.end(), change) != changes.end();
@@ -335,7 +337,7 @@ TEST(PairState, TheStandbyWritesItsTakeoverBeforeItAddsTheAddress) {
 }
 
 // The mode from the console is answered only once Conf.dat holds it: a Conf.dat that cannot be
-// written leaves the mode, and everything that applying it would do, as it was.
+// written leaves the mode, and everything that applying it would do, as it was, and says why.
 TEST(PairState, AConsolesModeChangeIsAnsweredOnlyOnceWritten) {
   FailoverFixture f;
   ConsoleSavesStandby(f, ha::FAILOVER_ADD_IP);
@@ -343,12 +345,14 @@ TEST(PairState, AConsolesModeChangeIsAnsweredOnlyOnceWritten) {
   const std::string conf = f.settings.GetDataFolder() + "Conf.dat";
   ASSERT_EQ(std::filesystem::remove(conf), true);
   ASSERT_EQ(::mkdir(conf.c_str(), 0700), 0);
-  EXPECT_EQ(f.pair.ChangeHaMode(HA_MODE_ACTIVE, wire::kSetModeUnlessFailedOver), HA_MODE_STANDBY);
-  EXPECT_EQ(f.pair.ChangeHaMode(HA_MODE_STANDALONE, wire::kForceMode), HA_MODE_STANDBY);
+  for (const uint32_t force : {uint32_t{wire::kSetModeUnlessFailedOver}, uint32_t{wire::kForceMode}}) {
+    std::string error;
+    EXPECT_FALSE(f.pair.ChangeHaMode(force ? HA_MODE_STANDALONE : HA_MODE_ACTIVE, force, &error)) << force;
+    EXPECT_NE(error.find("cannot replace " + conf), std::string::npos) << error;
+  }
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_TRUE(f.Drain(f.ha).empty()) << "nothing applied";
-  EXPECT_NE(f.LogText().find("The high-availability mode was not changed to 1: Conf.dat could not be written"),
-            std::string::npos)
+  EXPECT_EQ(CountOf(f.LogText(), "A console's change to Conf.dat was not made: cannot replace " + conf), 2u)
       << f.LogText();
   ASSERT_TRUE(std::filesystem::remove(conf));
   EXPECT_EQ(f.pair.ChangeHaMode(HA_MODE_ACTIVE, wire::kSetModeUnlessFailedOver), HA_MODE_ACTIVE);
