@@ -138,10 +138,6 @@ bool NetInterface::AddAddress(uint32_t address, uint32_t mask) {
   return true;
 }
 
-bool NetInterface::AnnounceAddress(uint32_t address) {
-  return index_ != 0 && address != 0 && system_->AnnounceAddress(index_, address);
-}
-
 bool NetInterface::AdoptAddress(uint32_t index, uint32_t address, uint32_t mask) {
   uint8_t prefixLength = 0;
   if (index == 0 || address == 0 || !netif::MaskToPrefix(mask, prefixLength)) {

@@ -1,6 +1,6 @@
 #pragma once
 // One network interface of this machine, chosen by its physical (MAC) address: its IPv4
-// addresses, adding, announcing and deleting an address, switching an interface on and off. Used by the
+// addresses, adding and deleting an address, switching an interface on and off. Used by the
 // fail-over code to take over and release the production address, and by the local-interface
 // address source.
 //
@@ -55,10 +55,6 @@ class NetInterface {
   // mask that is not contiguous; and the loopback interface and point-to-point links never take
   // an address this way.
   bool AddAddress(uint32_t address, uint32_t mask);
-
-  // Tells the bound interface's network that the address is now here (gratuitous ARP), so that
-  // neighbours send to this machine at once. Done whenever a production address moves here.
-  bool AnnounceAddress(uint32_t address);
 
   // Binds to the interface with that index and keeps a new context for an address it holds with
   // that mask (one added by an earlier run of this service), so that it can be deleted again as

@@ -119,9 +119,7 @@ void PairRole::DefendAddress(int64_t nowMs) {
   }
   lastDefenceMs_ = nowMs;
   defenceDue_ = false;
-  if (!Interfaces().AnnounceAddress(release_.index, release_.address)) {
-    Log("The production address could not be announced on its interface");
-  }
+  AnnounceAddress(release_.index, release_.address);
 }
 
 void PairRole::ReportConflict(const netif::HardwareAddress& claimer, int64_t nowMs) {

@@ -146,8 +146,7 @@ bool PairRole::TakeOverAddress(ha::MonitoredServer& server, std::string& why) {
     return false;
   }
   standby_.UpdateServer(server);
-  AnnounceMovedAddress(nic, server.address);
-  RepeatAnnouncement(name);
+  AnnounceRepeatedly(name, nic.index(), server.address);
   return true;
 }
 
@@ -240,38 +239,6 @@ bool PairRole::ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced) 
     engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
   }
   return released || forced;
-}
-
-// --- announcements of taken-over addresses ---
-
-namespace {
-
-// The announcement made at a take-over is repeated this many times, after 1 s, then after pauses
-// that double (1, 3, 7 and 15 s after it), so that a network cut for a moment still learns
-// where the address went.
-constexpr int kAnnouncementRepeats = 4;
-constexpr int64_t kFirstRepeatAfterMs = 1000;
-
-}  // namespace
-
-void PairRole::AnnounceServerAddress(const ha::MonitoredServer& server) {
-  if (server.procedure != ha::FAILOVER_ADD_IP && server.procedure != ha::FAILOVER_QUERY_IP) return;
-  std::string mac;
-  net_interface::NetInterface nic(Interfaces());
-  if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) AnnounceMovedAddress(nic, server.address);
-}
-
-void PairRole::RepeatAnnouncement(const std::string& server) {
-  std::erase_if(announcing_, [&](const Announcing& a) { return a.server == server; });
-  announcing_.push_back({server, ctx_.nowMs() + kFirstRepeatAfterMs, kFirstRepeatAfterMs, kAnnouncementRepeats});
-}
-
-void PairRole::AnnounceTakenOver(const std::string& name) {
-  engine::ScopedLock lock(engine_.Lock());
-  const auto server = standby_.FindServer(name);
-  if (!server || !server->takenOver) return;
-  AnnounceServerAddress(*server);
-  RepeatAnnouncement(name);
 }
 
 }  // namespace velmora::pair

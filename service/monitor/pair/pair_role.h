@@ -20,7 +20,8 @@
 //     the active's link ends without a goodbye (OnActiveLost, standby_server.cpp). The addresses
 //     it added are kept in Takeover.dat (taken_over_file.cpp) for the fail-back after a restart.
 //     It announces the address at once, again a few times over the next seconds, and whenever
-//     the active links again (AnnounceTakenOver).
+//     the active links again (announcements.cpp: one function announces, for either side; its
+//     callers choose when and how often).
 //  4. The fail-back: the active asks (HA_FAILBACK_REQUEST), the standby gives the server back
 //     (HandleFailbackRequest) and answers HA_FAILBACK_OK, and the active takes its role again.
 //
@@ -118,7 +119,7 @@ class PairRole {
   // while it runs.
   void StandbyServerRunning(bool running);
   // The 1 s tick (while the standby server runs): the repeated announcements of taken-over
-  // addresses that are due.
+  // addresses that are due (announcements.cpp).
   void OnAnnouncementTimer();
 
   // --- records and files (pair_files.cpp) ---
@@ -214,7 +215,7 @@ class PairRole {
   // address, mask) when released, nothing when refused.
   std::optional<std::vector<uint8_t>> HandleFailbackRequest(const std::string& name);
   // The named server's active linked again while its server is taken over: the address is
-  // announced again, now and a few times over the next seconds.
+  // announced again, now and a few times over the next seconds (announcements.cpp).
   void AnnounceTakenOver(const std::string& name);
 
   // --- the taken-over addresses (taken_over_file.cpp) ---
@@ -288,8 +289,13 @@ class PairRole {
   // Active side: the release action in force, the address context and what Release.dat keeps.
   void SetRelease(const ReleaseState& state, uint32_t context);
   void SaveReleaseFile();
-  // Announces an address that moved to this machine; a failure is logged, the move stands.
-  void AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address);
+
+  // Announcements (announcements.cpp). The one function that tells the network that the
+  // production address `address` is at this node's interface `index` (gratuitous ARP); a failure
+  // is logged, and whatever moved the address stands.
+  void AnnounceAddress(uint32_t index, uint32_t address);
+  // Announces now and again a few times over the next seconds, while the server stays taken over.
+  void AnnounceRepeatedly(const std::string& server, uint32_t index, uint32_t address);
 
   // Standby side.
   void ExecuteFailover(const std::string& name);
@@ -301,10 +307,6 @@ class PairRole {
   bool ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced);
   void ClearPendingRecord();
   bool StandbyHasActiveNodes() const;
-  // Announces the address of a taken-over server on the standby's interface.
-  void AnnounceServerAddress(const ha::MonitoredServer& server);
-  // The repeats of an announcement made now.
-  void RepeatAnnouncement(const std::string& server);
   void RememberTakenOverAddress(const TakenOverAddress& entry);
   void ForgetTakenOverAddress(const std::string& server);
   void SaveTakenOverFile();
@@ -330,9 +332,11 @@ class PairRole {
   // The server whose release was asked for, and when (0: unset).
   std::string pendingName_;
   int64_t pendingSinceMs_ = 0;
-  // The taken-over addresses still to be announced again.
+  // The taken-over addresses still to be announced again: the server, where its address is.
   struct Announcing {
     std::string server;
+    uint32_t index = 0;
+    uint32_t address = 0;
     int64_t dueMs = 0;
     int64_t pauseMs = 0;
     int left = 0;

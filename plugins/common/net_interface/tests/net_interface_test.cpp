@@ -330,19 +330,6 @@ TEST_F(NetInterfaceTest, ListsInterfaces) {
   EXPECT_EQ(text, "unchanged");
 }
 
-// An address moved here is announced on the bound interface only; nothing is announced unbound,
-// and an interface without an Ethernet hardware address cannot announce.
-TEST_F(NetInterfaceTest, AnnouncesOnTheBoundEthernetInterface) {
-  NetInterface object = Bound("0200000000A1");
-  EXPECT_TRUE(object.AnnounceAddress(Ipv4("203.0.113.10")));
-  EXPECT_FALSE(object.AnnounceAddress(0));
-  NetInterface unbound(fake);
-  EXPECT_FALSE(unbound.AnnounceAddress(Ipv4("203.0.113.10")));
-  NetInterface loopback = Bound("00");
-  EXPECT_FALSE(loopback.AnnounceAddress(Ipv4("203.0.113.10")));
-  EXPECT_EQ(fake.Changes(), (Strings{"announce 2 203.0.113.10", "announce 1 203.0.113.10"}));
-}
-
 // An address an earlier run added is adopted under a new context by the interface's index and
 // can then be deleted; one the interface does not hold (or holds with another mask) is not.
 TEST_F(NetInterfaceTest, AdoptsAnAddressTheInterfaceHoldsAndDeletesItAgain) {

@@ -30,7 +30,11 @@
 //    until the client is answered again;
 // held is 1 when the active holds the address at the end of the run;
 // and the standby really takes over while the active lives (the standby's link port blocked, the
-// production network intact): the time is the longest the address was on both machines.
+// production network intact): the time is the longest the address was on both machines; and the
+// same cut with the client connecting every 10 ms: the time is the client's longest wait for an
+// answer from the cut until 6 s after the standby holds the address, and conflicts counts the
+// active's "Address conflict" lines (keepalived 2.2.7 in the report that asked for this row: both
+// held the address for 11.97 s, and the client was never without an answer).
 // The report that asked for these rows measured keepalived 2.2.7 beside: one announcement, linked:
 // kept, client outage 0.4 s; standby stopped: kept; an announcement every second for 30 s: 26 s
 // out during, 0.3 s after the last.
@@ -249,6 +253,38 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
   }
 }
 
+// The standby's link port is blocked, the production network intact; the client connects every
+// 10 ms throughout. The time is its longest wait from the cut until 6 s after the standby holds
+// the address.
+void RunTakeoverThroughCutLinkClientOutage(benchmark::State& state) {
+  for (auto _ : state) {
+    FreshPair pair;
+    if (!pair.Up()) {
+      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
+      break;
+    }
+    ProductionClient client(pair.net.c);
+    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
+    if (!BlockPort(pair.net.s, kStandbyPort)) {
+      state.SkipWithError("the link could not be cut");
+      break;
+    }
+    if (!testing::WaitFor([&] { return HoldsProduction(pair.net.s, "vS"); }, kGiveUpAfter)) {
+      state.SkipWithError("the standby did not take over");
+      break;
+    }
+    std::this_thread::sleep_for(6s);
+    state.SetIterationTime(Seconds(client.LongestOutage()));
+    const std::string log = pair.active->Log();
+    size_t conflicts = 0;
+    for (size_t at = log.find("Address conflict"); at != std::string::npos; at = log.find("Address conflict", at + 1)) {
+      ++conflicts;
+    }
+    state.counters["conflicts"] = static_cast<double>(conflicts);
+    state.counters["active_left"] = HoldsProduction(pair.net.a, "vA") ? 0 : 1;
+  }
+}
+
 // The standby is killed 3 s after a take-over and started again, then the old active; the time is
 // the longest the address was on both machines.
 void RunKilledAfterTakeover(benchmark::State& state) {
@@ -366,6 +402,9 @@ void BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast(benchmark::State
 void BM_TakeoverWithTheActiveAliveLongestOnBoth(benchmark::State& state) {
   RunLinkCut(state, Cut::kLinkPortBlocked);
 }
+void BM_TakeoverThroughCutLinkLongestClientOutage(benchmark::State& state) {
+  RunTakeoverThroughCutLinkClientOutage(state);
+}
 
 // One run per repetition, each from fresh namespaces; the report gives the median of the runs.
 BENCHMARK(BM_ActiveDiesClientWithoutNeighbourEntry)
@@ -395,6 +434,8 @@ BENCHMARK(BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast)
     ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeoverWithTheActiveAliveLongestOnBoth)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeoverThroughCutLinkLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora::pair
