@@ -129,6 +129,7 @@ void PairRole::ReportConflict(const netif::HardwareAddress& claimer, int64_t now
   const std::string mac = net_interface::MacText(Bytes(claimer));
   Log("Address conflict: the production address " + address + " is announced by the physical address " + mac +
       "; this node keeps the address and announces it again");
+  // The event table has no row of its own for a conflict; its comment says why this one.
   engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILOVER_COMMAND_FAILED, engine::NotifyDetail{address, mac});
 }
 
