@@ -183,13 +183,15 @@ void PairRole::HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& me
 void PairRole::OnLinkDisconnected(LeaveCause cause) {
   engine::ScopedLock lock(engine_.Lock());
   linkUp_ = false;
+  standbyHardwareAsked_ = false;
   LeaveProductionRole(cause);
 }
 
 void PairRole::OnLinkEnded() {
   engine::ScopedLock lock(engine_.Lock());
   linkUp_ = false;
-  if (!claimCheck_ && HoldsProduction()) StartClaimCheck(ctx_.nowMs());
+  standbyHardwareAsked_ = false;
+  if (!claimCheck_ && HoldsProduction()) StartClaimCheck(ctx_.nowMs(), std::nullopt);
 }
 
 void PairRole::PushDisconnect(LeaveCause cause) {

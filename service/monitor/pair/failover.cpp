@@ -18,9 +18,6 @@ using namespace plugins;
 
 namespace {
 
-// How long a release request waits for its answer before the standby takes over anyway.
-constexpr int64_t kPendingTimeoutMs = 3000;
-
 // "<count> times, more than its threshold <threshold>" for the named server's check of that key.
 std::string FailureCountText(const StandbyData& standby, const std::string& name, uint32_t key) {
   const auto server = standby.FindServer(name);
@@ -104,7 +101,7 @@ void PairRole::OnForcedFailoverDone(const std::string& /*name*/) {
 void PairRole::OnPendingFailoverTimer() {
   engine::ScopedLock lock(engine_.Lock());
   if (!standby_.Pending() || pendingSinceMs_ == 0) return;
-  if (ctx_.nowMs() - pendingSinceMs_ < kPendingTimeoutMs) return;
+  if (ctx_.nowMs() - pendingSinceMs_ < kPendingFailoverTimeout.count()) return;
   const std::string name = pendingName_;
   ClearPendingRecord();
   ExecuteFailover(name);

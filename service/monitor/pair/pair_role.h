@@ -30,10 +30,11 @@
 // tries it again by itself. Only the standby takes the address away (active_claims.cpp): while
 // the node holds the production address its interface is listened to, and another machine
 // announcing the address while the standby is linked is an address conflict, which the active
-// reports and defends (RFC 5227 section 2.4); while the link is down the active asks who holds
-// the address (ARP probes, which it sends while it keeps the address), gives the role up when
-// another machine answers, and announces the address again when none does. Whatever the cause,
-// the active leaves its role through LeaveProductionRole.
+// reports and defends (RFC 5227 section 2.4); while the link is down, or when the standby's own
+// hardware address claims it after the standby has been silent as long as it waits before it
+// takes over, the active asks who holds the address (ARP probes, which it sends while it keeps
+// the address), gives the role up when another machine answers, and announces the address again
+// when none does. Whatever the cause, the active leaves its role through LeaveProductionRole.
 //
 // The pair's state is on disk before it is acted on: the mode (Conf.dat), the taken-over flags
 // (Stdby.dat), the addresses the standby took over (Takeover.dat), the active's release action
@@ -188,13 +189,15 @@ class PairRole {
   uint32_t ClaimWatchInterface();
   // An ARP packet heard there. Another hardware address that says it has the production address
   // is a conflict while the standby is linked (heard within the heartbeat period): the node
-  // keeps the address, defends it and reports the claimer. While the link is down it is checked:
-  // the node asks who holds the address, keeping it meanwhile, and leaves its role when another
-  // machine answers.
+  // keeps the address, defends it and reports the claimer. While the link is down, or when the
+  // claimer is the standby and has been silent as long as it waits before it takes over, it is
+  // checked: the node asks who holds the address, keeping it meanwhile, and leaves its role when
+  // another machine answers. A packet from the standby's link address tells the standby's
+  // hardware address.
   void OnArpHeard(const netif::HeardArp& arp);
   // The steps of a check and a defence that are due (the probes, the end of a check that nobody
-  // answered, a defence held back by its rate); how long until the next one is due, nothing when
-  // none is.
+  // answered, a defence held back by its rate), and once a link is up the question for the
+  // standby's hardware address; how long until the next step is due, nothing when none is.
   std::optional<std::chrono::milliseconds> OnClaimTimer();
 
   // --- the standby side (failover.cpp) ---
@@ -281,7 +284,12 @@ class PairRole {
 
   // Claims (active_claims.cpp): whether the standby counts as linked now.
   bool StandbyLinked(int64_t nowMs) const;
-  void StartClaimCheck(int64_t nowMs);
+  // Whether a claim from `claimer` may be the standby's take-over: it is the standby's hardware
+  // address, and the standby has been silent as long as it waits before it takes over.
+  bool StandbyMayHaveTakenOver(const netif::HardwareAddress& claimer, int64_t nowMs) const;
+  // A check begins (again) with its first probe; the claimer is none for the link's end.
+  void StartClaimCheck(int64_t nowMs, std::optional<netif::HardwareAddress> claimer);
+  void SendClaimProbe();
   // Announces the production address again, at most once a second; held back until then.
   void DefendAddress(int64_t nowMs);
   // The log line and the event of an address conflict, at most once a minute.
@@ -348,13 +356,18 @@ class PairRole {
   // standby was heard last.
   bool linkUp_ = false;
   int64_t standbyHeardMs_ = 0;
+  // The standby's hardware address on the production network, as it answered for its link
+  // address, and whether the link up now has asked it.
+  std::optional<netif::HardwareAddress> standbyHardware_;
+  bool standbyHardwareAsked_ = false;
   // Claims on the production address: a check under way (when it began, the probes sent, the
-  // claimer heard, none for a check made at the link's end), the last defence and one held
-  // back, the last report of a conflict.
+  // claimer heard last, none for a check made at the link's end, and the claimer heard before
+  // the last probe went out), the last defence and one held back, the last report of a conflict.
   struct ClaimCheck {
     int64_t sinceMs = 0;
     int probesSent = 0;
     std::optional<netif::HardwareAddress> claimer;
+    std::optional<netif::HardwareAddress> asked;
   };
   std::optional<ClaimCheck> claimCheck_;
   std::optional<int64_t> lastDefenceMs_;

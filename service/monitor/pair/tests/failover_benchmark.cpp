@@ -32,9 +32,11 @@
 // and the standby really takes over while the active lives (the standby's link port blocked, the
 // production network intact): the time is the longest the address was on both machines; and the
 // same cut with the client connecting every 10 ms: the time is the client's longest wait for an
-// answer from the cut until 6 s after the standby holds the address, and conflicts counts the
-// active's "Address conflict" lines (keepalived 2.2.7 in the report that asked for this row: both
-// held the address for 11.97 s, and the client was never without an answer).
+// answer from the cut until 6 s after the standby holds the address (keepalived 2.2.7 in the
+// report that asked for this row: both held the address for 11.97 s, and the client was never
+// without an answer). In the rows where the link is cut, conflicts counts the active's "Address
+// conflict" lines, and left_link_silent is 1 when the active gave its copy up on the standby's
+// answer while its own link still looked up.
 // The report that asked for these rows measured keepalived 2.2.7 beside: one announcement, linked:
 // kept, client outage 0.4 s; standby stopped: kept; an announcement every second for 30 s: 26 s
 // out during, 0.3 s after the last.
@@ -76,6 +78,20 @@ std::vector<uint8_t> Bytes(const ha::ActiveFields& f) {
 
 bool Logged(const testing::VelmoraUnderTest& v, const std::string& text) {
   return v.Log().find(text) != std::string::npos;
+}
+
+size_t TimesLogged(const testing::VelmoraUnderTest& v, const std::string& text) {
+  const std::string log = v.Log();
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// What the active made of the standby's take-over: the conflicts it logged, and whether it gave
+// its copy up on the standby's answer while its own link still looked up.
+void CountActiveView(benchmark::State& state, const testing::VelmoraUnderTest& active) {
+  state.counters["conflicts"] = static_cast<double>(TimesLogged(active, "Address conflict"));
+  state.counters["left_link_silent"] = Logged(active, "which answered while its link is silent") ? 1 : 0;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -250,6 +266,7 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
       break;
     }
     state.SetIterationTime(Seconds(both.Longest()));
+    CountActiveView(state, *pair.active);
   }
 }
 
@@ -275,12 +292,7 @@ void RunTakeoverThroughCutLinkClientOutage(benchmark::State& state) {
     }
     std::this_thread::sleep_for(6s);
     state.SetIterationTime(Seconds(client.LongestOutage()));
-    const std::string log = pair.active->Log();
-    size_t conflicts = 0;
-    for (size_t at = log.find("Address conflict"); at != std::string::npos; at = log.find("Address conflict", at + 1)) {
-      ++conflicts;
-    }
-    state.counters["conflicts"] = static_cast<double>(conflicts);
+    CountActiveView(state, *pair.active);
     state.counters["active_left"] = HoldsProduction(pair.net.a, "vA") ? 0 : 1;
   }
 }

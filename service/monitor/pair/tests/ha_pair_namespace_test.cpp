@@ -797,24 +797,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, HaPairThirdHost,
                          });
 
 // A real take-over while the active lives: the standby's link port is blocked (its packets on the
-// port dropped both ways) while the production network stays. The standby finds the active lost
-// and takes the address over; the active finds its link down, asks who holds the address, hears
-// the standby and gives its copy up. The address is on both machines for at most 2 s.
-TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderWithinTwoSeconds) {
+// port dropped both ways) while the production network stays. The standby finds the active lost,
+// takes the address over and announces it; the active hears the standby's claim (or finds its
+// link down first), asks who holds the address, hears the standby and gives its copy up, without
+// defending the address against the standby. A client connecting every 10 ms is never without an
+// answer for 0.5 s, no conflict is logged, and the address is on both machines for at most 2 s.
+TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderAndNoConflict) {
   StartStandby();
   StartActive();
   ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   pair::BothHoldWatch both(nsA_, nsS_);
+  pair::ProductionClient client(nsC_);
+  ASSERT_TRUE(WaitFor([&] { return client.Answers() >= 5; }, 5s));
   ASSERT_TRUE(pair::BlockPort(nsS_, kStandbyPort)) << nsS_.error();
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 15s))
       << standby_->Log();
   ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u; }, 5s));
+  // Past the standby's first repeated announcement, which ended the client's wait before.
+  std::this_thread::sleep_for(1500ms);
   RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
+  RecordProperty("longest_outage_ms", std::to_string(client.LongestOutage().count()));
   EXPECT_LE(both.Longest(), 2s);
+  EXPECT_LT(client.LongestOutage(), 500ms);
+  EXPECT_FALSE(Has(*active_, "Address conflict")) << active_->Log();
 }
 
 // Release.dat that names the production interface's own address (10.77.0.1/24 on vA) as the
