@@ -826,12 +826,19 @@ TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderAndNoConflict) {
   EXPECT_FALSE(Has(*active_, "Address conflict")) << active_->Log();
 }
 
-// Release.dat that names the production interface's own address (10.77.0.1/24 on vA) as the
-// address the active added: the active starts, keeps that address, sets the file aside, and links
-// to its standby, adding the production address beside its own.
-TEST_F(HaPair, AReleaseFileNamingTheInterfacesOwnAddressIsSetAsideAndThePairLinks) {
+// Release.dat that names one of the production interface's own addresses as the address the
+// active added: the one the interface was configured with (10.77.0.1/24 on vA), or a second one
+// set by hand (10.77.0.50/24). The active starts, keeps that address, sets the file aside, and
+// links to its standby, adding the production address beside its own.
+class HaPairReleaseFile : public HaPair, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HaPairReleaseFile, NamingOneOfTheInterfacesOwnAddressesIsSetAsideAndThePairLinks) {
+  const std::string ownText = GetParam();
+  const uint32_t own = Ipv4(ownText.c_str());
+  if (ownText != "10.77.0.1") {
+    ASSERT_TRUE(nsA_.AddAddress("vA", ownText + "/24")) << nsA_.error();
+  }
   StartStandby();
-  const uint32_t own = Ipv4("10.77.0.1");
   const uint32_t index = nsA_.IndexOf("vA");
   StartActive("web-1", kKey, pair::kStandbyOnProduction, [&] {
     engine::ServiceSettings settings;
@@ -840,13 +847,21 @@ TEST_F(HaPair, AReleaseFileNamingTheInterfacesOwnAddressIsSetAsideAndThePairLink
                                          WriteReleaseState({ha::FAILOVER_ADD_IP, index, own, pair::kMask, true})));
   });
   ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
-  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", own));
-  EXPECT_TRUE(Has(*active_, "Release.dat names 10.77.0.1, the production interface's own address")) << active_->Log();
+  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", own)) << active_->Log();
+  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", Ipv4("10.77.0.1")));
+  EXPECT_TRUE(Has(*active_, "Release.dat names " + ownText + ", one of the production interface's own addresses"))
+      << active_->Log();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   EXPECT_TRUE(LinkOpen(*consoleA));
   EXPECT_EQ(Mode(*consoleA), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HaPairReleaseFile, ::testing::Values("10.77.0.1", "10.77.0.50"),
+                         [](const auto& test) {
+                           return std::string(test.param) == "10.77.0.1" ? std::string("FirstAddress")
+                                                                         : std::string("SecondAddressSetByHand");
+                         });
 
 class HaPairAgainstACrowd : public HaPair, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
