@@ -33,7 +33,7 @@ constexpr int64_t kStandbyHeardWithinMs =
 // The standby takes over without a word from this node once its release request went unanswered
 // that long, or once the link was silent until its end; a standby heard more recently than the
 // shorter of the two has not.
-constexpr int64_t kStandbyTakesOverSilentAfterMs = std::min(kPendingFailoverTimeout, wire::kLinkDeadAfter).count();
+constexpr int64_t kStandbyTakesOverAfterSilenceMs = std::min(kPendingFailoverTimeout, wire::kLinkDeadAfter).count();
 // The address is announced again at most this often.
 constexpr int64_t kDefenceIntervalMs = 1000;
 // A conflict is logged and raised at most this often.
@@ -57,7 +57,7 @@ bool PairRole::StandbyLinked(int64_t nowMs) const {
 }
 
 bool PairRole::StandbyMayHaveTakenOver(const netif::HardwareAddress& claimer, int64_t nowMs) const {
-  return standbyHardware_ == claimer && nowMs - standbyHeardMs_ > kStandbyTakesOverSilentAfterMs;
+  return standbyHardware_ == claimer && nowMs - standbyHeardMs_ > kStandbyTakesOverAfterSilenceMs;
 }
 
 void PairRole::OnArpHeard(const netif::HeardArp& arp) {

@@ -242,10 +242,13 @@ void RunStandbyAway(benchmark::State& state, Away away) {
 }
 
 enum class Cut { kLinkNetworkDown, kLinkPortBlocked };
+enum class Measured { kLongestOnBoth, kClientsLongestWait };
 
 // The link between the machines is cut (their network of its own down, or the standby's link port
-// blocked on the production network); the time is the longest the address was on both.
-void RunLinkCut(benchmark::State& state, Cut cut) {
+// blocked on the production network) while the client connects every 10 ms; the time is the
+// longest the address was on both machines, or the client's longest wait for an answer from the
+// cut until 6 s after the address is on the standby alone.
+void RunLinkCut(benchmark::State& state, Cut cut, Measured measured) {
   const bool ownNetwork = cut == Cut::kLinkNetworkDown;
   for (auto _ : state) {
     FreshPair pair(ownNetwork ? PairNetwork::Link::kOwnNetwork : PairNetwork::Link::kOverProduction);
@@ -253,6 +256,8 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
       state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;
     }
+    ProductionClient client(pair.net.c);
+    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
     BothHoldWatch both(pair.net.a, pair.net.s);
     if (!(ownNetwork ? pair.net.s.SetLinkUp("lS", false) : BlockPort(pair.net.s, kStandbyPort))) {
       state.SkipWithError("the link could not be cut");
@@ -260,40 +265,14 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
     }
     const bool moved = testing::WaitFor(
         [&] { return HoldsProduction(pair.net.s, "vS") && !HoldsProduction(pair.net.a, "vA"); }, kGiveUpAfter);
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(measured == Measured::kClientsLongestWait ? 6s : 500ms);
     if (!moved) {
       state.SkipWithError("the address did not end on one machine");
       break;
     }
-    state.SetIterationTime(Seconds(both.Longest()));
+    state.SetIterationTime(
+        Seconds(measured == Measured::kLongestOnBoth ? both.Longest() : client.LongestOutage()));
     CountActiveView(state, *pair.active);
-  }
-}
-
-// The standby's link port is blocked, the production network intact; the client connects every
-// 10 ms throughout. The time is its longest wait from the cut until 6 s after the standby holds
-// the address.
-void RunTakeoverThroughCutLinkClientOutage(benchmark::State& state) {
-  for (auto _ : state) {
-    FreshPair pair;
-    if (!pair.Up()) {
-      state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
-      break;
-    }
-    ProductionClient client(pair.net.c);
-    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
-    if (!BlockPort(pair.net.s, kStandbyPort)) {
-      state.SkipWithError("the link could not be cut");
-      break;
-    }
-    if (!testing::WaitFor([&] { return HoldsProduction(pair.net.s, "vS"); }, kGiveUpAfter)) {
-      state.SkipWithError("the standby did not take over");
-      break;
-    }
-    std::this_thread::sleep_for(6s);
-    state.SetIterationTime(Seconds(client.LongestOutage()));
-    CountActiveView(state, *pair.active);
-    state.counters["active_left"] = HoldsProduction(pair.net.a, "vA") ? 0 : 1;
   }
 }
 
@@ -398,7 +377,9 @@ void BM_ActiveGoesSilentClientWithFreshNeighbourEntry(benchmark::State& state) {
 void BM_StandbyStoppedFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kStopped); }
 void BM_StandbyKilledFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kKilled); }
 void BM_StandbyCutOffFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kCutOff); }
-void BM_LinkCutLongestOnBoth(benchmark::State& state) { RunLinkCut(state, Cut::kLinkNetworkDown); }
+void BM_LinkCutLongestOnBoth(benchmark::State& state) {
+  RunLinkCut(state, Cut::kLinkNetworkDown, Measured::kLongestOnBoth);
+}
 void BM_StandbyKilledAfterTakeoverLongestOnBoth(benchmark::State& state) { RunKilledAfterTakeover(state); }
 void BM_Crowd64From16ActiveLinked(benchmark::State& state) { RunCrowd(state, 64, 16); }
 void BM_Crowd2000From1000ActiveLinked(benchmark::State& state) { RunCrowd(state, 2000, 1000); }
@@ -412,10 +393,10 @@ void BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast(benchmark::State
   RunThirdHost(state, Claimed::kEverySecondLinked);
 }
 void BM_TakeoverWithTheActiveAliveLongestOnBoth(benchmark::State& state) {
-  RunLinkCut(state, Cut::kLinkPortBlocked);
+  RunLinkCut(state, Cut::kLinkPortBlocked, Measured::kLongestOnBoth);
 }
 void BM_TakeoverThroughCutLinkLongestClientOutage(benchmark::State& state) {
-  RunTakeoverThroughCutLinkClientOutage(state);
+  RunLinkCut(state, Cut::kLinkPortBlocked, Measured::kClientsLongestWait);
 }
 
 // One run per repetition, each from fresh namespaces; the report gives the median of the runs.
