@@ -224,9 +224,10 @@ class PairRole {
   // --- the taken-over addresses (taken_over_file.cpp) ---
   // Start-up, after Stdby.dat: the addresses this standby added before a restart, for the servers
   // that are still taken over and whose address its interface still holds as one this system
-  // added (netif::Address::addedHere), become its own again, so that the fail-back can delete them. An entry is adopted only when it names a monitored
-  // server and exactly that server's address and mask on the standby's interface; an address of
-  // a take-over cut short (its server not taken over) is deleted. A damaged file is kept aside.
+  // added (netif::Address::addedHere), become its own again, so that the fail-back can delete
+  // them. An entry is adopted only when it names a monitored server and exactly that server's
+  // address and mask on the standby's interface; an address of a take-over cut short (its server
+  // not taken over) is deleted. A damaged file is kept aside.
   void LoadTakenOverFile();
 
   // --- the active's release action (release_file.cpp) ---
