@@ -103,7 +103,7 @@ ChangeResult FakeNetif::AddAddress(uint32_t index, uint32_t address, uint8_t pre
     return a.index == index && a.address == address && a.prefixLength == prefixLength;
   });
   if (present) return {EEXIST};
-  addresses_.push_back({index, address, prefixLength});
+  addresses_.push_back({index, address, prefixLength, true});
   return {};
 }
 

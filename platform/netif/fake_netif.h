@@ -14,7 +14,8 @@ namespace velmora::netif {
 
 class FakeNetif final : public Netif {
  public:
-  // Test set-up. AddInterface replaces an interface with the same index.
+  // Test set-up. AddInterface replaces an interface with the same index. An address row is one
+  // configured otherwise unless it says it was added here; AddAddress marks what it adds.
   void AddInterface(const Interface& row);
   void AddAddressRow(const Address& row);
 

@@ -55,11 +55,17 @@ struct Interface {
   bool pointToPoint = false;
 };
 
+// The mark this system puts on every address it adds: the kernel's address protocol field
+// (IFA_PROTO, kept since Linux 5.18), which stays with the address when the process that added it
+// is gone. An address without it was configured by the administrator or another program.
+inline constexpr uint8_t kAddedAddressProtocol = 86;
+
 // One IPv4 address of an interface. Address and mask are in network byte order.
 struct Address {
   uint32_t index = 0;  // the interface's index
   uint32_t address = 0;
   uint8_t prefixLength = 0;
+  bool addedHere = false;  // it carries this system's mark: one of its runs added it
   uint32_t Mask() const;
 };
 
@@ -82,7 +88,8 @@ class Netif {
   virtual bool GetInterface(uint32_t index, Interface& out) = 0;
   // Every IPv4 address of every interface, in the kernel's order.
   virtual bool ListAddresses(std::vector<Address>& out) = 0;
-  // Adds an address with its prefix length; fails when the interface already holds it.
+  // Adds an address with its prefix length, marked as added here (kAddedAddressProtocol); fails
+  // when the interface already holds it.
   virtual ChangeResult AddAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;
   // Deletes that address with that prefix length from the interface.
   virtual ChangeResult DeleteAddress(uint32_t index, uint32_t address, uint8_t prefixLength) = 0;

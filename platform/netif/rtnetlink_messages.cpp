@@ -122,12 +122,14 @@ std::vector<uint8_t> AddressDumpRequest() {
 
 std::vector<uint8_t> AddressAddRequest(uint32_t index, uint32_t address, uint8_t prefixLength) {
   // Refuses to replace an address that is already there, so that an address the administrator
-  // set is never taken over (and later deleted) as if this system had added it.
+  // set is never taken over (and later deleted) as if this system had added it; and marks the
+  // address, so that a later run tells it from one the administrator set.
   auto message = AddressChange(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, index, address, prefixLength);
   if (prefixLength <= 30) {
     const uint32_t broadcast = address | ~PrefixToMask(prefixLength);
     AppendAttribute(message, IFA_BROADCAST, &broadcast, sizeof broadcast);
   }
+  AppendAttribute(message, IFA_PROTO, &kAddedAddressProtocol, sizeof kAddedAddressProtocol);
   return FinishMessage(std::move(message));
 }
 
@@ -219,9 +221,10 @@ bool ParseAddress(std::span<const uint8_t> payload, Address& out) {
   ifaddrmsg body;
   std::memcpy(&body, payload.data(), sizeof body);
   if (body.ifa_family != AF_INET || body.ifa_prefixlen > 32) return false;
-  bool haveLocal = false, haveAddress = false;
+  bool haveLocal = false, haveAddress = false, marked = false;
   uint32_t local = 0, address = 0;
   const bool ok = ForEachAttribute(payload, sizeof body, [&](uint16_t type, std::span<const uint8_t> data) {
+    if (type == IFA_PROTO && data.size() == 1) marked = data[0] == kAddedAddressProtocol;
     if (data.size() != sizeof(uint32_t)) return;
     if (type == IFA_LOCAL) {
       std::memcpy(&local, data.data(), sizeof local);
@@ -236,6 +239,7 @@ bool ParseAddress(std::span<const uint8_t> payload, Address& out) {
   // On a point-to-point link the address attribute is the peer's; the local one is ours.
   out.address = haveLocal ? local : address;
   out.prefixLength = body.ifa_prefixlen;
+  out.addedHere = marked;
   return true;
 }
 

@@ -37,6 +37,13 @@ enum EventCode : uint16_t {
   EVT_DDNS_UPDATE_SWITCHED_TO_OK = 0x107,
   EVT_DDNS_UPDATE_SWITCHED_TO_FAILED = 0x200,
   EVT_FAILOVER_COMMAND_OK = 0x201,
+  // Also raised by an active node for an address conflict (another machine announces the
+  // production address the node holds and keeps), with the address and the claimer's physical
+  // address as its two texts; a failed fail-over command carries none. The table has
+  // no row for a conflict and gets none: its forty rows, their codes and the mask bits they
+  // select are what the console, the notifiers and Conf.dat's event mask share. Of its rows this
+  // is the one that says what the administrator must hear: the pair could not keep its
+  // production address on one machine, and the administrator has to act.
   EVT_FAILOVER_COMMAND_FAILED = 0x202,
   EVT_FAILBACK_COMMAND_OK = 0x203,
   EVT_FAILBACK_COMMAND_FAILED = 0x204,

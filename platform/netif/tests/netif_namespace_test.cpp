@@ -104,9 +104,15 @@ TEST_F(NetifInNamespace, AddsAndDeletesAnAddress) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].address, address);
   EXPECT_EQ(rows[0].prefixLength, 24);
+  EXPECT_TRUE(rows[0].addedHere) << "the kernel keeps this system's mark with the address";
   EXPECT_TRUE(AddressesOf(indexB).empty());
   const auto shown = ns.RunProgram({velmora::testing::IpProgram(), "-4", "-o", "address", "show", "dev", "va"});
   EXPECT_NE(shown.out.find("inet 192.0.2.77/24 brd 192.0.2.255"), std::string::npos) << shown.out;
+  // An address set otherwise carries no mark.
+  ASSERT_TRUE(ns.AddAddress("vb", "192.0.2.78/24")) << ns.error();
+  rows = AddressesOf(indexB);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].addedHere);
 
   // The kernel's answer says why a change was refused.
   ChangeResult again;

@@ -151,6 +151,19 @@ TEST(Requests, AddressChangeCarriesIndexAddressAndPrefix) {
     EXPECT_EQ(parsed.index, 4u);
     EXPECT_EQ(parsed.address, address);
     EXPECT_EQ(parsed.prefixLength, 24);
+    EXPECT_EQ(parsed.addedHere, add) << "an added address carries this system's mark";
+  }
+}
+
+// An address shows as added here only with this system's own protocol value.
+TEST(ParseAddress, ReadsThisSystemsMark) {
+  const uint32_t address = Ipv4("192.0.2.10");
+  for (const uint8_t protocol : {uint8_t{0}, uint8_t{1}, kAddedAddressProtocol}) {
+    PayloadBuilder payload(ifaddrmsg{AF_INET, 24, 0, RT_SCOPE_UNIVERSE, 2});
+    payload.Attribute(IFA_LOCAL, &address, 4).Attribute(IFA_PROTO, &protocol, 1);
+    Address row;
+    ASSERT_TRUE(ParseAddress(payload.bytes, row));
+    EXPECT_EQ(row.addedHere, protocol == kAddedAddressProtocol) << int{protocol};
   }
 }
 

@@ -82,16 +82,12 @@ bool NetInterface::GetFirstAddress(uint32_t& address, uint32_t& mask) {
   return GetAddressByFilter({0, 0, 0, 0}, {0, 0, 0, 0}, address, mask);
 }
 
-bool NetInterface::GetConfiguredAddress(uint32_t& address, uint32_t& mask) {
-  if (index_ == 0) return Fail(kNotBound);
-  std::vector<netif::Address> all;
-  if (!system_->ListAddresses(all)) return Fail(kTableUnreadable);
-  const auto first =
-      std::find_if(all.begin(), all.end(), [this](const netif::Address& row) { return row.index == index_; });
-  if (first == all.end()) return Fail(NameOf(index_) + " has no IPv4 address");
-  address = first->address;
-  mask = first->Mask();
-  return true;
+bool NetInterface::HasOwnAddress(uint32_t address) {
+  if (index_ == 0) return false;
+  std::vector<netif::Address> rows;
+  if (!SortedAddressesOf(*system_, index_, rows)) return false;
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const netif::Address& row) { return row.address == address && !row.addedHere; });
 }
 
 bool NetInterface::GetAddressByFilter(const std::array<uint8_t, 4>& value, const std::array<uint8_t, 4>& filterMask,
@@ -138,20 +134,23 @@ bool NetInterface::AddAddress(uint32_t address, uint32_t mask) {
   return true;
 }
 
-bool NetInterface::AnnounceAddress(uint32_t address) {
-  return index_ != 0 && address != 0 && system_->AnnounceAddress(index_, address);
-}
-
 bool NetInterface::AdoptAddress(uint32_t index, uint32_t address, uint32_t mask) {
   uint8_t prefixLength = 0;
   if (index == 0 || address == 0 || !netif::MaskToPrefix(mask, prefixLength)) {
     return Fail(netif::AddressText(address, mask) + " is no address with a contiguous mask");
   }
-  index_ = index;
-  if (!HasAddress(address, mask)) {
-    index_ = 0;
-    return Fail(NameOf(index) + " does not hold " + netif::AddressText(address, mask));
+  index_ = 0;
+  std::vector<netif::Address> rows;
+  if (!SortedAddressesOf(*system_, index, rows)) return Fail(kTableUnreadable);
+  const auto held = std::find_if(rows.begin(), rows.end(), [&](const netif::Address& row) {
+    return row.address == address && row.prefixLength == prefixLength;
+  });
+  if (held == rows.end()) return Fail(NameOf(index) + " does not hold " + netif::AddressText(address, mask));
+  if (!held->addedHere) {
+    return Fail(netif::AddressText(address, mask) + " is one of " + NameOf(index) + "'s own addresses: this system " +
+                "did not add it");
   }
+  index_ = index;
   context_ = AddressContexts::Instance().Register({index_, address, prefixLength});
   return true;
 }

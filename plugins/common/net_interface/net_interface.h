@@ -1,6 +1,6 @@
 #pragma once
 // One network interface of this machine, chosen by its physical (MAC) address: its IPv4
-// addresses, adding, announcing and deleting an address, switching an interface on and off. Used by the
+// addresses, adding and deleting an address, switching an interface on and off. Used by the
 // fail-over code to take over and release the production address, and by the local-interface
 // address source.
 //
@@ -38,9 +38,10 @@ class NetInterface {
   // The lowest address of the bound interface, with its mask.
   bool GetFirstAddress(uint32_t& address, uint32_t& mask);
 
-  // The address the bound interface was configured with: the first the system lists for it
-  // (addresses added later, such as an extra production address, come after it).
-  bool GetConfiguredAddress(uint32_t& address, uint32_t& mask);
+  // Whether the bound interface holds the address (with any mask) as one of its own: one that
+  // this system did not add (netif::Address::addedHere), set by the administrator or another
+  // program.
+  bool HasOwnAddress(uint32_t address);
 
   // The lowest address of the bound interface that matches a filter: octet k of the address
   // (k = 0 for the first of the dotted form) ANDed with mask byte k equals value byte k.
@@ -56,13 +57,10 @@ class NetInterface {
   // an address this way.
   bool AddAddress(uint32_t address, uint32_t mask);
 
-  // Tells the bound interface's network that the address is now here (gratuitous ARP), so that
-  // neighbours send to this machine at once. Done whenever a production address moves here.
-  bool AnnounceAddress(uint32_t address);
-
   // Binds to the interface with that index and keeps a new context for an address it holds with
-  // that mask (one added by an earlier run of this service), so that it can be deleted again as
-  // if this object had added it. False when the interface does not hold it.
+  // that mask and that an earlier run of this system added (it carries the mark AddAddress puts
+  // on it), so that it can be deleted again as if this object had added it. False when the
+  // interface does not hold it, or holds it as one of its own.
   bool AdoptAddress(uint32_t index, uint32_t address, uint32_t mask);
 
   // Whether the kept context names this address with this mask.

@@ -48,10 +48,6 @@ void PairRole::GoOffline() {
   PushHa(HA_CMD_REPORT_MODE);
 }
 
-void PairRole::AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address) {
-  if (!nic.AnnounceAddress(address)) Log("The moved address could not be announced on its interface");
-}
-
 std::optional<std::vector<uint8_t>> PairRole::PrepareActiveRole(const wire::ProtocolMessage& message,
                                                                 bool failback, std::string& why) {
   const auto role = ReadRoleData(message.Data());
@@ -90,7 +86,7 @@ std::optional<std::vector<uint8_t>> PairRole::PrepareActiveRole(const wire::Prot
       }
       SetRelease({ha::FAILOVER_ADD_IP, nic.index(), address, mask, true},
                  nic.context() ? nic.context() : held.context());
-      AnnounceMovedAddress(nic, address);
+      AnnounceAddress(nic.index(), address);
     } else {
       if (failback) {
         if (!nic.SetInterfaceUp(nic.index(), true)) {
@@ -108,7 +104,7 @@ std::optional<std::vector<uint8_t>> PairRole::PrepareActiveRole(const wire::Prot
         return std::nullopt;
       }
       SetRelease({ha::FAILOVER_QUERY_IP, nic.index(), own, ownMask, false}, nic.index());
-      if (failback) AnnounceMovedAddress(nic, own);  // the standby held it until now
+      if (failback) AnnounceAddress(nic.index(), own);  // the standby held it until now
       ready = WriteAddressData({own, ownMask});
     }
   } else if (procedure == ha::FAILOVER_DNS) {
@@ -187,13 +183,15 @@ void PairRole::HandlePeerMessage(uint32_t event, const wire::ProtocolMessage& me
 void PairRole::OnLinkDisconnected(LeaveCause cause) {
   engine::ScopedLock lock(engine_.Lock());
   linkUp_ = false;
+  standbyHardwareAsked_ = false;
   LeaveProductionRole(cause);
 }
 
 void PairRole::OnLinkEnded() {
   engine::ScopedLock lock(engine_.Lock());
   linkUp_ = false;
-  if (!claimCheck_ && HoldsProduction()) StartClaimCheck(ctx_.nowMs());
+  standbyHardwareAsked_ = false;
+  if (!claimCheck_ && HoldsProduction()) StartClaimCheck(ctx_.nowMs(), std::nullopt);
 }
 
 void PairRole::PushDisconnect(LeaveCause cause) {

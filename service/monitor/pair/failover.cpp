@@ -18,9 +18,6 @@ using namespace plugins;
 
 namespace {
 
-// How long a release request waits for its answer before the standby takes over anyway.
-constexpr int64_t kPendingTimeoutMs = 3000;
-
 // "<count> times, more than its threshold <threshold>" for the named server's check of that key.
 std::string FailureCountText(const StandbyData& standby, const std::string& name, uint32_t key) {
   const auto server = standby.FindServer(name);
@@ -104,7 +101,7 @@ void PairRole::OnForcedFailoverDone(const std::string& /*name*/) {
 void PairRole::OnPendingFailoverTimer() {
   engine::ScopedLock lock(engine_.Lock());
   if (!standby_.Pending() || pendingSinceMs_ == 0) return;
-  if (ctx_.nowMs() - pendingSinceMs_ < kPendingTimeoutMs) return;
+  if (ctx_.nowMs() - pendingSinceMs_ < kPendingFailoverTimeout.count()) return;
   const std::string name = pendingName_;
   ClearPendingRecord();
   ExecuteFailover(name);
@@ -146,8 +143,7 @@ bool PairRole::TakeOverAddress(ha::MonitoredServer& server, std::string& why) {
     return false;
   }
   standby_.UpdateServer(server);
-  AnnounceMovedAddress(nic, server.address);
-  RepeatAnnouncement(name);
+  AnnounceRepeatedly(name, nic.index(), server.address);
   return true;
 }
 
@@ -240,38 +236,6 @@ bool PairRole::ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced) 
     engine_.RaiseEvent(EVG_FAILOVER, EVT_FAILBACK_COMMAND_FAILED, std::nullopt);
   }
   return released || forced;
-}
-
-// --- announcements of taken-over addresses ---
-
-namespace {
-
-// The announcement made at a take-over is repeated this many times, after 1 s, then after pauses
-// that double (1, 3, 7 and 15 s after it), so that a network cut for a moment still learns
-// where the address went.
-constexpr int kAnnouncementRepeats = 4;
-constexpr int64_t kFirstRepeatAfterMs = 1000;
-
-}  // namespace
-
-void PairRole::AnnounceServerAddress(const ha::MonitoredServer& server) {
-  if (server.procedure != ha::FAILOVER_ADD_IP && server.procedure != ha::FAILOVER_QUERY_IP) return;
-  std::string mac;
-  net_interface::NetInterface nic(Interfaces());
-  if (standby_.GetInterfaceMac(mac) && nic.SelectByMac(mac, false)) AnnounceMovedAddress(nic, server.address);
-}
-
-void PairRole::RepeatAnnouncement(const std::string& server) {
-  std::erase_if(announcing_, [&](const Announcing& a) { return a.server == server; });
-  announcing_.push_back({server, ctx_.nowMs() + kFirstRepeatAfterMs, kFirstRepeatAfterMs, kAnnouncementRepeats});
-}
-
-void PairRole::AnnounceTakenOver(const std::string& name) {
-  engine::ScopedLock lock(engine_.Lock());
-  const auto server = standby_.FindServer(name);
-  if (!server || !server->takenOver) return;
-  AnnounceServerAddress(*server);
-  RepeatAnnouncement(name);
 }
 
 }  // namespace velmora::pair

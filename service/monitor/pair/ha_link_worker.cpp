@@ -105,6 +105,7 @@ void HaLinkWorker::ReadLink() {
     LinkEnded(broken);
   } else {
     UpdateClaimWatch();  // the standby's greeting gives the production address to listen for
+    if (claimWatch_) claimWatch_->Wake();  // a watch that listened already asks a new link's standby
   }
 }
 

@@ -14,6 +14,9 @@ namespace velmora::pair {
 
 // How often the service's heartbeat tick queues HA_CMD_HEARTBEAT.
 inline constexpr std::chrono::milliseconds kHeartbeatPeriod{30000};
+// How long the standby waits for the active's answer to a release request before it takes the
+// server over anyway.
+inline constexpr std::chrono::milliseconds kPendingFailoverTimeout{3000};
 
 enum HaCommandCode : uint32_t {
   HA_CMD_ATTACH = 1,

@@ -110,26 +110,6 @@ void PairRole::SetPendingFailoverTimerSwitch(TimerSwitch timerSwitch) {
   pendingFailoverTimer_ = std::move(timerSwitch);
 }
 
-void PairRole::OnAnnouncementTimer() {
-  engine::ScopedLock lock(engine_.Lock());
-  const int64_t now = ctx_.nowMs();
-  for (auto it = announcing_.begin(); it != announcing_.end();) {
-    if (now < it->dueMs) {
-      ++it;
-      continue;
-    }
-    const auto server = standby_.FindServer(it->server);
-    if (server && server->takenOver) AnnounceServerAddress(*server);
-    if (!server || !server->takenOver || --it->left == 0) {
-      it = announcing_.erase(it);
-      continue;
-    }
-    it->pauseMs *= 2;
-    it->dueMs = now + it->pauseMs;
-    ++it;
-  }
-}
-
 void PairRole::StandbyServerRunning(bool running) {
   standbyServerRunning_ = running;
   std::lock_guard<std::mutex> lock(timerSwitchMutex_);

@@ -20,7 +20,8 @@
 //     the active's link ends without a goodbye (OnActiveLost, standby_server.cpp). The addresses
 //     it added are kept in Takeover.dat (taken_over_file.cpp) for the fail-back after a restart.
 //     It announces the address at once, again a few times over the next seconds, and whenever
-//     the active links again (AnnounceTakenOver).
+//     the active links again (announcements.cpp: one function announces, for either side; its
+//     callers choose when and how often).
 //  4. The fail-back: the active asks (HA_FAILBACK_REQUEST), the standby gives the server back
 //     (HandleFailbackRequest) and answers HA_FAILBACK_OK, and the active takes its role again.
 //
@@ -29,10 +30,11 @@
 // tries it again by itself. Only the standby takes the address away (active_claims.cpp): while
 // the node holds the production address its interface is listened to, and another machine
 // announcing the address while the standby is linked is an address conflict, which the active
-// reports and defends (RFC 5227 section 2.4); while the link is down the active asks who holds
-// the address (ARP probes, which it sends while it keeps the address), gives the role up when
-// another machine answers, and announces the address again when none does. Whatever the cause,
-// the active leaves its role through LeaveProductionRole.
+// reports and defends (RFC 5227 section 2.4); while the link is down, or when the standby's own
+// hardware address claims it after the standby has been silent as long as it waits before it
+// takes over, the active asks who holds the address (ARP probes, which it sends while it keeps
+// the address), gives the role up when another machine answers, and announces the address again
+// when none does. Whatever the cause, the active leaves its role through LeaveProductionRole.
 //
 // The pair's state is on disk before it is acted on: the mode (Conf.dat), the taken-over flags
 // (Stdby.dat), the addresses the standby took over (Takeover.dat), the active's release action
@@ -118,7 +120,7 @@ class PairRole {
   // while it runs.
   void StandbyServerRunning(bool running);
   // The 1 s tick (while the standby server runs): the repeated announcements of taken-over
-  // addresses that are due.
+  // addresses that are due (announcements.cpp).
   void OnAnnouncementTimer();
 
   // --- records and files (pair_files.cpp) ---
@@ -188,13 +190,15 @@ class PairRole {
   uint32_t ClaimWatchInterface();
   // An ARP packet heard there. Another hardware address that says it has the production address
   // is a conflict while the standby is linked (heard within the heartbeat period): the node
-  // keeps the address, defends it and reports the claimer. While the link is down it is checked:
-  // the node asks who holds the address, keeping it meanwhile, and leaves its role when another
-  // machine answers.
+  // keeps the address, defends it and reports the claimer. While the link is down, or when the
+  // claimer is the standby and has been silent as long as it waits before it takes over, it is
+  // checked: the node asks who holds the address, keeping it meanwhile, and leaves its role when
+  // another machine answers. A packet from the standby's link address tells the standby's
+  // hardware address.
   void OnArpHeard(const netif::HeardArp& arp);
   // The steps of a check and a defence that are due (the probes, the end of a check that nobody
-  // answered, a defence held back by its rate); how long until the next one is due, nothing when
-  // none is.
+  // answered, a defence held back by its rate), and once a link is up the question for the
+  // standby's hardware address; how long until the next step is due, nothing when none is.
   std::optional<std::chrono::milliseconds> OnClaimTimer();
 
   // --- the standby side (failover.cpp) ---
@@ -215,21 +219,23 @@ class PairRole {
   // address, mask) when released, nothing when refused.
   std::optional<std::vector<uint8_t>> HandleFailbackRequest(const std::string& name);
   // The named server's active linked again while its server is taken over: the address is
-  // announced again, now and a few times over the next seconds.
+  // announced again, now and a few times over the next seconds (announcements.cpp).
   void AnnounceTakenOver(const std::string& name);
 
   // --- the taken-over addresses (taken_over_file.cpp) ---
   // Start-up, after Stdby.dat: the addresses this standby added before a restart, for the servers
-  // that are still taken over and whose address its interface still holds, become its own again,
-  // so that the fail-back can delete them. An entry is adopted only when it names a monitored
-  // server and exactly that server's address and mask on the standby's interface; an address of
-  // a take-over cut short (its server not taken over) is deleted. A damaged file is kept aside.
+  // that are still taken over and whose address its interface still holds as one this system
+  // added (netif::Address::addedHere), become its own again, so that the fail-back can delete
+  // them. An entry is adopted only when it names a monitored server and exactly that server's
+  // address and mask on the standby's interface; an address of a take-over cut short (its server
+  // not taken over) is deleted. A damaged file is kept aside.
   void LoadTakenOverFile();
 
   // --- the active's release action (release_file.cpp) ---
   // Start-up, after Activ.dat: the release action in force before a restart and the extra
-  // production address, when the production interface still holds it. A damaged file is kept
-  // aside.
+  // production address, when the production interface still holds it as one this system added.
+  // A file that names one of the interface's own addresses as the added one, or another
+  // interface, or a damaged file, is kept aside with a log line.
   void LoadReleaseFile();
 
  private:
@@ -282,7 +288,12 @@ class PairRole {
 
   // Claims (active_claims.cpp): whether the standby counts as linked now.
   bool StandbyLinked(int64_t nowMs) const;
-  void StartClaimCheck(int64_t nowMs);
+  // Whether a claim from `claimer` may be the standby's take-over: it is the standby's hardware
+  // address, and the standby has been silent as long as it waits before it takes over.
+  bool StandbyMayHaveTakenOver(const netif::HardwareAddress& claimer, int64_t nowMs) const;
+  // A check begins (again) with its first probe; the claimer is none for the link's end.
+  void StartClaimCheck(int64_t nowMs, std::optional<netif::HardwareAddress> claimer);
+  void SendClaimProbe();
   // Announces the production address again, at most once a second; held back until then.
   void DefendAddress(int64_t nowMs);
   // The log line and the event of an address conflict, at most once a minute.
@@ -290,8 +301,13 @@ class PairRole {
   // Active side: the release action in force, the address context and what Release.dat keeps.
   void SetRelease(const ReleaseState& state, uint32_t context);
   void SaveReleaseFile();
-  // Announces an address that moved to this machine; a failure is logged, the move stands.
-  void AnnounceMovedAddress(net_interface::NetInterface& nic, uint32_t address);
+
+  // Announcements (announcements.cpp). The one function that tells the network that the
+  // production address `address` is at this node's interface `index` (gratuitous ARP); a failure
+  // is logged, and whatever moved the address stands.
+  void AnnounceAddress(uint32_t index, uint32_t address);
+  // Announces now and again a few times over the next seconds, while the server stays taken over.
+  void AnnounceRepeatedly(const std::string& server, uint32_t index, uint32_t address);
 
   // Standby side.
   void ExecuteFailover(const std::string& name);
@@ -303,10 +319,6 @@ class PairRole {
   bool ReleaseTakenOverServer(ha::MonitoredServer& server, bool forced);
   void ClearPendingRecord();
   bool StandbyHasActiveNodes() const;
-  // Announces the address of a taken-over server on the standby's interface.
-  void AnnounceServerAddress(const ha::MonitoredServer& server);
-  // The repeats of an announcement made now.
-  void RepeatAnnouncement(const std::string& server);
   void RememberTakenOverAddress(const TakenOverAddress& entry);
   void ForgetTakenOverAddress(const std::string& server);
   void SaveTakenOverFile();
@@ -332,9 +344,11 @@ class PairRole {
   // The server whose release was asked for, and when (0: unset).
   std::string pendingName_;
   int64_t pendingSinceMs_ = 0;
-  // The taken-over addresses still to be announced again.
+  // The taken-over addresses still to be announced again: the server, where its address is.
   struct Announcing {
     std::string server;
+    uint32_t index = 0;
+    uint32_t address = 0;
     int64_t dueMs = 0;
     int64_t pauseMs = 0;
     int left = 0;
@@ -346,13 +360,18 @@ class PairRole {
   // standby was heard last.
   bool linkUp_ = false;
   int64_t standbyHeardMs_ = 0;
+  // The standby's hardware address on the production network, as it answered for its link
+  // address, and whether the link up now has asked it.
+  std::optional<netif::HardwareAddress> standbyHardware_;
+  bool standbyHardwareAsked_ = false;
   // Claims on the production address: a check under way (when it began, the probes sent, the
-  // claimer heard, none for a check made at the link's end), the last defence and one held
-  // back, the last report of a conflict.
+  // claimer heard last, none for a check made at the link's end, and the claimer heard before
+  // the last probe went out), the last defence and one held back, the last report of a conflict.
   struct ClaimCheck {
     int64_t sinceMs = 0;
     int probesSent = 0;
     std::optional<netif::HardwareAddress> claimer;
+    std::optional<netif::HardwareAddress> asked;
   };
   std::optional<ClaimCheck> claimCheck_;
   std::optional<int64_t> lastDefenceMs_;

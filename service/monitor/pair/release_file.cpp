@@ -1,8 +1,8 @@
 // The active's release action and the production address it holds, kept in Release.dat beside
 // Activ.dat: written whenever they change (before an address is added), read at start-up, where
 // an address still on the production interface becomes the node's own again, when the file
-// names the production interface and an address other than the interface's own. Everything runs
-// under the engine lock.
+// names the production interface and an address that this system added there (an address the
+// node may remove), never one of the interface's own. Everything runs under the engine lock.
 #include <filesystem>
 
 #include "platform/netif/ipv4_mask.h"
@@ -60,13 +60,11 @@ void PairRole::LoadReleaseFile() {
       setAside("names another interface than the production interface");
       return;
     }
-    // The extra address is never the one the interface was configured with: deleting that one
-    // would cut the machine off.
-    uint32_t own = 0;
-    uint32_t ownMask = 0;
-    if (state->action == ha::FAILOVER_ADD_IP && nic.GetConfiguredAddress(own, ownMask) && own == state->address) {
+    // The extra address is never one the interface was configured with, whichever of its
+    // addresses: deleting it would cut the machine off, or take a service's address away.
+    if (state->action == ha::FAILOVER_ADD_IP && nic.HasOwnAddress(state->address)) {
       setAside("names " + netif::AddressText(state->address) +
-               ", the production interface's own address, as the address this node added");
+               ", one of the production interface's own addresses, as the address this node added");
       return;
     }
     if (state->action == ha::FAILOVER_QUERY_IP) {

@@ -330,39 +330,38 @@ TEST_F(NetInterfaceTest, ListsInterfaces) {
   EXPECT_EQ(text, "unchanged");
 }
 
-// An address moved here is announced on the bound interface only; nothing is announced unbound,
-// and an interface without an Ethernet hardware address cannot announce.
-TEST_F(NetInterfaceTest, AnnouncesOnTheBoundEthernetInterface) {
-  NetInterface object = Bound("0200000000A1");
-  EXPECT_TRUE(object.AnnounceAddress(Ipv4("203.0.113.10")));
-  EXPECT_FALSE(object.AnnounceAddress(0));
-  NetInterface unbound(fake);
-  EXPECT_FALSE(unbound.AnnounceAddress(Ipv4("203.0.113.10")));
-  NetInterface loopback = Bound("00");
-  EXPECT_FALSE(loopback.AnnounceAddress(Ipv4("203.0.113.10")));
-  EXPECT_EQ(fake.Changes(), (Strings{"announce 2 203.0.113.10", "announce 1 203.0.113.10"}));
-}
-
-// An address an earlier run added is adopted under a new context by the interface's index and
-// can then be deleted; one the interface does not hold (or holds with another mask) is not.
-TEST_F(NetInterfaceTest, AdoptsAnAddressTheInterfaceHoldsAndDeletesItAgain) {
+// An address an earlier run added (it carries this system's mark) is adopted under a new context
+// by the interface's index and can then be deleted; one the interface does not hold (or holds
+// with another mask), and any of the interface's own addresses, are not. The interface's own
+// addresses are told from it by the mark, whatever their order.
+TEST_F(NetInterfaceTest, AdoptsAnAddressAnEarlierRunAddedAndDeletesItAgain) {
+  fake.AddAddressRow({kEth, Ipv4("192.168.1.30"), 24, true});
+  fake.AddAddressRow({kEth, Ipv4("192.168.1.40"), 24});  // set by hand after it
   NetInterface object(fake);
   EXPECT_FALSE(object.AdoptAddress(kEth, Ipv4("203.0.113.10"), Ipv4("255.255.255.0")));
-  EXPECT_FALSE(object.AdoptAddress(kEth, Ipv4("192.168.1.20"), Ipv4("255.255.0.0")));
-  EXPECT_FALSE(object.AdoptAddress(kWifi, Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));
+  EXPECT_FALSE(object.AdoptAddress(kEth, Ipv4("192.168.1.30"), Ipv4("255.255.0.0")));
+  EXPECT_FALSE(object.AdoptAddress(kWifi, Ipv4("192.168.1.30"), Ipv4("255.255.255.0")));
+  for (const char* own : {"192.168.1.20", "192.168.1.40"}) {
+    EXPECT_FALSE(object.AdoptAddress(kEth, Ipv4(own), Ipv4("255.255.255.0"))) << own;
+    EXPECT_NE(object.Failure().find("this system did not add it"), std::string::npos) << object.Failure();
+  }
   EXPECT_EQ(object.index(), 0u);
   EXPECT_EQ(object.context(), 0u);
-  ASSERT_TRUE(object.AdoptAddress(kEth, Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));
+  ASSERT_TRUE(object.AdoptAddress(kEth, Ipv4("192.168.1.30"), Ipv4("255.255.255.0")));
   EXPECT_EQ(object.index(), kEth);
   EXPECT_NE(object.context(), 0u);
-  EXPECT_TRUE(object.ContextNames(Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));
-  EXPECT_FALSE(object.ContextNames(Ipv4("192.168.1.20"), Ipv4("255.255.0.0")));
+  EXPECT_TRUE(object.ContextNames(Ipv4("192.168.1.30"), Ipv4("255.255.255.0")));
+  EXPECT_FALSE(object.ContextNames(Ipv4("192.168.1.30"), Ipv4("255.255.0.0")));
   EXPECT_FALSE(object.ContextNames(Ipv4("10.0.0.5"), Ipv4("255.0.0.0")));
+  EXPECT_TRUE(object.HasOwnAddress(Ipv4("192.168.1.20")));
+  EXPECT_TRUE(object.HasOwnAddress(Ipv4("192.168.1.40")));
+  EXPECT_FALSE(object.HasOwnAddress(Ipv4("192.168.1.30")));
+  EXPECT_FALSE(object.HasOwnAddress(Ipv4("203.0.113.10")));
   EXPECT_TRUE(fake.Changes().empty());  // adopting changes nothing
 
   ASSERT_TRUE(NetInterface::FromContext(object.context(), fake).DeleteAddedAddress());
-  EXPECT_EQ(fake.Changes(), Strings{"del 2 192.168.1.20/24"});
-  EXPECT_FALSE(object.ContextNames(Ipv4("192.168.1.20"), Ipv4("255.255.255.0")));  // the context is gone
+  EXPECT_EQ(fake.Changes(), Strings{"del 2 192.168.1.30/24"});
+  EXPECT_FALSE(object.ContextNames(Ipv4("192.168.1.30"), Ipv4("255.255.255.0")));  // the context is gone
 }
 }  // namespace
 }  // namespace velmora::net_interface

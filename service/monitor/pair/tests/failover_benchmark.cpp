@@ -30,7 +30,13 @@
 //    until the client is answered again;
 // held is 1 when the active holds the address at the end of the run;
 // and the standby really takes over while the active lives (the standby's link port blocked, the
-// production network intact): the time is the longest the address was on both machines.
+// production network intact): the time is the longest the address was on both machines; and the
+// same cut with the client connecting every 10 ms: the time is the client's longest wait for an
+// answer from the cut until 6 s after the standby holds the address (keepalived 2.2.7 in the
+// report that asked for this row: both held the address for 11.97 s, and the client was never
+// without an answer). In the rows where the link is cut, conflicts counts the active's "Address
+// conflict" lines, and left_link_silent is 1 when the active gave its copy up on the standby's
+// answer while its own link still looked up.
 // The report that asked for these rows measured keepalived 2.2.7 beside: one announcement, linked:
 // kept, client outage 0.4 s; standby stopped: kept; an announcement every second for 30 s: 26 s
 // out during, 0.3 s after the last.
@@ -72,6 +78,20 @@ std::vector<uint8_t> Bytes(const ha::ActiveFields& f) {
 
 bool Logged(const testing::VelmoraUnderTest& v, const std::string& text) {
   return v.Log().find(text) != std::string::npos;
+}
+
+size_t TimesLogged(const testing::VelmoraUnderTest& v, const std::string& text) {
+  const std::string log = v.Log();
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// What the active made of the standby's take-over: the conflicts it logged, and whether it gave
+// its copy up on the standby's answer while its own link still looked up.
+void CountActiveView(benchmark::State& state, const testing::VelmoraUnderTest& active) {
+  state.counters["conflicts"] = static_cast<double>(TimesLogged(active, "Address conflict"));
+  state.counters["left_link_silent"] = Logged(active, "which answered while its link is silent") ? 1 : 0;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -222,10 +242,13 @@ void RunStandbyAway(benchmark::State& state, Away away) {
 }
 
 enum class Cut { kLinkNetworkDown, kLinkPortBlocked };
+enum class Measured { kLongestOnBoth, kClientsLongestWait };
 
 // The link between the machines is cut (their network of its own down, or the standby's link port
-// blocked on the production network); the time is the longest the address was on both.
-void RunLinkCut(benchmark::State& state, Cut cut) {
+// blocked on the production network) while the client connects every 10 ms; the time is the
+// longest the address was on both machines, or the client's longest wait for an answer from the
+// cut until 6 s after the address is on the standby alone.
+void RunLinkCut(benchmark::State& state, Cut cut, Measured measured) {
   const bool ownNetwork = cut == Cut::kLinkNetworkDown;
   for (auto _ : state) {
     FreshPair pair(ownNetwork ? PairNetwork::Link::kOwnNetwork : PairNetwork::Link::kOverProduction);
@@ -233,6 +256,8 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
       state.SkipWithError(("the pair did not come up: " + pair.net.error).c_str());
       break;
     }
+    ProductionClient client(pair.net.c);
+    testing::WaitFor([&] { return client.Answers() >= 5; }, 5s);
     BothHoldWatch both(pair.net.a, pair.net.s);
     if (!(ownNetwork ? pair.net.s.SetLinkUp("lS", false) : BlockPort(pair.net.s, kStandbyPort))) {
       state.SkipWithError("the link could not be cut");
@@ -240,12 +265,14 @@ void RunLinkCut(benchmark::State& state, Cut cut) {
     }
     const bool moved = testing::WaitFor(
         [&] { return HoldsProduction(pair.net.s, "vS") && !HoldsProduction(pair.net.a, "vA"); }, kGiveUpAfter);
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(measured == Measured::kClientsLongestWait ? 6s : 500ms);
     if (!moved) {
       state.SkipWithError("the address did not end on one machine");
       break;
     }
-    state.SetIterationTime(Seconds(both.Longest()));
+    state.SetIterationTime(
+        Seconds(measured == Measured::kLongestOnBoth ? both.Longest() : client.LongestOutage()));
+    CountActiveView(state, *pair.active);
   }
 }
 
@@ -350,7 +377,9 @@ void BM_ActiveGoesSilentClientWithFreshNeighbourEntry(benchmark::State& state) {
 void BM_StandbyStoppedFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kStopped); }
 void BM_StandbyKilledFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kKilled); }
 void BM_StandbyCutOffFor12sLongestClientOutage(benchmark::State& state) { RunStandbyAway(state, Away::kCutOff); }
-void BM_LinkCutLongestOnBoth(benchmark::State& state) { RunLinkCut(state, Cut::kLinkNetworkDown); }
+void BM_LinkCutLongestOnBoth(benchmark::State& state) {
+  RunLinkCut(state, Cut::kLinkNetworkDown, Measured::kLongestOnBoth);
+}
 void BM_StandbyKilledAfterTakeoverLongestOnBoth(benchmark::State& state) { RunKilledAfterTakeover(state); }
 void BM_Crowd64From16ActiveLinked(benchmark::State& state) { RunCrowd(state, 64, 16); }
 void BM_Crowd2000From1000ActiveLinked(benchmark::State& state) { RunCrowd(state, 2000, 1000); }
@@ -364,7 +393,10 @@ void BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast(benchmark::State
   RunThirdHost(state, Claimed::kEverySecondLinked);
 }
 void BM_TakeoverWithTheActiveAliveLongestOnBoth(benchmark::State& state) {
-  RunLinkCut(state, Cut::kLinkPortBlocked);
+  RunLinkCut(state, Cut::kLinkPortBlocked, Measured::kLongestOnBoth);
+}
+void BM_TakeoverThroughCutLinkLongestClientOutage(benchmark::State& state) {
+  RunLinkCut(state, Cut::kLinkPortBlocked, Measured::kClientsLongestWait);
 }
 
 // One run per repetition, each from fresh namespaces; the report gives the median of the runs.
@@ -395,6 +427,8 @@ BENCHMARK(BM_ThirdHostAnnouncesEverySecondFor10sServedAgainAfterLast)
     ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeoverWithTheActiveAliveLongestOnBoth)
     ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeoverThroughCutLinkLongestClientOutage)
+    ->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora::pair

@@ -797,32 +797,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, HaPairThirdHost,
                          });
 
 // A real take-over while the active lives: the standby's link port is blocked (its packets on the
-// port dropped both ways) while the production network stays. The standby finds the active lost
-// and takes the address over; the active finds its link down, asks who holds the address, hears
-// the standby and gives its copy up. The address is on both machines for at most 2 s.
-TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderWithinTwoSeconds) {
+// port dropped both ways) while the production network stays. The standby finds the active lost,
+// takes the address over and announces it; the active hears the standby's claim (or finds its
+// link down first), asks who holds the address, hears the standby and gives its copy up, without
+// defending the address against the standby. A client connecting every 10 ms is never without an
+// answer for 0.5 s, no conflict is logged, and the address is on both machines for at most 2 s.
+TEST_F(HaPair, ATakeoverWhileTheActiveLivesEndsWithOneHolderAndNoConflict) {
   StartStandby();
   StartActive();
   ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   pair::BothHoldWatch both(nsA_, nsS_);
+  pair::ProductionClient client(nsC_);
+  ASSERT_TRUE(WaitFor([&] { return client.Answers() >= 5; }, 5s));
   ASSERT_TRUE(pair::BlockPort(nsS_, kStandbyPort)) << nsS_.error();
   ASSERT_TRUE(WaitFor([&] { return Has(*standby_, "web-1: Failover successfuly executed!"); }, 15s))
       << standby_->Log();
   ASSERT_TRUE(WaitFor([&] { return !HoldsProduction(nsA_, "vA"); }, 10s)) << active_->Log();
   EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
   EXPECT_TRUE(WaitFor([&] { return Mode(*consoleA) == 3u; }, 5s));
+  // Past the standby's first repeated announcement, which ended the client's wait before.
+  std::this_thread::sleep_for(1500ms);
   RecordProperty("both_held_ms", std::to_string(both.Longest().count()));
+  RecordProperty("longest_outage_ms", std::to_string(client.LongestOutage().count()));
   EXPECT_LE(both.Longest(), 2s);
+  EXPECT_LT(client.LongestOutage(), 500ms);
+  EXPECT_FALSE(Has(*active_, "Address conflict")) << active_->Log();
 }
 
-// Release.dat that names the production interface's own address (10.77.0.1/24 on vA) as the
-// address the active added: the active starts, keeps that address, sets the file aside, and links
-// to its standby, adding the production address beside its own.
-TEST_F(HaPair, AReleaseFileNamingTheInterfacesOwnAddressIsSetAsideAndThePairLinks) {
+// Release.dat that names one of the production interface's own addresses as the address the
+// active added: the one the interface was configured with (10.77.0.1/24 on vA), or a second one
+// set by hand (10.77.0.50/24). The active starts, keeps that address, sets the file aside, and
+// links to its standby, adding the production address beside its own.
+class HaPairReleaseFile : public HaPair, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HaPairReleaseFile, NamingOneOfTheInterfacesOwnAddressesIsSetAsideAndThePairLinks) {
+  const std::string ownText = GetParam();
+  const uint32_t own = Ipv4(ownText.c_str());
+  if (ownText != "10.77.0.1") {
+    ASSERT_TRUE(nsA_.AddAddress("vA", ownText + "/24")) << nsA_.error();
+  }
   StartStandby();
-  const uint32_t own = Ipv4("10.77.0.1");
   const uint32_t index = nsA_.IndexOf("vA");
   StartActive("web-1", kKey, pair::kStandbyOnProduction, [&] {
     engine::ServiceSettings settings;
@@ -831,13 +847,21 @@ TEST_F(HaPair, AReleaseFileNamingTheInterfacesOwnAddressIsSetAsideAndThePairLink
                                          WriteReleaseState({ha::FAILOVER_ADD_IP, index, own, pair::kMask, true})));
   });
   ASSERT_TRUE(Connected()) << standby_->Log() << active_->Log();
-  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", own));
-  EXPECT_TRUE(Has(*active_, "Release.dat names 10.77.0.1, the production interface's own address")) << active_->Log();
+  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", own)) << active_->Log();
+  EXPECT_TRUE(pair::HoldsAddress(nsA_, "vA", Ipv4("10.77.0.1")));
+  EXPECT_TRUE(Has(*active_, "Release.dat names " + ownText + ", one of the production interface's own addresses"))
+      << active_->Log();
   auto consoleA = Console(nsA_, *active_);
   ASSERT_TRUE(consoleA);
   EXPECT_TRUE(LinkOpen(*consoleA));
   EXPECT_EQ(Mode(*consoleA), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HaPairReleaseFile, ::testing::Values("10.77.0.1", "10.77.0.50"),
+                         [](const auto& test) {
+                           return std::string(test.param) == "10.77.0.1" ? std::string("FirstAddress")
+                                                                         : std::string("SecondAddressSetByHand");
+                         });
 
 class HaPairAgainstACrowd : public HaPair, public ::testing::WithParamInterface<std::pair<int, int>> {};
 

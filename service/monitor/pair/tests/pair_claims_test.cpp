@@ -200,6 +200,125 @@ TEST(PairClaims, AClaimNobodyAnswersForWhileTheLinkIsDownIsDefendedAfterTheCheck
   EXPECT_TRUE(f.AccountEnabled());
 }
 
+// While the link is down, a claim heard after the check's last probe was not asked by any probe:
+// it gets a check of its own (probes at once and half a second apart, its end 1.5 s after the
+// claim), so that a machine that really holds the address answers. A claimer asked already gets
+// no further check; when nobody answers, the last claimer is the conflict.
+TEST(PairClaims, AClaimAfterTheLastProbeOfACheckGetsACheckOfItsOwn) {
+  const netif::HardwareAddress kThird{2, 0, 0, 0, 0, 0x3c};
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the third host answers" : "nobody answers");
+    ActiveFixture f;
+    f.pair.OnLinkEnded();  // the link's own check: probes now, after 0.5 and after 1 s
+    for (int probe = 2; probe <= 3; ++probe) {
+      f.nowMs += 500;
+      f.pair.OnClaimTimer();
+    }
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>(3, "probe 2 10.0.0.100"));
+    f.nowMs += 250;  // 1.25 s into the check: a third host configures the address and says so
+    f.pair.OnArpHeard(Claim(netif::kArpRequest, kThird));
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"probe 2 10.0.0.100"});
+    f.nowMs += 250;  // when the link's check would have ended
+    EXPECT_EQ(f.pair.OnClaimTimer(), std::chrono::milliseconds(250));
+    EXPECT_TRUE(f.NewChanges().empty());
+    EXPECT_TRUE(f.Events().empty());
+    if (answers) {
+      f.pair.OnArpHeard(AnswerToProbe(kThird));
+      EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"del 2 10.0.0.100/24"});
+      EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+      EXPECT_EQ(f.Logged("is held by the physical address 02000000003C"), 1u) << f.LogText();
+      continue;
+    }
+    for (const int64_t step : {250, 500}) {
+      f.nowMs += step;
+      f.pair.OnClaimTimer();
+    }
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>(2, "probe 2 10.0.0.100"));
+    f.nowMs += 100;  // asked already: its claim again begins nothing
+    f.pair.OnArpHeard(Claim(netif::kArpRequest, kThird));
+    EXPECT_TRUE(f.NewChanges().empty());
+    f.nowMs += 399;
+    f.pair.OnClaimTimer();
+    EXPECT_TRUE(f.NewChanges().empty());
+    f.nowMs += 1;  // 1.5 s after the third host's first claim
+    EXPECT_EQ(f.pair.OnClaimTimer(), std::nullopt);
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"announce 2 10.0.0.100"});
+    EXPECT_EQ(f.Events(), std::vector<uint16_t>{plugins::EVT_FAILOVER_COMMAND_FAILED});
+    EXPECT_EQ(f.Logged("is announced by the physical address 02000000003C"), 1u) << f.LogText();
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
+  }
+}
+
+// The standby's own hardware address, which it gave answering for its link address once the link
+// was up, claims the address while the link still looks up: when the standby has been silent for
+// longer than it waits before it takes over without this node's word (3 s), that may be its
+// take-over through a link that is dead but not yet found so here. The claim is checked instead of
+// defended: the standby's answer ends the role, with no conflict logged or raised. Heard more
+// recently, from another machine, or from a standby whose hardware address is not known, a claim
+// is a conflict as before.
+TEST(PairClaims, TheStandbysClaimAfterItsSilenceIsCheckedNotDefended) {
+  const netif::HardwareAddress kStandby{2, 0, 0, 0, 0, 0x2b};
+  const uint32_t kStandbyLink = Ipv4("10.0.0.3");
+  struct Case {
+    const char* what;
+    bool learned;
+    int64_t silentMs;
+    netif::HardwareAddress claimer;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"the standby, silent 3 s and 1 ms", true, 3001, kStandby, true},
+      {"the standby, silent 3 s", true, 3000, kStandby, false},
+      {"another machine, the standby silent 3 s and 1 ms", true, 3001, kStranger, false},
+      {"a standby whose hardware address is not known", false, 3001, kStandby, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActiveFixture f;  // the standby's greeting heard now
+    auto fields = f.pair.Active().Fields();
+    fields.standbyAddress = kStandbyLink;
+    f.pair.Active().SetFields(fields);
+    // Once a link is up, the standby is asked once for its hardware address.
+    f.pair.OnClaimTimer();
+    f.pair.OnClaimTimer();
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"probe 2 10.0.0.3"});
+    if (c.learned) f.pair.OnArpHeard(AnswerToProbe(kStandby, kStandbyLink));
+    f.nowMs += c.silentMs;
+    f.pair.OnArpHeard(Claim(netif::kArpRequest, c.claimer));
+    if (!c.checked) {
+      EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"announce 2 10.0.0.100"});
+      EXPECT_EQ(f.Events(), std::vector<uint16_t>{plugins::EVT_FAILOVER_COMMAND_FAILED});
+      EXPECT_EQ(f.Logged("Address conflict:"), 1u);
+      continue;
+    }
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"probe 2 10.0.0.100"});
+    f.pair.OnArpHeard(AnswerToProbe(kStranger));  // not the standby: linked, a conflict
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_ACTIVE);
+    f.Settle();
+    f.pair.OnArpHeard(AnswerToProbe(kStandby));
+    EXPECT_EQ(f.NewChanges(), std::vector<std::string>{"del 2 10.0.0.100/24"});
+    EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_OFFLINE);
+    EXPECT_EQ(f.Events(), std::vector<uint16_t>{plugins::EVT_FAILOVER_COMMAND_OK});
+    EXPECT_EQ(f.Logged("Address conflict:"), 1u) << "the stranger's answer only\n" << f.LogText();
+    EXPECT_EQ(f.Logged("is held by the physical address 02000000002B, the standby's, which answered while its link "
+                       "is silent"),
+              1u)
+        << f.LogText();
+  }
+
+  // A link made again asks the standby again.
+  ActiveFixture f;
+  auto fields = f.pair.Active().Fields();
+  fields.standbyAddress = kStandbyLink;
+  f.pair.Active().SetFields(fields);
+  f.pair.OnClaimTimer();
+  f.pair.OnLinkEnded();
+  f.pair.HandlePeerMessage(HA_EVT_MESSAGE, LinkMessage(HA_INIT, Triple(ha::FAILOVER_ADD_IP, kProduction, kMask)));
+  f.pair.OnClaimTimer();
+  const auto changes = f.NewChanges();
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), "probe 2 10.0.0.3"), 2) << ::testing::PrintToString(changes);
+}
+
 // While the link is down, a machine that answers the node's probe holds the address: the node
 // leaves its role as at a fail-over (the extra address dropped or the interface switched off,
 // offline, the fail-over event, the machine shut down when asked for), and the log names the

@@ -273,7 +273,9 @@ TEST(EngineFailover, TakeoverStandsWhenTheAnnouncementFails) {
   f.pair.OnActiveLost("web");
   EXPECT_EQ(f.settings.GetHaMode(), HA_MODE_TAKEN_OVER);
   EXPECT_EQ(f.interfaces.Changes(), (std::vector<std::string>{"add 2 10.0.0.100/24", "announce 2 10.0.0.100"}));
-  EXPECT_NE(f.LogText().find("The moved address could not be announced"), std::string::npos) << f.LogText();
+  EXPECT_NE(f.LogText().find("The production address 10.0.0.100 could not be announced on its interface"),
+            std::string::npos)
+      << f.LogText();
 }
 
 // A standby that took the address over and restarts still knows the address is its own: the

@@ -158,7 +158,7 @@ TEST(PairState, AnAddressOfATakeoverCutShortIsDeletedAtTheRestart) {
   const std::string data = f.settings.GetDataFolder();
   ASSERT_TRUE(persist::WriteFileAtomic(data + kTakenOverFile,
                                        WriteTakenOverAddresses({{"web", 2, kProduction, kMask}})));
-  f.interfaces.AddAddressRow({2, kProduction, 24});
+  f.interfaces.AddAddressRow({2, kProduction, 24, true});  // added before the kill
   RestartedNode node(f);
   EXPECT_EQ(node.settings.GetHaMode(), HA_MODE_STANDBY);
   EXPECT_EQ(f.interfaces.Changes(), std::vector<std::string>{"del 2 10.0.0.100/24"});
@@ -236,9 +236,10 @@ TEST(PairState, DamagedStateFilesAreKeptAside) {
 }
 
 // Release.dat is adopted only when it names the production interface of Activ.dat and, as the
-// address this node added, an address other than the one the interface was configured with
-// (10.0.0.2 on eth0). Anything else is kept aside with a log line and nothing it names is
-// touched: not at the start, and not when the standby's greeting then adds the production address.
+// address this node added, none of the interface's own addresses (10.0.0.2 it was configured
+// with, 10.0.0.50 set by hand later). Anything else is kept aside with a log line and nothing it
+// names is touched: not at the start, and not when the standby's greeting then adds the
+// production address.
 TEST(PairState, AReleaseFileNamingWhatTheNodeMayNotTouchIsSetAside) {
   struct Case {
     const char* what;
@@ -248,15 +249,19 @@ TEST(PairState, AReleaseFileNamingWhatTheNodeMayNotTouchIsSetAside) {
   const Case cases[] = {
       {"another interface", {ha::FAILOVER_ADD_IP, 1, kProduction, kMask, true},
        "Release.dat names another interface than the production interface: not adopted; it was kept as "},
-      {"the interface's own address", {ha::FAILOVER_ADD_IP, 2, Ipv4("10.0.0.2"), kMask, true},
-       "Release.dat names 10.0.0.2, the production interface's own address, as the address this node added: not "
-       "adopted; it was kept as "},
+      {"the interface's first address", {ha::FAILOVER_ADD_IP, 2, Ipv4("10.0.0.2"), kMask, true},
+       "Release.dat names 10.0.0.2, one of the production interface's own addresses, as the address this node "
+       "added: not adopted; it was kept as "},
+      {"a second address of the interface", {ha::FAILOVER_ADD_IP, 2, Ipv4("10.0.0.50"), kMask, true},
+       "Release.dat names 10.0.0.50, one of the production interface's own addresses, as the address this node "
+       "added: not adopted; it was kept as "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailoverFixture f;
     ConsoleSavesActive(f);
     f.interfaces.AddAddressRow({1, kProduction, 24});
+    f.interfaces.AddAddressRow({2, Ipv4("10.0.0.50"), 24});
     const std::string data = f.settings.GetDataFolder();
     ASSERT_TRUE(persist::WriteFileAtomic(data + kReleaseFile, WriteReleaseState(c.state)));
     RestartedNode node(f);
