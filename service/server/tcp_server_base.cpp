@@ -93,13 +93,15 @@ void TcpServerBase::StopAndWait() {
 }
 
 void TcpServerBase::StopServing() {
-  RequestStop();
+  const bool running = RequestStop();
   {
     std::unique_lock<std::mutex> lock(threadsMutex_);
     sessionEnded_.wait(lock, [this] { return sessionCount_.load() == 0; });
   }
   StopAndWait();
   JoinEveryThread();
+  // No session or listener is left to count anything: whatever is held back is written now.
+  if (running) WriteHeldLines(Clock::now(), true);
 }
 
 void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
@@ -132,6 +134,11 @@ void TcpServerBase::Serve() {
   std::vector<pollfd> fds;
   while (!IsStopping()) {
     JoinFinishedThreads();
+    auto heldDue = NextHeldLine();
+    if (heldDue && *heldDue <= Clock::now()) {
+      WriteHeldLines(Clock::now(), false);
+      heldDue = NextHeldLine();
+    }
     const auto now = Clock::now();
     for (size_t i = 0; i < waiting_.size(); ++i) {
       Waiting& w = *waiting_[i];
@@ -157,7 +164,7 @@ void TcpServerBase::Serve() {
     fds.push_back({StopEvent(), POLLIN, 0});
     fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
     fds.push_back({listener_.Handle(), static_cast<short>(room ? POLLIN : 0), 0});
-    std::optional<Clock::time_point> next;
+    std::optional<Clock::time_point> next = heldDue;
     for (const auto& w : waiting_) {
       short events = POLLRDHUP;
       if (!w->parked) events |= POLLIN;
@@ -325,9 +332,29 @@ uint32_t TcpServerBase::RecentDropsOf(const std::string& address, Clock::time_po
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
-  if (const auto due = drops_.Count(address, Clock::now())) {
-    WriteLog(connections_ + " from " + due->source + " closed before the " + handshake_ + ": " +
-             std::to_string(due->events) + " since the last report (the last: " + cause + ")");
+  WriteDropLines(drops_.Count(address, Clock::now(), cause));
+}
+
+void TcpServerBase::WriteDropLines(const std::vector<AddressLog::Report>& reports) {
+  for (const auto& due : reports) {
+    WriteLog(connections_ + " from " + due.source + " closed before the " + handshake_ + ": " +
+             std::to_string(due.events) + " since the last report (the last: " + due.detail + ")");
+  }
+}
+
+std::optional<Clock::time_point> TcpServerBase::NextHeldLine() {
+  std::optional<Clock::time_point> first = drops_.NextDue();
+  for (HeldLines* lines : heldLines_) {
+    const auto due = lines->NextDue();
+    if (due && (!first || *due < *first)) first = due;
+  }
+  return first;
+}
+
+void TcpServerBase::WriteHeldLines(Clock::time_point now, bool all) {
+  WriteDropLines(drops_.TakeDue(now, all));
+  for (HeldLines* lines : heldLines_) {
+    for (const std::string& line : lines->TakeDue(now, all)) WriteLog(line);
   }
 }
 

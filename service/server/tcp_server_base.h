@@ -13,10 +13,10 @@
 // is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
 // wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
 // never take the places of newcomers that have not tried yet; those waiting so are bounded by a
-// cap of their own, the one that has waited least of the address holding most going first. Such
-// drops are counted in the log,
-// a few addresses by name and the rest together, each line at most once a minute (see
-// address_log.h).
+// cap of their own, the one that has waited least of the address holding most going first. Such drops are counted in the log, a few addresses by name and the rest together, each
+// line at most once a minute (see address_log.h). A line held back for its minute is written by
+// the listener when the minute is over, as are those of the server's guards (WriteHeldLinesOf),
+// and whatever is still held when the server stops.
 // A stop request wakes the listener and every session at once.
 
 #include <netinet/in.h>
@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -40,6 +41,7 @@
 #include "protocol/wire/protocol_message.h"
 #include "service/server/address_log.h"
 #include "service/server/handshake.h"
+#include "service/server/held_lines.h"
 #include "service/server/server_session.h"
 
 namespace velmora::server {
@@ -111,8 +113,13 @@ class TcpServerBase {
   virtual void SessionEnded(ServerSession& session) { (void)session; }
   virtual void WriteLog(const std::string& line) = 0;
 
-  // Lets the listener look at a full pool again (a session left its handshake).
+  // Lets the listener look at a full pool again (a session left its handshake), or at the lines
+  // held back (a session's refusal held one).
   void WakeListener();
+  // The listener also writes the lines `lines` holds back, each when it falls due, and every one
+  // left when the server stops (StopServing). Called before Start; `lines` outlives the server's
+  // runs. A line held on another thread is seen when the listener next wakes.
+  void WriteHeldLinesOf(HeldLines& lines) { heldLines_.push_back(&lines); }
   // Calls `visit` for every listed session, under the session-list lock.
   template <typename Visit>
   void ForEachSession(Visit&& visit) {
@@ -135,6 +142,11 @@ class TcpServerBase {
   void MakeDelayedRoom();
 
   void Report(const std::string& address, const std::string& cause);
+  void WriteDropLines(const std::vector<AddressLog::Report>& reports);
+  // When the first line held back falls due: the drops' or a guard's.
+  std::optional<std::chrono::steady_clock::time_point> NextHeldLine();
+  // Writes the held lines due at `now`; every one with `all`.
+  void WriteHeldLines(std::chrono::steady_clock::time_point now, bool all);
   void Sweep();
   bool AtSessionCap() const;
   std::string SessionCapCause() const;
@@ -167,6 +179,7 @@ class TcpServerBase {
   std::vector<std::unique_ptr<Waiting>> waiting_;
   uint64_t accepted_ = 0;
   AddressLog drops_;
+  std::vector<HeldLines*> heldLines_;  // set before Start
   // The connections dropped lately per address, which a full pool drops first (waiting_pool.h).
   struct RecentDrops {
     uint32_t count = 0;

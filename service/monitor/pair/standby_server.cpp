@@ -21,7 +21,9 @@ server::ServerLimits StandbyLimits() {
 }  // namespace
 
 StandbyServer::StandbyServer(PairRole& pair)
-    : TcpServerBase(StandbyLimits(), "Standby link connections", "key proof"), pair_(pair) {}
+    : TcpServerBase(StandbyLimits(), "Standby link connections", "key proof"), pair_(pair) {
+  WriteHeldLinesOf(proofs_);  // proofs are checked on the listener's own thread
+}
 
 StandbyServer::~StandbyServer() { Stop(); }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "protocol/wire/framed_socket.h"
 #include "service/server/tcp_server_base.h"
@@ -114,7 +116,10 @@ class TestSession : public ServerSession {
 
 class TestServer : public TcpServerBase {
  public:
-  TestServer(ServerLimits limits, uint16_t port) : TcpServerBase(limits, "Test connections", "hello"), port_(port) {}
+  TestServer(ServerLimits limits, uint16_t port, HeldLines* held = nullptr)
+      : TcpServerBase(limits, "Test connections", "hello"), port_(port) {
+    if (held) WriteHeldLinesOf(*held);
+  }
   ~TestServer() override { StopServing(); }
 
   std::vector<std::string> Lines() {
@@ -157,14 +162,41 @@ class TestServer : public TcpServerBase {
   std::vector<pid_t> sessionThreads_;
 };
 
+// Lines held back by a guard of the test's own: each falls due at the time the test gave it.
+class TestHeldLines : public HeldLines {
+ public:
+  void Hold(Clock::time_point due, std::string line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.emplace(due, std::move(line));
+  }
+  std::optional<Clock::time_point> NextDue() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.empty()) return std::nullopt;
+    return held_.begin()->first;
+  }
+  std::vector<std::string> TakeDue(Clock::time_point now, bool all) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> due;
+    while (!held_.empty() && (all || held_.begin()->first <= now)) {
+      due.push_back(held_.begin()->second);
+      held_.erase(held_.begin());
+    }
+    return due;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multimap<Clock::time_point, std::string> held_;
+};
+
 class ServerBase : public ::testing::Test {
  protected:
   void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8,
-             size_t delayedSize = 8) {
+             size_t delayedSize = 8, HeldLines* held = nullptr) {
     port_ = testing::FreeUdpAndTcpPort();
     ASSERT_NE(port_, 0);
-    server_ = std::make_unique<TestServer>(ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize},
-                                           port_);
+    server_ = std::make_unique<TestServer>(
+        ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize}, port_, held);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
   }
@@ -420,7 +452,7 @@ TEST_F(ServerBase, RefusalsFromManyAddressesCostAFewLines) {
     ASSERT_TRUE(Send(s, kRefuse));
     ASSERT_TRUE(ClosedWithin(s, 5s)) << n;
   }
-  const std::vector<std::string> lines = server_->Lines();
+  std::vector<std::string> lines = server_->Lines();
   ASSERT_EQ(lines.size(), kNamedAddressesPerPeriod + 1);
   for (size_t i = 0; i < kNamedAddressesPerPeriod; ++i) {
     EXPECT_EQ(lines[i], "Test connections from 127.0.1." + std::to_string(i + 1) +
@@ -428,6 +460,27 @@ TEST_F(ServerBase, RefusalsFromManyAddressesCostAFewLines) {
   }
   EXPECT_EQ(lines.back(), "Test connections from 1 other address closed before the hello: 1 since the last report "
                           "(the last: asked to be refused)");
+  // The rest are held for their minute; the stop writes them, so the lines count every refusal.
+  server_->StopServing();
+  lines = server_->Lines();
+  ASSERT_EQ(lines.size(), kNamedAddressesPerPeriod + 2);
+  EXPECT_EQ(lines.back(), "Test connections from 96 other addresses closed before the hello: 96 since the last "
+                          "report (the last: asked to be refused)");
+}
+
+// A guard's held lines are written by the listener when each falls due, with no connection to
+// wake it, and those still held when the server stops are written at the stop.
+TEST_F(ServerBase, HeldLinesAreWrittenWhenTheyFallDueAndAtTheStop) {
+  TestHeldLines held;
+  const auto start = std::chrono::steady_clock::now();
+  held.Hold(start + 300ms, "due soon");
+  held.Hold(start + 1h, "due in an hour");
+  Start(4, 10s, 64, 8, 8, &held);
+  EXPECT_TRUE(Logged("due soon"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(server_->Lines(), std::vector<std::string>{"due soon"});
+  server_->StopServing();
+  EXPECT_EQ(server_->Lines(), (std::vector<std::string>{"due soon", "due in an hour"}));
 }
 
 TEST_F(ServerBase, ConnectionsBeyondTheSessionCapAreRefusedAndLogged) {
