@@ -1,6 +1,7 @@
 #include "service/server/tcp_server_base.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,7 +108,13 @@ void TcpServerBase::StopServing() {
 void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
 
 bool TcpServerBase::Listen(uint16_t port, const std::string& address) {
-  return port != 0 && listener_.Listen(port, address, kListenBacklog);
+  if (port == 0 || !listener_.Listen(port, address, kListenBacklog)) return false;
+  if (limits_.silentWait.count() > 0) {
+    // Best effort: without it, silent connections are accepted at once, as they were.
+    const int seconds = static_cast<int>(limits_.silentWait.count());
+    ::setsockopt(listener_.Handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+  }
+  return true;
 }
 
 bool TcpServerBase::ListenUntilStopped(uint16_t port, const std::string& address,
@@ -376,7 +383,25 @@ bool TcpServerBase::PoolTakesOneMore() {
   return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done && !w->parked; });
 }
 
+void TcpServerBase::ReadArrived() {
+  std::vector<pollfd> fds;
+  std::vector<Waiting*> polled;
+  for (const auto& w : waiting_) {
+    if (w->done || w->parked) continue;
+    fds.push_back({w->socket->Handle(), POLLIN | POLLRDHUP, 0});
+    polled.push_back(w.get());
+  }
+  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents != 0 && !polled[i]->done && !polled[i]->parked) ReadWaiting(*polled[i]);
+  }
+}
+
 void TcpServerBase::MakeRoom(const Waiting& newcomer) {
+  // What arrived while the listener was busy is read first: a login that came opens its session
+  // (or waits out its back-off) instead of being dropped as silent, and a peer that went frees
+  // its place.
+  if (Occupancy() > limits_.poolSize) ReadArrived();
   while (Occupancy() > limits_.poolSize) {
     std::vector<PoolMember> members;
     std::vector<Waiting*> candidates;

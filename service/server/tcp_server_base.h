@@ -10,10 +10,15 @@
 // next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
 // goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its
 // deadline, when its peer closes or sends what cannot be part of the handshake, or when the pool
-// is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
-// wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
-// never take the places of newcomers that have not tried yet; those waiting so are bounded by a
-// cap of their own, the one that has waited least of the address holding most going first. Such drops are counted in the log, a few addresses by name and the rest together, each
+// is full and a newcomer needs its place (see waiting_pool.h); what has arrived on the waiting
+// connections is read before one is chosen, so a login that has arrived is never dropped as
+// silent. A connection that sends nothing reaches the listener only after the kernel has kept it
+// for silentWait, while one whose login comes is accepted with it, so that a crowd that sends
+// nothing cannot turn the pool over faster than a login follows its connect. A connection whose
+// handshake must wait out its address's back-off (see guess_guard.h) waits outside the pool, so
+// that guessers never take the places of newcomers that have not tried yet; those waiting so are
+// bounded by a cap of their own, the one that has waited least of the address holding most going
+// first. Such drops are counted in the log, a few addresses by name and the rest together, each
 // line at most once a minute (see address_log.h). A line held back for its minute is written by
 // the listener when the minute is over, as are those of the server's guards (WriteHeldLinesOf),
 // and whatever is still held when the server stops.
@@ -53,12 +58,22 @@ inline constexpr int kKeptSessionThreads = 1;
 inline constexpr std::chrono::milliseconds kFirstListenRetry{250};
 inline constexpr std::chrono::milliseconds kLongestListenRetry{2000};
 
+// How long the kernel keeps a connection that has sent nothing from the listener: the client
+// speaks first, so a connection is accepted as soon as its first message arrives, and one that
+// stays silent only after this wait. A real client's login or challenge follows its connect
+// within moments, while connections that send nothing and come back as soon as they are dropped
+// would otherwise turn a full pool over within a millisecond, before that message could arrive.
+inline constexpr std::chrono::seconds kSilentConnectionWait{1};
+
 struct ServerLimits {
   size_t poolSize = 0;                   // connections waiting at most
   std::chrono::milliseconds deadline{};  // from the accept to the opened session
   size_t maxHandshakeFrame = 0;          // the largest frame payload read before the session opens
   size_t maxSessions = 0;                // open sessions at most; further connections are refused
   size_t delayedSize = 0;                // handshakes waiting out their address's back-off, at most
+  // How long a connection that has sent nothing waits in the kernel before it is accepted (none:
+  // accepted at once).
+  std::chrono::seconds silentWait{};
 };
 
 class TcpServerBase {
@@ -138,6 +153,8 @@ class TcpServerBase {
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
+  // Reads what has arrived on every connection waiting in the pool.
+  void ReadArrived();
   // Drops a waiting handshake past the cap of those that wait out their back-off.
   void MakeDelayedRoom();
 

@@ -15,7 +15,7 @@ constexpr std::chrono::seconds kStartWait{5};
 
 server::ServerLimits StandbyLimits() {
   return server::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions,
-                              kProofPoolSize};
+                              kProofPoolSize, server::kSilentConnectionWait};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <poll.h>
 #include <unistd.h>
 
@@ -192,11 +193,11 @@ class TestHeldLines : public HeldLines {
 class ServerBase : public ::testing::Test {
  protected:
   void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8,
-             size_t delayedSize = 8, HeldLines* held = nullptr) {
+             size_t delayedSize = 8, std::chrono::seconds silentWait = 0s, HeldLines* held = nullptr) {
     port_ = testing::FreeUdpAndTcpPort();
     ASSERT_NE(port_, 0);
     server_ = std::make_unique<TestServer>(
-        ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize}, port_, held);
+        ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize, silentWait}, port_, held);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
   }
@@ -475,12 +476,36 @@ TEST_F(ServerBase, HeldLinesAreWrittenWhenTheyFallDueAndAtTheStop) {
   const auto start = std::chrono::steady_clock::now();
   held.Hold(start + 300ms, "due soon");
   held.Hold(start + 1h, "due in an hour");
-  Start(4, 10s, 64, 8, 8, &held);
+  Start(4, 10s, 64, 8, 8, 0s, &held);
   EXPECT_TRUE(Logged("due soon"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   EXPECT_EQ(server_->Lines(), std::vector<std::string>{"due soon"});
   server_->StopServing();
   EXPECT_EQ(server_->Lines(), (std::vector<std::string>{"due soon", "due in an hour"}));
+}
+
+// With a wait for silent connections, one that sends nothing reaches the pool only after the
+// wait, while one whose hello follows its connect a moment later is accepted with its hello: it
+// opens its session, and nobody is dropped for it. Without the wait, a full pool drops the
+// oldest for it the moment it is accepted, before its hello has come.
+TEST_F(ServerBase, ASilentConnectionWaitsInTheKernelWhileOneWithItsHelloIsTakenAtOnce) {
+  for (const auto silentWait : {0s, 1s}) {
+    Start(1, 10s, 64, 8, 8, silentWait);
+    auto silent = Connect(2);
+    const auto connected = std::chrono::steady_clock::now();
+    auto real = Connect(3);
+    std::this_thread::sleep_for(50ms);  // its hello leaves a moment after its connect
+    ASSERT_TRUE(Send(*real, kOpen));
+    EXPECT_TRUE(Answers(*real)) << silentWait.count();
+    EXPECT_EQ(ClosedWithin(*silent, 200ms), silentWait == 0s) << silentWait.count();
+    if (silentWait == 0s) continue;
+    EXPECT_LT(std::chrono::steady_clock::now() - connected, silentWait);
+    // After the wait the silent one is accepted: the pool has its place, so it stays.
+    auto other = Connect(4);  // silent too: after its wait, the full pool drops the oldest for it
+    EXPECT_TRUE(ClosedWithin(*silent, 5s));
+    EXPECT_FALSE(ClosedWithin(*other, 100ms));
+    server_->StopServing();
+  }
 }
 
 TEST_F(ServerBase, ConnectionsBeyondTheSessionCapAreRefusedAndLogged) {

@@ -210,9 +210,10 @@ TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
   EXPECT_EQ(velmora.Log().find("did not read"), std::string::npos);
 }
 
-// Connections that never log in wait in a small pool of their own: a full pool drops its oldest
-// for each newcomer, the drops are logged as a count, the rest go at the login deadline, and a
-// console logged in before keeps its session.
+// Connections that never log in reach the service once the kernel has kept them for a second, and
+// then wait in a small pool of their own: a full pool drops its oldest for each newcomer (which
+// of them the kernel hands over last is its own affair), the drops are logged as a count, the
+// rest go at the login deadline, and a console logged in before keeps its session.
 TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   ASSERT_TRUE(velmora.Start());
   auto console = LoggedIn();
@@ -221,7 +222,7 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
     crowd.push_back(std::make_unique<wire::FramedSocket>());
     ASSERT_TRUE(crowd.back()->Connect(velmora.Port(), "127.0.0.1"));
   }
-  // The oldest are dropped at once; the newest wait for the deadline.
+  // All but a pool's worth are dropped at once; those wait for the deadline.
   std::vector<uint8_t> payload;
   ASSERT_TRUE(testing::WaitFor(
       [&] {
@@ -233,7 +234,6 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
         return open == static_cast<int>(kLoginPoolSize);
       },
       5s));
-  for (size_t i = crowd.size() - kLoginPoolSize; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->IsClosed()) << i;
   // The service appends the lines of a gather window together, a moment after what they report.
   EXPECT_TRUE(testing::WaitFor(
       [&] { return Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: ") == 1u; },
@@ -677,6 +677,55 @@ TEST_F(ConsoleHardening, ACrowdFromManyAddressesIsBoundedInTheLogAndNewFailuresA
                   std::chrono::duration_cast<std::chrono::milliseconds>(established - crowdStart).count()),
               Occurrences(log, "\n") - linesBefore, Occurrences(log, " failed console login(s) from "));
   EXPECT_TRUE(LoggedIn());
+}
+
+// Sixty-four connections from the console's own address that send nothing and connect again as
+// soon as they are dropped, beside a console that tries to log in once a second, its login
+// leaving a moment after its connect as a real console's does: a login that has arrived is never
+// dropped to make room for them, so at least nine tries in ten log in, each within 5 s. (The
+// service before it let the silent ones turn the pool over within a millisecond: 0 of 10 with this
+// moment, 2 of 10 with 5 ms, 5 of 10 with 1 ms.)
+TEST_F(ConsoleHardening, SilentConnectionsOnItsAddressDoNotDropAConsolesLogin) {
+  constexpr int kHolders = 64;
+  constexpr int kTries = 10;
+  constexpr auto kLoginAfterConnect = 20ms;
+  ASSERT_TRUE(velmora.Start());
+  std::atomic<int> holds{0};
+  Crowd crowd;
+  for (int h = 0; h < kHolders; ++h) {
+    crowd.Add([&] {
+      while (!crowd.stop) {
+        wire::FramedSocket s;
+        if (!s.Connect(velmora.Port(), "127.0.0.1", 1s)) continue;
+        ++holds;
+        AwaitAnswer(s, crowd.stop);  // nothing comes: it holds its place until it is dropped
+      }
+    });
+  }
+  // The pool is full and the holders are being dropped and coming back.
+  ASSERT_TRUE(testing::WaitFor([&] { return holds.load() > 2 * kHolders; }, 10s)) << holds.load();
+  int loggedIn = 0;
+  std::string outcomes;
+  for (int t = 0; t < kTries; ++t) {
+    const auto tried = std::chrono::steady_clock::now();
+    ConsoleClient real;
+    bool in = real.Connect(velmora.Port());
+    std::this_thread::sleep_for(kLoginAfterConnect);
+    in = in && real.Login(velmora.Password(), 5s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tried);
+    loggedIn += in ? 1 : 0;
+    outcomes += (outcomes.empty() ? "" : " ") + std::string(in ? "in:" : real.IsClosed() ? "closed:" : "unanswered:") +
+                std::to_string(took.count());
+    std::this_thread::sleep_until(tried + 1s);  // the console tries once a second
+  }
+  const int holdsDuring = holds.load();
+  crowd.Stop();
+  RecordProperty("logins", loggedIn);
+  RecordProperty("tries_ms", outcomes);
+  std::printf("%d of %d logins beside %d silent connections (%d holds): %s\n", loggedIn, kTries, kHolders,
+              holdsDuring, outcomes.c_str());
+  EXPECT_GE(loggedIn, 9) << outcomes;
+  EXPECT_GT(holdsDuring, 4 * kHolders);
 }
 
 // Before a login nothing larger than a login is read: ten rounds of eight connections sending
