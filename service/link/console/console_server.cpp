@@ -19,8 +19,8 @@ std::array<uint8_t, 4> Octets(const sockaddr_in& address) {
 }
 
 server::ServerLimits ConsoleLimits() {
-  return server::ServerLimits{kLoginPoolSize, kLoginDeadline,         wire::kMaxLoginPayload,
-                              kMaxConsoleSessions, kDelayedLogins, server::kSilentConnectionWait};
+  return server::ServerLimits{kLoginPoolSize, kLoginDeadline, wire::kMaxLoginPayload, kMaxConsoleSessions,
+                              kDelayedLogins, server::kSilentConnectionWait};
 }
 
 constexpr const char* kConnections = "Console connections";

@@ -2,8 +2,9 @@
 // handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse,
 // takes code kBegin as the start of the handshake (answering kPing) and ignores anything else;
 // its sessions answer code kPing with kPing. The waiting pool, its deadline and frame cap,
-// held-back messages, connections that have begun, logins being checked, the session cap, and
-// the log lines of a crowd.
+// held-back messages, connections that have begun, logins being checked, the session cap, the
+// log lines of a crowd and the lines held back for their minute, and the kernel's wait for
+// connections that send nothing.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
