@@ -10,15 +10,21 @@
 //  - kFailureLogLimits, for failed logins and key proofs, where every address matters: the first
 //    failure of an address not named in the last kRenameAfter has a line of its own, up to
 //    kNamedFailuresPerPeriod a period; every other failure is counted in one line at most once per
-//    period, which names each address it counts (up to kListedAddresses, then how many more). So
-//    an address is named within a period of its first failure however large the crowd, and a
-//    crowd costs some sixty lines a minute at most.
-// Not locked: each owner serialises its own calls.
+//    period, which names the addresses it counts (up to kListedAddresses, then how many more):
+//    first those not named in the last kRenameAfter, the ones seen for the first time most lately
+//    first, so that an address that joins a crowd late is named ahead of the crowd's backlog. An
+//    address that line names counts as named. So a new address is named within a period of its
+//    first failure even in a crowd of thousands, and a crowd costs some sixty lines a minute.
+// A line that waits for its period is held (NextDue says until when) and written when the period
+// is over, by the next event or by the owner's timer (TakeDue), and at the stop (TakeDue with
+// `all`): every event counted is in a line in the end. Not locked: each owner serialises its own
+// calls.
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,29 +76,57 @@ class AddressLog {
     uint64_t events = 0;  // since the last line of the same source, this one included
     std::string source;   // the address, or the other addresses ("12 other addresses", listed when the
                           // limits say so: "2 other addresses (10.0.0.1, 10.0.0.2)")
+    std::string detail;   // what the last event it counts was, as Count was told
   };
 
-  // Counts one event from `address` at `now`: the line to write now, if one is due.
-  std::optional<Report> Count(const std::string& address, Clock::time_point now);
-  // The addresses remembered with a line of their own.
-  size_t Addresses() const { return named_.size(); }
+  // Counts one event from `address` at `now`; `detail` says what it was. Returns the lines due
+  // now, in order: any held line whose period is over, then the line that names this event's
+  // address when it has one of its own.
+  std::vector<Report> Count(const std::string& address, Clock::time_point now, const std::string& detail = {});
+  // When the first held line falls due; nullopt while none is held.
+  std::optional<Clock::time_point> NextDue() const;
+  // The held lines due at `now`: named addresses' lines first, then the others'. With `all`, every
+  // held line (at the stop).
+  std::vector<Report> TakeDue(Clock::time_point now, bool all = false);
+  // The addresses remembered.
+  size_t Addresses() const { return known_.size(); }
 
  private:
-  struct Named {
-    uint64_t pending = 0;  // events since its last line
-    Clock::time_point lastLine;
-    Clock::time_point last;  // of its last event
+  struct Known {
+    Clock::time_point firstSeen;
+    Clock::time_point last;                  // of its last event
+    std::optional<Clock::time_point> named;  // its last line, or the last others' line that named it
+    uint64_t pending = 0;                    // events held for its own next line
+    std::string detail;                      // of the last of them
   };
-  std::optional<Report> CountWithOthers(const std::string& address, uint64_t events, Clock::time_point now);
-  std::string OthersText() const;
+  // An address counted in the others' next line, in the order they came.
+  struct Other {
+    std::string address;
+    Clock::time_point firstSeen;
+    bool namedLately = false;
+  };
+
+  void StartPeriodIfOver(Clock::time_point now);
+  bool MayName() const { return namedInPeriod_ < limits_.namedPerPeriod; }
+  bool NamedLately(const Known& known, Clock::time_point now) const;
+  Known& Remember(const std::string& address, Clock::time_point now);
+  void CountWithOthers(const std::string& address, uint64_t events, const std::string& detail,
+                       Clock::time_point now);
+  void TakeDueInto(std::vector<Report>& lines, Clock::time_point now, bool all);
+  std::string OthersText(Clock::time_point now);
 
   const AddressLogLimits limits_;
-  std::unordered_map<std::string, Named> named_;
+  // Addresses with a line of their own; for failures, every address counted (the others' line
+  // orders its list by when each was first seen).
+  std::unordered_map<std::string, Known> known_;
+  // Named addresses whose events wait for their own next line, by when it falls due.
+  std::multimap<Clock::time_point, std::string> held_;
   std::optional<Clock::time_point> periodStart_;
   size_t namedInPeriod_ = 0;
   LogThrottle others_;
+  std::string othersDetail_;
   std::unordered_set<std::string> otherAddresses_;  // since the others' last line
-  std::vector<std::string> listed_;                  // the first of them, in order, for the line
+  std::vector<Other> listable_;                     // the same, when the line lists them
   bool moreOthers_ = false;                         // more than could be remembered
 };
 

@@ -25,7 +25,7 @@ bool GuessGuard::Admit(const std::string& address, Clock::time_point now, std::o
   return false;
 }
 
-std::optional<AddressLog::Report> GuessGuard::Refused(const std::string& address, Clock::time_point now) {
+std::vector<std::string> GuessGuard::Refused(const std::string& address, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = sources_.find(address);
   if (found == sources_.end()) {
@@ -37,7 +37,26 @@ std::optional<AddressLog::Report> GuessGuard::Refused(const std::string& address
   Source& source = found->second;
   source.last = now;
   ++source.refusals;
-  return log_.Count(address, now);
+  return Lines(log_.Count(address, now));
+}
+
+std::optional<GuessGuard::Clock::time_point> GuessGuard::NextDue() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_.NextDue();
+}
+
+std::vector<std::string> GuessGuard::TakeDue(Clock::time_point now, bool all) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Lines(log_.TakeDue(now, all));
+}
+
+std::vector<std::string> GuessGuard::Lines(const std::vector<AddressLog::Report>& reports) const {
+  std::vector<std::string> lines;
+  for (const auto& report : reports) {
+    lines.push_back(std::to_string(report.events) + " " + refusals_ + " from " + report.source +
+                    " since the last report");
+  }
+  return lines;
 }
 
 }  // namespace velmora::server

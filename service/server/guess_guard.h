@@ -11,7 +11,8 @@
 // A try that gets in does not wipe the address's refusals, since the guesser may share the
 // address; they are forgotten after kRetryMemory without a refusal. An address without refusals
 // is not held back. Refusals are counted in the log as address_log.h says for failures, every
-// address named within a period of its first. Thread-safe.
+// address named within a period of its first: Refused gives the lines due at once, and the lines
+// it holds back are the server's to write when they fall due (HeldLines). Thread-safe.
 
 #include <chrono>
 #include <cstddef>
@@ -20,8 +21,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "service/server/address_log.h"
+#include "service/server/held_lines.h"
 
 namespace velmora::server {
 
@@ -30,16 +34,20 @@ inline constexpr std::chrono::milliseconds kMaxRetryDelay{4000};
 // An address without a refusal for this long starts again without delay.
 inline constexpr std::chrono::minutes kRetryMemory{15};
 
-class GuessGuard {
+class GuessGuard : public HeldLines {
  public:
-  using Clock = LogThrottle::Clock;
+  // `refusals` names what is refused in the log lines ("failed console login(s)"): each line is
+  // "<count> <refusals> from <source> since the last report".
+  explicit GuessGuard(std::string refusals) : refusals_(std::move(refusals)) {}
 
   // Whether a try from `address` may be checked at `now`. `turn` belongs to the try: empty until
   // the try has had to wait; when it must wait, Admit sets `turn` to the time from which to
   // offer it again (its arrival and the address's delay) and returns false.
   bool Admit(const std::string& address, Clock::time_point now, std::optional<Clock::time_point>& turn);
-  // A refused try: the log line to write now, if one is due.
-  std::optional<AddressLog::Report> Refused(const std::string& address, Clock::time_point now);
+  // A refused try: the log lines to write now.
+  std::vector<std::string> Refused(const std::string& address, Clock::time_point now);
+  std::optional<Clock::time_point> NextDue() override;
+  std::vector<std::string> TakeDue(Clock::time_point now, bool all) override;
 
   // The delay after `refusals` refusals in a row.
   static std::chrono::milliseconds DelayAfter(uint32_t refusals);
@@ -50,7 +58,9 @@ class GuessGuard {
     Clock::time_point last;  // of the last refusal
   };
   void MakeRoom(Clock::time_point now);
+  std::vector<std::string> Lines(const std::vector<AddressLog::Report>& reports) const;
 
+  const std::string refusals_;
   std::mutex mutex_;
   std::map<std::string, Source> sources_;
   AddressLog log_{kFailureLogLimits};

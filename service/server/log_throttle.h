@@ -1,11 +1,14 @@
 #pragma once
 // Keeps a repeated event from flooding the log: the first event is reported at once, later ones
-// are counted and reported together, at most once per period. Not locked: each owner serialises
-// its own calls.
+// are counted and reported together, at most once per period. The line for the events counted
+// meanwhile falls due when the period after the last line is over, whether or not another event
+// comes (DueAt and TakeDue; the owner's timer writes it). Not locked: each owner serialises its
+// own calls.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace velmora::server {
 
@@ -19,12 +22,22 @@ class LogThrottle {
   // Counts `events` events at `now`. Returns the number of events to report when a log line is
   // due (these included), 0 when the line waits.
   uint64_t Count(Clock::time_point now, uint64_t events = 1) {
-    pending_ += events;
-    if (lastLine_ && now - *lastLine_ < kLogPeriod) return 0;
+    Add(events);
+    return TakeDue(now);
+  }
+  // Counts `events` events for the next line, whenever it is due.
+  void Add(uint64_t events) { pending_ += events; }
+  // When the line of the events that wait falls due; nullopt when none wait.
+  std::optional<Clock::time_point> DueAt() const {
+    if (pending_ == 0) return std::nullopt;
+    return lastLine_ ? *lastLine_ + kLogPeriod : Clock::time_point::min();
+  }
+  // The events that wait, when their line is due at `now` (whenever some wait, with `all`); 0
+  // when the line waits or none do.
+  uint64_t TakeDue(Clock::time_point now, bool all = false) {
+    if (pending_ == 0 || (!all && lastLine_ && now - *lastLine_ < kLogPeriod)) return 0;
     lastLine_ = now;
-    const uint64_t due = pending_;
-    pending_ = 0;
-    return due;
+    return std::exchange(pending_, 0);
   }
 
  private:

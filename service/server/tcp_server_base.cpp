@@ -1,6 +1,7 @@
 #include "service/server/tcp_server_base.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,19 +94,27 @@ void TcpServerBase::StopAndWait() {
 }
 
 void TcpServerBase::StopServing() {
-  RequestStop();
+  const bool running = RequestStop();
   {
     std::unique_lock<std::mutex> lock(threadsMutex_);
     sessionEnded_.wait(lock, [this] { return sessionCount_.load() == 0; });
   }
   StopAndWait();
   JoinEveryThread();
+  // No session or listener is left to count anything: whatever is held back is written now.
+  if (running) WriteHeldLines(Clock::now(), true);
 }
 
 void TcpServerBase::WakeListener() { wakeEvent_.Signal(); }
 
 bool TcpServerBase::Listen(uint16_t port, const std::string& address) {
-  return port != 0 && listener_.Listen(port, address, kListenBacklog);
+  if (port == 0 || !listener_.Listen(port, address, kListenBacklog)) return false;
+  if (limits_.silentWait.count() > 0) {
+    // Best effort: without it, silent connections are accepted at once, as they were.
+    const int seconds = static_cast<int>(limits_.silentWait.count());
+    ::setsockopt(listener_.Handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+  }
+  return true;
 }
 
 bool TcpServerBase::ListenUntilStopped(uint16_t port, const std::string& address,
@@ -132,6 +141,11 @@ void TcpServerBase::Serve() {
   std::vector<pollfd> fds;
   while (!IsStopping()) {
     JoinFinishedThreads();
+    auto heldDue = NextHeldLine();
+    if (heldDue && *heldDue <= Clock::now()) {
+      WriteHeldLines(Clock::now(), false);
+      heldDue = NextHeldLine();
+    }
     const auto now = Clock::now();
     for (size_t i = 0; i < waiting_.size(); ++i) {
       Waiting& w = *waiting_[i];
@@ -157,7 +171,7 @@ void TcpServerBase::Serve() {
     fds.push_back({StopEvent(), POLLIN, 0});
     fds.push_back({wakeEvent_.Handle(), POLLIN, 0});
     fds.push_back({listener_.Handle(), static_cast<short>(room ? POLLIN : 0), 0});
-    std::optional<Clock::time_point> next;
+    std::optional<Clock::time_point> next = heldDue;
     for (const auto& w : waiting_) {
       short events = POLLRDHUP;
       if (!w->parked) events |= POLLIN;
@@ -325,9 +339,29 @@ uint32_t TcpServerBase::RecentDropsOf(const std::string& address, Clock::time_po
 }
 
 void TcpServerBase::Report(const std::string& address, const std::string& cause) {
-  if (const auto due = drops_.Count(address, Clock::now())) {
-    WriteLog(connections_ + " from " + due->source + " closed before the " + handshake_ + ": " +
-             std::to_string(due->events) + " since the last report (the last: " + cause + ")");
+  WriteDropLines(drops_.Count(address, Clock::now(), cause));
+}
+
+void TcpServerBase::WriteDropLines(const std::vector<AddressLog::Report>& reports) {
+  for (const auto& due : reports) {
+    WriteLog(connections_ + " from " + due.source + " closed before the " + handshake_ + ": " +
+             std::to_string(due.events) + " since the last report (the last: " + due.detail + ")");
+  }
+}
+
+std::optional<Clock::time_point> TcpServerBase::NextHeldLine() {
+  std::optional<Clock::time_point> first = drops_.NextDue();
+  for (HeldLines* lines : heldLines_) {
+    const auto due = lines->NextDue();
+    if (due && (!first || *due < *first)) first = due;
+  }
+  return first;
+}
+
+void TcpServerBase::WriteHeldLines(Clock::time_point now, bool all) {
+  WriteDropLines(drops_.TakeDue(now, all));
+  for (HeldLines* lines : heldLines_) {
+    for (const std::string& line : lines->TakeDue(now, all)) WriteLog(line);
   }
 }
 
@@ -349,7 +383,25 @@ bool TcpServerBase::PoolTakesOneMore() {
   return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w->done && !w->parked; });
 }
 
+void TcpServerBase::ReadArrived() {
+  std::vector<pollfd> fds;
+  std::vector<Waiting*> polled;
+  for (const auto& w : waiting_) {
+    if (w->done || w->parked) continue;
+    fds.push_back({w->socket->Handle(), POLLIN | POLLRDHUP, 0});
+    polled.push_back(w.get());
+  }
+  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents != 0 && !polled[i]->done && !polled[i]->parked) ReadWaiting(*polled[i]);
+  }
+}
+
 void TcpServerBase::MakeRoom(const Waiting& newcomer) {
+  // What arrived while the listener was busy is read first: a login that came opens its session
+  // (or waits out its back-off) instead of being dropped as silent, and a peer that went frees
+  // its place.
+  if (Occupancy() > limits_.poolSize) ReadArrived();
   while (Occupancy() > limits_.poolSize) {
     std::vector<PoolMember> members;
     std::vector<Waiting*> candidates;

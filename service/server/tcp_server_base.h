@@ -10,13 +10,18 @@
 // next one instead of ending (kKeptSessionThreads of them at most), so a console that comes and
 // goes costs neither a thread's start nor its end. A waiting connection leaves the pool at its
 // deadline, when its peer closes or sends what cannot be part of the handshake, or when the pool
-// is full and a newcomer needs its place (see waiting_pool.h). A connection whose handshake must
-// wait out its address's back-off (see guess_guard.h) waits outside the pool, so that guessers
-// never take the places of newcomers that have not tried yet; those waiting so are bounded by a
-// cap of their own, the one that has waited least of the address holding most going first. Such
-// drops are counted in the log,
-// a few addresses by name and the rest together, each line at most once a minute (see
-// address_log.h).
+// is full and a newcomer needs its place (see waiting_pool.h); what has arrived on the waiting
+// connections is read before one is chosen, so a login that has arrived is never dropped as
+// silent. A connection that sends nothing reaches the listener only after the kernel has kept it
+// for silentWait, while one whose login comes is accepted with it, so that a crowd that sends
+// nothing cannot turn the pool over faster than a login follows its connect. A connection whose
+// handshake must wait out its address's back-off (see guess_guard.h) waits outside the pool, so
+// that guessers never take the places of newcomers that have not tried yet; those waiting so are
+// bounded by a cap of their own, the one that has waited least of the address holding most going
+// first. Such drops are counted in the log, a few addresses by name and the rest together, each
+// line at most once a minute (see address_log.h). A line held back for its minute is written by
+// the listener when the minute is over, as are those of the server's guards (WriteHeldLinesOf),
+// and whatever is still held when the server stops.
 // A stop request wakes the listener and every session at once.
 
 #include <netinet/in.h>
@@ -30,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -40,6 +46,7 @@
 #include "protocol/wire/protocol_message.h"
 #include "service/server/address_log.h"
 #include "service/server/handshake.h"
+#include "service/server/held_lines.h"
 #include "service/server/server_session.h"
 
 namespace velmora::server {
@@ -51,12 +58,22 @@ inline constexpr int kKeptSessionThreads = 1;
 inline constexpr std::chrono::milliseconds kFirstListenRetry{250};
 inline constexpr std::chrono::milliseconds kLongestListenRetry{2000};
 
+// How long the kernel keeps a connection that has sent nothing from the listener: the client
+// speaks first, so a connection is accepted as soon as its first message arrives, and one that
+// stays silent only after this wait. A real client's login or challenge follows its connect
+// within moments, while connections that send nothing and come back as soon as they are dropped
+// would otherwise turn a full pool over within a millisecond, before that message could arrive.
+inline constexpr std::chrono::seconds kSilentConnectionWait{1};
+
 struct ServerLimits {
   size_t poolSize = 0;                   // connections waiting at most
   std::chrono::milliseconds deadline{};  // from the accept to the opened session
   size_t maxHandshakeFrame = 0;          // the largest frame payload read before the session opens
   size_t maxSessions = 0;                // open sessions at most; further connections are refused
   size_t delayedSize = 0;                // handshakes waiting out their address's back-off, at most
+  // How long a connection that has sent nothing waits in the kernel before it is accepted (none:
+  // accepted at once).
+  std::chrono::seconds silentWait{};
 };
 
 class TcpServerBase {
@@ -111,8 +128,13 @@ class TcpServerBase {
   virtual void SessionEnded(ServerSession& session) { (void)session; }
   virtual void WriteLog(const std::string& line) = 0;
 
-  // Lets the listener look at a full pool again (a session left its handshake).
+  // Lets the listener look at a full pool again (a session left its handshake), or at the lines
+  // held back (a session's refusal held one).
   void WakeListener();
+  // The listener also writes the lines `lines` holds back, each when it falls due, and every one
+  // left when the server stops (StopServing). Called before Start; `lines` outlives the server's
+  // runs. A line held on another thread is seen when the listener next wakes.
+  void WriteHeldLinesOf(HeldLines& lines) { heldLines_.push_back(&lines); }
   // Calls `visit` for every listed session, under the session-list lock.
   template <typename Visit>
   void ForEachSession(Visit&& visit) {
@@ -131,10 +153,17 @@ class TcpServerBase {
   void Drop(Waiting& w, const std::string& cause);
   void Forget(Waiting& w);
   void MakeRoom(const Waiting& newcomer);
+  // Reads what has arrived on every connection waiting in the pool.
+  void ReadArrived();
   // Drops a waiting handshake past the cap of those that wait out their back-off.
   void MakeDelayedRoom();
 
   void Report(const std::string& address, const std::string& cause);
+  void WriteDropLines(const std::vector<AddressLog::Report>& reports);
+  // When the first line held back falls due: the drops' or a guard's.
+  std::optional<std::chrono::steady_clock::time_point> NextHeldLine();
+  // Writes the held lines due at `now`; every one with `all`.
+  void WriteHeldLines(std::chrono::steady_clock::time_point now, bool all);
   void Sweep();
   bool AtSessionCap() const;
   std::string SessionCapCause() const;
@@ -167,6 +196,7 @@ class TcpServerBase {
   std::vector<std::unique_ptr<Waiting>> waiting_;
   uint64_t accepted_ = 0;
   AddressLog drops_;
+  std::vector<HeldLines*> heldLines_;  // set before Start
   // The connections dropped lately per address, which a full pool drops first (waiting_pool.h).
   struct RecentDrops {
     uint32_t count = 0;

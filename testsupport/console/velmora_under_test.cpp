@@ -1,6 +1,7 @@
 #include "testsupport/console/velmora_under_test.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
@@ -41,7 +42,11 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
     return false;
   }
 
-  const size_t logBefore = Log().size();  // a restart finds the earlier run's lines there
+  // A restart finds the earlier run's lines there, unless its Log folder is a mount of its own.
+  const std::string hostLog = root_.LogFolder() + "LogFile.txt";
+  struct stat before {};
+  const bool hadLog = ::stat(hostLog.c_str(), &before) == 0;
+  const size_t logBefore = Log().size();
   std::vector<std::string> argv = prefix_;
   argv.push_back(ProgramPath("velmora"));
   if (!process_.Start(argv, extraEnv, root_.path() + "/velmora.out")) return false;
@@ -49,8 +54,12 @@ bool VelmoraUnderTest::Launch(const std::string& ipFilter, const std::vector<std
   bool listening = false;
   WaitFor(
       [&] {
-        const std::string all = Log();
-        const std::string log = all.size() > logBefore ? all.substr(logBefore) : std::string();
+        struct stat seen {};
+        const bool sameLog = hadLog && ::stat(LogPath().c_str(), &seen) == 0 && seen.st_dev == before.st_dev &&
+                             seen.st_ino == before.st_ino;
+        const std::string all = persist::ReadTextFile(LogPath()).value_or("");
+        const size_t skip = sameLog ? logBefore : 0;
+        const std::string log = all.size() > skip ? all.substr(skip) : std::string();
         // A console port held by another socket is tried again until it comes free: only the
         // start line (or the program's end) settles the start.
         listening = log.find("TCP/IP Server started succeesfuly!") != std::string::npos;
@@ -75,7 +84,14 @@ bool VelmoraUnderTest::Kill() {
   return true;
 }
 
+std::string VelmoraUnderTest::LogPath() const {
+  const std::string path = root_.LogFolder() + "LogFile.txt";
+  return running_ ? "/proc/" + std::to_string(process_.pid()) + "/root" + path : path;
+}
+
 std::string VelmoraUnderTest::Log() const {
+  // Once the program has ended, its own view may be gone: the folder as the test sees it.
+  if (auto seen = persist::ReadTextFile(LogPath())) return *seen;
   return persist::ReadTextFile(root_.LogFolder() + "LogFile.txt").value_or("");
 }
 

@@ -51,8 +51,11 @@ class VelmoraUnderTest {
 
   uint16_t Port() const { return port_; }
   int Pid() const { return process_.pid(); }
-  // LogFile.txt as it stands.
+  // LogFile.txt as it stands, as the running program sees it (its Log folder may be a mount of its
+  // own mount namespace: see full_data_folder.h).
   std::string Log() const;
+  // The path of LogFile.txt as the running program sees it.
+  std::string LogPath() const;
 
  private:
   const TempMachineRoot& root_;

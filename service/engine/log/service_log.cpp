@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace velmora::engine {
@@ -72,31 +73,68 @@ void ServiceLog::Open() {
   }
 }
 
-bool ServiceLog::Write(const std::string& text) {
+std::string ServiceLog::Line(const std::string& text) const {
   const std::time_t now = clock_();
   std::tm local{};
   ::localtime_r(&now, &local);
-  {
-    ScopedLock lock(mutex_);
-    if (fd_ < 0) return false;
-  }
-  written_.fetch_add(1);
   std::string line;
   line.reserve(kPrefixLength + text.size() + 2);
   AppendPrefix(line, local);
   for (const char c : text) line += IsUnsafeLogChar(c) ? '?' : c;
   line += "\r\n";
-  lines_.Add(std::move(line));
+  return line;
+}
+
+bool ServiceLog::Write(const std::string& text) {
+  {
+    ScopedLock lock(mutex_);
+    if (fd_ < 0) return false;
+  }
+  written_.fetch_add(1);
+  lines_.Add(Line(text));
   return true;
 }
 
 void ServiceLog::Append(std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line;
   ScopedLock lock(mutex_);
   if (fd_ < 0) return;
-  // O_APPEND and one write for whole lines keep lines whole.
-  [[maybe_unused]] const ssize_t n = ::write(fd_, text.data(), text.size());
+  // The lost lines' count goes first: it is about what came before these.
+  const bool noted = lost_ > 0;
+  if (noted) {
+    lines.insert(lines.begin(), Line(std::to_string(lost_) + (lost_ == 1 ? " log line was" : " log lines were") +
+                                     " lost: the log could not be written (" + lostReason_ + ")"));
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  // O_APPEND under the lock: nothing else appends between the start and the end.
+  const int64_t start = LengthLocked();
+  size_t written = 0;
+  int error = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  if (written == text.size()) {
+    lost_ = 0;
+    return;
+  }
+  // The lines that went in whole stay; the one cut short is taken back.
+  size_t kept = 0;
+  size_t keptLines = 0;
+  while (keptLines < lines.size() && kept + lines[keptLines].size() <= written) kept += lines[keptLines++].size();
+  if (written > kept) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(start) + static_cast<off_t>(kept));
+  }
+  if (noted && keptLines > 0) lost_ = 0;  // the count went in: it starts again
+  lost_ += lines.size() - keptLines - (noted && keptLines == 0 ? 1 : 0);
+  lostReason_ = std::error_code(error, std::generic_category()).message();
 }
 
 int32_t ServiceLog::GetSize() {

@@ -5,6 +5,11 @@
 // lines written within a gather window are appended together with one write (a round's update
 // lines cost one write, not one each); every read of the log, its trimming and its closing
 // append what waits first.
+//
+// A line is in the file whole or not at all: when the file takes only part of what is appended
+// (a full disk), the line cut short is taken back (the file is cut back to where it began), and
+// it and the lines after it are counted as lost. The first append that goes in again begins
+// with a line saying how many were lost and why.
 
 #include <atomic>
 #include <cstdint>
@@ -62,12 +67,18 @@ class ServiceLog {
  private:
   bool OpenFile(bool truncate);
   int64_t LengthLocked();
+  // One line: the prefix of the present time, `text` with control characters replaced, CR LF.
+  std::string Line(const std::string& text) const;
   void Append(std::vector<std::string>& lines);
   // TrimDue's answer; `counts`: remembered as its call.
   bool TrimLook(bool counts);
 
   SyncMutex mutex_;
   std::atomic<uint64_t> written_{0};  // lines written so far
+  // Lines that could not be appended since the last that could, and the last failure's reason;
+  // under the mutex.
+  uint64_t lost_ = 0;
+  std::string lostReason_;
   // What TrimDue saw at its previous call.
   std::optional<uint64_t> seenWritten_;
   int32_t seenLimit_ = 0;

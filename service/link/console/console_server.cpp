@@ -20,7 +20,7 @@ std::array<uint8_t, 4> Octets(const sockaddr_in& address) {
 
 server::ServerLimits ConsoleLimits() {
   return server::ServerLimits{kLoginPoolSize, kLoginDeadline, wire::kMaxLoginPayload, kMaxConsoleSessions,
-                              kDelayedLogins};
+                              kDelayedLogins, server::kSilentConnectionWait};
 }
 
 constexpr const char* kConnections = "Console connections";
@@ -37,13 +37,18 @@ ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair
         if (requestObserver_) requestObserver_();
       }) {
   RegisterConsoleRequests(dispatcher_);
+  // Refused logins are counted on the sessions' threads; each session wakes the listener once its
+  // login is answered, so the listener sees a line held back there.
+  WriteHeldLinesOf(dispatcher_.Logins());
 }
 
 ConsoleServer::ConsoleServer(engine::MonitorEngine& engine, pair::PairRole& pair, ConsoleMessageHandler handler)
     : server::TcpServerBase(ConsoleLimits(), kConnections, kHandshake),
       engine_(engine),
       dispatcher_(engine, pair, *this),
-      handler_(std::move(handler)) {}
+      handler_(std::move(handler)) {
+  WriteHeldLinesOf(dispatcher_.Logins());
+}
 
 ConsoleServer::~ConsoleServer() { Stop(); }
 

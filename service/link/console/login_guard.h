@@ -11,6 +11,8 @@ namespace velmora::link {
 
 class LoginGuard : public server::GuessGuard {
  public:
+  LoginGuard() : GuessGuard("failed console login(s)") {}
+
   // Whether the notice that the password is locked is due (at most once a minute).
   bool LockedNoticeDue(Clock::time_point now);
 

@@ -30,10 +30,8 @@ void Login(ConsoleRequest& r) {
     log.Write("Console logins are refused: no console password is set. Put one in " + engine::ConsolePasswordPath() +
               " (mode 0600) and restart the service");
   }
-  if (const auto due = r.logins.Refused(address, now)) {
-    log.Write(std::to_string(due->events) + " failed console login(s) from " + due->source +
-              " since the last report");
-  }
+  // A line the guard holds back is written by the console server when it falls due.
+  for (const std::string& line : r.logins.Refused(address, now)) log.Write(line);
   r.connection.SetLoggedIn(false);
   r.Reply(wire::MSG_KIND_ANSWER, wire::MSG_LOGIN_FAILED);
   r.connection.CloseAfterReplies();

@@ -45,10 +45,7 @@ server::Handshake::Step LinkProofHandshake::Answer(std::span<const uint8_t> chal
 
 server::Handshake::Step LinkProofHandshake::Check(std::span<const uint8_t> proof) {
   if (CheckLinkProof(key_, LinkRole::kActive, ownChallenge_, peerChallenge_, proof)) return {Next::kOpen, {}, {}};
-  if (const auto due = guard_.Refused(peer_, Clock::now())) {
-    log_(std::to_string(due->events) + " wrong standby link key proof(s) from " + due->source +
-         " since the last report");
-  }
+  for (const std::string& line : guard_.Refused(peer_, Clock::now())) log_(line);
   return {Next::kRefuse, {}, {}};
 }
 

@@ -15,13 +15,15 @@ constexpr std::chrono::seconds kStartWait{5};
 
 server::ServerLimits StandbyLimits() {
   return server::ServerLimits{kProofPoolSize, kLinkProofDeadline, kMaxProofPayload, kMaxStandbySessions,
-                              kProofPoolSize};
+                              kProofPoolSize, server::kSilentConnectionWait};
 }
 
 }  // namespace
 
 StandbyServer::StandbyServer(PairRole& pair)
-    : TcpServerBase(StandbyLimits(), "Standby link connections", "key proof"), pair_(pair) {}
+    : TcpServerBase(StandbyLimits(), "Standby link connections", "key proof"), pair_(pair) {
+  WriteHeldLinesOf(proofs_);  // proofs are checked on the listener's own thread
+}
 
 StandbyServer::~StandbyServer() { Stop(); }
 

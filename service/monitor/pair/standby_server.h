@@ -72,7 +72,7 @@ class StandbyServer : public server::TcpServerBase {
   std::string address_;
   LinkKey key_;
   std::function<void()> cameUp_;
-  server::GuessGuard proofs_;
+  server::GuessGuard proofs_{"wrong standby link key proof(s)"};
   CurrentSessions current_;
 
   std::mutex stateMutex_;

@@ -27,13 +27,13 @@ TEST(GuessGuard, TheDelayDoublesUpToItsCap) {
 }
 
 TEST(GuessGuard, AnAddressWithoutRefusalsIsNeverHeldBack) {
-  GuessGuard guard;
+  GuessGuard guard("refused tries");
   const auto t0 = Clock::now();
   for (int i = 0; i < 20; ++i) EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0), std::nullopt);
 }
 
 TEST(GuessGuard, ARefusalMakesEachLaterTryOfItsAddressWaitOutTheDelay) {
-  GuessGuard guard;
+  GuessGuard guard("refused tries");
   const auto t0 = Clock::now();
   guard.Refused("10.0.0.1", t0);
   Turn waiting;
@@ -53,7 +53,7 @@ TEST(GuessGuard, ARefusalMakesEachLaterTryOfItsAddressWaitOutTheDelay) {
 // after its arrival, so a right password among a crowd of guesses is checked within one delay.
 TEST(GuessGuard, TriesOfOneAddressDoNotWaitForEachOther) {
   constexpr int kWaiting = 64;
-  GuessGuard guard;
+  GuessGuard guard("refused tries");
   const auto t0 = Clock::now();
   for (int i = 0; i < 6; ++i) guard.Refused("10.0.0.1", t0);
   std::vector<Turn> tries(kWaiting);
@@ -66,7 +66,7 @@ TEST(GuessGuard, TriesOfOneAddressDoNotWaitForEachOther) {
 }
 
 TEST(GuessGuard, AQuietAddressStartsAgain) {
-  GuessGuard guard;
+  GuessGuard guard("refused tries");
   const auto t0 = Clock::now();
   for (int i = 0; i < 6; ++i) guard.Refused("10.0.0.1", t0);
   EXPECT_EQ(FreshTry(guard, "10.0.0.1", t0 + 1s), t0 + 1s + kMaxRetryDelay);
@@ -77,18 +77,24 @@ TEST(GuessGuard, AQuietAddressStartsAgain) {
 }
 
 // Refusals are logged as failures: each address is named at its first, and its later ones are
-// counted in the summary line, which names it.
+// counted in the summary line, which names it. A summary held back falls due a minute after the
+// one before, without another refusal; the stop takes it at once.
 TEST(GuessGuard, RefusalsAreCountedInTheLog) {
-  GuessGuard guard;
-  const auto t0 = Clock::now();
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0)->events, 1u);
-  EXPECT_EQ(guard.Refused("10.0.0.2", t0)->source, "10.0.0.2");
-  EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 1s)->source, "1 other address (10.0.0.1)");
-  for (int i = 2; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), std::nullopt);
-  const auto summary = guard.Refused("10.0.0.1", t0 + 61s);
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->events, 9u);
-  EXPECT_EQ(summary->source, "1 other address (10.0.0.1)");
+  using Lines = std::vector<std::string>;
+  for (const bool stop : {false, true}) {
+    GuessGuard guard("refused tries");
+    const auto t0 = Clock::now();
+    EXPECT_EQ(guard.Refused("10.0.0.1", t0), Lines{"1 refused tries from 10.0.0.1 since the last report"});
+    EXPECT_EQ(guard.Refused("10.0.0.2", t0), Lines{"1 refused tries from 10.0.0.2 since the last report"});
+    EXPECT_EQ(guard.Refused("10.0.0.1", t0 + 1s),
+              Lines{"1 refused tries from 1 other address (10.0.0.1) since the last report"});
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(guard.Refused("10.0.0.1", t0 + i * 1s), Lines{});
+    EXPECT_EQ(guard.NextDue(), t0 + 61s);
+    EXPECT_EQ(guard.TakeDue(t0 + 60s, false), Lines{});
+    EXPECT_EQ(guard.TakeDue(stop ? t0 + 10s : t0 + 61s, stop),
+              Lines{"8 refused tries from 1 other address (10.0.0.1) since the last report"});
+    EXPECT_EQ(guard.NextDue(), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // handshake opens a session on code kOpen, holds code kLater back once, refuses code kRefuse,
 // takes code kBegin as the start of the handshake (answering kPing) and ignores anything else;
 // its sessions answer code kPing with kPing. The waiting pool, its deadline and frame cap,
-// held-back messages, connections that have begun, logins being checked, the session cap, and
-// the log lines of a crowd.
+// held-back messages, connections that have begun, logins being checked, the session cap, the
+// log lines of a crowd and the lines held back for their minute, and the kernel's wait for
+// connections that send nothing.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "protocol/wire/framed_socket.h"
 #include "service/server/tcp_server_base.h"
@@ -114,7 +118,10 @@ class TestSession : public ServerSession {
 
 class TestServer : public TcpServerBase {
  public:
-  TestServer(ServerLimits limits, uint16_t port) : TcpServerBase(limits, "Test connections", "hello"), port_(port) {}
+  TestServer(ServerLimits limits, uint16_t port, HeldLines* held = nullptr)
+      : TcpServerBase(limits, "Test connections", "hello"), port_(port) {
+    if (held) WriteHeldLinesOf(*held);
+  }
   ~TestServer() override { StopServing(); }
 
   std::vector<std::string> Lines() {
@@ -157,14 +164,41 @@ class TestServer : public TcpServerBase {
   std::vector<pid_t> sessionThreads_;
 };
 
+// Lines held back by a guard of the test's own: each falls due at the time the test gave it.
+class TestHeldLines : public HeldLines {
+ public:
+  void Hold(Clock::time_point due, std::string line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.emplace(due, std::move(line));
+  }
+  std::optional<Clock::time_point> NextDue() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.empty()) return std::nullopt;
+    return held_.begin()->first;
+  }
+  std::vector<std::string> TakeDue(Clock::time_point now, bool all) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> due;
+    while (!held_.empty() && (all || held_.begin()->first <= now)) {
+      due.push_back(held_.begin()->second);
+      held_.erase(held_.begin());
+    }
+    return due;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multimap<Clock::time_point, std::string> held_;
+};
+
 class ServerBase : public ::testing::Test {
  protected:
   void Start(size_t poolSize, std::chrono::milliseconds deadline = 10s, size_t maxFrame = 64, size_t maxSessions = 8,
-             size_t delayedSize = 8) {
+             size_t delayedSize = 8, std::chrono::seconds silentWait = 0s, HeldLines* held = nullptr) {
     port_ = testing::FreeUdpAndTcpPort();
     ASSERT_NE(port_, 0);
-    server_ = std::make_unique<TestServer>(ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize},
-                                           port_);
+    server_ = std::make_unique<TestServer>(
+        ServerLimits{poolSize, deadline, maxFrame, maxSessions, delayedSize, silentWait}, port_, held);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(WaitFor([&] { return server_->Listening(); }, 5s));
   }
@@ -420,7 +454,7 @@ TEST_F(ServerBase, RefusalsFromManyAddressesCostAFewLines) {
     ASSERT_TRUE(Send(s, kRefuse));
     ASSERT_TRUE(ClosedWithin(s, 5s)) << n;
   }
-  const std::vector<std::string> lines = server_->Lines();
+  std::vector<std::string> lines = server_->Lines();
   ASSERT_EQ(lines.size(), kNamedAddressesPerPeriod + 1);
   for (size_t i = 0; i < kNamedAddressesPerPeriod; ++i) {
     EXPECT_EQ(lines[i], "Test connections from 127.0.1." + std::to_string(i + 1) +
@@ -428,6 +462,51 @@ TEST_F(ServerBase, RefusalsFromManyAddressesCostAFewLines) {
   }
   EXPECT_EQ(lines.back(), "Test connections from 1 other address closed before the hello: 1 since the last report "
                           "(the last: asked to be refused)");
+  // The rest are held for their minute; the stop writes them, so the lines count every refusal.
+  server_->StopServing();
+  lines = server_->Lines();
+  ASSERT_EQ(lines.size(), kNamedAddressesPerPeriod + 2);
+  EXPECT_EQ(lines.back(), "Test connections from 96 other addresses closed before the hello: 96 since the last "
+                          "report (the last: asked to be refused)");
+}
+
+// A guard's held lines are written by the listener when each falls due, with no connection to
+// wake it, and those still held when the server stops are written at the stop.
+TEST_F(ServerBase, HeldLinesAreWrittenWhenTheyFallDueAndAtTheStop) {
+  TestHeldLines held;
+  const auto start = std::chrono::steady_clock::now();
+  held.Hold(start + 300ms, "due soon");
+  held.Hold(start + 1h, "due in an hour");
+  Start(4, 10s, 64, 8, 8, 0s, &held);
+  EXPECT_TRUE(Logged("due soon"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(server_->Lines(), std::vector<std::string>{"due soon"});
+  server_->StopServing();
+  EXPECT_EQ(server_->Lines(), (std::vector<std::string>{"due soon", "due in an hour"}));
+}
+
+// With a wait for silent connections, one that sends nothing reaches the pool only after the
+// wait, while one whose hello follows its connect a moment later is accepted with its hello: it
+// opens its session, and nobody is dropped for it. Without the wait, a full pool drops the
+// oldest for it the moment it is accepted, before its hello has come.
+TEST_F(ServerBase, ASilentConnectionWaitsInTheKernelWhileOneWithItsHelloIsTakenAtOnce) {
+  for (const auto silentWait : {0s, 1s}) {
+    Start(1, 10s, 64, 8, 8, silentWait);
+    auto silent = Connect(2);
+    const auto connected = std::chrono::steady_clock::now();
+    auto real = Connect(3);
+    std::this_thread::sleep_for(50ms);  // its hello leaves a moment after its connect
+    ASSERT_TRUE(Send(*real, kOpen));
+    EXPECT_TRUE(Answers(*real)) << silentWait.count();
+    EXPECT_EQ(ClosedWithin(*silent, 200ms), silentWait == 0s) << silentWait.count();
+    if (silentWait == 0s) continue;
+    EXPECT_LT(std::chrono::steady_clock::now() - connected, silentWait);
+    // After the wait the silent one is accepted: the pool has its place, so it stays.
+    auto other = Connect(4);  // silent too: after its wait, the full pool drops the oldest for it
+    EXPECT_TRUE(ClosedWithin(*silent, 5s));
+    EXPECT_FALSE(ClosedWithin(*other, 100ms));
+    server_->StopServing();
+  }
 }
 
 TEST_F(ServerBase, ConnectionsBeyondTheSessionCapAreRefusedAndLogged) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +94,76 @@ TEST_F(ServiceLogTest, LinesOfAWindowAreAppendedTogether) {
   EXPECT_NE(Contents().find("\tfourth\r\n"), std::string::npos);
   runAll();  // nothing left to append
   EXPECT_EQ(Contents().find("fourth"), Contents().rfind("fourth"));
+  ::unsetenv("TZ");
+}
+
+// The process's file size limit stands in for a full disk while it lives: the kernel writes what
+// fits below it and refuses the rest, as it does on a disk that fills up.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldSignal_ = SIG_DFL;
+};
+
+// A line the file cannot take whole is taken back, so the file holds whole lines only and the
+// next line starts on a line of its own; the lines lost are counted, and the first append that
+// goes in again begins with their count. Of a batch, the lines that went in whole stay. A count
+// that cannot be written either is not itself counted as lost.
+TEST_F(ServiceLogTest, ALineThatCannotBeWrittenWholeIsTakenBackAndCounted) {
+  ::setenv("TZ", "UTC", 1);
+  std::vector<std::function<void()>> tasks;
+  ServiceLog log(Folder(), [&] { return limit_; }, [&] { return now_; });
+  log.Open();
+  const std::string prefix = "07/01/06\t13:05:09\t";
+  const auto line = [&](const std::string& text) { return prefix + text + "\r\n"; };
+  ASSERT_TRUE(log.Write("first"));
+  const std::string kept = line("first");
+  ASSERT_EQ(Contents(), kept);
+  {
+    FileSizeLimit full(kept.size() + 10);
+    ASSERT_TRUE(log.Write("second, cut ten bytes in"));
+    EXPECT_EQ(Contents(), kept);
+    ASSERT_TRUE(log.Write("third"));
+    EXPECT_EQ(Contents(), kept);
+  }
+  {
+    // Room for the count and one line of a batch of three: the count and "a" stay, "b" is taken
+    // back, "c" never went.
+    const std::string count = line("2 log lines were lost: the log could not be written (File too large)");
+    FileSizeLimit full(kept.size() + count.size() + line("a").size() + 3);
+    log.SetRunner([&tasks](std::chrono::milliseconds, std::function<void()> task) -> std::function<void()> {
+      tasks.push_back(std::move(task));
+      return {};
+    });
+    for (const char* text : {"a", "b", "c"}) ASSERT_TRUE(log.Write(text));
+    ASSERT_EQ(tasks.size(), 1u);
+    tasks.front()();
+    EXPECT_EQ(Contents(), kept + count + line("a"));
+    // Still full: neither the count nor the line goes in, and only the line is counted.
+    log.SetRunner(nullptr);
+    ASSERT_TRUE(log.Write("d"));
+    EXPECT_EQ(Contents(), kept + count + line("a"));
+  }
+  ASSERT_TRUE(log.Write("room again"));
+  const std::string all = kept + line("2 log lines were lost: the log could not be written (File too large)") +
+                          line("a") + line("3 log lines were lost: the log could not be written (File too large)") +
+                          line("room again");
+  EXPECT_EQ(Contents(), all);
+  ASSERT_TRUE(log.Write("after"));
+  EXPECT_EQ(Contents(), all + line("after"));
   ::unsetenv("TZ");
 }
 

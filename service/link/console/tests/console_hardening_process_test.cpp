@@ -3,10 +3,16 @@
 // large log, crowds of connections that never log in and of password guessers on other
 // addresses and on the console's own, a crowd from many addresses and the log, and large frames
 // before a login.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -204,9 +210,10 @@ TEST_F(ConsoleHardening, ATwelveMiBLogReachesAConsoleThatReads) {
   EXPECT_EQ(velmora.Log().find("did not read"), std::string::npos);
 }
 
-// Connections that never log in wait in a small pool of their own: a full pool drops its oldest
-// for each newcomer, the drops are logged as a count, the rest go at the login deadline, and a
-// console logged in before keeps its session.
+// Connections that never log in reach the service once the kernel has kept them for a second, and
+// then wait in a small pool of their own: a full pool drops its oldest for each newcomer (which
+// of them the kernel hands over last is its own affair), the drops are logged as a count, the
+// rest go at the login deadline, and a console logged in before keeps its session.
 TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
   ASSERT_TRUE(velmora.Start());
   auto console = LoggedIn();
@@ -215,7 +222,7 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
     crowd.push_back(std::make_unique<wire::FramedSocket>());
     ASSERT_TRUE(crowd.back()->Connect(velmora.Port(), "127.0.0.1"));
   }
-  // The oldest are dropped at once; the newest wait for the deadline.
+  // All but a pool's worth are dropped at once; those wait for the deadline.
   std::vector<uint8_t> payload;
   ASSERT_TRUE(testing::WaitFor(
       [&] {
@@ -227,7 +234,6 @@ TEST_F(ConsoleHardening, ACrowdOfIdleConnectionsCannotHoldTheSessionSlots) {
         return open == static_cast<int>(kLoginPoolSize);
       },
       5s));
-  for (size_t i = crowd.size() - kLoginPoolSize; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->IsClosed()) << i;
   // The service appends the lines of a gather window together, a moment after what they report.
   EXPECT_TRUE(testing::WaitFor(
       [&] { return Occurrences(velmora.Log(), "Console connections from 127.0.0.1 closed before the login: ") == 1u; },
@@ -388,73 +394,338 @@ TEST_F(ConsoleHardening, ARightPasswordGetsInBesideGuessersOnItsAddress) {
   EXPECT_LE(guesses.load(), kGuessers * delays) << guesses.load();
 }
 
-// A crowd from 200 addresses, half holding places in the login pool until they are dropped and
-// half trying wrong passwords, and in its midst one wrong password from a new address once the
-// crowd has used up the minute's lines that name a failure: the new address is named within a
-// minute all the same (in the minute's summary), the drops are counted in a few lines, and the
-// failures cost some sixty named lines and a summary a minute, however long the crowd goes on.
-TEST_F(ConsoleHardening, ACrowdFromManyAddressesIsBoundedInTheLogAndANewFailureIsNamed) {
-  constexpr int kAddresses = 200;
-  constexpr size_t kDropLines = 20;
-  const std::string newcomer = "127.0.2.1";
+// The failed logins a log counts: the sum of the counts its failure lines start with.
+uint64_t FailedLoginsCounted(const std::string& log) {
+  const std::string marker = " failed console login(s) from ";
+  uint64_t sum = 0;
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t start = log.rfind('\t', at) + 1;
+    sum += std::stoull(log.substr(start, at - start));
+  }
+  return sum;
+}
+
+// The failure line that names `address` (not merely an address that starts with it); empty when
+// there is none.
+std::string FailureLineNaming(const std::string& log, const std::string& address) {
+  const std::string marker = " failed console login(s) from ";
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t start = log.rfind('\n', at) + 1;
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (size_t found = line.find(address); found != std::string::npos; found = line.find(address, found + 1)) {
+      const size_t after = found + address.size();
+      if (after == line.size() || !std::isdigit(static_cast<unsigned char>(line[after]))) return line;
+    }
+  }
+  return {};
+}
+
+// One wrong password from `from`; true when it was answered as refused.
+bool WrongPasswordFrom(uint16_t port, const std::string& from) {
+  ConsoleClient c;
+  if (!c.Connect(port, "127.0.0.1", from) || !c.Send(wire::MSG_LOGIN, Text("not the password"))) return false;
+  const auto answer = c.Receive(20s);  // waits out the address's back-off first
+  return answer && answer->Kind() == wire::MSG_KIND_ANSWER && answer->Code() == wire::MSG_LOGIN_FAILED;
+}
+
+// A crowd from many addresses, driven by one thread: each address keeps one connection open at a
+// time. A holder sends nothing, is dropped from the login pool in the end and connects again at
+// once; a guesser sends a wrong password, waits for its refusal and tries again after `pause`
+// (the guessers' first tries spread over one pause). A connection that gets nowhere for 15 s is
+// given up and made again.
+class AddressCrowd {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  AddressCrowd(uint16_t port, const std::vector<std::string>& holders, const std::vector<std::string>& guessers,
+               std::chrono::milliseconds pause)
+      : port_(port), pause_(pause) {
+    const auto start = Clock::now();
+    for (const auto& a : holders) members_.push_back(Member{a, false, start});
+    for (size_t i = 0; i < guessers.size(); ++i) {
+      members_.push_back(Member{guessers[i], true, start + pause * static_cast<int64_t>(i) / guessers.size()});
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AddressCrowd() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (auto& m : members_) Close(m, Clock::now());
+  }
+  int Dropped() const { return dropped_.load(); }
+  int Refused() const { return refused_.load(); }
+  // Guessing addresses that have had a wrong password refused.
+  int GuessersRefused() const { return guessersRefused_.load(); }
+
+ private:
+  struct Member {
+    std::string from;
+    bool guesser = false;
+    Clock::time_point next;  // of its next connection
+    Clock::time_point opened{};
+    int fd = -1;
+    bool connected = false;
+    bool answered = false;
+    bool everRefused = false;
+  };
+  static void Close(Member& m, Clock::time_point next) {
+    if (m.fd >= 0) ::close(m.fd);
+    m.fd = -1;
+    m.connected = false;
+    m.answered = false;
+    m.next = next;
+  }
+  void Open(Member& m) {
+    m.opened = Clock::now();
+    m.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m.fd < 0) return;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, m.from.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port_);
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (::bind(m.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (::connect(m.fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+      Close(m, Clock::now() + 100ms);
+    }
+  }
+  void Serve(Member& m, short revents) {
+    if (!m.connected) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(m.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        return Close(m, Clock::now() + 100ms);
+      }
+      m.connected = true;
+      if (m.guesser) {
+        const auto frame =
+            wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, Text("guess from " + m.from)).Frame();
+        if (::send(m.fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
+          Close(m, Clock::now() + pause_);
+        }
+      }
+      return;
+    }
+    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
+    char buffer[512];
+    for (;;) {
+      const ssize_t n = ::recv(m.fd, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        m.answered = true;
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) return;
+      break;  // the service closed it
+    }
+    if (m.guesser && m.answered) {
+      ++refused_;
+      if (!m.everRefused) ++guessersRefused_;
+      m.everRefused = true;
+    } else if (!m.guesser) {
+      ++dropped_;
+    }
+    Close(m, Clock::now() + (m.guesser ? pause_ : 0ms));
+  }
+  void Run() {
+    std::vector<pollfd> fds;
+    std::vector<Member*> polled;
+    while (!stop_) {
+      fds.clear();
+      polled.clear();
+      const auto now = Clock::now();
+      for (auto& m : members_) {
+        if (m.fd >= 0 && now - m.opened > 15s) Close(m, now);
+        if (m.fd < 0 && now >= m.next) Open(m);
+        if (m.fd < 0) continue;
+        fds.push_back({m.fd, static_cast<short>(m.connected ? POLLIN : POLLOUT), 0});
+        polled.push_back(&m);
+      }
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) Serve(*polled[i], fds[i].revents);
+      }
+    }
+  }
+
+  const uint16_t port_;
+  const std::chrono::milliseconds pause_;
+  std::vector<Member> members_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropped_{0};
+  std::atomic<int> refused_{0};
+  std::atomic<int> guessersRefused_{0};
+  std::thread thread_;
+};
+
+// One wrong password from each of 61 new addresses (sixty named, one in the minute's summary),
+// then one from a new address, then five more from the first address (both counted in the
+// summary of the next minute), then nothing.
+class FailedLoginsOfAMinute : public ConsoleHardening {
+ protected:
+  static constexpr uint64_t kFailures = 61 + 1 + 5;
+  const std::string newcomer = "127.45.0.1";
+
+  void FailTheMinutesLogins() {
+    for (int i = 1; i <= 61; ++i) ASSERT_TRUE(WrongPasswordFrom(velmora.Port(), "127.44.0." + std::to_string(i))) << i;
+    ASSERT_TRUE(WrongPasswordFrom(velmora.Port(), newcomer));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(WrongPasswordFrom(velmora.Port(), "127.44.0.1")) << i;
+  }
+};
+
+// Nothing follows the failures but the stop: the stop writes the summary that was held back, so
+// the log names the newcomer and counts every failure.
+TEST_F(FailedLoginsOfAMinute, TheStopWritesTheSummaryHeldBack) {
   ASSERT_TRUE(velmora.Start());
-  ASSERT_TRUE(LoggedIn());
+  ASSERT_NO_FATAL_FAILURE(FailTheMinutesLogins());
+  ASSERT_EQ(velmora.Stop(), 0);
+  const std::string log = velmora.Log();
+  EXPECT_NE(FailureLineNaming(log, newcomer), "") << log;
+  EXPECT_EQ(FailedLoginsCounted(log), kFailures) << log;
+}
+
+// Nothing follows the failures at all: the summary is written when its minute is over, however
+// long the next failure is in coming. (The wait is generous; the time is a figure.)
+TEST_F(FailedLoginsOfAMinute, TheSummaryIsWrittenWhenItsMinuteIsOver) {
+  ASSERT_TRUE(velmora.Start());
+  ASSERT_NO_FATAL_FAILURE(FailTheMinutesLogins());
+  const auto last = std::chrono::steady_clock::now();
+  EXPECT_TRUE(testing::WaitFor([&] { return FailedLoginsCounted(velmora.Log()) == kFailures; }, 90s))
+      << velmora.Log();
+  const auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last).count();
+  RecordProperty("summary_after_last_failure_ms", static_cast<int>(after));
+  std::printf("every failed login counted %lld ms after the last\n", static_cast<long long>(after));
+  const std::string log = velmora.Log();
+  EXPECT_NE(FailureLineNaming(log, newcomer), "") << log;
+}
+
+// A crowd from 2000 addresses, 1400 holding places in the login pool until they are dropped and
+// 600 trying wrong passwords, twice as many as a summary lists failing each minute; in its midst,
+// once most guessing addresses have been refused, one wrong password from each of three new
+// addresses: each new address is named within a minute or so (in its own line, or in the
+// minute's summary, ahead of the crowd's addresses seen before), the drops are counted in a few
+// lines, and the failures cost some sixty named lines and a summary a minute, however long the
+// crowd goes on. (The service before it named none of the three: the summary listed the crowd's
+// first three hundred in the order they came.)
+TEST_F(ConsoleHardening, ACrowdFromManyAddressesIsBoundedInTheLogAndNewFailuresAreNamed) {
+  constexpr int kAddresses = 2000;
+  constexpr int kHolders = 1400;
+  // Each guessing address tries a wrong password about once a minute: twice as many addresses as
+  // a summary lists fail within each minute, at a pace the service checks on a busy machine.
+  constexpr auto kGuessPause = 60s;
+  constexpr size_t kDropLinesAMinute = server::kNamedAddressesPerPeriod + 1;
+  const std::vector<std::string> newcomers = {"127.2.0.1", "127.2.0.2", "127.2.0.3"};
+  ASSERT_TRUE(velmora.Start());
+  auto console = LoggedIn();
+  // A crowd's summaries name hundreds of addresses: a log limit that no save tick empties meanwhile.
+  ASSERT_TRUE(console->Send(wire::MSG_SET_LOG_LIMIT, wire::U32Data(64 * kMiB)));
+  ASSERT_TRUE(console->Send(wire::MSG_GET_LOG_LIMIT));
+  ASSERT_TRUE(console->Expect(wire::MSG_KIND_DATA, wire::MSG_LOG_LIMIT));
   const size_t linesBefore = Occurrences(velmora.Log(), "\n");
-  std::atomic<int> dropped{0};
-  std::atomic<int> refused{0};
-  Crowd crowd;
+  std::vector<std::string> holders, guessers;
   for (int a = 0; a < kAddresses; ++a) {
-    crowd.Add([&, a] {
-      const std::string from = "127.0.1." + std::to_string(1 + a);
-      for (int i = 0; !crowd.stop; ++i) {
+    (a < kHolders ? holders : guessers).push_back("127.1." + std::to_string(a / 250) + "." + std::to_string(1 + a % 250));
+  }
+  const auto crowdStart = std::chrono::steady_clock::now();
+  AddressCrowd crowd(velmora.Port(), holders, guessers, kGuessPause);
+  // Most guessing addresses have been refused: the crowd's addresses are known (on a busy machine
+  // the last ones take long to get their first check).
+  ASSERT_TRUE(testing::WaitFor([&] { return crowd.GuessersRefused() >= static_cast<int>(guessers.size()) * 4 / 5; },
+                               150s))
+      << crowd.GuessersRefused() << " guessing addresses refused";
+  const auto established = std::chrono::steady_clock::now();
+  for (const auto& from : newcomers) EXPECT_TRUE(WrongPasswordFrom(velmora.Port(), from)) << from;
+  const auto failed = std::chrono::steady_clock::now();
+  std::string times;
+  int named = 0;
+  for (const auto& from : newcomers) {
+    std::string line;
+    const bool found = testing::WaitFor(
+        [&] {
+          line = FailureLineNaming(velmora.Log(), from);
+          return !line.empty();
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(90s - (std::chrono::steady_clock::now() - failed)));
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed).count();
+    EXPECT_TRUE(found) << from;
+    named += found ? 1 : 0;
+    times += (times.empty() ? "" : " ") + std::to_string(after);
+    std::printf("%s named %lld ms after its failed login, in: %.200s...\n", from.c_str(),
+                static_cast<long long>(after), line.c_str());
+  }
+  RecordProperty("newcomers_named", named);
+  RecordProperty("newcomers_named_after_ms", times);
+  crowd.Stop();
+  const auto minutes =
+      std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - crowdStart).count() + 1;
+  const std::string log = velmora.Log();
+  EXPECT_GT(crowd.Dropped(), kHolders);
+  // More failures than a minute's named lines and summary list can name.
+  EXPECT_GT(crowd.Refused(), static_cast<int>(server::kNamedFailuresPerPeriod + server::kListedAddresses));
+  // Each minute at most: sixty named failures and a summary, and a few lines of drops.
+  EXPECT_LE(Occurrences(log, "\n") - linesBefore,
+            static_cast<size_t>(minutes) * (server::kNamedFailuresPerPeriod + 1 + kDropLinesAMinute) + 1)
+      << log;
+  EXPECT_NE(log.find(" other addresses closed before the login: "), std::string::npos) << log;
+  std::printf("crowd established after %lld ms; log lines during the crowd: %zu, %zu of them failed logins\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(established - crowdStart).count()),
+              Occurrences(log, "\n") - linesBefore, Occurrences(log, " failed console login(s) from "));
+  EXPECT_TRUE(LoggedIn());
+}
+
+// Sixty-four connections from the console's own address that send nothing and connect again as
+// soon as they are dropped, beside a console that tries to log in once a second, its login
+// leaving a moment after its connect as a real console's does: a login that has arrived is never
+// dropped to make room for them, so at least nine tries in ten log in, each within 5 s. (The
+// service before it let the silent ones turn the pool over within a millisecond: 0 of 10 with this
+// moment, 2 of 10 with 5 ms, 5 of 10 with 1 ms.)
+TEST_F(ConsoleHardening, SilentConnectionsOnItsAddressDoNotDropAConsolesLogin) {
+  constexpr int kHolders = 64;
+  constexpr int kTries = 10;
+  constexpr auto kLoginAfterConnect = 20ms;
+  ASSERT_TRUE(velmora.Start());
+  std::atomic<int> holds{0};
+  Crowd crowd;
+  for (int h = 0; h < kHolders; ++h) {
+    crowd.Add([&] {
+      while (!crowd.stop) {
         wire::FramedSocket s;
-        if (!s.ConnectFrom(from, velmora.Port(), "127.0.0.1", 1s)) continue;
-        if (a % 2 == 0) {
-          if (!AwaitAnswer(s, crowd.stop)) ++dropped;  // nothing comes: dropped from the pool
-          continue;
-        }
-        const Bytes guess = Text("guess-" + std::to_string(a) + "-" + std::to_string(i));
-        if (s.SendFrame(wire::ProtocolMessage(wire::MSG_KIND_DATA, wire::MSG_LOGIN, guess).Serialise()) &&
-            AwaitAnswer(s, crowd.stop)) {
-          ++refused;
-        }
+        if (!s.Connect(velmora.Port(), "127.0.0.1", 1s)) continue;
+        ++holds;
+        AwaitAnswer(s, crowd.stop);  // nothing comes: it holds its place until it is dropped
       }
     });
   }
-  // A hundred guessing addresses: sixty named, then the summary's first line.
-  ASSERT_TRUE(LogShows(" failed console login(s) from 1 other address (127.0.1.", 60s)) << velmora.Log();
-  ConsoleClient wrong;
-  ASSERT_TRUE(wrong.Connect(velmora.Port(), "127.0.0.1", newcomer));
-  EXPECT_FALSE(wrong.Login("not the password", 10s));
-  const auto failed = std::chrono::steady_clock::now();
-  std::string line;  // the line that names it
-  const auto named = [&] {
-    const std::string log = velmora.Log();
-    for (size_t at = log.find(" failed console login(s) from "); at != std::string::npos;
-         at = log.find(" failed console login(s) from ", at + 1)) {
-      const size_t start = log.rfind('\n', at) + 1;
-      line = log.substr(start, log.find('\n', at) - start);
-      if (line.find(newcomer) != std::string::npos) return true;
-    }
-    return false;
-  };
-  // Within a minute of the summary's last line, and so of the failure; the wait is generous.
-  EXPECT_TRUE(testing::WaitFor(named, 90s)) << velmora.Log();
-  const auto namedAfter =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed).count();
-  RecordProperty("newcomer_named_after_ms", static_cast<int>(namedAfter));
-  std::printf("a new address's failed login named %lld ms after it, in: %.300s...\n",
-              static_cast<long long>(namedAfter), line.c_str());
+  // The pool is full and the holders are being dropped and coming back.
+  ASSERT_TRUE(testing::WaitFor([&] { return holds.load() > 2 * kHolders; }, 10s)) << holds.load();
+  int loggedIn = 0;
+  std::string outcomes;
+  for (int t = 0; t < kTries; ++t) {
+    const auto tried = std::chrono::steady_clock::now();
+    ConsoleClient real;
+    bool in = real.Connect(velmora.Port());
+    std::this_thread::sleep_for(kLoginAfterConnect);
+    in = in && real.Login(velmora.Password(), 5s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tried);
+    loggedIn += in ? 1 : 0;
+    outcomes += (outcomes.empty() ? "" : " ") + std::string(in ? "in:" : real.IsClosed() ? "closed:" : "unanswered:") +
+                std::to_string(took.count());
+    std::this_thread::sleep_until(tried + 1s);  // the console tries once a second
+  }
+  const int holdsDuring = holds.load();
   crowd.Stop();
-  const std::string log = velmora.Log();
-  EXPECT_GT(dropped.load(), kAddresses);
-  EXPECT_GT(refused.load(), kAddresses / 2);
-  // Two minutes at most: sixty named failures and a summary each, and a few lines of drops.
-  EXPECT_LT(Occurrences(log, "\n") - linesBefore, 2 * (server::kNamedFailuresPerPeriod + 1) + kDropLines) << log;
-  EXPECT_NE(log.find(" other address closed before the login: "), std::string::npos) << log;
-  std::printf("log lines during the crowd: %zu, %zu of them failed logins\n", Occurrences(log, "\n") - linesBefore,
-              Occurrences(log, " failed console login(s) from "));
-  EXPECT_TRUE(LoggedIn());
+  RecordProperty("logins", loggedIn);
+  RecordProperty("tries_ms", outcomes);
+  std::printf("%d of %d logins beside %d silent connections (%d holds): %s\n", loggedIn, kTries, kHolders,
+              holdsDuring, outcomes.c_str());
+  EXPECT_GE(loggedIn, 9) << outcomes;
+  EXPECT_GT(holdsDuring, 4 * kHolders);
 }
 
 // Before a login nothing larger than a login is read: ten rounds of eight connections sending

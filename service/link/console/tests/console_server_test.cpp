@@ -283,7 +283,9 @@ TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
   ConsoleServer& server = StartEcho();
   auto a = EchoSession();
   auto b = EchoSession();
-  auto waiting = Connected();  // in the pool, not logged in
+  auto waiting = Connected();  // in the pool, not logged in: what it sent before its login is ignored
+  ASSERT_TRUE(waiting->Send(wire::MSG_GET_VERSION));
+  auto silent = Connected();  // not the server's yet: the kernel keeps it until it sends
   const auto start = std::chrono::steady_clock::now();
   server.RequestStop();
   server.Stop();
@@ -292,6 +294,8 @@ TEST_F(ConsoleServerTest, StoppingEndsEveryConnectedSession) {
   EXPECT_TRUE(a->WaitClosed());
   EXPECT_TRUE(b->WaitClosed());
   EXPECT_TRUE(waiting->WaitClosed());
+  // The silent one learns that nothing listens when it sends.
+  EXPECT_TRUE(silent->Send(wire::MSG_LOGIN, {'p'}) && silent->WaitClosed());
   ConsoleClient late;  // nothing listens any more
   EXPECT_FALSE(late.Connect(port));
 }
