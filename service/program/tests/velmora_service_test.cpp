@@ -104,9 +104,7 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
 
 // One item in a service whose timers follow a clock the test moves in quarter-second steps (a
 // loop that wakes a moment after each tick, as a real one does), with the engine's whole seconds
-// following the same clock. A loop on a clock of its own makes every tick itself, the detection
-// timer's too (on the monotonic clock the detection thread makes those while the service idles:
-// DetectionInterval shows their cadence against the real program). Returns the moments (engine seconds) the item was scheduled at until
+// following the same clock. Returns the moments (engine seconds) the item was scheduled at until
 // `span` has passed.
 struct TimedItem {
   ListType list;
