@@ -32,15 +32,11 @@ bool EventLoop::DeferTimer(TimerId id, Clock::time_point until) {
   if (until == Clock::time_point::max()) {
     timer.due = until;
   } else if (until > timer.due) {
-    timer.due = TimerPhase{timer.origin, timer.period}.TickAtOrAfter(until);
+    // The first tick of the timer's phase at or after `until`.
+    const auto periods = (until - timer.origin + timer.period - Clock::duration(1)) / timer.period;
+    timer.due = timer.origin + timer.period * periods;
   }
   return true;
-}
-
-std::optional<EventLoop::TimerPhase> EventLoop::PhaseOf(TimerId id) const {
-  const auto it = timers_.find(id);
-  if (it == timers_.end() || it->second.once) return std::nullopt;
-  return TimerPhase{it->second.origin, it->second.period};
 }
 
 bool EventLoop::ResumeTimer(TimerId id) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/service/monotonic_alarm.h"
@@ -25,22 +24,9 @@ class EventLoop {
   using Clock = std::chrono::steady_clock;
   using NowFn = std::function<Clock::time_point()>;
 
-  // The moments a periodic timer ticks at: `origin` plus whole periods.
-  struct TimerPhase {
-    Clock::time_point origin;
-    Clock::duration period{};
-    // The first tick at or after `at`.
-    Clock::time_point TickAtOrAfter(Clock::time_point at) const {
-      if (at <= origin) return origin;
-      return origin + period * ((at - origin + period - Clock::duration(1)) / period);
-    }
-  };
-
-  // `now`: the clock the timers follow (none: the monotonic clock; tests give one they move
-  // themselves). Tasks posted for later follow the monotonic clock whatever `now` is: the kernel
-  // timer they wait on does.
-  explicit EventLoop(NowFn now = {})
-      : onSteadyClock_(!now), now_(now ? std::move(now) : NowFn(Clock::now)) {}
+  // `now`: the clock the timers follow (tests give one they move themselves). Tasks posted for
+  // later follow the monotonic clock whatever `now` is: the kernel timer they wait on does.
+  explicit EventLoop(NowFn now = Clock::now) : now_(std::move(now)) {}
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
@@ -49,9 +35,6 @@ class EventLoop {
 
   // The timers' clock.
   Clock::time_point Now() const { return now_(); }
-  // True when the timers follow the monotonic clock (Clock::now), as another thread's timed
-  // waits do.
-  bool OnSteadyClock() const { return onSteadyClock_; }
 
   // Starts a periodic timer whose first tick comes a period and `offset` from now; returns its
   // identifier (never 0), or 0 when the period is 0. Call on the loop's thread (before or during
@@ -68,9 +51,6 @@ class EventLoop {
   // Undoes a deferral: the timer's next tick is its first one from now on (a tick already due
   // stays due). Call on the loop's thread; false when no periodic timer has that identifier.
   bool ResumeTimer(TimerId id);
-  // The phase of a periodic timer; nothing when no periodic timer has that identifier. Call on
-  // the loop's thread.
-  std::optional<TimerPhase> PhaseOf(TimerId id) const;
 
   // Calls `handler` on the loop's thread whenever `fd` is readable. The loop does not own `fd`.
   void AddReadHandler(int fd, std::function<void()> handler);
@@ -107,7 +87,6 @@ class EventLoop {
   void SetDelayedAlarmLocked(Clock::time_point due);
   int NextTimeoutMs() const;
 
-  const bool onSteadyClock_;
   const NowFn now_;
   WakeEvent wake_;
   MonotonicAlarm delayedAlarm_;  // when invalid, tasks posted for later become timers instead

@@ -48,11 +48,8 @@ VelmoraService::VelmoraService(engine::NowFn now, const std::array<uint32_t, kTi
       pop3Pool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kPop3)),
       imapPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kImap)),
       smtpPool_(checks::GreetingCheckWorkers(engine_, pair_, records::ListType::kSmtp)),
-      detectionPool_(
-          [this] {
-            return std::make_unique<engine::IpDetectWorker>(engine_, [this] { NoteActivity(); }, &detectionTicks_);
-          },
-          [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
+      detectionPool_([this] { return std::make_unique<engine::IpDetectWorker>(engine_, [this] { NoteActivity(); }); },
+                     [this](const std::string& what) { log_.Write("IP detection failed: " + what); }),
       ddnsPool_([this] { return std::make_unique<engine::DdnsUpdateWorker>(engine_, accountLocks_); },
                 [this](const std::string& what) { log_.Write("DDNS update failed: " + what); }),
       taskPool_(
@@ -89,7 +86,6 @@ void VelmoraService::ForEachStoppingPool(Fn&& fn) {
 com::HRESULT VelmoraService::Start(service::EventLoop& loop) {
   loop_ = &loop;
   activityLoop_.store(&loop);
-  handsDetectionTicks_ = loop.OnSteadyClock();
   // Whatever a worker or a console does may give a deferred timer work. The service task pool
   // is left out: its log upkeep, version check and system report give the timers none. The
   // detection pool's worker tells of its own work: a look that finds the known address gives
@@ -267,39 +263,20 @@ void VelmoraService::DeferWhenIdle(size_t index) {
     case TIMER_HEARTBEAT: break;  // a standalone service sends none
     default: return;              // the daily timer keeps its ticks
   }
-  // The loop's clock is read first, so that it is never ahead of the engine's.
-  const auto until = DeferralEnd(due, loop_->Now());
-  if (!until) return;
-  if (index == TIMER_DETECTION && handsDetectionTicks_ && *until != service::EventLoop::Clock::time_point::max()) {
-    // The detection thread makes the ticks from here on, at the moments the loop would have, so
-    // that this thread sleeps through the looks of an idle service.
-    if (const auto phase = loop_->PhaseOf(timers_[index])) {
-      loop_->DeferTimer(timers_[index], service::EventLoop::Clock::time_point::max());
-      detectionTicks_.HandOver(*phase, *until);
-      return;
-    }
+  auto until = service::EventLoop::Clock::time_point::max();
+  if (due) {
+    // The engine counts whole seconds, so its second `*due` begins up to a second before the
+    // loop's now plus the wait: the deferral ends a second early. The tick at which the work
+    // comes due is then never skipped (which would make it a whole period late); at worst a
+    // tick within that second finds nothing and defers again. The loop's clock is read first,
+    // so that it is never ahead of the engine's.
+    const auto loopNow = loop_->Now();
+    const int64_t wait = *due - engine_.Context().now();
+    if (wait <= 0) return;
+    until = loopNow + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral) -
+            std::chrono::seconds(1);
   }
-  loop_->DeferTimer(timers_[index], *until);
-}
-
-std::optional<service::EventLoop::Clock::time_point> VelmoraService::DeferralEnd(
-    std::optional<int64_t> due, service::EventLoop::Clock::time_point loopNow) {
-  if (!due) return service::EventLoop::Clock::time_point::max();
-  // The engine counts whole seconds, so its second `*due` begins up to a second before the
-  // loop's now plus the wait: the deferral ends a second early. The tick at which the work comes
-  // due is then never skipped (which would make it a whole period late); at worst a tick within
-  // that second finds nothing and defers again.
-  const int64_t wait = *due - engine_.Context().now();
-  if (wait <= 0) return std::nullopt;
-  return loopNow + std::min<std::chrono::seconds>(std::chrono::seconds(wait), kLongestDeferral) -
-         std::chrono::seconds(1);
-}
-
-service::EventLoop::Clock::time_point VelmoraService::DetectionTick() {
-  engine_.OnDetectionTimer();
-  // The loop's clock, as the one the ticks follow, is read before the engine's.
-  return DeferralEnd(engine_.NextDetectionDue(), service::EventLoop::Clock::now())
-      .value_or(service::EventLoop::Clock::time_point::min());
+  loop_->DeferTimer(timers_[index], until);
 }
 
 void VelmoraService::NoteActivity() {
@@ -309,7 +286,6 @@ void VelmoraService::NoteActivity() {
 
 void VelmoraService::ResumeTimers() {
   if (!loop_) return;
-  detectionTicks_.TakeBack();
   for (const auto id : timers_) {
     if (id) loop_->ResumeTimer(id);
   }
@@ -356,7 +332,6 @@ void VelmoraService::Shutdown() {
   // First: every wait of a probe, an exchange or a script's program ends at once, so the pools
   // below end within moments whatever they were doing.
   stop::RaiseStop();
-  detectionTicks_.TakeBack();
   // From here on nothing waits for the loop: every line is on disk before the process ends.
   log_.SetRunner(nullptr);
   outlet_.SetRunner(nullptr);

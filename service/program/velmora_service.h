@@ -17,7 +17,6 @@
 #include "service/engine/core/jobs.h"
 #include "service/engine/core/monitor_engine.h"
 #include "service/engine/core/os_kind.h"
-#include "service/engine/pools/handed_ticks.h"
 #include "service/engine/pools/worker_pool.h"
 #include "service/link/console/console_server.h"
 #include "service/monitor/pair/pair_role.h"
@@ -90,17 +89,7 @@ class VelmoraService {
   // After a timer's tick: skips its ticks until it next has work of its own (a method or a check
   // due, an item to purge) or until something that may give it work happens (see NoteActivity).
   // A tick skipped would have found nothing to do, so the ticks that do work come as before.
-  // The detection timer's ticks go to the detection thread meanwhile (see DetectionTick).
   void DeferWhenIdle(size_t index);
-  // Where a timer's deferral for work due at the engine's second `due` ends, by the loop's clock
-  // read at `loopNow`: nothing when the work is due already; Clock::time_point::max() when there
-  // is no `due`: until something resumes the timer.
-  std::optional<service::EventLoop::Clock::time_point> DeferralEnd(std::optional<int64_t> due,
-                                                                   service::EventLoop::Clock::time_point loopNow);
-  // A tick of the detection timer made on the detection thread while the service's thread
-  // sleeps: the methods that are due run, and the next tick is the one at which the next comes
-  // due. A look that gives the timers work resumes them, which takes the ticks back.
-  service::EventLoop::Clock::time_point DetectionTick();
   // From any thread, when something was done that may give a timer work (a worker ended a job, a
   // console's request was handled): the deferred timers tick again from their next tick on.
   // One post to the loop per deferral, however many jobs end.
@@ -131,8 +120,6 @@ class VelmoraService {
   engine::WorkerPool<engine::ServiceTask> taskPool_;
   engine::WorkerPool<pair::HaCommand> haPool_;
   engine::WorkerPool<engine::NotificationJob> notificationPool_;
-  // The detection timer's ticks while the service's thread sleeps through them.
-  engine::HandedTicks<engine::DetectionJob> detectionTicks_{detectionPool_.Queue(), [this] { return DetectionTick(); }};
   link::ConsoleServer consoleServer_{engine_, pair_};
   // What the workers push to every console goes through here, gathered per window.
   engine::GatheringOutlet outlet_{consoleServer_};
@@ -144,9 +131,6 @@ class VelmoraService {
   const std::array<uint32_t, kTimerCount> periodsMs_;
   std::optional<service::EventLoop::Clock::time_point> lastUpkeepLook_;
   service::EventLoop* loop_ = nullptr;
-  // The detection thread waits by the monotonic clock: it makes the detection ticks only for a
-  // loop on that clock (a test's loop on a clock of its own keeps every tick).
-  bool handsDetectionTicks_ = false;
   std::atomic<service::EventLoop*> activityLoop_{nullptr};  // loop_ for the other threads
   std::atomic<bool> deferred_{false};  // a timer may be deferred; the next activity resumes them
   std::array<service::EventLoop::TimerId, kTimerCount> timers_{};

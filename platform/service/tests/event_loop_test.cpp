@@ -253,38 +253,33 @@ TEST(EventLoop, DeferAndResumeTakeOnlyPeriodicTimers) {
   EXPECT_EQ(ticks, 2);
 }
 
-// A timer's phase, for a thread that makes its ticks while the loop sleeps through them: its
-// first tick and period, and the first tick at or after any moment, as a deferral finds it. Only
-// a loop on the monotonic clock shares that clock with other threads' waits.
-TEST(EventLoop, ATimersPhaseGivesTheTicksADeferralWouldFind) {
-  auto now = EventLoop::Clock::time_point() + 1h;
-  EventLoop loop([&] { return now; });
-  EXPECT_FALSE(loop.OnSteadyClock());
-  EXPECT_TRUE(EventLoop().OnSteadyClock());
-  EXPECT_FALSE(loop.PhaseOf(7));
-  int ticks = 0;
-  const EventLoop::TimerId id = loop.SetTimer(1000, [&] { ++ticks; }, 250ms);
-  const auto phase = loop.PhaseOf(id);
-  ASSERT_TRUE(phase);
-  EXPECT_EQ(phase->origin, now + 1250ms);
-  EXPECT_EQ(phase->period, 1s);
+// A deferral ends at the first tick of the timer's phase at or after the moment it names, never
+// between two ticks; a moment before the timer's next tick leaves that tick as it is. On a clock
+// the test moves: a 1 s timer whose first tick comes 1.25 s after its start, deferred at once.
+TEST(EventLoop, ADeferralEndsAtTheFirstTickOfThePhaseFromItsMoment) {
   const struct {
-    std::chrono::milliseconds at;  // from the first tick
-    std::chrono::milliseconds tick;
+    std::chrono::milliseconds until;  // from the first tick
+    std::chrono::milliseconds tick;   // the next tick, from the first
   } cases[] = {{-900ms, 0ms}, {0ms, 0ms}, {1ms, 1000ms}, {999ms, 1000ms}, {1000ms, 1000ms}, {5001ms, 6000ms}};
   for (const auto& c : cases) {
-    EXPECT_EQ(phase->TickAtOrAfter(phase->origin + c.at), phase->origin + c.tick) << c.at.count();
+    SCOPED_TRACE(c.until.count());
+    auto now = EventLoop::Clock::time_point() + 1h;
+    EventLoop loop([&] { return now; });
+    int ticks = 0;
+    const EventLoop::TimerId id = loop.SetTimer(1000, [&] { ++ticks; }, 250ms);
+    const auto first = now + 1250ms;
+    ASSERT_TRUE(loop.DeferTimer(id, first + c.until));
+    // A pass of the loop at `at`: whatever is due then has ticked once it returns.
+    const auto passAt = [&](EventLoop::Clock::time_point at) {
+      now = at;
+      loop.Post([&] { loop.Post([&] { loop.Quit(); }); });
+      return loop.Run();
+    };
+    ASSERT_TRUE(passAt(first + c.tick - 1ms));
+    EXPECT_EQ(ticks, 0);
+    ASSERT_TRUE(passAt(first + c.tick));
+    EXPECT_EQ(ticks, 1);
   }
-  // The loop's own deferral lands on the same tick.
-  ASSERT_TRUE(loop.DeferTimer(id, phase->origin + 5001ms));
-  now = phase->origin + 5999ms;
-  loop.Post([&] { loop.Post([&] { loop.Quit(); }); });
-  ASSERT_TRUE(loop.Run());
-  EXPECT_EQ(ticks, 0);
-  now = phase->origin + 6000ms;
-  loop.Post([&] { loop.Post([&] { loop.Quit(); }); });
-  ASSERT_TRUE(loop.Run());
-  EXPECT_EQ(ticks, 1);
 }
 
 TEST(EventLoop, ReadHandlerRunsWhenDescriptorIsReadable) {

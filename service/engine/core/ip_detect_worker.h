@@ -6,8 +6,6 @@
 // A look that finds the address already known changes nothing the service's timers wait for;
 // any other outcome (a new address, a failure, a plug-in object made or reset) is told to
 // `onWork`, so that an idle service wakes its timers only when a look gave them something to do.
-// Given the detection timer's ticks (`ticks`), the worker makes those handed to it while it waits
-// for its jobs, so that the service's thread sleeps through an idle service's looks.
 
 #include <functional>
 #include <string>
@@ -15,28 +13,22 @@
 #include "plugins/common/plugin_interfaces.h"
 #include "service/engine/core/configured_plugins.h"
 #include "service/engine/core/monitor_engine.h"
-#include "service/engine/pools/handed_ticks.h"
 #include "service/engine/pools/worker_pool.h"
 
 namespace velmora::engine {
 
 class IpDetectWorker : public JobWorker<DetectionJob> {
  public:
-  explicit IpDetectWorker(MonitorEngine& engine, std::function<void()> onWork = {},
-                          HandedTicks<DetectionJob>* ticks = nullptr)
-      : engine_(engine), onWork_(std::move(onWork)), ticks_(ticks) {}
+  explicit IpDetectWorker(MonitorEngine& engine, std::function<void()> onWork = {})
+      : engine_(engine), onWork_(std::move(onWork)) {}
   ~IpDetectWorker() override { plugins_.ReleaseAll(); }
   void Handle(DetectionJob& job) override;
-  bool WaitForJob(RecordQueue<DetectionJob>& queue, DetectionJob& out, const std::function<bool()>& stop) override {
-    return ticks_ ? ticks_->WaitForJob(out, stop) : JobWorker::WaitForJob(queue, out, stop);
-  }
 
  private:
   // True when the look changed nothing but the consoles' view: the address was the known one.
   bool Run(DetectionJob& job);
   MonitorEngine& engine_;
   std::function<void()> onWork_;
-  HandedTicks<DetectionJob>* const ticks_;  // waits on the queue it was made for
   ConfiguredPlugins<plugins::IIPSource, IpDetectionMethod> plugins_;
 };
 

@@ -1,14 +1,13 @@
 // A real velmora program with a web-page detection method of 60 s and no console: the page (a
 // loopback proxy that answers every request with a what-is-my-IP page) is asked for every minute,
-// not every minute and a half, although the service defers its timers between the runs; while
-// the page shows the known address, the service's own thread sleeps through the looks, which the
-// detection thread makes by itself.
+// not every minute and a half, although the service defers its timers between the runs. The
+// first look stores the address, which brings the deferred timers back; the second finds it
+// known, so the detection timer stays deferred until the third is due.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/persist/atomic_file.h"
@@ -20,7 +19,6 @@
 #include "testsupport/console/installed_modules.h"
 #include "testsupport/console/velmora_under_test.h"
 #include "testsupport/http_server/http_test_server.h"
-#include "testsupport/process_status.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::program {
@@ -53,31 +51,19 @@ TEST(DetectionInterval, AMinuteMethodAsksForItsPageEveryMinute) {
   testing::VelmoraUnderTest velmora(root);
   ASSERT_TRUE(velmora.Start()) << velmora.Log();
 
-  // The first run at the first tick, then four gaps: about four and a half minutes. The times the
+  // The first run at the first tick, then two gaps: about two and a half minutes. The times the
   // handler noted are waited for themselves: the server counts a request before its handler runs.
   const auto noted = [&] {
     std::lock_guard<std::mutex> lock(mutex);
     return asked.size();
   };
-  // The times the service's own thread went to sleep (its loop runs on the program's main
-  // thread), read a moment after each look.
-  std::vector<long> sleeps;
-  for (size_t look = 1; look <= 5; ++look) {
-    ASSERT_TRUE(testing::WaitFor([&] { return noted() >= look; }, 150s)) << look << "\n" << velmora.Log();
-    std::this_thread::sleep_for(1s);
-    sleeps.push_back(testing::ProcStatusValue(velmora.Pid(), "voluntary_ctxt_switches"));
-  }
-  // The first look stored the address, which the next save writes, and made the plug-in object
-  // whose module the quiet spell's release looks at a few minutes later. Over the fourth and fifth
-  // looks the service's thread slept at most once (that release), where a thread that woke for
-  // each look would have twice or more.
-  EXPECT_LE(sleeps[4] - sleeps[2], 1) << "went to sleep after the looks: " << sleeps[0] << " " << sleeps[1] << " "
-                                      << sleeps[2] << " " << sleeps[3] << " " << sleeps[4];
+  ASSERT_TRUE(testing::WaitFor([&] { return noted() >= 3; }, 240s)) << velmora.Log();
   std::lock_guard<std::mutex> lock(mutex);
-  for (size_t i = 1; i < asked.size(); ++i) {
+  for (size_t i = 1; i < 3; ++i) {
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(asked[i] - asked[i - 1]);
-    // A tick keeps its phase however late the thread that makes it wakes: 60 s, give or take the
-    // moments a loaded machine takes to run the method; a deferral past the due tick makes it 90 s.
+    RecordProperty("gap" + std::to_string(i) + "_ms", std::to_string(gap.count()));
+    // A tick keeps its phase however late the loop wakes for it: 60 s, give or take the moments
+    // a loaded machine takes to run the method; a deferral past the due tick makes it 90 s.
     EXPECT_GT(gap, 50s) << i << "\n" << velmora.Log();
     EXPECT_LT(gap, 80s) << i << "\n" << velmora.Log();
   }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
@@ -15,11 +16,13 @@
 #include "platform/persist/atomic_file.h"
 #include "platform/registry/registry.h"
 #include "platform/stop/stop_signal.h"
+#include "protocol/wire/message_codes.h"
 #include "service/engine/core/tests/engine_fixture.h"
 #include "service/engine/records/list_codec.h"
 #include "service/engine/settings/registry_values.h"
 #include "testsupport/console/console_client.h"
 #include "testsupport/http_server/http_test_server.h"
+#include "testsupport/plugins/test_plugins.h"
 #include "testsupport/temp_root.h"
 
 namespace velmora::program {
@@ -104,32 +107,50 @@ TEST(VelmoraService, AHealthyCheckReportsOnTimeEveryMinuteBesideDrippingOnes) {
 
 // One item in a service whose timers follow a clock the test moves in quarter-second steps (a
 // loop that wakes a moment after each tick, as a real one does), with the engine's whole seconds
-// following the same clock. A loop on a clock of its own makes every tick itself, the detection
-// timer's too (on the monotonic clock the detection thread makes those while the service idles:
-// DetectionInterval shows their cadence against the real program). Returns the moments (engine seconds) the item was scheduled at until
-// `span` has passed.
+// following the same clock. Returns the moments (engine seconds) the last item of the item's list
+// was scheduled at until `span` has passed: the item's, and those of any a console added after it.
 struct TimedItem {
   ListType list;
   int32_t interval;  // seconds for a method, minutes for a check
   int64_t gap;       // seconds between two runs: the interval rounded up to whole ticks
+  // A method whose source finds the address it found before: after the first, its runs give the
+  // timers nothing, so the detection timer stays deferred from one run to the next. Otherwise
+  // each run fails, and its failure brings the deferred timers back at once.
+  bool knownAddress = false;
 };
 
-std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seconds span) {
+// The engine's second at which the stepped clock starts.
+constexpr int64_t kEpoch = 1'700'000'000;
+
+// What a console logged in with the password "pw" does while the stepped clock stands at `at`.
+struct ConsoleAt {
+  std::chrono::seconds at{};
+  std::function<void(testing::ConsoleClient&)> act;
+};
+
+std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seconds span,
+                                        const ConsoleAt& console = {}) {
   testing::TempMachineRoot root;
-  EXPECT_TRUE(SetConsolePort(testing::FreeTcpPort()));
+  const uint16_t port = testing::FreeTcpPort();
+  EXPECT_TRUE(SetConsolePort(port));
+  if (item.knownAddress) testing::InstallTestPlugins();
 
   const auto start = service::EventLoop::Clock::now();
   // The timers start 0.1 s in (and up to a second later, to fall mid-second by the real wall
   // clock): each tick is seen at the step after it, as late at every tick.
   std::atomic<service::EventLoop::Clock::duration> elapsed{100ms};
   // The engine's seconds begin 0.4 s before the loop's.
-  constexpr int64_t kEpoch = 1'700'000'000;
   VelmoraService service([&] {
     return kEpoch + std::chrono::floor<std::chrono::seconds>(elapsed.load() + 400ms).count();
   });
   service::EventLoop loop([&] { return start + elapsed.load(); });
   EXPECT_EQ(service.Start(loop), com::S_OK);
-  if (item.list == ListType::kIpDetection) {
+  if (console.act) service.Settings().SetConsolePassword("pw");
+  if (item.list == ListType::kIpDetection && item.knownAddress) {
+    // The test plug-ins' source 1 answers the address of its settings at once.
+    EXPECT_TRUE(service.Engine().AddListItem(
+        item.list, Bytes(Method(1, "method", testing::SourceSettings("198.51.100.1"), item.interval))));
+  } else if (item.list == ListType::kIpDetection) {
     // No module answers the plug-in id: each run fails at once, as a method's quick run ends.
     EXPECT_TRUE(service.Engine().AddListItem(item.list, Bytes(Method(7, "method", {}, item.interval))));
   } else {
@@ -141,8 +162,15 @@ std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seco
   std::thread thread([&] { loop.Run(); });
 
   std::vector<int64_t> runs;
+  bool consoleDone = !console.act;
   for (int step = 1; elapsed.load() < span; ++step) {
     elapsed = step * std::chrono::duration_cast<service::EventLoop::Clock::duration>(250ms);
+    if (!consoleDone && elapsed.load() >= console.at) {
+      consoleDone = true;
+      testing::ConsoleClient client;
+      EXPECT_TRUE(client.Connect(port) && client.Login("pw"));
+      console.act(client);
+    }
     // Whatever came due has run once a task posted from a task runs: that is the loop's next
     // pass, after the timers of this one.
     std::promise<void> done;
@@ -151,8 +179,8 @@ std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seco
     int64_t lastRun = 0;
     {
       ScopedLock lock(service.Engine().Lock());
-      lastRun = item.list == ListType::kIpDetection ? service.Engine().Methods().Entries().front().lastRun
-                                                    : service.Engine().HttpChecks().Entries().front().lastRun;
+      lastRun = item.list == ListType::kIpDetection ? service.Engine().Methods().Entries().back().lastRun
+                                                    : service.Engine().HttpChecks().Entries().back().lastRun;
     }
     if (lastRun != 0 && (runs.empty() || runs.back() != lastRun)) {
       runs.push_back(lastRun);
@@ -172,23 +200,49 @@ std::vector<int64_t> RunsOnSteppedClock(const TimedItem& item, std::chrono::seco
 // A detection method runs at the first 30 s tick at or after its interval has passed since its
 // previous run, and a check at the first minute tick, although the service defers its timers
 // while they have nothing to do: every interval comes round in exactly its whole ticks, run after
-// run, never a tick later.
+// run, never a tick later, whether the timers stay deferred from one run to the next or are
+// brought back by each run's end.
 TEST(VelmoraService, EveryMethodAndCheckRunsAtTheTickItComesDue) {
   // Methods of one minute, a minute and a half, 100 s (between two ticks) and ten minutes (the
   // shortest the web page takes, and the longest deferral); checks of one, five and ten minutes.
   const TimedItem items[] = {
-      {ListType::kIpDetection, 60, 60}, {ListType::kIpDetection, 90, 90}, {ListType::kIpDetection, 100, 120},
-      {ListType::kIpDetection, 600, 600}, {ListType::kHttp, 1, 60}, {ListType::kHttp, 5, 300},
-      {ListType::kHttp, 10, 600},
+      {ListType::kIpDetection, 60, 60},         {ListType::kIpDetection, 90, 90},
+      {ListType::kIpDetection, 100, 120},       {ListType::kIpDetection, 600, 600},
+      {ListType::kIpDetection, 60, 60, true},   {ListType::kIpDetection, 100, 120, true},
+      {ListType::kIpDetection, 600, 600, true}, {ListType::kHttp, 1, 60},
+      {ListType::kHttp, 5, 300},                {ListType::kHttp, 10, 600},
   };
   for (const TimedItem& item : items) {
-    SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(item.list) << ", interval " << item.interval);
+    SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(item.list) << ", interval " << item.interval
+                                      << (item.knownAddress ? ", known address" : ""));
     // The run at the add or the first tick, then three gaps.
     const std::vector<int64_t> runs = RunsOnSteppedClock(item, std::chrono::seconds(3 * item.gap + 130));
     ASSERT_GE(runs.size(), 4u);
     // From the second run on, run after run.
     for (size_t run = 2; run < runs.size(); ++run) EXPECT_EQ(runs[run] - runs[run - 1], item.gap) << run;
   }
+}
+
+// What a console does brings a deferred detection timer back: with a ten-minute method that found
+// its known address, the timer sleeps until that method is due again; a minute method a console
+// adds meanwhile runs at the next 30 s tick, not when the ten minutes are over, and then every
+// minute.
+TEST(VelmoraService, AMethodAConsoleAddsRunsAtTheNextTickOfADeferredTimer) {
+  constexpr auto kAdded = 100s;
+  const std::vector<int64_t> runs =
+      RunsOnSteppedClock({ListType::kIpDetection, 600, 600, true}, kAdded + 30s + 3 * 60s + 10s,
+                         {kAdded, [](testing::ConsoleClient& console) {
+                            // The test plug-ins' source 2 (the first method has source 1).
+                            EXPECT_TRUE(console.Send(wire::MSG_IPDET_ADD,
+                                                     Bytes(Method(2, "added", testing::SourceSettings("198.51.100.2"), 60))));
+                            EXPECT_TRUE(console.Expect(wire::MSG_KIND_DATA, wire::MSG_IPDET_ADD));
+                          }});
+  // The first method's run at the first tick, then the added one's: four runs a minute apart.
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_LT(runs[0], kEpoch + kAdded.count());
+  EXPECT_GT(runs[1], kEpoch + kAdded.count());
+  EXPECT_LE(runs[1], kEpoch + kAdded.count() + 30);
+  for (size_t run = 2; run < runs.size(); ++run) EXPECT_EQ(runs[run] - runs[run - 1], 60) << run;
 }
 
 // The inode of a file (0 when there is none): every atomic write replaces it.
