@@ -121,16 +121,31 @@ TEST(VelmoraProcess, IdleServiceDoesNotPoll) {
   EXPECT_EQ(velmora.Wait(20s), 0);
 }
 
+// The thread's switches once its start-up work is done: the first count that stays the same
+// for half a second, within ten seconds (-1 when it never does). A loaded machine may run the
+// start's last work (the first service tasks, their log lines) well after the service reports
+// that it runs; a thread that wakes every half second or more often never settles.
+long SettledSwitches(int pid, const std::string& task) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  long count = ThreadSwitches(pid, task);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(500ms);
+    const long now = ThreadSwitches(pid, task);
+    if (now == count) return count;
+    count = now;
+  }
+  return -1;
+}
+
 // No timer of an idle service is due within seconds of its start (the shortest period is 30 s;
 // the 1 s timer runs only with the standby server), so its service thread does not wake.
 TEST(VelmoraProcess, AnIdleServiceThreadSleepsUntilItsNextTimer) {
   testing::TempMachineRoot root;
   testing::BackgroundProcess velmora;
   RunOnce(root, velmora);
-  std::this_thread::sleep_for(300ms);
   // The main thread is the service thread, the one with the timers.
   const std::string main = std::to_string(velmora.pid());
-  const long before = ThreadSwitches(velmora.pid(), main);
+  const long before = SettledSwitches(velmora.pid(), main);
   std::this_thread::sleep_for(2500ms);
   const long after = ThreadSwitches(velmora.pid(), main);
   ASSERT_GT(before, 0);
