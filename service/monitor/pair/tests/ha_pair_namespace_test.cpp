@@ -589,8 +589,9 @@ TEST_F(HaPair, StoppingTheActiveNeverLeavesTheAddressBehind) {
       ASSERT_TRUE(nsA_.Ip({"address", "del", "10.77.0.100/24", "dev", "vA"})) << nsA_.error();
     }
     // The standby takes over once the link is gone; it holds the address exactly when taken over.
+    // Its mode is on disk, and reported, before it adds the address: the address follows it.
     ASSERT_TRUE(WaitFor([&] { return Mode(*consoleS) == ha::HA_MODE_TAKEN_OVER; }, 5s)) << standby_->Log();
-    EXPECT_TRUE(HoldsProduction(nsS_, "vS"));
+    EXPECT_TRUE(WaitFor([&] { return HoldsProduction(nsS_, "vS"); }, 5s)) << standby_->Log();
     ASSERT_TRUE(consoleS->Send(wire::MSG_SET_HA_MODE, [] {
       persist::LeWriter w;
       w.WriteU32(ha::HA_MODE_STANDBY);
